@@ -1,0 +1,7 @@
+#include "shell/uarranque.h"
+
+int main(int argc, char *argv[])
+{
+    Aplicacion app(argc, argv);
+    return ejecutaAplicacion(app);
+}

@@ -1,0 +1,90 @@
+#include "shell/uarranque.h"
+
+#include "shell/umensajes.h"
+#include "shell/uprincipal.h"
+#include "store/catalogos.h"
+#include "store/conexion.h"
+#include "store/configuracion.h"
+#include "store/tablas.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTextStream>
+#include <QTranslator>
+
+
+static void inicializaRecursos()
+{
+    Q_INIT_RESOURCE(virko);
+}
+
+Aplicacion::Aplicacion(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool Aplicacion::notify(QObject *receptor, QEvent *evento)
+{
+    bool r = false;
+    protege([&] { r = QApplication::notify(receptor, evento); });
+    return r;
+}
+
+void preparaAplicacion(QApplication &app)
+{
+    inicializaRecursos();
+    QApplication::setApplicationName(QStringLiteral("VIRKOVac"));
+    QApplication::setApplicationVersion(QStringLiteral(VIRKO_VERSION));
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+    const QString traducciones = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString &nombre : {QStringLiteral("qtbase_es"), QStringLiteral("qt_es")}) {
+        auto *t = new QTranslator(&app);
+        if (t->load(nombre, traducciones))
+            QApplication::installTranslator(t);
+        else
+            delete t;
+    }
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/iconos/logo.svg")));
+}
+
+bool iniciaModulos(const QString &rutaAplicacion)
+{
+    // The connection comes first; without it no window is ever usable.
+    DMcx = new TDMcx(rutaAplicacion);
+    if (!DMcx->abierta()) {
+        QTextStream(stderr) << "VIRKO: " << DMcx->error() << "\n";
+        terminaModulos();
+        mensajes().error(QStringLiteral("Error en la conexión a la Base de Datos"));
+        return false;
+    }
+    // The installation constants go into statement text: refuse bad ones
+    // before the first statement runs.
+    if (const QString problema = Configuracion::validaInstalacion(); !problema.isEmpty()) {
+        terminaModulos();
+        mensajes().error(problema);
+        return false;
+    }
+    MDcat = new TMDcat;
+    MDtbl = new TMDtbl;
+    return true;
+}
+
+void terminaModulos()
+{
+    delete MDtbl;
+    delete MDcat;
+    delete DMcx;
+}
+
+int ejecutaAplicacion(QApplication &app)
+{
+    preparaAplicacion(app);
+    if (!iniciaModulos())
+        return 1;
+    int codigo = 0;
+    {
+        TFrmPrincipal principal;
+        principal.show();
+        principal.FormActivate();
+        codigo = app.exec();
+    }
+    terminaModulos();
+    return codigo;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Every modal interaction of the application passes through here: the
+// countdown notice, message boxes, questions, file dialogs and opening a file
+// with the system's application. Tests install their own implementation.
+
+#include <QString>
+
+class QWidget;
+
+class Mensajes {
+public:
+    virtual ~Mensajes() = default;
+
+    // The countdown notice (MuestraAviso): closes itself after ten ticks.
+    virtual void aviso(const QString &texto, const QString &titulo, int intervaloMs) = 0;
+    // Plain message box with an OK button.
+    virtual void informa(const QString &texto) = 0;
+    // Message box of the application's general error handling.
+    virtual void error(const QString &texto) = 0;
+    // Question with OK and Cancel (information icon); true for OK.
+    virtual bool confirma(const QString &texto) = 0;
+    // Question with Yes and No; true for Yes.
+    virtual bool pregunta(const QString &texto) = 0;
+    // File dialogs; an empty result means the user cancelled.
+    virtual QString archivoParaGuardar(const QString &titulo, const QString &sugerido,
+                                       const QString &filtro) = 0;
+    virtual QString archivoParaAbrir(const QString &titulo, const QString &carpeta,
+                                     const QString &filtro) = 0;
+    // Opens a file with the application the system associates with it.
+    virtual void abreConAplicacion(const QString &ruta) = 0;
+};
+
+// The implementation in use (the Qt one unless a test installed another).
+Mensajes &mensajes();
+// Installs an implementation; nullptr restores the Qt one. Not owned.
+void instalaMensajes(Mensajes *m);
+
+// Shown by the application: Qt dialogs parented to the active window.
+class MensajesQt : public Mensajes {
+public:
+    void aviso(const QString &texto, const QString &titulo, int intervaloMs) override;
+    void informa(const QString &texto) override;
+    void error(const QString &texto) override;
+    bool confirma(const QString &texto) override;
+    bool pregunta(const QString &texto) override;
+    QString archivoParaGuardar(const QString &titulo, const QString &sugerido,
+                               const QString &filtro) override;
+    QString archivoParaAbrir(const QString &titulo, const QString &carpeta,
+                             const QString &filtro) override;
+    void abreConAplicacion(const QString &ruta) override;
+};
+
+// The timed notice of the toolkit: message, caption (empty: the
+// application's title) and tick interval in milliseconds.
+void MuestraAviso(const QString &mensaje, const QString &titulo = {}, int intervalo = 1000);
+
+// Runs a handler's body; an error it does not catch itself is shown in a
+// message box (the general error handling) and the window stays usable.
+template <typename F> void protege(F &&cuerpo);
+void muestraError(const std::exception &e);
+void muestraErrorDesconocido();
+
+template <typename F> void protege(F &&cuerpo)
+{
+    try {
+        cuerpo();
+    } catch (const std::exception &e) {
+        muestraError(e);
+    } catch (...) {
+        muestraErrorDesconocido();
+    }
+}

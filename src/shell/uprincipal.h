@@ -1,0 +1,56 @@
+#pragma once
+// Main window: the ribbon of commands, the clock with today's date and week
+// number, the status bar and the product's title. Every command opens a new
+// instance of its window, modally.
+
+#include <QMainWindow>
+
+class QLabel;
+class QTabWidget;
+class QToolButton;
+class QPushButton;
+class QStatusBar;
+class TDTAnalogClock;
+
+class TFrmPrincipal : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFrmPrincipal(QWidget *parent = nullptr);
+
+    QTabWidget *SpkMenu;
+    QToolButton *SpkBiologico, *SpkInfluenza, *SpkSalir;
+    QToolButton *SPK_BorraUM, *SPK_ExportarXls, *SPK_CSV, *SPK_Importar;
+    QToolButton *Spk_ExportarDatos, *Spk_ImportarDatos, *Spk_TDinamica;
+    TDTAnalogClock *DTAnalogClock1;
+    QLabel *PnlDia, *PnlSemana, *Image1, *LblVIRKOVac, *LblVIRKO;
+    QPushButton *BtnConecionWeb;
+    QLabel *panelEstado[4];
+
+    // Caption, date, week and status bar; runs on every activation.
+    void FormActivate();
+
+    void SpkBiologicoClick();
+    void SpkInfluenzaClick();
+    void SpkSalirClick();
+    void SPK_BorraUMClick();
+    void SPK_ExportarXlsClick();
+    void SPK_CSVClick();
+    void SPK_ImportarClick();
+    void Spk_ExportarDatosClick();
+    void Spk_ImportarDatosClick();
+    void Spk_TDinamicaClick();
+    void Image1Click();
+    void BtnConecionWebClick();
+
+    static QString nombreProducto();
+
+protected:
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
+private:
+    QToolButton *boton(const QString &nombre, const QString &texto, const QString &icono,
+                       void (TFrmPrincipal::*accion)());
+    // Opens a window modally and refreshes this one when it closes.
+    template <typename Ventana> void abreModal();
+};

@@ -1,0 +1,27 @@
+#pragma once
+// Small disciplined wrappers over QSqlQuery: every prepare and exec checked,
+// every failure thrown as ErrorBD with Firebird's SQLCODE.
+
+#include <QList>
+#include <QPair>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+namespace Sql {
+
+using Parametros = QList<QPair<QString, QVariant>>; // name without ':' -> value
+
+// A key placed inside statement text: single quotes, inner quotes doubled.
+QString cita(const QString &clave);
+
+// Replaces the query's statement, binds and runs it; throws ErrorBD.
+void ejecuta(QSqlQuery &q, const QString &sentencia, const Parametros &parametros = {});
+
+// Ends the query's result (and with it the transaction a SELECT keeps open).
+void cierra(QSqlQuery &q);
+
+// Number of rows a SELECT returns, counted by the database.
+int cuentaFilas(QSqlDatabase db, const QString &desde, const Parametros &parametros = {});
+
+} // namespace Sql

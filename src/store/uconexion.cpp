@@ -1,0 +1,200 @@
+#include "store/uconexion.h"
+
+#include "shell/ucontroles.h"
+#include "shell/umensajes.h"
+#include "store/conexion.h"
+#include "store/configuracion.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+TFrmConexion::TFrmConexion(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      m_nombreCx(QStringLiteral("ZcxVirko-") + QUuid::createUuid().toString())
+{
+    setObjectName(QStringLiteral("FrmConexion"));
+    setWindowTitle(QStringLiteral("BD VIRKO Vacunación"));
+    setMinimumWidth(520);
+
+    PnlTitulo = new QLabel(QStringLiteral("Conexión a la Base de Datos"), this);
+    PnlTitulo->setObjectName(QStringLiteral("PnlTitulo"));
+    PnlTitulo->setFixedHeight(34);
+    PnlTitulo->setIndent(10);
+    PnlTitulo->setAutoFillBackground(true);
+    QPalette pal = PnlTitulo->palette();
+    pal.setColor(QPalette::Window, QColor(43, 87, 154));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    PnlTitulo->setPalette(pal);
+    QFont f = PnlTitulo->font();
+    f.setBold(true);
+    f.setPixelSize(16);
+    PnlTitulo->setFont(f);
+    btnFileMenuClose = new QToolButton(PnlTitulo);
+    btnFileMenuClose->setObjectName(QStringLiteral("btnFileMenuClose"));
+    btnFileMenuClose->setText(QStringLiteral("✕"));
+    btnFileMenuClose->setToolTip(QStringLiteral("Cerrar"));
+    auto *filaTit = new QHBoxLayout(PnlTitulo);
+    filaTit->setContentsMargins(0, 0, 4, 0);
+    filaTit->addStretch();
+    filaTit->addWidget(btnFileMenuClose);
+
+    RadioGroupConexion = new QGroupBox(this);
+    RadioGroupConexion->setObjectName(QStringLiteral("RadioGroupConexion"));
+    grupoConexion = new QButtonGroup(this);
+    auto *opciones = new QHBoxLayout(RadioGroupConexion);
+    const QStringList items = {QStringLiteral(" Local (Una Pc)"), QStringLiteral(" Red (Lan)"),
+                               QStringLiteral(" Web (Internet)")};
+    for (int i = 0; i < items.size(); ++i) {
+        auto *r = new QRadioButton(items.at(i), RadioGroupConexion);
+        grupoConexion->addButton(r, i);
+        opciones->addWidget(r);
+    }
+
+    Lblhost = new QLabel(QStringLiteral("LocalHost (PC) "), this);
+    Lblhost->setObjectName(QStringLiteral("Lblhost"));
+    Lblhost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    txthost = new TTxt(this);
+    txthost->setObjectName(QStringLiteral("txthost"));
+    txthost->setLetra(Mayusculas::Minusculas);
+    Lblhost->setBuddy(txthost);
+    ChkPruebaCx = new QCheckBox(QStringLiteral("Prueba de Conexión"), this);
+    ChkPruebaCx->setObjectName(QStringLiteral("ChkPruebaCx"));
+    ButtonGrabaCfg = new QPushButton(QStringLiteral("Grabar Configuración"), this);
+    ButtonGrabaCfg->setObjectName(QStringLiteral("ButtonGrabaCfg"));
+
+    auto *datos = new QGridLayout;
+    datos->setContentsMargins(12, 8, 12, 12);
+    datos->addWidget(RadioGroupConexion, 0, 0, 1, 2);
+    datos->addWidget(Lblhost, 1, 0);
+    datos->addWidget(txthost, 1, 1);
+    datos->addWidget(ChkPruebaCx, 2, 1);
+    datos->addWidget(ButtonGrabaCfg, 3, 1, Qt::AlignRight);
+    datos->setColumnStretch(1, 1);
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->addWidget(PnlTitulo);
+    columna->addLayout(datos);
+
+    connect(grupoConexion, &QButtonGroup::idClicked, this,
+            [this] { protege([this] { RadioGroupConexionClick(); }); });
+    connect(ChkPruebaCx, &QCheckBox::clicked, this,
+            [this] { protege([this] { ChkPruebaCxClick(); }); });
+    connect(ButtonGrabaCfg, &QPushButton::clicked, this,
+            [this] { protege([this] { ButtonGrabaCfgClick(); }); });
+    connect(btnFileMenuClose, &QToolButton::clicked, this, &TFrmConexion::btnFileMenuCloseClick);
+}
+
+TFrmConexion::~TFrmConexion()
+{
+    cierraPrueba();
+}
+
+int TFrmConexion::itemIndex() const
+{
+    return grupoConexion->checkedId();
+}
+
+void TFrmConexion::setItemIndex(int indice)
+{
+    if (indice < 0) {
+        if (QAbstractButton *b = grupoConexion->checkedButton()) {
+            grupoConexion->setExclusive(false);
+            b->setChecked(false);
+            grupoConexion->setExclusive(true);
+        }
+        return;
+    }
+    grupoConexion->button(indice)->setChecked(true);
+}
+
+bool TFrmConexion::conexionAbierta() const
+{
+    return QSqlDatabase::contains(m_nombreCx) &&
+           QSqlDatabase::database(m_nombreCx, false).isOpen();
+}
+
+void TFrmConexion::cierraPrueba()
+{
+    if (!QSqlDatabase::contains(m_nombreCx))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_nombreCx, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_nombreCx);
+}
+
+void TFrmConexion::RadioGroupConexionClick()
+{
+    ChkPruebaCx->setChecked(false);
+    switch (itemIndex()) {
+    case 0:
+        cierraPrueba();
+        Lblhost->setText(QStringLiteral("LocalHost (PC) "));
+        m_servidor.clear();
+        m_rutaBD = QDir::toNativeSeparators(Rutas::datos() + QStringLiteral("VIRKOVac.FDB"));
+        txthost->setText(m_rutaBD);
+        break;
+    case 1:
+        cierraPrueba();
+        Lblhost->setText(QStringLiteral("IP de la Pc Servidor "));
+        m_servidor = Configuracion::hostRed();
+        m_rutaBD = QStringLiteral("C:\\Norvela\\VIRKOVac.FDB");
+        txthost->setText(m_servidor);
+        break;
+    case 2:
+        cierraPrueba();
+        Lblhost->setText(QStringLiteral("Host del Servidor WEB"));
+        m_servidor = Configuracion::hostWeb();
+        m_rutaBD = QStringLiteral("C:\\Norvela\\ORBEL.FDB");
+        txthost->setText(m_servidor);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFrmConexion::ChkPruebaCxClick()
+{
+    if (!ChkPruebaCx->isChecked())
+        return;
+    cierraPrueba();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool ok = TDMcx::abreArchivo(m_nombreCx, m_rutaBD, &error, m_servidor).isOpen();
+    QApplication::restoreOverrideCursor();
+    if (ok) {
+        mensajes().informa(QStringLiteral("Conexión exitosa a la BD"));
+    } else {
+        cierraPrueba();
+        mensajes().informa(QStringLiteral("Error al conectar a la BD"));
+        ChkPruebaCx->setChecked(false);
+    }
+}
+
+void TFrmConexion::ButtonGrabaCfgClick()
+{
+    Configuracion::guardaServidor(m_servidor); // throws when the file can't be written
+    mensajes().informa(QStringLiteral("Se cerrara la aplicación para tomar la nueva configuración"));
+    m_terminar = true;
+    QCoreApplication::exit(0);
+}
+
+void TFrmConexion::btnFileMenuCloseClick()
+{
+    cierraPrueba();
+    close();
+}

@@ -1,0 +1,81 @@
+#include "basedeprueba.h"
+
+#include "store/catalogos.h"
+#include "store/conexion.h"
+#include "store/configuracion.h"
+#include "store/errorbd.h"
+#include "store/esquema.h"
+#include "store/sql.h"
+#include "store/tablas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+QString BaseDePrueba::catalogos()
+{
+    return QStringLiteral(VIRKO_CATALOGOS_PRUEBA);
+}
+
+BaseDePrueba::BaseDePrueba(const QString &ini)
+{
+    if (!m_dir.isValid())
+        throw ErrorBD(QStringLiteral("No se pudo crear la carpeta temporal"));
+    fijaRutaAplicacion(m_dir.path());
+    if (!ini.isEmpty()) {
+        QFile f(Rutas::configuracion());
+        f.open(QIODevice::WriteOnly);
+        f.write(ini.toUtf8());
+    }
+    Esquema::construye(Rutas::baseDatos(), catalogos());
+    DMcx = new TDMcx(m_dir.path());
+    if (!DMcx->abierta())
+        throw ErrorBD(DMcx->error());
+    MDcat = new TMDcat;
+    MDtbl = new TMDtbl;
+}
+
+BaseDePrueba::~BaseDePrueba()
+{
+    delete MDtbl;
+    delete MDcat;
+    delete DMcx;
+}
+
+QString BaseDePrueba::carpeta() const
+{
+    return RutaAplicacion();
+}
+
+QSqlDatabase BaseDePrueba::db() const
+{
+    return DMcx->Zcx();
+}
+
+void BaseDePrueba::ejecuta(const QString &sentencia) const
+{
+    QSqlQuery q(db());
+    Sql::ejecuta(q, sentencia);
+}
+
+QVariant BaseDePrueba::valor(const QString &sentencia) const
+{
+    QSqlQuery q(db());
+    Sql::ejecuta(q, sentencia);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QStringList BaseDePrueba::filas(const QString &sentencia) const
+{
+    QSqlQuery q(db());
+    Sql::ejecuta(q, sentencia);
+    QStringList r;
+    while (q.next()) {
+        QStringList campos;
+        for (int i = 0; i < q.record().count(); ++i)
+            campos << q.value(i).toString();
+        r << campos.join(QLatin1Char('|'));
+    }
+    return r;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A fresh application folder for one test: a temporary directory holding
+// Datos/VIRKO24.FDB built by the same code as virko-creabd from the small test
+// catalogue, with the connection and the two query modules open on it.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+class BaseDePrueba {
+public:
+    // ini: extra lines for virko.ini (e.g. "[INSTALACION]\nClaveEntidad=xx").
+    explicit BaseDePrueba(const QString &ini = {});
+    ~BaseDePrueba();
+
+    QString carpeta() const; // the application folder, with trailing separator
+    QSqlDatabase db() const;
+
+    // Runs a statement on the test's connection; throws ErrorBD.
+    void ejecuta(const QString &sentencia) const;
+    // First column of the first row of a query ("" when none).
+    QVariant valor(const QString &sentencia) const;
+    // Every row of a query, columns joined by "|".
+    QStringList filas(const QString &sentencia) const;
+
+    static QString catalogos(); // folder of the test catalogue CSVs
+
+private:
+    QTemporaryDir m_dir;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// Test implementation of the messages seam: records every message in order
+// and answers questions and file dialogs from a script. A dialog that comes
+// without a scripted answer, or a scripted answer never used, is a failure
+// that verifica() reports.
+
+#include "shell/umensajes.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class MensajesGuion : public Mensajes {
+public:
+    enum class Tipo { Aviso, Informa, Error, Confirma, Pregunta, Guardar, Abrir, AbreArchivo };
+    struct Registro {
+        Tipo tipo;
+        QString texto;
+    };
+
+    MensajesGuion();  // installs itself
+    ~MensajesGuion() override; // restores the Qt implementation
+
+    // Scripted answers, used in order by the dialogs that need one.
+    void responde(bool respuesta) { m_respuestas.enqueue(respuesta); }
+    void respondeArchivo(const QString &ruta) { m_respuestas.enqueue(ruta); }
+
+    const QList<Registro> &registro() const { return m_registro; }
+    QStringList textos() const;             // every message text, in order
+    QString ultimo() const;                 // last message text ("" when none)
+    void limpia();                          // forget what was recorded
+    // Empty when every dialog had its answer and every answer was used.
+    QString verifica() const;
+
+    void aviso(const QString &texto, const QString &titulo, int intervaloMs) override;
+    void informa(const QString &texto) override;
+    void error(const QString &texto) override;
+    bool confirma(const QString &texto) override;
+    bool pregunta(const QString &texto) override;
+    QString archivoParaGuardar(const QString &titulo, const QString &sugerido,
+                               const QString &filtro) override;
+    QString archivoParaAbrir(const QString &titulo, const QString &carpeta,
+                             const QString &filtro) override;
+    void abreConAplicacion(const QString &ruta) override;
+
+private:
+    QVariant siguiente(Tipo tipo, const QString &texto);
+
+    QList<Registro> m_registro;
+    QQueue<QVariant> m_respuestas;
+    QStringList m_fallas;
+};
