@@ -122,7 +122,9 @@ TFrmAcerca::TFrmAcerca(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     Memo1->setReadOnly(true);
     Memo1->setPlainText(notasDeVersiones());
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Memo1->setPalette(pal);
+    QPalette palMemo = pal;
+    palMemo.setColor(QPalette::Base, pal.color(QPalette::Window));
+    Memo1->setPalette(palMemo);
     Memo1->setBackgroundVisible(false);
 
     Image2 = new QLabel(this);

@@ -46,19 +46,20 @@ void preparaAplicacion(QApplication &app)
 
 bool iniciaModulos(const QString &rutaAplicacion)
 {
-    // The connection comes first; without it no window is ever usable.
+    if (!rutaAplicacion.isEmpty())
+        fijaRutaAplicacion(rutaAplicacion);
+    // The installation constants go into statement text: refuse bad ones
+    // before the database file is even opened.
+    if (const QString problema = Configuracion::validaInstalacion(); !problema.isEmpty()) {
+        mensajes().error(problema);
+        return false;
+    }
+    // Without the connection no window is ever usable.
     DMcx = new TDMcx(rutaAplicacion);
     if (!DMcx->abierta()) {
         QTextStream(stderr) << "VIRKO: " << DMcx->error() << "\n";
         terminaModulos();
         mensajes().error(QStringLiteral("Error en la conexión a la Base de Datos"));
-        return false;
-    }
-    // The installation constants go into statement text: refuse bad ones
-    // before the first statement runs.
-    if (const QString problema = Configuracion::validaInstalacion(); !problema.isEmpty()) {
-        terminaModulos();
-        mensajes().error(problema);
         return false;
     }
     MDcat = new TMDcat;

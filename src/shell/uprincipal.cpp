@@ -44,7 +44,7 @@ QString horaLarga(const QTime &hora)
 
 QString TFrmPrincipal::nombreProducto()
 {
-    return QStringLiteral("Sistema de Registro de Información en Salud VIRKO");
+    return QStringLiteral("Sistema de Información en Salud VIRKO");
 }
 
 TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
@@ -74,6 +74,10 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
     auto panel = [this](const QString &tab, const QString &nombrePanel) {
         auto *pagina = new QWidget;
         pagina->setObjectName(tab);
+        pagina->setAutoFillBackground(true);
+        QPalette palPagina = pagina->palette();
+        palPagina.setColor(QPalette::Window, QColor(242, 242, 242));
+        pagina->setPalette(palPagina);
         auto *fila = new QHBoxLayout(pagina);
         fila->setContentsMargins(4, 2, 4, 2);
         auto *grupo = new QGroupBox(QStringLiteral("."), pagina);

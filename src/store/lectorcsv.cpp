@@ -1,5 +1,7 @@
 #include "store/lectorcsv.h"
 
+#include "store/errorbd.h"
+
 QList<QStringList> LectorCsv::lee(const QByteArray &bytes)
 {
     QString texto = QString::fromUtf8(bytes);
@@ -47,6 +49,9 @@ QList<QStringList> LectorCsv::lee(const QByteArray &bytes)
             hayDatos = true;
         }
     }
+    if (entreComillas)
+        throw ErrorBD(QStringLiteral("El texto termina dentro de un campo entre comillas (registro %1).")
+                          .arg(filas.size() + 1));
     if (hayDatos || !campo.isEmpty()) {
         fila << campo;
         filas << fila;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 namespace LectorCsv {
-// Splits UTF-8 text into records; a trailing empty line is ignored.
+// Splits UTF-8 text into records; a trailing empty line is ignored. A quoted
+// field left open throws ErrorBD.
 QList<QStringList> lee(const QByteArray &texto);
 } // namespace LectorCsv

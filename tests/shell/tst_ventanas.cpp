@@ -1,0 +1,242 @@
+// The main window, the about window and the connection settings window,
+// driven headless through the messages seam.
+
+#include "basedeprueba.h"
+#include "mensajesguion.h"
+#include "shell/uacerca.h"
+#include "shell/uprincipal.h"
+#include "shell/utipsdlg.h"
+#include "shell/upopup.h"
+#include "store/configuracion.h"
+#include "store/esquema.h"
+#include "store/reloj.h"
+#include "store/uconexion.h"
+#include "shell/ucontroles.h"
+#include "vistas.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+class TstVentanas : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { Reloj::fija({}); }
+
+    void principal_titulo()
+    {
+        BaseDePrueba base;
+        TFrmPrincipal v;
+        QCOMPARE(v.windowTitle(), QStringLiteral("VIRKO Vacunación"));
+        v.FormActivate();
+        const QString t = v.windowTitle();
+        QVERIFY2(t.startsWith(QStringLiteral("VIRKO vacunación V.2.4.8.12") + QString(50, ' ') +
+                              QStringLiteral("[Compilación: ")), qPrintable(t));
+        QVERIFY(!t.contains(QString(51, ' ')));
+        QVERIFY(t.endsWith(QStringLiteral(" ] - CATCLUES Jun24 incluye OPD")));
+    }
+
+    void principal_fechaSemanaYEstado_data()
+    {
+        QTest::addColumn<QDateTime>("ahora");
+        QTest::addColumn<QString>("dia");
+        QTest::addColumn<QString>("semana");
+        QTest::newRow("1 ene de año que empieza en domingo")
+            << QDateTime(QDate(2023, 1, 1), QTime(9, 0)) << "domingo, 01 de enero de 2023" << "Semana: 0";
+        QTest::newRow("primer sábado") << QDateTime(QDate(2023, 1, 7), QTime(9, 0))
+                                       << "sábado, 07 de enero de 2023" << "Semana: 1";
+        QTest::newRow("fin de 2024") << QDateTime(QDate(2024, 12, 31), QTime(23, 59))
+                                     << "martes, 31 de diciembre de 2024" << "Semana: 52";
+    }
+    void principal_fechaSemanaYEstado()
+    {
+        QFETCH(QDateTime, ahora);
+        QFETCH(QString, dia);
+        QFETCH(QString, semana);
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+        BaseDePrueba base;
+        Reloj::fija([ahora] { return ahora; });
+        TFrmPrincipal v;
+        v.FormActivate();
+        QCOMPARE(v.PnlDia->text(), dia);
+        QCOMPARE(v.PnlSemana->text(), semana);
+        QCOMPARE(v.panelEstado[0]->text(), QStringLiteral("Tipo de conexión: PC LOCAL"));
+        QCOMPARE(QDir::fromNativeSeparators(v.panelEstado[3]->text()), base.carpeta());
+        QVERIFY(v.panelEstado[1]->text().isEmpty() && v.panelEstado[2]->text().isEmpty());
+        // A day later (returning from a window after midnight) the panels follow.
+        Reloj::fija([ahora] { return ahora.addDays(1); });
+        v.FormActivate();
+        QVERIFY(v.PnlDia->text() != dia);
+    }
+
+    void principal_cinta()
+    {
+        BaseDePrueba base;
+        TFrmPrincipal v;
+        v.show();
+        v.FormActivate();
+        QCOMPARE(v.SpkMenu->tabText(0), QStringLiteral("Captura"));
+        QCOMPARE(v.SpkMenu->tabText(1), QStringLiteral("Herramientas"));
+        QCOMPARE(v.SpkMenu->height(), 112);
+        QStringList visibles;
+        for (QToolButton *b : {v.SpkBiologico, v.SpkInfluenza, v.SpkSalir, v.SPK_BorraUM,
+                               v.SPK_ExportarXls, v.SPK_CSV, v.SPK_Importar, v.Spk_ExportarDatos,
+                               v.Spk_ImportarDatos, v.Spk_TDinamica})
+            if (!b->isHidden())
+                visibles << b->text();
+        QCOMPARE(visibles, (QStringList{"Biológicos", "Anti Influenza", "Salir", "Borrar UM",
+                                        "Exportar XLS", "CSV para SINBA", "Importar Datos CVS"}));
+        QVERIFY(v.BtnConecionWeb->isHidden());
+        QCOMPARE(v.BtnConecionWeb->text(), QStringLiteral("Conexión"));
+        QCOMPARE(v.LblVIRKOVac->text(), QStringLiteral("VIRKO Vacunación"));
+        QVERIFY(v.LblVIRKO->text().endsWith(QStringLiteral(" - Vacunación")));
+        QCOMPARE(textosRecortados(&v).join('\n'), QString());
+        guardaCaptura(&v, QStringLiteral("principal"));
+        v.SpkMenu->setCurrentIndex(1);
+        guardaCaptura(&v, QStringLiteral("principal-herramientas"));
+    }
+
+    void principal_importarAvisaAntes()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmPrincipal v;
+        v.SPK_Importar->click();
+        QCOMPARE(guion.textos(), QStringList{"Si importa datos y la unidad existe estos seran reemplazados"});
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    void acerca()
+    {
+        MensajesGuion guion;
+        TFrmAcerca v;
+        QCOMPARE(v.windowTitle(), QStringLiteral("Acerca "));
+        QCOMPARE(v.size(), QSize(648, 472));
+        QVERIFY(v.PanelTit->text().endsWith(QStringLiteral(" - Vacunación")));
+        const QStringList lineas = v.Memo1->toPlainText().split('\n');
+        QCOMPARE(lineas.at(0), QStringLiteral("Notas de Versiones"));
+        QCOMPARE(lineas.at(1), QString());
+        QCOMPARE(lineas.at(2), QStringLiteral("2.4.8.7"));
+        QVERIFY(v.Memo1->toPlainText().contains(QStringLiteral("\n2.1.0.0\n")));
+        v.BtnBD->click();
+        const QStringList bd = guion.ultimo().split('\n');
+        QCOMPARE(bd.size(), 5);
+        QCOMPARE(bd.at(3), QString());
+        QCOMPARE(bd.at(4), QStringLiteral("Versión de BD: 12 agosto de 2024"));
+        v.show();
+        QCOMPARE(textosRecortados(&v).join('\n'), QString());
+        guardaCaptura(&v, QStringLiteral("acerca"));
+        v.BCBtnSalir->click();
+        QVERIFY(!v.isVisible());
+    }
+
+    void conexion_tiposDeConexion()
+    {
+        BaseDePrueba base;
+        TFrmConexion v;
+        QCOMPARE(v.windowTitle(), QStringLiteral("BD VIRKO Vacunación"));
+        QCOMPARE(v.itemIndex(), -1);
+        QCOMPARE(v.Lblhost->text(), QStringLiteral("LocalHost (PC) "));
+        const QStringList items = {" Local (Una Pc)", " Red (Lan)", " Web (Internet)"};
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(v.grupoConexion->button(i)->text(), items.at(i));
+        v.txthost->setText(QStringLiteral("escrito"));
+        v.grupoConexion->button(0)->click();
+        QCOMPARE(v.Lblhost->text(), QStringLiteral("LocalHost (PC) "));
+        QCOMPARE(v.servidor(), QString());
+        QCOMPARE(QDir::fromNativeSeparators(v.rutaBD()), base.carpeta() + QStringLiteral("Datos/VIRKOVac.FDB"));
+        QCOMPARE(v.txthost->text(), v.rutaBD()); // the whole path, however long
+        v.grupoConexion->button(1)->click();
+        QCOMPARE(v.Lblhost->text(), QStringLiteral("IP de la Pc Servidor "));
+        QCOMPARE(v.servidor(), Configuracion::hostRed());
+        QCOMPARE(v.rutaBD(), QStringLiteral("C:\\Norvela\\VIRKOVac.FDB"));
+        QCOMPARE(v.txthost->text(), v.servidor());
+        v.grupoConexion->button(2)->click();
+        QCOMPARE(v.Lblhost->text(), QStringLiteral("Host del Servidor WEB"));
+        QCOMPARE(v.rutaBD(), QStringLiteral("C:\\Norvela\\ORBEL.FDB"));
+        v.show();
+        QCOMPARE(textosRecortados(&v).join('\n'), QString());
+        guardaCaptura(&v, QStringLiteral("conexion"));
+    }
+
+    void conexion_prueba()
+    {
+        BaseDePrueba base;
+        Esquema::construye(base.carpeta() + QStringLiteral("Datos/VIRKOVac.FDB"), BaseDePrueba::catalogos());
+        MensajesGuion guion;
+        TFrmConexion v;
+        v.ChkPruebaCx->click(); // no type chosen: an empty path
+        QCOMPARE(guion.ultimo(), QStringLiteral("Error al conectar a la BD"));
+        QVERIFY(!v.ChkPruebaCx->isChecked());
+        v.grupoConexion->button(0)->click();
+        v.ChkPruebaCx->click();
+        QCOMPARE(guion.ultimo(), QStringLiteral("Conexión exitosa a la BD"));
+        QVERIFY(v.ChkPruebaCx->isChecked());
+        QVERIFY(v.conexionAbierta());
+        v.ChkPruebaCx->click(); // clearing the box leaves the connection as it is
+        QVERIFY(v.conexionAbierta());
+        QCOMPARE(guion.registro().size(), 2);
+        v.grupoConexion->button(1)->click(); // another type closes it
+        QVERIFY(!v.conexionAbierta());
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    void conexion_grabarConservaLasDemasClaves()
+    {
+        BaseDePrueba base(QStringLiteral("[BASEDATOS]\nUsuario=SYSDBA\n[INSTALACION]\nClaveEntidad=12\n"));
+        MensajesGuion guion;
+        {
+            TFrmConexion v;
+            v.ButtonGrabaCfg->click(); // no type chosen: an empty value
+            QVERIFY(v.terminacionSolicitada());
+            QCOMPARE(guion.ultimo(), QStringLiteral("Se cerrara la aplicación para tomar la nueva configuración"));
+        }
+        QSettings ini(Rutas::configuracion(), QSettings::IniFormat);
+        QVERIFY(ini.contains(QStringLiteral("TIPOCONEXION/Servidor")));
+        QCOMPARE(ini.value(QStringLiteral("TIPOCONEXION/Servidor")).toString(), QString());
+        QCOMPARE(ini.value(QStringLiteral("INSTALACION/ClaveEntidad")).toString(), QStringLiteral("12"));
+        TFrmConexion v;
+        v.grupoConexion->button(2)->click();
+        v.ButtonGrabaCfg->click();
+        ini.sync();
+        QCOMPARE(ini.value(QStringLiteral("TIPOCONEXION/Servidor")).toString(), Configuracion::hostWeb());
+        QCOMPARE(ini.value(QStringLiteral("BASEDATOS/Usuario")).toString(), QStringLiteral("SYSDBA"));
+    }
+
+    void conexion_configuracionNoEscribible_noTermina()
+    {
+        BaseDePrueba base;
+        QVERIFY(QDir().mkpath(Rutas::configuracion())); // a folder where the file should be
+        MensajesGuion guion;
+        TFrmConexion v;
+        v.grupoConexion->button(1)->click();
+        v.ButtonGrabaCfg->click();
+        QVERIFY(!v.terminacionSolicitada());
+        QCOMPARE(guion.registro().size(), 1);
+        QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Error);
+        QVERIFY(guion.ultimo().startsWith(QStringLiteral("No se pudo escribir el archivo de configuración")));
+    }
+
+    void avisosVistos()
+    {
+        TFrmTipsDlg aviso;
+        aviso.preparaAviso(QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "), {}, 1000);
+        aviso.show();
+        QCOMPARE(textosRecortados(&aviso), QStringList());
+        guardaCaptura(&aviso, QStringLiteral("aviso"));
+        QWidget ventana;
+        TPopupNotifier popup(&ventana);
+        Tips(&popup, QStringLiteral("No ha seleccionado el tipo de Vacuna"));
+        QCOMPARE(textosRecortados(&popup), QStringList());
+        guardaCaptura(&popup, QStringLiteral("popup"));
+    }
+};
+
+QTEST_MAIN(TstVentanas)
+#include "tst_ventanas.moc"
