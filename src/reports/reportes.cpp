@@ -1,0 +1,54 @@
+#include "reports/reportes.h"
+
+#include "store/diccionario.h"
+#include "store/errorbd.h"
+
+#include <QSqlError>
+
+QString Reportes::tabla(Tipo tipo)
+{
+    return tipo == Tipo::Biologicos ? QStringLiteral("TBL_BIOLOGICOS")
+                                    : QStringLiteral("TBL_INFLUENZA");
+}
+
+const QStringList &Reportes::variables(Tipo tipo)
+{
+    using Diccionario::Conjunto;
+    return Diccionario::codigos(tipo == Tipo::Biologicos ? Conjunto::Biologicos
+                                                         : Conjunto::Influenza);
+}
+
+QString Reportes::comoNumero(const QString &columna)
+{
+    return QStringLiteral(
+               "(CASE WHEN TRIM(%1) SIMILAR TO '[0-9]+' THEN CAST(TRIM(%1) AS INTEGER) END)")
+        .arg(columna);
+}
+
+int Reportes::numero(const QString &texto, const QString &queEs)
+{
+    bool ok = false;
+    const int n = texto.trimmed().toInt(&ok);
+    if (!ok)
+        throw ErrorBD(QStringLiteral("%1 \"%2\" no es un número.").arg(queEs, texto));
+    return n;
+}
+
+void Reportes::abre(QSqlQuery &q, const QString &sentencia, const Sql::Parametros &parametros)
+{
+    const bool soloAdelante = q.isForwardOnly();
+    q.clear();
+    q.setForwardOnly(soloAdelante);
+    if (!q.prepare(sentencia))
+        throw ErrorBD(q.lastError());
+    for (const auto &[nombre, valor] : parametros)
+        q.bindValue(QLatin1Char(':') + nombre, valor);
+    if (!q.exec())
+        throw ErrorBD(q.lastError());
+}
+
+const QStringList &Reportes::anios()
+{
+    static const QStringList r{QStringLiteral("2024")};
+    return r;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// What the two reports (the SINBA load file and the .xls workbook) share:
+// the vaccine type, the texts the windows and the console tool both show,
+// and how a month or year stored as text is compared as a number.
+
+#include "store/sql.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+namespace Reportes
+{
+
+enum class Tipo { Biologicos, Influenza };
+
+QString tabla(Tipo tipo);                // TBL_BIOLOGICOS or TBL_INFLUENZA
+const QStringList &variables(Tipo tipo); // the count codes, in their fixed order
+
+// A stored MES or ANNIO as an integer for comparisons. A value that is not
+// made of digits (an empty MES, say) matches nothing instead of failing the
+// whole statement with a conversion error.
+QString comoNumero(const QString &columna);
+
+// The number a key or year stands for; throws ErrorBD naming what it is when
+// the text is not a number.
+int numero(const QString &texto, const QString &queEs);
+
+// Runs a read-only statement on a query that keeps its forward-only setting
+// (Sql::ejecuta resets the query, and a scrollable IBASE result caches every
+// row it reads).
+void abre(QSqlQuery &q, const QString &sentencia, const Sql::Parametros &parametros);
+
+// Closes a query when the scope ends, also when an error leaves it.
+class CierraAlSalir
+{
+public:
+    explicit CierraAlSalir(QSqlQuery &q) : m_q(q) {}
+    ~CierraAlSalir() { Sql::cierra(m_q); }
+    CierraAlSalir(const CierraAlSalir &) = delete;
+    CierraAlSalir &operator=(const CierraAlSalir &) = delete;
+
+private:
+    QSqlQuery &m_q;
+};
+
+// Texts shown by the windows and printed by the console tool.
+namespace Textos
+{
+inline QString faltaJurisdiccion()
+{
+    return QStringLiteral("Debe seleccionar una Jurisdicción");
+}
+inline QString faltaAnio()
+{
+    return QStringLiteral("Debe seleccionar un año");
+}
+inline QString faltaMes()
+{
+    return QStringLiteral("Debe seleccionar un mes");
+}
+inline QString faltaMesFinal()
+{
+    return QStringLiteral("Debe seleccionar el mes final");
+}
+inline QString faltaTipoCsv()
+{
+    return QStringLiteral("No ha seleccionado el tipo de Vacuna");
+}
+inline QString faltaTipoXls()
+{
+    return QStringLiteral("No ha seleccionado tipo de vacuna");
+}
+inline QString sinRegistros()
+{
+    return QStringLiteral("No hay registros que exportar");
+}
+} // namespace Textos
+
+// The years offered by the windows' year lists.
+const QStringList &anios();
+
+} // namespace Reportes
