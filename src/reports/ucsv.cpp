@@ -1,0 +1,292 @@
+#include "reports/ucsv.h"
+
+#include "reports/sinba.h"
+#include "reports/ucomunreportes.h"
+#include "shell/ucontroles.h"
+#include "shell/umensajes.h"
+#include "shell/uoperaciones.h"
+#include "shell/upopup.h"
+#include "store/catalogos.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlRecord>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+template <typename T> T *con_nombre(T *w, const char *nombre)
+{
+    w->setObjectName(QLatin1String(nombre));
+    return w;
+}
+
+// An editable list counts as chosen only when its text is one of its items
+// (a typed year that is not in the list is no choice).
+bool elegido(const QComboBox *c)
+{
+    if (!c->isEditable())
+        return c->currentIndex() >= 0;
+    return !c->currentText().isEmpty() && c->findText(c->currentText(), Qt::MatchExactly) >= 0;
+}
+
+// Clears the busy flag however the generation ends.
+struct Ocupado {
+    bool &bandera;
+    explicit Ocupado(bool &b) : bandera(b) { bandera = true; }
+    ~Ocupado() { bandera = false; }
+};
+
+} // namespace
+
+TFrmCSV::TFrmCSV(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("FrmCSV"));
+    setWindowTitle(QStringLiteral("Genera CSV"));
+    setFixedSize(750, 239);
+    setAutoFillBackground(true);
+
+    PnlTitulo = creaPanelTitulo(this, QStringLiteral("Genera archivo SINBA"), &BCBtnSalir);
+
+    Label1 = con_nombre(new QLabel(QStringLiteral("Jurisdicción:"), this), "Label1");
+    CbBJuris = con_nombre(new TCbB(this), "CbBJuris");
+    LblCLUES = con_nombre(new QLabel(QStringLiteral("CLUES"), this), "LblCLUES");
+    CbBCLUES = con_nombre(new TCbB(this), "CbBCLUES");
+    CbBCLUES->setEditable(true);
+    LblAnio = con_nombre(new QLabel(QStringLiteral("Año"), this), "LblAnio");
+    CbBAnio = con_nombre(new TCbB(this), "CbBAnio");
+    CbBAnio->setEditable(true);
+    LblMes = con_nombre(new QLabel(QStringLiteral("Mes"), this), "LblMes");
+    CmbMes = con_nombre(new TCbB(this), "CmbMes");
+    CmbMes->setEditable(true);
+    CmbMes->setMaxVisibleItems(12);
+    LblNomUnidad = con_nombre(new QLabel(QStringLiteral("Unidad"), this), "LblNomUnidad");
+    LblMunicipio = con_nombre(new QLabel(QStringLiteral("Municipio"), this), "LblMunicipio");
+    Lbljurisdiccion =
+        con_nombre(new QLabel(QStringLiteral("Jurisdicción"), this), "Lbljurisdiccion");
+    RadioGroupVacuna = con_nombre(
+        new TRadioGroup(QStringLiteral("Tipo de Vacuna"),
+                        {QStringLiteral("Biologicos"), QStringLiteral("Anti-influenza")}, 2, this),
+        "RadioGroupVacuna");
+    QFont negrita = RadioGroupVacuna->font();
+    negrita.setBold(true);
+    RadioGroupVacuna->setFont(negrita);
+    BCButtonAceptar =
+        con_nombre(new QPushButton(QStringLiteral("Aceptar"), this), "BCButtonAceptar");
+    BCButtonAceptar->setMinimumSize(110, 32);
+    ProgressBar = con_nombre(new QProgressBar(this), "ProgressBar");
+    ProgressBar->hide();
+    Lblregaextra = con_nombre(new QLabel(QStringLiteral("."), this), "Lblregaextra");
+    Lblregaextra->setFont(negrita);
+    PickIni = con_nombre(new QDateEdit(this), "PickIni");
+    PickFin = con_nombre(new QDateEdit(this), "PickFin");
+    for (QDateEdit *p : {PickIni, PickFin}) {
+        p->setEnabled(false);
+        p->hide();
+    }
+    PopupNotifier1 = new TPopupNotifier(this);
+    Timer1 = creaTimerPopup(this, PopupNotifier1);
+
+    for (QComboBox *c : {static_cast<QComboBox *>(CbBJuris), static_cast<QComboBox *>(CbBCLUES)})
+        c->setMinimumWidth(160);
+    // The right column holds the type and the progress text at a fixed width,
+    // so a long unit name never pushes it out of the window.
+    RadioGroupVacuna->setFixedWidth(250);
+    Lblregaextra->setFixedWidth(250);
+    for (QLabel *l : {LblNomUnidad, LblMunicipio, Lbljurisdiccion})
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto *rejilla = new QGridLayout;
+    rejilla->setHorizontalSpacing(8);
+    rejilla->setVerticalSpacing(6);
+    rejilla->addWidget(Label1, 0, 0);
+    rejilla->addWidget(CbBJuris, 0, 1);
+    rejilla->addWidget(LblCLUES, 0, 2, Qt::AlignRight);
+    rejilla->addWidget(CbBCLUES, 0, 3);
+    rejilla->addWidget(LblAnio, 1, 0);
+    rejilla->addWidget(CbBAnio, 1, 1);
+    rejilla->addWidget(LblMes, 1, 2, Qt::AlignRight);
+    rejilla->addWidget(CmbMes, 1, 3);
+    rejilla->addWidget(LblNomUnidad, 2, 0, 1, 4);
+    rejilla->addWidget(LblMunicipio, 3, 0, 1, 4);
+    rejilla->addWidget(Lbljurisdiccion, 4, 0, 1, 4);
+    rejilla->setColumnStretch(1, 1);
+    rejilla->setColumnStretch(3, 1);
+
+    auto *derecha = new QVBoxLayout;
+    derecha->setSpacing(6);
+    derecha->addWidget(RadioGroupVacuna);
+    derecha->addWidget(Lblregaextra, 0, Qt::AlignTop);
+    derecha->addStretch();
+
+    auto *cuerpo = new QHBoxLayout;
+    cuerpo->setSpacing(14);
+    cuerpo->addLayout(rejilla, 1);
+    cuerpo->addLayout(derecha);
+
+    auto *pie = new QHBoxLayout;
+    pie->addWidget(ProgressBar, 1);
+    pie->addStretch();
+    pie->addWidget(BCButtonAceptar);
+
+    auto *contenido = new QVBoxLayout;
+    contenido->setContentsMargins(14, 10, 14, 10);
+    contenido->addLayout(cuerpo, 1);
+    contenido->addLayout(pie);
+
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(0);
+    columna->addWidget(PnlTitulo);
+    columna->addLayout(contenido);
+
+    connect(BCBtnSalir, &QToolButton::clicked, this,
+            [this] { protege([this] { BCBtnSalirClick(); }); });
+    connect(CbBJuris, &QComboBox::activated, this,
+            [this] { protege([this] { CbBJurisSelect(); }); });
+    connect(CbBCLUES, &QComboBox::activated, this,
+            [this] { protege([this] { CbBCLUESSelect(); }); });
+    connect(RadioGroupVacuna, &TRadioGroup::dobleClic, this,
+            [this] { protege([this] { RadioGroupVacunaDblClick(); }); });
+    connect(BCButtonAceptar, &QPushButton::clicked, this,
+            [this] { protege([this] { BCButtonAceptarClick(); }); });
+
+    protege([this] { FormCreate(); });
+}
+
+void TFrmCSV::FormCreate()
+{
+    LlenaCombo(Consultas::ListaJurisdicciones(), CbBJuris);
+    LlenaCombo(Consultas::ListaMeses(), CmbMes);
+    CbBAnio->addItems(Reportes::anios());
+    CbBAnio->setCurrentIndex(-1);
+}
+
+void TFrmCSV::CbBJurisSelect()
+{
+    if (m_ocupado)
+        return;
+    CbBCLUES->clear();
+    CbBCLUES->clearEditText();
+    m_claveJurisdiccion =
+        BuscaCampo(CbBJuris, Consultas::ClaveJurisdiccion(), QStringLiteral("catalog_key")).left(2);
+    LlenaCombo(Consultas::ListaCluesReporte(m_claveJurisdiccion), CbBCLUES);
+}
+
+void TFrmCSV::CbBCLUESSelect()
+{
+    if (m_ocupado)
+        return;
+    const QSqlRecord r =
+        MDcat->datosUnidad(Consultas::DatosUnidadReporte(), CbBCLUES->currentText());
+    LblNomUnidad->setText(QStringLiteral("Unidad: ") +
+                          r.value(QStringLiteral("nombredelaunidad")).toString());
+    Lbljurisdiccion->setText(QStringLiteral("Tipología: ") +
+                             r.value(QStringLiteral("nombredetipologia")).toString());
+    LblMunicipio->setText(QStringLiteral("Municipio: ") +
+                          r.value(QStringLiteral("nombredelmunicipio")).toString());
+}
+
+void TFrmCSV::RadioGroupVacunaDblClick()
+{
+    if (!m_ocupado)
+        RadioGroupVacuna->setItemIndex(-1);
+}
+
+void TFrmCSV::Tips(const QString &mensaje)
+{
+    ::Tips(PopupNotifier1, mensaje);
+}
+
+void TFrmCSV::BCBtnSalirClick()
+{
+    close();
+}
+
+void TFrmCSV::reject()
+{
+    if (!m_ocupado)
+        QDialog::reject();
+}
+
+void TFrmCSV::closeEvent(QCloseEvent *evento)
+{
+    if (m_ocupado)
+        evento->ignore();
+    else
+        QDialog::closeEvent(evento);
+}
+
+void TFrmCSV::BCButtonAceptarClick()
+{
+    // Events run once per row while a file is generated; a second press of
+    // "Aceptar" then must not start another generation over the same query.
+    if (m_ocupado)
+        return;
+    if (CbBJuris->currentIndex() < 0)
+        return Tips(Reportes::Textos::faltaJurisdiccion());
+    if (!elegido(CbBAnio))
+        return Tips(Reportes::Textos::faltaAnio());
+    if (!elegido(CmbMes))
+        return Tips(Reportes::Textos::faltaMes());
+    m_claveMes = BuscaCampo(CmbMes,
+                            QStringLiteral("SELECT descripcionmes, idmes FROM Catmeses where "
+                                           "descripcionmes = :paramtmp"),
+                            QStringLiteral("idmes"))
+                     .left(2);
+    if (RadioGroupVacuna->itemIndex() < 0)
+        return Tips(Reportes::Textos::faltaTipoCsv());
+    genera();
+}
+
+void TFrmCSV::genera()
+{
+    Sinba::Opciones o;
+    o.tipo = RadioGroupVacuna->itemIndex() == 0 ? Sinba::Tipo::Biologicos : Sinba::Tipo::Influenza;
+    o.claveJurisdiccion = m_claveJurisdiccion;
+    o.jurisdiccion = CbBJuris->currentText();
+    if (elegido(CbBCLUES))
+        o.clues = CbBCLUES->currentText();
+    o.claveMes = m_claveMes;
+    o.mes = CmbMes->currentText();
+    o.anio = CbBAnio->currentText();
+
+    const QString rotulo = (o.tipo == Sinba::Tipo::Influenza && !o.clues.isEmpty())
+                               ? QStringLiteral("CLUES Exportada -> ")
+                               : QStringLiteral("CLUES actual -> ");
+    Ocupado ocupado(m_ocupado);
+    // The bar goes away however the generation ends.
+    struct Oculta {
+        QProgressBar *barra;
+        ~Oculta() { barra->hide(); }
+    } oculta{ProgressBar};
+
+    const Sinba::Resultado r = Sinba::genera(o, [&](int hechas, int total, const QString &clues) {
+        if (hechas == 0) {
+            ProgressBar->setRange(0, total);
+            ProgressBar->setValue(0);
+            ProgressBar->show();
+        } else {
+            ProgressBar->setMaximum(qMax(total, hechas));
+            ProgressBar->setValue(hechas);
+            Lblregaextra->setText(rotulo + clues + QStringLiteral("\r\n  Unidades Exportadas -> ") +
+                                  QString::number(hechas));
+        }
+        QCoreApplication::processEvents();
+    });
+    if (r.unidades == 0) {
+        mensajes().informa(Reportes::Textos::sinRegistros());
+        LimpiaControles(this);
+        RadioGroupVacuna->setItemIndex(-1);
+    }
+}
