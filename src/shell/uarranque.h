@@ -12,6 +12,10 @@ public:
     bool notify(QObject *receptor, QEvent *evento) override;
 };
 
+// Blocks SIGTERM, SIGINT and SIGHUP in the calling thread (and in every
+// thread created after it); the event loop then reads them and quits.
+int bloqueaSenalesDeTerminacion();
+
 // Spanish texts for Qt's own dialogs, Spanish (Mexico) dates, the
 // application's title and its bundled pictures.
 void preparaAplicacion(QApplication &app);
