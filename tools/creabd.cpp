@@ -4,6 +4,7 @@
 #include "store/configuracion.h"
 #include "store/errorbd.h"
 #include "store/esquema.h"
+#include "store/firebird.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -56,7 +57,12 @@ int main(int argc, char *argv[])
         const auto r = Esquema::construye(destino, p.value(optCatalogos));
         salida << "Base de datos creada: " << QDir::toNativeSeparators(destino) << "\n"
                << "  jurisdicciones: " << r.jurisdicciones << ", meses: " << r.meses
-               << ", unidades: " << r.unidades << "\n";
+               << ", unidades: " << r.unidades << "\n"
+               << "  biblioteca cliente: "
+               << (Firebird::bibliotecaLocal().isEmpty()
+                       ? QStringLiteral("la del sistema")
+                       : QDir::toNativeSeparators(Firebird::bibliotecaLocal()))
+               << "\n";
         return 0;
     } catch (const ErrorBD &e) {
         errores << e.mensaje() << "\n";

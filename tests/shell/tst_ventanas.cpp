@@ -4,6 +4,7 @@
 #include "basedeprueba.h"
 #include "mensajesguion.h"
 #include "shell/uacerca.h"
+#include "shell/uarranque.h"
 #include "shell/uprincipal.h"
 #include "shell/utipsdlg.h"
 #include "shell/upopup.h"
@@ -17,6 +18,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -221,6 +223,18 @@ private slots:
         QCOMPARE(guion.registro().size(), 1);
         QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Error);
         QVERIFY(guion.ultimo().startsWith(QStringLiteral("No se pudo escribir el archivo de configuración")));
+    }
+
+    void botonesDeQtEnEspanol()
+    {
+        preparaAplicacion(*qApp);
+        QCOMPARE(QApplication::applicationName(), QStringLiteral("VIRKOVac"));
+        QMessageBox caja;
+        caja.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+        QStringList textos;
+        for (auto b : {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::No})
+            textos << caja.button(b)->text().remove('&');
+        QCOMPARE(textos, (QStringList{"Aceptar", "Cancelar", "Sí", "No"}));
     }
 
     void avisosVistos()
