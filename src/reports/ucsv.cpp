@@ -84,6 +84,7 @@ TFrmCSV::TFrmCSV(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     BCButtonAceptar =
         con_nombre(new QPushButton(QStringLiteral("Aceptar"), this), "BCButtonAceptar");
     BCButtonAceptar->setMinimumSize(110, 32);
+    BCButtonAceptar->setAutoDefault(false); // Enter in a list is no request for a file
     ProgressBar = con_nombre(new QProgressBar(this), "ProgressBar");
     ProgressBar->hide();
     Lblregaextra = con_nombre(new QLabel(QStringLiteral("."), this), "Lblregaextra");
