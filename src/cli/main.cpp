@@ -1,1 +1,237 @@
-int main() { return 0; }
+// virko-cli: the reports of the application without a window, for scheduled
+// or batch jobs, on the same database and settings as the window application.
+
+#include "argumentos.h"
+
+#include "reports/exportaxls.h"
+#include "reports/modelofilas.h"
+#include "reports/sinba.h"
+#include "store/catalogos.h"
+#include "store/conexion.h"
+#include "store/configuracion.h"
+#include "store/errorbd.h"
+#include "store/tablas.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+namespace {
+
+enum Salida { Bien = 0, SinRegistros = 1, Rechazo = 2, Falla = 3 };
+
+QString ayuda()
+{
+    return QStringLiteral(
+        "virko-cli: reportes de VIRKO Vacunación sin ventanas.\n"
+        "\n"
+        "Uso:\n"
+        "  virko-cli sinba --jurisdiccion NOMBRE [--clues CLUES] --mes NOMBRE_MES --anio 2024\n"
+        "                  --tipo biologicos|influenza\n"
+        "      Escribe el archivo SINBA en la carpeta \"Envios\" (el mismo que la ventana\n"
+        "      \"CSV para SINBA\") e informa su ruta y el número de unidades. Con --clues el\n"
+        "      archivo es de esa unidad; sin ella, de toda la jurisdicción.\n"
+        "\n"
+        "  virko-cli xls --mes-inicial NOMBRE_MES --mes-final NOMBRE_MES --anio 2024\n"
+        "                --tipo biologicos|influenza --salida ARCHIVO.xls\n"
+        "      Escribe el libro de Excel con los registros de todas las jurisdicciones de los\n"
+        "      meses indicados (como la ventana \"Exportar XLS\") e informa el número de filas.\n"
+        "\n"
+        "Opciones comunes:\n"
+        "  --carpeta DIR   carpeta de la aplicación (Datos/, Envios/, virko.ini); por omisión,\n"
+        "                  la carpeta donde está virko-cli.\n"
+        "  --help, -h      muestra esta ayuda.\n"
+        "\n"
+        "Los nombres de jurisdicción y de mes se escriben como en las listas de las ventanas,\n"
+        "por ejemplo --jurisdiccion \"TIERRA CALIENTE\" --mes MARZO.\n"
+        "\n"
+        "Códigos de salida:\n"
+        "  0  el archivo se escribió\n"
+        "  1  no hay registros que exportar (no se escribió nada)\n"
+        "  2  falta una opción o su valor no es válido\n"
+        "  3  error de la base de datos o al escribir el archivo\n");
+}
+
+QTextStream &salida()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &errores()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int rechaza(const QString &mensaje, int codigo = Rechazo)
+{
+    errores() << mensaje << Qt::endl;
+    return codigo;
+}
+
+// The database of the application folder, with the two query modules.
+class Modulos {
+public:
+    explicit Modulos(const QString &carpeta)
+    {
+        DMcx = new TDMcx(carpeta);
+        if (!DMcx->abierta()) {
+            m_error = QStringLiteral("Error en la conexión a la Base de Datos: ") + DMcx->error();
+            return;
+        }
+        m_error = Configuracion::validaInstalacion();
+        if (!m_error.isEmpty())
+            return;
+        MDcat = new TMDcat;
+        MDtbl = new TMDtbl;
+    }
+    ~Modulos()
+    {
+        delete MDtbl;
+        delete MDcat;
+        delete DMcx;
+    }
+    const QString &error() const { return m_error; }
+
+private:
+    QString m_error;
+};
+
+// Names are taken as the windows' lists show them; a name out of the list is
+// no choice, as in the windows.
+bool enLista(const QString &valor, const QStringList &lista)
+{
+    return !valor.isEmpty() && lista.contains(valor);
+}
+
+QString noEsta(const QString &mensaje, const QString &valor)
+{
+    return valor.isEmpty() ? mensaje
+                           : QStringLiteral("%1 (\"%2\" no está en la lista).").arg(mensaje, valor);
+}
+
+bool tipoDe(const QString &texto, Reportes::Tipo &tipo)
+{
+    const QString t = texto.toLower();
+    if (t == QStringLiteral("biologicos") || t == QStringLiteral("biológicos")) {
+        tipo = Reportes::Tipo::Biologicos;
+        return true;
+    }
+    if (t == QStringLiteral("influenza") || t == QStringLiteral("anti-influenza")) {
+        tipo = Reportes::Tipo::Influenza;
+        return true;
+    }
+    return false;
+}
+
+QString claveMes(const QString &nombre)
+{
+    return MDcat->buscaCampo(Consultas::ClaveMes(), nombre, QStringLiteral("IDMES")).left(2);
+}
+
+int sinba(const Argumentos &a)
+{
+    using namespace Reportes::Textos;
+    const QStringList jurisdicciones = MDcat->lista(Consultas::ListaJurisdicciones());
+    if (!enLista(a.valor(QStringLiteral("jurisdiccion")), jurisdicciones))
+        return rechaza(noEsta(faltaJurisdiccion(), a.valor(QStringLiteral("jurisdiccion"))));
+    if (!enLista(a.valor(QStringLiteral("anio")), Reportes::anios()))
+        return rechaza(noEsta(faltaAnio(), a.valor(QStringLiteral("anio"))));
+    if (!enLista(a.valor(QStringLiteral("mes")), MDcat->lista(Consultas::ListaMeses())))
+        return rechaza(noEsta(faltaMes(), a.valor(QStringLiteral("mes"))));
+    Sinba::Opciones o;
+    if (!tipoDe(a.valor(QStringLiteral("tipo")), o.tipo))
+        return rechaza(noEsta(faltaTipoCsv(), a.valor(QStringLiteral("tipo"))));
+
+    o.jurisdiccion = a.valor(QStringLiteral("jurisdiccion"));
+    o.claveJurisdiccion = MDcat->buscaCampo(Consultas::ClaveJurisdiccion(), o.jurisdiccion,
+                                            QStringLiteral("catalog_key")).left(2);
+    o.clues = a.valor(QStringLiteral("clues"));
+    if (!o.clues.isEmpty() &&
+        !MDcat->lista(Consultas::ListaCluesReporte(o.claveJurisdiccion)).contains(o.clues))
+        return rechaza(QStringLiteral("La CLUES \"%1\" no está en la lista de la jurisdicción %2.")
+                           .arg(o.clues, o.jurisdiccion));
+    o.mes = a.valor(QStringLiteral("mes"));
+    o.claveMes = claveMes(o.mes);
+    o.anio = a.valor(QStringLiteral("anio"));
+
+    const Sinba::Resultado r = Sinba::genera(o);
+    if (r.unidades == 0)
+        return rechaza(sinRegistros(), SinRegistros);
+    salida() << "Archivo: " << QDir::toNativeSeparators(r.ruta) << Qt::endl;
+    salida() << "Unidades: " << r.unidades << Qt::endl;
+    return Bien;
+}
+
+int xls(const Argumentos &a)
+{
+    using namespace Reportes::Textos;
+    const QStringList meses = MDcat->lista(Consultas::ListaMeses());
+    if (!enLista(a.valor(QStringLiteral("mes-inicial")), meses))
+        return rechaza(noEsta(faltaMes(), a.valor(QStringLiteral("mes-inicial"))));
+    ExportaXls::Opciones o;
+    if (!tipoDe(a.valor(QStringLiteral("tipo")), o.tipo))
+        return rechaza(noEsta(faltaTipoXls(), a.valor(QStringLiteral("tipo"))));
+    if (!enLista(a.valor(QStringLiteral("mes-final")), meses))
+        return rechaza(noEsta(faltaMesFinal(), a.valor(QStringLiteral("mes-final"))));
+    if (!enLista(a.valor(QStringLiteral("anio")), Reportes::anios()))
+        return rechaza(noEsta(faltaAnio(), a.valor(QStringLiteral("anio"))));
+    if (a.valor(QStringLiteral("salida")).isEmpty())
+        return rechaza(QStringLiteral("Debe indicar el archivo que se escribe (--salida ARCHIVO.xls)."));
+
+    o.claveMesInicial = claveMes(a.valor(QStringLiteral("mes-inicial")));
+    o.claveMesFinal = claveMes(a.valor(QStringLiteral("mes-final")));
+    o.anio = a.valor(QStringLiteral("anio"));
+    ModeloFilas filas;
+    const int n = ExportaXls::carga(MDcat->ZQtmp, o, filas);
+    if (n == 0)
+        return rechaza(sinRegistros(), SinRegistros);
+    QList<int> columnas;
+    for (int c = 0; c < filas.columnCount(); ++c)
+        columnas << c;
+    const QString ruta = QFileInfo(ExportaXls::conExtension(a.valor(QStringLiteral("salida")))).absoluteFilePath();
+    ExportaXls::guarda(ruta, filas, columnas);
+    salida() << "Archivo: " << QDir::toNativeSeparators(ruta) << Qt::endl;
+    salida() << "Filas: " << n << Qt::endl;
+    return Bien;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("virko-cli"));
+
+    const QStringList opciones{QStringLiteral("carpeta"),     QStringLiteral("jurisdiccion"),
+                               QStringLiteral("clues"),       QStringLiteral("mes"),
+                               QStringLiteral("anio"),        QStringLiteral("tipo"),
+                               QStringLiteral("mes-inicial"), QStringLiteral("mes-final"),
+                               QStringLiteral("salida")};
+    const Argumentos a = leeArgumentos(app.arguments().mid(1), opciones);
+    if (a.ayuda) {
+        salida() << ayuda();
+        return Bien;
+    }
+    if (!a.error.isEmpty())
+        return rechaza(a.error + QStringLiteral(" Use virko-cli --help para ver las opciones."));
+    if (a.orden != QStringLiteral("sinba") && a.orden != QStringLiteral("xls"))
+        return rechaza(a.orden.isEmpty()
+                           ? QStringLiteral("Indique el trabajo: sinba o xls. Use virko-cli --help para ver las opciones.")
+                           : QStringLiteral("Trabajo desconocido: \"%1\". Use sinba o xls.").arg(a.orden));
+
+    const QString carpeta = a.valor(QStringLiteral("carpeta"));
+    if (a.tiene(QStringLiteral("carpeta")) && !QFileInfo(carpeta).isDir())
+        return rechaza(QStringLiteral("No existe la carpeta \"%1\".").arg(carpeta));
+    try {
+        Modulos modulos(carpeta);
+        if (!modulos.error().isEmpty())
+            return rechaza(modulos.error(), Falla);
+        return a.orden == QStringLiteral("sinba") ? sinba(a) : xls(a);
+    } catch (const ErrorBD &e) {
+        return rechaza(e.mensaje(), Falla);
+    } catch (const std::exception &e) {
+        return rechaza(QString::fromLocal8Bit(e.what()), Falla);
+    }
+}

@@ -1,0 +1,216 @@
+// virko-cli run as a user would run it, against a prepared application
+// folder (--carpeta): exit codes, what it prints and the files it writes,
+// which are the windows' files.
+
+#include "../reports/leelibro.h"
+#include "../reports/muestra.h"
+#include "basedeprueba.h"
+#include "store/catalogos.h"
+#include "store/conexion.h"
+#include "store/tablas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Corrida {
+    int codigo = -1;
+    QString salida;
+    QString errores;
+};
+
+QByteArray lee(const QString &ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void cierraModulos()
+{
+    // The embedded engine lets one process at a time attach the file.
+    delete MDtbl;
+    delete MDcat;
+    delete DMcx;
+}
+
+} // namespace
+
+class TstVirkoCli : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<BaseDePrueba> m_base;
+    QString m_carpeta;
+
+    Corrida corre(QStringList args, bool conCarpeta = true)
+    {
+        if (conCarpeta)
+            args << QStringLiteral("--carpeta") << m_carpeta;
+        QProcess p;
+        p.start(QStringLiteral(VIRKO_DIR_BIN "/virko-cli"), args);
+        if (!p.waitForFinished(60000))
+            qWarning("virko-cli no terminó");
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString envios() const { return m_carpeta + QStringLiteral("Envios/"); }
+
+private slots:
+    void initTestCase()
+    {
+        m_base = std::make_unique<BaseDePrueba>();
+        cargaMuestra(*m_base);
+        m_carpeta = m_base->carpeta();
+        cierraModulos();
+    }
+    void cleanup() { QDir(envios()).removeRecursively(); }
+    void cleanupTestCase() { m_base.reset(); }
+
+    void ayuda_enEspanolSinTocarLaBase()
+    {
+        const Corrida c = corre({QStringLiteral("--help")}, false);
+        QCOMPARE(c.codigo, 0);
+        QCOMPARE(c.errores, QString());
+        QVERIFY(c.salida.startsWith(QStringLiteral("virko-cli: reportes de VIRKO Vacunación sin ventanas.\n")));
+        for (const char *parte : {"virko-cli sinba --jurisdiccion NOMBRE", "virko-cli xls --mes-inicial",
+                                  "--carpeta DIR", "Códigos de salida"})
+            QVERIFY2(c.salida.contains(QString::fromUtf8(parte)), parte);
+    }
+
+    void rechazos_mensajeEnEspanolYCodigo_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("mensaje");
+        const QString tc = QStringLiteral("TIERRA CALIENTE");
+        QTest::newRow("sin trabajo") << QStringList() << 2
+            << "Indique el trabajo: sinba o xls. Use virko-cli --help para ver las opciones.";
+        QTest::newRow("opción desconocida") << QStringList{"sinba", "--color", "rojo"} << 2
+            << "Opción desconocida: --color. Use virko-cli --help para ver las opciones.";
+        QTest::newRow("sin jurisdicción") << QStringList{"sinba", "--mes", "MARZO"} << 2
+            << "Debe seleccionar una Jurisdicción";
+        QTest::newRow("jurisdicción de otro estado") << QStringList{"sinba", "--jurisdiccion", "CUERNAVACA"} << 2
+            << "Debe seleccionar una Jurisdicción (\"CUERNAVACA\" no está en la lista).";
+        QTest::newRow("año fuera de la lista") << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2023"} << 2
+            << "Debe seleccionar un año (\"2023\" no está en la lista).";
+        QTest::newRow("sin mes") << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2024"} << 2
+            << "Debe seleccionar un mes";
+        QTest::newRow("tipo desconocido")
+            << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2024", "--mes", "MARZO", "--tipo", "otra"} << 2
+            << "No ha seleccionado el tipo de Vacuna (\"otra\" no está en la lista).";
+        QTest::newRow("CLUES de otra jurisdicción")
+            << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2024", "--mes", "MARZO", "--tipo",
+                           "biologicos", "--clues", "GRSSA000220"} << 2
+            << "La CLUES \"GRSSA000220\" no está en la lista de la jurisdicción TIERRA CALIENTE.";
+        QTest::newRow("sin registros")
+            << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2024", "--mes", "MAYO", "--tipo", "influenza"}
+            << 1 << "No hay registros que exportar";
+        QTest::newRow("xls sin tipo") << QStringList{"xls", "--mes-inicial", "MARZO"} << 2
+            << "No ha seleccionado tipo de vacuna";
+        QTest::newRow("xls sin mes final") << QStringList{"xls", "--mes-inicial", "MARZO", "--tipo", "influenza"} << 2
+            << "Debe seleccionar el mes final";
+        QTest::newRow("xls sin salida")
+            << QStringList{"xls", "--mes-inicial", "MARZO", "--tipo", "influenza", "--mes-final", "MARZO",
+                           "--anio", "2024"} << 2
+            << "Debe indicar el archivo que se escribe (--salida ARCHIVO.xls).";
+        QTest::newRow("xls sin registros")
+            << QStringList{"xls", "--mes-inicial", "ABRIL", "--tipo", "influenza", "--mes-final", "MARZO",
+                           "--anio", "2024", "--salida", "/tmp/nunca.xls"} << 1
+            << "No hay registros que exportar";
+    }
+    void rechazos_mensajeEnEspanolYCodigo()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, codigo);
+        QFETCH(QString, mensaje);
+        const Corrida c = corre(args);
+        QCOMPARE(c.errores, mensaje + QLatin1Char('\n'));
+        QCOMPARE(c.codigo, codigo);
+        QCOMPARE(c.salida, QString());
+        QVERIFY(!QFileInfo::exists(envios()));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/nunca.xls")));
+    }
+
+    void sinba_escribeElMismoArchivoQueLaVentana_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("archivo");
+        QTest::addColumn<int>("unidades");
+        QTest::newRow("jurisdicción, biológicos")
+            << QStringList{"sinba", "--jurisdiccion", "TIERRA CALIENTE", "--mes", "MARZO", "--anio", "2024",
+                           "--tipo", "biologicos"}
+            << "JS-Biologico-TIERRA CALIENTE-MARZO-2024.csv" << 3;
+        QTest::newRow("unidad, influenza")
+            << QStringList{"sinba", "--tipo=influenza", "--clues", "GRSSA000120", "--jurisdiccion=TIERRA CALIENTE",
+                           "--anio", "2024", "--mes", "MARZO"}
+            << "UM-Influenza-GRSSA000120-MARZO-2024.csv" << 1;
+    }
+    void sinba_escribeElMismoArchivoQueLaVentana()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, archivo);
+        QFETCH(int, unidades);
+        const Corrida c = corre(args);
+        QCOMPARE(c.errores, QString());
+        QCOMPARE(c.codigo, 0);
+        QCOMPARE(c.salida, QStringLiteral("Archivo: %1\nUnidades: %2\n")
+                               .arg(QDir::toNativeSeparators(envios() + archivo)).arg(unidades));
+        QCOMPARE(lee(envios() + archivo), lee(QStringLiteral(VIRKO_DIR_PRUEBAS "/reports/sinba/") + archivo));
+    }
+
+    void sinba_enviosEsUnArchivo_codigo3SinArchivo()
+    {
+        QFile estorbo(m_carpeta + QStringLiteral("Envios"));
+        QVERIFY(estorbo.open(QIODevice::WriteOnly));
+        estorbo.close();
+        const Corrida c = corre({QStringLiteral("sinba"), QStringLiteral("--jurisdiccion"),
+                                 QStringLiteral("TIERRA CALIENTE"), QStringLiteral("--mes"), QStringLiteral("MARZO"),
+                                 QStringLiteral("--anio"), QStringLiteral("2024"), QStringLiteral("--tipo"),
+                                 QStringLiteral("biologicos")});
+        QVERIFY(estorbo.remove());
+        QCOMPARE(c.codigo, 3);
+        QCOMPARE(c.errores, QStringLiteral("No se pudo crear la carpeta \"%1\".\n")
+                                .arg(QDir::toNativeSeparators(envios())));
+        QCOMPARE(c.salida, QString());
+    }
+
+    void xls_escribeElLibroYCuentaLasFilas()
+    {
+        QTemporaryDir dir;
+        const Corrida c = corre({QStringLiteral("xls"), QStringLiteral("--mes-inicial"), QStringLiteral("MARZO"),
+                                 QStringLiteral("--mes-final"), QStringLiteral("ABRIL"), QStringLiteral("--anio"),
+                                 QStringLiteral("2024"), QStringLiteral("--tipo"), QStringLiteral("biologicos"),
+                                 QStringLiteral("--salida"), dir.filePath(QStringLiteral("marzo-abril"))});
+        const QString ruta = dir.filePath(QStringLiteral("marzo-abril.xls"));
+        QCOMPARE(c.errores, QString());
+        QCOMPARE(c.codigo, 0);
+        QCOMPARE(c.salida, QStringLiteral("Archivo: %1\nFilas: 5\n").arg(QDir::toNativeSeparators(ruta)));
+        QString quejas;
+        const QJsonArray hojas = leeLibro(ruta, &quejas);
+        QCOMPARE(quejas, QString());
+        QCOMPARE(hojas.size(), 2);
+        QCOMPARE(hojas[0][QStringLiteral("filas")].toArray().size(), 6);
+        QCOMPARE(hojas[0][QStringLiteral("filas")][1][0].toString(), QStringLiteral("GRSSA000110-03-2024"));
+    }
+
+    void baseOcupadaPorOtroProceso_codigo3()
+    {
+        // The window application (here: this test) holds the file.
+        DMcx = new TDMcx(m_carpeta);
+        QVERIFY(DMcx->abierta());
+        const Corrida c = corre({QStringLiteral("xls"), QStringLiteral("--mes-inicial"), QStringLiteral("MARZO")});
+        cierraModulos();
+        QCOMPARE(c.codigo, 3);
+        QVERIFY2(c.errores.startsWith(QStringLiteral("Error en la conexión a la Base de Datos: ")),
+                 qPrintable(c.errores));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstVirkoCli)
+#include "tst_virkocli.moc"
