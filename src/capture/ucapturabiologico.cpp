@@ -1,0 +1,539 @@
+#include "capture/ucapturabiologico.h"
+
+#include "capture/filas.h"
+#include "capture/useleccion.h"
+#include "shell/ucontroles.h"
+#include "shell/ufiltros.h"
+#include "shell/umensajes.h"
+#include "shell/uoperaciones.h"
+#include "store/catalogos.h"
+#include "store/diccionario.h"
+#include "store/errorbd.h"
+#include "store/reloj.h"
+#include "store/tablas.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNuevo = QStringLiteral("Nuevo");
+const QString kModificar = QStringLiteral("Modificar");
+
+// The in-cell editor of the counts: digits only (same filter as the grid),
+// and Enter commits and moves down the column instead of staying put.
+class DelegadoConteo : public QStyledItemDelegate {
+public:
+    DelegadoConteo(FiltroNumeros *filtro, std::function<void()> alEnter, QObject *parent)
+        : QStyledItemDelegate(parent), m_filtro(filtro), m_alEnter(std::move(alEnter))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
+    {
+        auto *editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        m_filtro->instala(editor);
+        return editor;
+    }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(evento)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                auto *editor = static_cast<QWidget *>(objeto);
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_alEnter();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(objeto, evento);
+    }
+
+private:
+    FiltroNumeros *m_filtro;
+    std::function<void()> m_alEnter;
+};
+
+QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
+{
+    auto *p = new QFrame(padre);
+    p->setObjectName(nombre);
+    p->setFixedHeight(alto);
+    p->setAutoFillBackground(true);
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, QColor(195, 195, 195));
+    p->setPalette(pal);
+    return p;
+}
+
+QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
+{
+    auto *l = new QLabel(texto, padre);
+    l->setObjectName(nombre);
+    return l;
+}
+
+TCbB *selector(const QString &nombre, int lineas, bool editable, QWidget *padre)
+{
+    auto *c = new TCbB(padre);
+    c->setObjectName(nombre);
+    c->setMaxVisibleItems(lineas);
+    if (editable)
+        c->setEditable(true);
+    return c;
+}
+
+} // namespace
+
+TFrmCapturaBiologico::TFrmCapturaBiologico(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    construye();
+    protege([this] { FormCreate(); });
+}
+
+void TFrmCapturaBiologico::construye()
+{
+    setObjectName(QStringLiteral("FrmCapturaBiologico"));
+    setWindowTitle(QStringLiteral("Captura de Biologico"));
+    resize(1000, 600);
+    m_filtro = new FiltroNumeros(false, [this] { protege([this] { SoloNumeros(); }); }, this);
+
+    PnlDatosUnidad = panelGris(this, QStringLiteral("PnlDatosUnidad"), 68);
+    LblNumJuris = etiqueta(QStringLiteral("Juris:"), QStringLiteral("LblNumJuris"), PnlDatosUnidad);
+    CbBnumJuris = selector(QStringLiteral("CbBnumJuris"), 10, false, PnlDatosUnidad);
+    CbBnumJuris->setMinimumWidth(190);
+    LblCLUES = etiqueta(QStringLiteral("Clues:"), QStringLiteral("LblCLUES"), PnlDatosUnidad);
+    CmbCLUES = selector(QStringLiteral("CmbCLUES"), 25, true, PnlDatosUnidad);
+    CmbCLUES->setMinimumWidth(140);
+    LblMes = etiqueta(QStringLiteral("Mes a capturar"), QStringLiteral("LblMes"), PnlDatosUnidad);
+    CbBmeses = selector(QStringLiteral("CbBmeses"), 12, true, PnlDatosUnidad);
+    CbBmeses->setMinimumWidth(130);
+    LblAnio = etiqueta(QStringLiteral("Año "), QStringLiteral("LblAnio"), PnlDatosUnidad);
+    CbBanniocaptura = selector(QStringLiteral("CbBanniocaptura"), 10, false, PnlDatosUnidad);
+    CbBanniocaptura->addItem(QStringLiteral("2024"));
+    CbBanniocaptura->setCurrentIndex(-1);
+    CbBanniocaptura->setMinimumWidth(80);
+    ImageBuscaUM = new QPushButton(PnlDatosUnidad);
+    ImageBuscaUM->setObjectName(QStringLiteral("ImageBuscaUM"));
+    ImageBuscaUM->setIcon(Seleccion::iconoBusca());
+    ImageBuscaUM->setFlat(true);
+    ImageBuscaUM->setFixedSize(24, 24);
+    ImageBuscaUM->setToolTip(QStringLiteral("Cargar los datos de la unidad"));
+    LblNomUnidad = etiqueta(QStringLiteral("Unidad"), QStringLiteral("LblNomUnidad"), PnlDatosUnidad);
+    LblMunicipio =
+        etiqueta(QStringLiteral("Municipio"), QStringLiteral("LblMunicipio"), PnlDatosUnidad);
+    for (QLabel *l : {LblNomUnidad, LblMunicipio}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    LblNumJuris->setBuddy(CbBnumJuris);
+    LblCLUES->setBuddy(CmbCLUES);
+    LblMes->setBuddy(CbBmeses);
+    LblAnio->setBuddy(CbBanniocaptura);
+
+    auto *filaSel = new QHBoxLayout;
+    filaSel->setSpacing(6);
+    for (QWidget *w : std::initializer_list<QWidget *>{LblNumJuris, CbBnumJuris, LblCLUES, CmbCLUES,
+                                                       LblMes, CbBmeses, LblAnio, CbBanniocaptura,
+                                                       ImageBuscaUM})
+        filaSel->addWidget(w);
+    filaSel->addStretch();
+    auto *filaUnidad = new QHBoxLayout;
+    filaUnidad->addWidget(LblNomUnidad, 3);
+    filaUnidad->addWidget(LblMunicipio, 2);
+    auto *datos = new QVBoxLayout(PnlDatosUnidad);
+    datos->setContentsMargins(8, 6, 8, 6);
+    datos->addLayout(filaSel);
+    datos->addLayout(filaUnidad);
+
+    sgBiologicos = new QTableWidget(this);
+    sgBiologicos->setObjectName(QStringLiteral("sgBiologicos"));
+
+    PnlBotones = panelGris(this, QStringLiteral("PnlBotones"), 41);
+    BtnGuardar = new QPushButton(QStringLiteral("Guardar"), PnlBotones);
+    BtnGuardar->setObjectName(QStringLiteral("BtnGuardar"));
+    BtnModificar = new QPushButton(QStringLiteral("Modificar"), PnlBotones);
+    BtnModificar->setObjectName(QStringLiteral("BtnModificar"));
+    BtnCancelar = new QPushButton(QStringLiteral("Cancelar"), PnlBotones);
+    BtnCancelar->setObjectName(QStringLiteral("BtnCancelar"));
+    auto *botones = new QHBoxLayout(PnlBotones);
+    botones->setContentsMargins(8, 4, 8, 4);
+    botones->addStretch();
+    for (QPushButton *b : {BtnGuardar, BtnModificar, BtnCancelar}) {
+        b->setMinimumWidth(100);
+        botones->addWidget(b);
+    }
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    const int anchos[5] = {200, 200, 200, 200, 50};
+    for (int i = 0; i < 5; ++i) {
+        panelEstado[i] = new QLabel(StatusBar);
+        panelEstado[i]->setFixedWidth(anchos[i]);
+        StatusBar->addWidget(panelEstado[i]);
+    }
+
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(0);
+    columna->addWidget(PnlDatosUnidad);
+    columna->addWidget(sgBiologicos, 1);
+    columna->addWidget(PnlBotones);
+    columna->addWidget(StatusBar);
+
+    // Selectors, then the buttons, then the grid.
+    QWidget *orden[] = {CbBnumJuris, CmbCLUES,     CbBmeses,    CbBanniocaptura, ImageBuscaUM,
+                        BtnGuardar,  BtnModificar, BtnCancelar, sgBiologicos};
+    for (size_t i = 0; i + 1 < std::size(orden); ++i)
+        setTabOrder(orden[i], orden[i + 1]);
+
+    connect(CbBnumJuris, &QComboBox::activated, this,
+            [this] { protege([this] { CbBnumJurisSelect(); }); });
+    connect(CmbCLUES, &QComboBox::activated, this,
+            [this] { protege([this] { CmbCLUESSelect(); }); });
+    connect(ImageBuscaUM, &QPushButton::clicked, this,
+            [this] { protege([this] { ImageBuscaUMClick(); }); });
+    connect(BtnGuardar, &QPushButton::clicked, this,
+            [this] { protege([this] { BtnGuardarClick(); }); });
+    connect(BtnModificar, &QPushButton::clicked, this,
+            [this] { protege([this] { BtnModificarClick(); }); });
+    connect(BtnCancelar, &QPushButton::clicked, this,
+            [this] { protege([this] { BtnCancelarClick(); }); });
+}
+
+void TFrmCapturaBiologico::FormCreate()
+{
+    LlenaCombo(Consultas::ListaJurisdicciones(), CbBnumJuris);
+    LlenaCombo(Consultas::ListaMeses(), CbBmeses);
+    ponModo(kNuevo);
+
+    const auto &variables = Diccionario::biologicos();
+    QTableWidget *g = sgBiologicos;
+    g->setColumnCount(3);
+    g->setRowCount(variables.size());
+    g->setHorizontalHeaderLabels({QStringLiteral("DESCRIPCION DE BIOLOGICO"),
+                                  QStringLiteral("CLAVE"), QStringLiteral("TOTAL")});
+    g->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { color: navy; font-weight: bold; }"));
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    g->horizontalHeader()->setHighlightSections(false);
+    // The counts take the room the scroll bar leaves: ten digits fit.
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->verticalHeader()->setVisible(false);
+    g->setColumnWidth(0, 805);
+    g->setColumnWidth(1, 69);
+    g->setColumnWidth(kColumnaConteo, 69);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                       QAbstractItemView::EditKeyPressed);
+    g->setTabKeyNavigation(false);
+    g->setWordWrap(true);
+    g->setItemDelegateForColumn(
+        kColumnaConteo, new DelegadoConteo(m_filtro, [this] { bajaFila(); }, g));
+    const QColor fijo = palette().color(QPalette::Button);
+    for (const auto &v : variables) {
+        auto *etiquetaFila = new QTableWidgetItem(v.etiqueta);
+        etiquetaFila->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        etiquetaFila->setToolTip(v.etiqueta);
+        etiquetaFila->setBackground(fijo);
+        auto *codigo = new QTableWidgetItem(v.codigo);
+        codigo->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        codigo->setBackground(fijo);
+        auto *cuenta = new QTableWidgetItem(QString());
+        cuenta->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        g->setItem(v.fila - 1, 0, etiquetaFila);
+        g->setItem(v.fila - 1, 1, codigo);
+        g->setItem(v.fila - 1, kColumnaConteo, cuenta);
+    }
+    // Labels too long for one line wrap onto a second one.
+    g->resizeRowsToContents();
+    g->setCurrentCell(0, kColumnaConteo);
+    // Only the counts are typed: the cursor always stands in their column.
+    connect(g, &QTableWidget::currentCellChanged, this, [g](int fila, int columna) {
+        if (fila >= 0 && columna != kColumnaConteo)
+            g->setCurrentCell(fila, kColumnaConteo);
+    });
+    g->installEventFilter(m_filtro);
+    g->installEventFilter(this); // after the filter, so it sees Enter first
+
+    BtnModificar->hide();
+}
+
+QTableWidgetItem *TFrmCapturaBiologico::celda(int r) const
+{
+    return sgBiologicos->item(r - 1, kColumnaConteo);
+}
+
+QString TFrmCapturaBiologico::conteo(int r) const
+{
+    return celda(r)->text();
+}
+
+void TFrmCapturaBiologico::fijaConteo(int r, const QString &texto)
+{
+    celda(r)->setText(texto);
+}
+
+void TFrmCapturaBiologico::ponModo(const QString &modo)
+{
+    m_modo = modo.left(10);
+    panelEstado[0]->setText(m_modo);
+}
+
+void TFrmCapturaBiologico::CbBnumJurisSelect()
+{
+    m_claveJuris = Seleccion::llenaClues(CbBnumJuris, CmbCLUES);
+}
+
+void TFrmCapturaBiologico::CmbCLUESSelect()
+{
+    const Seleccion::Unidad u = Seleccion::datosUnidad(CmbCLUES->currentText());
+    if (!u.existe) {
+        CmbCLUES->setCurrentIndex(-1);
+        LblNomUnidad->setText(QStringLiteral("Unidad"));
+        LblMunicipio->setText(QStringLiteral("Municipio"));
+        m_js.clear();
+        m_mpo.clear();
+        MuestraAviso(Seleccion::cluesInexistente());
+        return;
+    }
+    LblNomUnidad->setText(QStringLiteral("Unidad: ") + u.nombre);
+    LblMunicipio->setText(QStringLiteral("Municipio: ") + u.municipio);
+    m_js = u.js;
+    m_mpo = u.mpo;
+}
+
+bool TFrmCapturaBiologico::revisaSeleccion(Uso uso)
+{
+    QString falta;
+    if (!Seleccion::eligio(CbBnumJuris))
+        falta = QStringLiteral("Debe seleccionar una Jurisdicción");
+    else if (!Seleccion::eligio(CmbCLUES))
+        falta = QStringLiteral("Debe seleccionar una CLUES");
+    else if (!Seleccion::eligio(CbBmeses))
+        falta = uso == Uso::Carga ? QStringLiteral("Debe seleccionar un mes")
+                                  : QStringLiteral("Debe seleccionatr un mes");
+    else if (!Seleccion::eligio(CbBanniocaptura))
+        falta = QStringLiteral("Debe seleccionar un año");
+    if (falta.isEmpty())
+        return true;
+    MuestraAviso(falta);
+    return false;
+}
+
+std::optional<QStringList> TFrmCapturaBiologico::conteosNormalizados()
+{
+    const auto &variables = Diccionario::biologicos();
+    QStringList r;
+    r.reserve(variables.size());
+    for (const auto &v : variables) {
+        const auto valor = Filas::normalizaConteo(conteo(v.fila));
+        if (!valor) {
+            sgBiologicos->setCurrentCell(v.fila - 1, kColumnaConteo);
+            MuestraAviso(QStringLiteral("La cantidad de %1 \"%2\" no es válida: escriba un número "
+                                        "entero de 0 a 2147483647")
+                             .arg(v.codigo, v.etiqueta));
+            return std::nullopt;
+        }
+        r << *valor;
+    }
+    return r;
+}
+
+void TFrmCapturaBiologico::ImageBuscaUMClick()
+{
+    if (!revisaSeleccion(Uso::Carga))
+        return;
+    const QString id = Filas::idUnidad(CmbCLUES->currentText(), Seleccion::claveMes(CbBmeses),
+                                       CbBanniocaptura->currentText());
+    const auto guardados = Filas::leeConteos(MDtbl->ZRQbiologicos, Filas::Tabla::Biologicos, id);
+    if (!guardados) {
+        MuestraAviso(QStringLiteral("Los datos de la unidad no existen"));
+        return;
+    }
+    if (!mensajes().confirma(
+            QStringLiteral("El registro existe, desea realizar alguna modificación?"))) {
+        ponModo(kNuevo);
+        return;
+    }
+    for (int r = 1; r <= guardados->size(); ++r)
+        fijaConteo(r, guardados->at(r - 1));
+    BtnModificar->show();
+    BtnGuardar->hide();
+    DeshabilitaCombos();
+    ponModo(kModificar);
+}
+
+void TFrmCapturaBiologico::BtnGuardarClick()
+{
+    if (!revisaSeleccion(Uso::Guardado))
+        return;
+    const auto conteos = conteosNormalizados();
+    if (!conteos)
+        return;
+    if (conteos->count(QStringLiteral("0")) == conteos->size()) {
+        MuestraAviso(QStringLiteral("No contiene datos de biologicos"));
+        return;
+    }
+    const QString mes = Seleccion::claveMes(CbBmeses);
+    const Filas::Fila fila{Filas::idUnidad(CmbCLUES->currentText(), mes,
+                                           CbBanniocaptura->currentText()),
+                           CmbCLUES->currentText(),
+                           m_js,
+                           m_mpo,
+                           mes,
+                           CbBanniocaptura->currentText(),
+                           *conteos,
+                           QStringLiteral("A"),
+                           Reloj::ahora()};
+    try {
+        Filas::inserta(MDtbl->ZQBiologicos, Filas::Tabla::Biologicos, fila);
+    } catch (const ErrorBD &e) {
+        // What was typed stays on screen, to be corrected or loaded.
+        if (e.tipo() == ErrorBD::Tipo::Duplicado)
+            MuestraAviso(QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "));
+        else
+            MuestraAviso(QStringLiteral("Error al guardar el registro\n") + e.mensaje());
+        return;
+    }
+    MuestraAviso(QStringLiteral("Se ha guardado los Datos...."));
+    CmbCLUES->setCurrentIndex(-1);
+    LimpiaTStringGrid();
+    ponModo(kNuevo);
+}
+
+void TFrmCapturaBiologico::BtnModificarClick()
+{
+    if (m_modo == kNuevo) {
+        MuestraAviso(QStringLiteral("Debe elegir una unida a modificar..."));
+        return;
+    }
+    const auto conteos = conteosNormalizados();
+    if (!conteos)
+        return;
+    const QString mes = Seleccion::claveMes(CbBmeses);
+    const Filas::Fila fila{Filas::idUnidad(CmbCLUES->currentText(), mes,
+                                           CbBanniocaptura->currentText()),
+                           CmbCLUES->currentText(),
+                           m_js,
+                           m_mpo,
+                           mes,
+                           CbBanniocaptura->currentText(),
+                           *conteos,
+                           QStringLiteral("S"),
+                           Reloj::ahora()};
+    int cambiadas = 0;
+    try {
+        cambiadas = Filas::actualiza(MDtbl->ZQBiologicos, Filas::Tabla::Biologicos, fila);
+    } catch (const ErrorBD &) {
+        cambiadas = 0;
+    }
+    // No row changed (an error, or the row is gone): the counts stay to retry.
+    if (cambiadas == 0) {
+        MuestraAviso(QStringLiteral("Error al grabar...intente otra vez"));
+        return;
+    }
+    MuestraAviso(QStringLiteral("Se ha guardado lo cambios...."));
+    LimpiaComponentes();
+    LimpiaTStringGrid();
+    BtnModificar->hide();
+    BtnGuardar->show();
+    HabilitaCombos();
+    ponModo(kNuevo);
+}
+
+void TFrmCapturaBiologico::BtnCancelarClick()
+{
+    BtnModificar->hide();
+    BtnGuardar->show();
+    HabilitaCombos();
+    LimpiaComponentes();
+    LimpiaTStringGrid();
+    ponModo(kNuevo);
+    CbBnumJuris->setFocus();
+}
+
+void TFrmCapturaBiologico::SoloNumeros()
+{
+    MuestraAviso(QStringLiteral("Solo se permiten números"));
+}
+
+void TFrmCapturaBiologico::LimpiaTStringGrid()
+{
+    for (int r = 1; r <= sgBiologicos->rowCount(); ++r)
+        fijaConteo(r, QString());
+}
+
+void TFrmCapturaBiologico::LimpiaComponentes()
+{
+    for (TCbB *c : {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura})
+        c->setCurrentIndex(-1);
+    LblNomUnidad->clear();
+    LblMunicipio->clear();
+}
+
+void TFrmCapturaBiologico::DeshabilitaCombos()
+{
+    for (TCbB *c : {CbBnumJuris, CmbCLUES, CbBanniocaptura, CbBmeses})
+        c->setEnabled(false);
+}
+
+void TFrmCapturaBiologico::HabilitaCombos()
+{
+    for (TCbB *c : {CbBnumJuris, CmbCLUES, CbBanniocaptura, CbBmeses})
+        c->setEnabled(true);
+}
+
+void TFrmCapturaBiologico::bajaFila()
+{
+    const int fila = sgBiologicos->currentRow();
+    const int ultima = sgBiologicos->rowCount() - 1;
+    sgBiologicos->setCurrentCell(qMin(fila + 1, ultima), kColumnaConteo);
+}
+
+bool TFrmCapturaBiologico::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == sgBiologicos && evento->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent *>(evento)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            bajaFila();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void TFrmCapturaBiologico::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter goes on to the next control; it never presses a button of its own.
+        focusNextChild();
+        return;
+    case Qt::Key_Escape:
+        // Escape would close the window and throw away the typed counts.
+        e->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}

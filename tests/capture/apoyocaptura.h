@@ -1,0 +1,75 @@
+#pragma once
+// Helpers of the capture tests: choosing in a selector as the user does, and
+// a stored row read back column by column.
+
+#include "basedeprueba.h"
+#include "store/diccionario.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QtTest>
+
+namespace Apoyo {
+
+inline const QDateTime &ahora()
+{
+    static const QDateTime t(QDate(2024, 5, 17), QTime(10, 30, 15));
+    return t;
+}
+
+// Picks an item and fires the selection handler, as a click does.
+inline bool elige(QComboBox *combo, const QString &texto)
+{
+    const int i = combo->findText(texto);
+    if (i < 0)
+        return false;
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+    return true;
+}
+
+// The columns of a stored row in the order the windows write them, FECMOD
+// as ISO text; empty when there is no row.
+inline QStringList filaGuardada(const BaseDePrueba &base, const QString &tabla,
+                                const QString &id)
+{
+    const QStringList cols = tabla == QStringLiteral("TBL_BIOLOGICOS")
+                                 ? Diccionario::columnasCaptura()
+                                 : Diccionario::columnasInfluenza();
+    QSqlQuery q(base.db());
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE ID_UNIDAD = :ID")
+                  .arg(cols.join(QStringLiteral(", ")), tabla));
+    q.bindValue(QStringLiteral(":ID"), id);
+    if (!q.exec() || !q.next())
+        return {};
+    QStringList r;
+    for (int i = 0; i < cols.size(); ++i) {
+        if (cols.at(i) == QStringLiteral("FECMOD"))
+            r << q.value(i).toDateTime().toString(Qt::ISODate);
+        else if (cols.at(i) == QStringLiteral("MODIFICADO"))
+            r << q.value(i).toString().trimmed(); // CHAR(1) in UTF8 comes back padded
+        else
+            r << q.value(i).toString();
+    }
+    return r;
+}
+
+// What a row must hold: keys, counts in set order, MODIFICADO, FECMOD.
+inline QStringList filaEsperada(const QString &id, const QString &clues, const QString &js,
+                                const QString &mpo, const QString &mes, const QString &annio,
+                                const QStringList &conteos, const QString &modificado,
+                                const QDateTime &fecmod = ahora())
+{
+    return QStringList{id, clues, js, mpo, mes, annio} + conteos +
+           QStringList{modificado, fecmod.toString(Qt::ISODate)};
+}
+
+inline int cuenta(const BaseDePrueba &base, const QString &tabla)
+{
+    return base.valor(QStringLiteral("SELECT COUNT(*) FROM ") + tabla).toInt();
+}
+
+} // namespace Apoyo
