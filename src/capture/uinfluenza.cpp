@@ -1,0 +1,537 @@
+#include "capture/uinfluenza.h"
+
+#include "capture/filas.h"
+#include "capture/useleccion.h"
+#include "shell/ucontroles.h"
+#include "shell/ufiltros.h"
+#include "shell/umensajes.h"
+#include "shell/uoperaciones.h"
+#include "shell/upopup.h"
+#include "store/catalogos.h"
+#include "store/diccionario.h"
+#include "store/errorbd.h"
+#include "store/reloj.h"
+#include "store/tablas.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNuevo = QStringLiteral("Nuevo");
+const QString kModificar = QStringLiteral("Modificar");
+
+QFrame *panel(QWidget *padre, const QString &nombre, const QColor &color)
+{
+    auto *p = new QFrame(padre);
+    p->setObjectName(nombre);
+    p->setAutoFillBackground(true);
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, color);
+    p->setPalette(pal);
+    return p;
+}
+
+QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
+{
+    auto *l = new QLabel(texto, padre);
+    l->setObjectName(nombre);
+    return l;
+}
+
+TCbB *selector(const QString &nombre, int lineas, bool editable, QWidget *padre)
+{
+    auto *c = new TCbB(padre);
+    c->setObjectName(nombre);
+    c->setMaxVisibleItems(lineas);
+    if (editable)
+        c->setEditable(true);
+    return c;
+}
+
+QPushButton *botonDegradado(const QString &texto, const QString &nombre, QWidget *padre)
+{
+    auto *b = new QPushButton(texto, padre);
+    b->setObjectName(nombre);
+    b->setMinimumHeight(34);
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; font-weight: bold; border: 1px solid #1b3f73;"
+        " border-radius: 4px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 #5b8fd6, stop:1 #1f4f99); }"
+        "QPushButton:focus { border: 2px solid #ffd040; }"
+        "QPushButton:pressed { background: #1b3f73; }"));
+    return b;
+}
+
+void indexa(QStringList &lista, const QString &texto)
+{
+    if (!lista.contains(texto))
+        lista << texto;
+}
+
+} // namespace
+
+TFrmInfluenza::TFrmInfluenza(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    construye();
+    protege([this] { FormCreate(); });
+}
+
+void TFrmInfluenza::construye()
+{
+    setObjectName(QStringLiteral("FrmInfluenza"));
+    setWindowTitle(QStringLiteral("VIRKO"));
+    resize(1000, 650);
+    m_filtro = new FiltroNumeros(true, [this] { protege([this] { solonum(); }); }, this);
+
+    Pnltitutlo = new QLabel(
+        QStringLiteral("Registro de Aplicación de biológico, Anti Influenza Estacional (225)"),
+        this);
+    Pnltitutlo->setObjectName(QStringLiteral("Pnltitutlo"));
+    Pnltitutlo->setFixedHeight(34);
+    Pnltitutlo->setIndent(12);
+    Pnltitutlo->setAutoFillBackground(true);
+    QPalette pal = Pnltitutlo->palette();
+    pal.setColor(QPalette::Window, QColor(0, 0, 128));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    Pnltitutlo->setPalette(pal);
+    QFont negrita = Pnltitutlo->font();
+    negrita.setBold(true);
+    negrita.setPixelSize(15);
+    Pnltitutlo->setFont(negrita);
+    BCBtnSalir = new QToolButton(Pnltitutlo);
+    BCBtnSalir->setObjectName(QStringLiteral("BCBtnSalir"));
+    BCBtnSalir->setText(QStringLiteral("✕"));
+    BCBtnSalir->setToolTip(QStringLiteral("Salir"));
+    BCBtnSalir->setStyleSheet(QStringLiteral(
+        "QToolButton { color: white; background: #c62828; border-radius: 3px;"
+        " font-weight: bold; padding: 2px 7px; }"));
+    auto *filaTit = new QHBoxLayout(Pnltitutlo);
+    filaTit->setContentsMargins(0, 0, 6, 0);
+    filaTit->addStretch();
+    filaTit->addWidget(BCBtnSalir);
+
+    PnlBotones = panel(this, QStringLiteral("PnlBotones"), QColor(135, 206, 235));
+    PnlBotones->setFixedWidth(90);
+    BCButtonGrabar = botonDegradado(QStringLiteral("Grabar"), QStringLiteral("BCButtonGrabar"),
+                                    PnlBotones);
+    BCButtonModificar = botonDegradado(QStringLiteral("Modificar"),
+                                       QStringLiteral("BCButtonModificar"), PnlBotones);
+    BCButtonCancelar = botonDegradado(QStringLiteral("Cancelar"),
+                                      QStringLiteral("BCButtonCancelar"), PnlBotones);
+    auto *botones = new QVBoxLayout(PnlBotones);
+    botones->setContentsMargins(6, 12, 6, 12);
+    botones->setSpacing(10);
+    for (QPushButton *b : {BCButtonGrabar, BCButtonModificar, BCButtonCancelar})
+        botones->addWidget(b);
+    botones->addStretch();
+
+    PnlDatosUnidad = panel(this, QStringLiteral("PnlDatosUnidad"), QColor(195, 195, 195));
+    LblNumJuris = etiqueta(QStringLiteral("Juris:"), QStringLiteral("LblNumJuris"), PnlDatosUnidad);
+    CbBnumJuris = selector(QStringLiteral("CbBnumJuris"), 10, false, PnlDatosUnidad);
+    CbBnumJuris->setMinimumWidth(180);
+    Label1 = etiqueta(QStringLiteral("Clues:"), QStringLiteral("Label1"), PnlDatosUnidad);
+    CmbCLUES = selector(QStringLiteral("CmbCLUES"), 25, true, PnlDatosUnidad);
+    CmbCLUES->setMinimumWidth(140);
+    Label4 = etiqueta(QStringLiteral("Mes a capturar"), QStringLiteral("Label4"), PnlDatosUnidad);
+    CbBmeses = selector(QStringLiteral("CbBmeses"), 12, true, PnlDatosUnidad);
+    CbBmeses->setMinimumWidth(130);
+    Label5 = etiqueta(QStringLiteral("Año"), QStringLiteral("Label5"), PnlDatosUnidad);
+    CbBanniocaptura = selector(QStringLiteral("CbBanniocaptura"), 10, false, PnlDatosUnidad);
+    CbBanniocaptura->addItem(QStringLiteral("2024"));
+    CbBanniocaptura->setMinimumWidth(80);
+    Image1 = new QPushButton(PnlDatosUnidad);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setIcon(Seleccion::iconoBusca());
+    Image1->setFlat(true);
+    Image1->setFixedSize(24, 24);
+    Image1->setToolTip(QStringLiteral("Cargar los datos de la unidad"));
+    LblNomUnidad = etiqueta(QStringLiteral("Unidad"), QStringLiteral("LblNomUnidad"), PnlDatosUnidad);
+    LblMunicipio =
+        etiqueta(QStringLiteral("Municipio"), QStringLiteral("LblMunicipio"), PnlDatosUnidad);
+    for (QLabel *l : {LblNomUnidad, LblMunicipio}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    LblNumJuris->setBuddy(CbBnumJuris);
+    Label1->setBuddy(CmbCLUES);
+    Label4->setBuddy(CbBmeses);
+    Label5->setBuddy(CbBanniocaptura);
+    auto *filaSel = new QHBoxLayout;
+    filaSel->setSpacing(6);
+    for (QWidget *w : std::initializer_list<QWidget *>{LblNumJuris, CbBnumJuris, Label1, CmbCLUES,
+                                                       Label4, CbBmeses, Label5, CbBanniocaptura,
+                                                       Image1})
+        filaSel->addWidget(w);
+    filaSel->addStretch();
+    auto *filaUnidad = new QHBoxLayout;
+    filaUnidad->addWidget(LblNomUnidad, 3);
+    filaUnidad->addWidget(LblMunicipio, 2);
+    auto *datos = new QVBoxLayout(PnlDatosUnidad);
+    datos->setContentsMargins(8, 6, 8, 6);
+    datos->addLayout(filaSel);
+    datos->addLayout(filaUnidad);
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    for (int p = 0; p < Diccionario::paginasInfluenza().size(); ++p)
+        PageControl->addTab(construyePagina(p), Diccionario::paginasInfluenza().at(p).nombre);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    const int anchos[3] = {200, 200, 50};
+    for (int i = 0; i < 3; ++i) {
+        panelEstado[i] = new QLabel(StatusBar);
+        panelEstado[i]->setFixedWidth(anchos[i]);
+        StatusBar->addWidget(panelEstado[i]);
+    }
+
+    PopupNotifier1 = new TPopupNotifier(this);
+    Timer1 = creaTimerPopup(this, PopupNotifier1);
+
+    auto *derecha = new QVBoxLayout;
+    derecha->setContentsMargins(0, 0, 0, 0);
+    derecha->setSpacing(0);
+    derecha->addWidget(PnlDatosUnidad);
+    derecha->addWidget(PageControl, 1);
+    auto *cuerpo = new QHBoxLayout;
+    cuerpo->setContentsMargins(0, 0, 0, 0);
+    cuerpo->setSpacing(0);
+    cuerpo->addWidget(PnlBotones);
+    cuerpo->addLayout(derecha, 1);
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(0);
+    columna->addWidget(Pnltitutlo);
+    columna->addLayout(cuerpo, 1);
+    columna->addWidget(StatusBar);
+
+    setTabOrder(CbBnumJuris, CmbCLUES);
+    setTabOrder(CmbCLUES, CbBmeses);
+    setTabOrder(CbBmeses, CbBanniocaptura);
+    setTabOrder(CbBanniocaptura, Image1);
+    setTabOrder(Image1, PageControl);
+
+    connect(CbBnumJuris, &QComboBox::activated, this,
+            [this] { protege([this] { CbBnumJurisSelect(); }); });
+    connect(CmbCLUES, &QComboBox::activated, this,
+            [this] { protege([this] { CmbCLUESSelect(); }); });
+    connect(CbBmeses, &QComboBox::activated, this,
+            [this] { protege([this] { CbBmesesSelect(); }); });
+    connect(Image1, &QPushButton::clicked, this,
+            [this] { protege([this] { ImageBuscarUnidad(); }); });
+    connect(BCButtonGrabar, &QPushButton::clicked, this,
+            [this] { protege([this] { BCButtonGrabarClick(); }); });
+    connect(BCButtonModificar, &QPushButton::clicked, this,
+            [this] { protege([this] { BCButtonModificarClick(); }); });
+    connect(BCButtonCancelar, &QPushButton::clicked, this,
+            [this] { protege([this] { BCButtonCancelarClick(); }); });
+    connect(BCBtnSalir, &QToolButton::clicked, this, [this] { BCBtnSalirClick(); });
+}
+
+// One line per dose or risk group and one column per age band or group, each
+// in the order the dictionary first names it; a field where they cross.
+QWidget *TFrmInfluenza::construyePagina(int pagina)
+{
+    QStringList renglones, columnas;
+    for (const auto &v : Diccionario::influenza()) {
+        if (v.pagina != pagina)
+            continue;
+        indexa(renglones, v.renglon);
+        indexa(columnas, v.columna);
+    }
+    auto *hoja = new QWidget;
+    auto *rejilla = new QGridLayout;
+    rejilla->setHorizontalSpacing(6);
+    rejilla->setVerticalSpacing(8);
+    for (int c = 0; c < columnas.size(); ++c) {
+        // As wide as a field: nine age bands must fit the window's width.
+        auto *l = new QLabel(columnas.at(c), hoja);
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        l->setWordWrap(true);
+        l->setFixedWidth(80);
+        rejilla->addWidget(l, 0, c + 1, Qt::AlignHCenter | Qt::AlignBottom);
+    }
+    for (int r = 0; r < renglones.size(); ++r) {
+        auto *l = new QLabel(renglones.at(r), hoja);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        rejilla->addWidget(l, r + 1, 0);
+    }
+    for (const auto &v : Diccionario::influenza()) {
+        if (v.pagina != pagina)
+            continue;
+        auto *t = new TTxt(hoja);
+        t->setObjectName(QStringLiteral("txt") + v.codigo);
+        t->setFixedSize(80, 23);
+        t->setToolTip(v.codigo);
+        t->setMaxLength(10);
+        t->setAlignment(Qt::AlignRight);
+        m_filtro->instala(t);
+        rejilla->addWidget(t, renglones.indexOf(v.renglon) + 1, columnas.indexOf(v.columna) + 1,
+                           Qt::AlignHCenter);
+        m_campos << t;
+    }
+    rejilla->setColumnStretch(columnas.size() + 1, 1);
+
+    auto *encabezado = new QLabel(Diccionario::paginasInfluenza().at(pagina).encabezado, hoja);
+    QFont f = encabezado->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    encabezado->setFont(f);
+    auto *columna = new QVBoxLayout(hoja);
+    columna->setContentsMargins(12, 10, 12, 10);
+    columna->setSpacing(12);
+    columna->addWidget(encabezado);
+    columna->addLayout(rejilla);
+    columna->addStretch();
+    return hoja;
+}
+
+void TFrmInfluenza::FormCreate()
+{
+    LlenaCombo(Consultas::ListaJurisdicciones(), CbBnumJuris);
+    LlenaCombo(Consultas::ListaMeses(), CbBmeses);
+    CbBanniocaptura->setCurrentIndex(-1);
+    ponModo(kNuevo);
+    BCButtonModificar->hide();
+    BCButtonCancelar->hide();
+    PageControl->setCurrentIndex(0);
+}
+
+TTxt *TFrmInfluenza::campo(const QString &codigo) const
+{
+    const int p = Diccionario::posicion(Diccionario::Conjunto::Influenza, codigo);
+    return p ? m_campos.at(p - 1) : nullptr;
+}
+
+void TFrmInfluenza::Tips(const QString &mensaje)
+{
+    ::Tips(PopupNotifier1, mensaje);
+}
+
+void TFrmInfluenza::solonum()
+{
+    Tips(QStringLiteral("Solo se permiten números"));
+}
+
+void TFrmInfluenza::ponModo(const QString &modo)
+{
+    m_modo = modo.left(10);
+    panelEstado[0]->setText(m_modo);
+}
+
+void TFrmInfluenza::habilitaSelectores(bool si)
+{
+    for (TCbB *c : {CbBnumJuris, CmbCLUES, CbBanniocaptura, CbBmeses})
+        c->setEnabled(si);
+}
+
+void TFrmInfluenza::CbBnumJurisSelect()
+{
+    m_claveJuris = Seleccion::llenaClues(CbBnumJuris, CmbCLUES);
+}
+
+void TFrmInfluenza::CmbCLUESSelect()
+{
+    const Seleccion::Unidad u = Seleccion::datosUnidad(CmbCLUES->currentText());
+    if (!u.existe) {
+        CmbCLUES->setCurrentIndex(-1);
+        LblNomUnidad->setText(QStringLiteral("."));
+        LblMunicipio->setText(QStringLiteral("."));
+        m_js.clear();
+        m_mpo.clear();
+        Tips(Seleccion::cluesInexistente());
+        return;
+    }
+    LblNomUnidad->setText(QStringLiteral("Unidad: ") + u.nombre);
+    LblMunicipio->setText(QStringLiteral("Municipio: ") + u.municipio);
+    m_js = u.js;
+    m_mpo = u.mpo;
+}
+
+void TFrmInfluenza::CbBmesesSelect()
+{
+    // April to September are outside the vaccination season.
+    const int i = CbBmeses->currentIndex();
+    if (i >= 3 && i <= 8) {
+        CbBmeses->setCurrentIndex(-1);
+        Tips(QStringLiteral("Mes no permitido.... para vacuna influenza"));
+    }
+}
+
+bool TFrmInfluenza::revisaSeleccion()
+{
+    QString falta;
+    if (!Seleccion::eligio(CbBnumJuris))
+        falta = QStringLiteral("Debe seleccionar una Jurisdicción");
+    else if (!Seleccion::eligio(CmbCLUES))
+        falta = QStringLiteral("Debe seleccionar una CLUES");
+    else if (!Seleccion::eligio(CbBmeses))
+        falta = QStringLiteral("Debe seleccionar un mes");
+    else if (!Seleccion::eligio(CbBanniocaptura))
+        falta = QStringLiteral("Debe seleccionar un año");
+    if (falta.isEmpty())
+        return true;
+    Tips(falta);
+    return false;
+}
+
+QString TFrmInfluenza::idUnidad(QString *mes) const
+{
+    const QString clave = Seleccion::claveMes(CbBmeses);
+    if (mes)
+        *mes = clave;
+    return Filas::idUnidad(CmbCLUES->currentText(), clave, CbBanniocaptura->currentText());
+}
+
+QStringList TFrmInfluenza::conteos() const
+{
+    QStringList r;
+    for (TTxt *t : m_campos)
+        r << TextoOCero(t); // stored as typed: no trimming, no conversion
+    return r;
+}
+
+void TFrmInfluenza::ImageBuscarUnidad()
+{
+    PageControl->setCurrentIndex(0);
+    if (!revisaSeleccion())
+        return;
+    const QString id = idUnidad();
+    const auto guardados = Filas::leeConteos(MDtbl->ZRQinfluenza, Filas::Tabla::Influenza, id);
+    if (!guardados) {
+        Tips(QStringLiteral("Los datos de la unidad no existe"));
+        return;
+    }
+    if (!mensajes().confirma(
+            QStringLiteral("El registro existe, desea realizar alguna modificación?"))) {
+        habilitaSelectores(true);
+        ponModo(kNuevo);
+        CbBnumJuris->setFocus();
+        return;
+    }
+    BCButtonCancelar->show();
+    BCButtonModificar->show();
+    BCButtonGrabar->hide();
+    habilitaSelectores(false);
+    for (int i = 0; i < m_campos.size(); ++i)
+        m_campos.at(i)->setText(guardados->at(i));
+    ponModo(kModificar);
+    m_campos.first()->setFocus();
+}
+
+void TFrmInfluenza::limpiaTodo()
+{
+    LimpiaControles(this);
+    CbBanniocaptura->setCurrentIndex(0);
+    LblNomUnidad->setText(QStringLiteral("."));
+    LblMunicipio->setText(QStringLiteral("."));
+}
+
+void TFrmInfluenza::BCButtonGrabarClick()
+{
+    if (!revisaSeleccion())
+        return;
+    QString mes;
+    const QString id = idUnidad(&mes);
+    if (Filas::leeConteos(MDtbl->ZRQinfluenza, Filas::Tabla::Influenza, id)) {
+        mensajes().informa(
+            QStringLiteral("Existe datos en la unidad....Si desea modificar, cargue los datos"));
+        return;
+    }
+    if (m_modo != kNuevo)
+        return;
+    const Filas::Fila fila{id,       CmbCLUES->currentText(), m_js,
+                           m_mpo,    mes,                     CbBanniocaptura->currentText(),
+                           conteos(), QStringLiteral("N"),    Reloj::ahora()};
+    try {
+        Filas::inserta(MDtbl->ZQInfluenza, Filas::Tabla::Influenza, fila);
+    } catch (const ErrorBD &) {
+        // What was typed stays on screen, to be corrected and saved again.
+        Tips(QStringLiteral("Error al grabar...intente otra vez"));
+        return;
+    }
+    Tips(QStringLiteral("Se ha guardado la Consulta...."));
+    limpiaTodo();
+    CbBnumJuris->setFocus();
+}
+
+void TFrmInfluenza::BCButtonModificarClick()
+{
+    // Only a loaded row is written back; otherwise nothing is written and
+    // what is on screen stays.
+    if (m_modo != kModificar)
+        return;
+    QString mes;
+    const QString id = idUnidad(&mes);
+    const Filas::Fila fila{id,       CmbCLUES->currentText(), m_js,
+                           m_mpo,    mes,                     CbBanniocaptura->currentText(),
+                           conteos(), QStringLiteral("S"),    Reloj::ahora()};
+    int cambiadas = 0;
+    try {
+        cambiadas = Filas::actualiza(MDtbl->ZQInfluenza, Filas::Tabla::Influenza, fila);
+    } catch (const ErrorBD &) {
+        cambiadas = 0;
+    }
+    // No row changed (an error, or the row is gone): keep it all to retry.
+    if (cambiadas == 0) {
+        Tips(QStringLiteral("Error al grabar...intente otra vez"));
+        return;
+    }
+    Tips(QStringLiteral("Se ha guardado los cambios...."));
+    ponModo(kNuevo);
+    BCButtonCancelar->hide();
+    BCButtonModificar->hide();
+    BCButtonGrabar->show();
+    habilitaSelectores(true);
+    CbBnumJuris->setFocus();
+    limpiaTodo();
+}
+
+void TFrmInfluenza::BCButtonCancelarClick()
+{
+    LimpiaControles(this);
+    BCButtonCancelar->hide();
+    BCButtonModificar->hide();
+    BCButtonGrabar->show();
+    LblNomUnidad->setText(QStringLiteral("."));
+    LblMunicipio->setText(QStringLiteral("."));
+    ponModo(kNuevo);
+    habilitaSelectores(true);
+    CbBnumJuris->setFocus();
+}
+
+void TFrmInfluenza::BCBtnSalirClick()
+{
+    close();
+}
+
+void TFrmInfluenza::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextChild();
+        return;
+    case Qt::Key_Escape:
+        // Shown, not obeyed: Escape must not close the window over typed counts.
+        protege([this] { Tips(QStringLiteral("Escape")); });
+        return;
+    case Qt::Key_F3:
+        protege([] { mensajes().informa(QStringLiteral("Borra")); });
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Seasonal-influenza capture: the 46 counts of one unit and month, typed in
+// fields on two pages and stored as one row of TBL_INFLUENZA; a stored row
+// can be loaded, corrected and written back. Only season months are taken.
+
+#include <QDialog>
+#include <QList>
+
+class FiltroNumeros;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class TCbB;
+class TPopupNotifier;
+class TTxt;
+
+class TFrmInfluenza : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmInfluenza(QWidget *parent = nullptr);
+
+    QLabel *Pnltitutlo;
+    QToolButton *BCBtnSalir;
+    QFrame *PnlBotones;
+    QPushButton *BCButtonGrabar;
+    QPushButton *BCButtonModificar;
+    QPushButton *BCButtonCancelar;
+    QFrame *PnlDatosUnidad;
+    QLabel *LblNumJuris;
+    TCbB *CbBnumJuris;
+    QLabel *Label1;
+    TCbB *CmbCLUES;
+    QLabel *LblNomUnidad;
+    QLabel *LblMunicipio;
+    QLabel *Label4;
+    TCbB *CbBmeses;
+    QLabel *Label5;
+    TCbB *CbBanniocaptura;
+    QPushButton *Image1;
+    QTabWidget *PageControl;
+    QStatusBar *StatusBar;
+    QLabel *panelEstado[3];
+    TPopupNotifier *PopupNotifier1;
+    QTimer *Timer1;
+
+    // The entry fields in set order; each is named "txt" + its code.
+    const QList<TTxt *> &campos() const { return m_campos; }
+    TTxt *campo(const QString &codigo) const;
+    const QString &modo() const { return m_modo; }
+
+    void FormCreate();
+    void CbBnumJurisSelect();
+    void CmbCLUESSelect();
+    void CbBmesesSelect();
+    void ImageBuscarUnidad();
+    void BCButtonGrabarClick();
+    void BCButtonModificarClick();
+    void BCButtonCancelarClick();
+    void BCBtnSalirClick();
+    void solonum(); // the notice of a refused key
+    void Tips(const QString &mensaje);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override; // FormKeyPress and FormKeyDown
+
+private:
+    bool revisaSeleccion();
+    QString idUnidad(QString *mes = nullptr) const;
+    QStringList conteos() const;
+    void ponModo(const QString &modo);
+    void habilitaSelectores(bool si);
+    void limpiaTodo();
+    void construye();
+    QWidget *construyePagina(int pagina);
+
+    FiltroNumeros *m_filtro;
+    QList<TTxt *> m_campos;
+    QString m_modo;
+    QString m_claveJuris;
+    QString m_js;
+    QString m_mpo;
+};

@@ -1,0 +1,391 @@
+// The influenza capture window, driven headless through its handlers, its
+// corner popup and the messages seam on a fresh database.
+
+#include "apoyocaptura.h"
+#include "basedeprueba.h"
+#include "capture/uinfluenza.h"
+#include "mensajesguion.h"
+#include "shell/ucontroles.h"
+#include "shell/upopup.h"
+#include "store/diccionario.h"
+#include "store/reloj.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace Apoyo;
+
+namespace {
+const QString kTabla = QStringLiteral("TBL_INFLUENZA");
+const QString kId = QStringLiteral("GRSSA000230-10-2024");
+
+void eligeUnidad(TFrmInfluenza &v)
+{
+    QVERIFY(elige(v.CbBnumJuris, QStringLiteral("NORTE")));
+    QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000230")));
+    QVERIFY(elige(v.CbBmeses, QStringLiteral("OCTUBRE")));
+    QVERIFY(elige(v.CbBanniocaptura, QStringLiteral("2024")));
+}
+
+// The corner notice shown last, or "" when none is visible.
+QString aviso(TFrmInfluenza &v)
+{
+    return v.PopupNotifier1->isVisible() ? v.PopupNotifier1->texto() : QString();
+}
+
+QStringList pantalla(const TFrmInfluenza &v)
+{
+    QStringList r;
+    for (TTxt *t : v.campos())
+        r << t->text();
+    return r;
+}
+
+int indice(const QString &codigo)
+{
+    return Diccionario::posicion(Diccionario::Conjunto::Influenza, codigo) - 1;
+}
+
+// Saves a row with the values "1".."46" and returns them.
+QStringList guardaFilaDePrueba(TFrmInfluenza &v)
+{
+    QStringList valores;
+    for (int i = 0; i < v.campos().size(); ++i) {
+        valores << QString::number(i + 1);
+        v.campos().at(i)->setText(valores.last());
+    }
+    v.BCButtonGrabarClick();
+    return valores;
+}
+} // namespace
+
+class TstInfluenza : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Reloj::fija([] { return ahora(); }); }
+    void cleanup() { Reloj::fija({}); }
+
+    // Every field where its row and column labels cross, on its page.
+    void campos_enSuPaginaRenglonYColumna()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        QCOMPARE(v.PageControl->count(), 2);
+        QCOMPARE(v.PageControl->tabText(0), QStringLiteral("Población Blanco"));
+        QCOMPARE(v.PageControl->tabText(1), QStringLiteral("Población de Riesgo"));
+        QCOMPARE(v.campos().size(), 46);
+        for (const auto &var : Diccionario::influenza()) {
+            TTxt *t = v.findChild<TTxt *>(QStringLiteral("txt") + var.codigo);
+            QVERIFY2(t, qPrintable(var.codigo));
+            QCOMPARE(v.campo(var.codigo), t);
+            QCOMPARE(v.campos().at(var.posicion - 1), t);
+            QCOMPARE(t->toolTip(), var.codigo);
+            QCOMPARE(t->maxLength(), 10); // BIE51..BIE61 included
+            QCOMPARE(t->size(), QSize(80, 23));
+            QWidget *hoja = v.PageControl->widget(var.pagina);
+            QVERIFY(hoja->isAncestorOf(t));
+            auto *rejilla = hoja->findChild<QGridLayout *>();
+            int fila, columna, f2, c2;
+            rejilla->getItemPosition(rejilla->indexOf(t), &fila, &columna, &f2, &c2);
+            auto texto = [&](int f, int c) {
+                return qobject_cast<QLabel *>(rejilla->itemAtPosition(f, c)->widget())->text();
+            };
+            QCOMPARE(texto(fila, 0), var.renglon);
+            QCOMPARE(texto(0, columna), var.columna);
+        }
+        QCOMPARE(v.PageControl->currentIndex(), 0);
+        QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
+        QVERIFY(v.BCButtonModificar->isHidden() && v.BCButtonCancelar->isHidden());
+        QCOMPARE(v.CbBanniocaptura->currentIndex(), -1);
+    }
+
+    void mesDeTemporada_data()
+    {
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<bool>("aceptado");
+        // The fourth to ninth entries of the list are refused: its edges.
+        QTest::newRow("tercero") << "MARZO" << true;
+        QTest::newRow("cuarto") << "ABRIL" << false;
+        QTest::newRow("noveno") << "SEPTIEMBRE" << false;
+        QTest::newRow("décimo") << "OCTUBRE" << true;
+    }
+    void mesDeTemporada()
+    {
+        QFETCH(QString, mes);
+        QFETCH(bool, aceptado);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        QVERIFY(elige(v.CbBmeses, mes));
+        QCOMPARE(v.CbBmeses->currentText(), aceptado ? mes : QString());
+        QCOMPARE(aviso(v),
+                 aceptado ? QString() : QStringLiteral("Mes no permitido.... para vacuna influenza"));
+    }
+
+    void revisaSeleccion_data()
+    {
+        QTest::addColumn<int>("elegidos");
+        QTest::addColumn<bool>("carga");
+        QTest::addColumn<QString>("mensaje");
+        const char *textos[] = {"Debe seleccionar una Jurisdicción", "Debe seleccionar una CLUES",
+                                "Debe seleccionar un mes", "Debe seleccionar un año"};
+        for (int i = 0; i < 4; ++i)
+            QTest::addRow("carga, %d elegidos", i) << i << true << QString::fromUtf8(textos[i]);
+        for (int i : {0, 3})
+            QTest::addRow("grabado, %d elegidos", i) << i << false << QString::fromUtf8(textos[i]);
+    }
+    void revisaSeleccion()
+    {
+        QFETCH(int, elegidos);
+        QFETCH(bool, carga);
+        QFETCH(QString, mensaje);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        const QList<QPair<QComboBox *, QString>> orden = {
+            {v.CbBnumJuris, QStringLiteral("NORTE")},
+            {v.CmbCLUES, QStringLiteral("GRSSA000230")},
+            {v.CbBmeses, QStringLiteral("OCTUBRE")},
+            {v.CbBanniocaptura, QStringLiteral("2024")}};
+        for (int i = 0; i < elegidos; ++i)
+            QVERIFY(elige(orden.at(i).first, orden.at(i).second));
+        v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("5"));
+        carga ? v.ImageBuscarUnidad() : v.BCButtonGrabarClick();
+        QCOMPARE(aviso(v), mensaje);
+        QCOMPARE(v.campo(QStringLiteral("BIE01"))->text(), QStringLiteral("5"));
+        QCOMPARE(cuenta(base, kTabla), 0);
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // Values are stored as typed, an empty field as "0"; the window then
+    // clears and offers the year again.
+    void grabar_guardaTalCualYLimpia()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        eligeUnidad(v);
+        QCOMPARE(v.LblNomUnidad->text(), QStringLiteral("Unidad: CENTRO DE SALUD O'HIGGINS"));
+        v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("007"));
+        v.campo(QStringLiteral("BIE28"))->setText(QStringLiteral("1.5"));
+        v.campo(QStringLiteral("BIE56"))->setText(QStringLiteral("3"));
+        v.campo(QStringLiteral("BIE61"))->setText(QStringLiteral(" "));
+        v.BCButtonGrabarClick();
+        QCOMPARE(aviso(v), QStringLiteral("Se ha guardado la Consulta...."));
+        QStringList conteos(46, QStringLiteral("0"));
+        conteos[indice(QStringLiteral("BIE01"))] = QStringLiteral("007");
+        conteos[indice(QStringLiteral("BIE28"))] = QStringLiteral("1.5");
+        conteos[indice(QStringLiteral("BIE56"))] = QStringLiteral("3");
+        conteos[indice(QStringLiteral("BIE61"))] = QStringLiteral(" ");
+        QCOMPARE(filaGuardada(base, kTabla, kId),
+                 filaEsperada(kId, QStringLiteral("GRSSA000230"), QStringLiteral("02"),
+                              QStringLiteral("035"), QStringLiteral("10"), QStringLiteral("2024"),
+                              conteos, QStringLiteral("N")));
+        QCOMPARE(pantalla(v), QStringList(46, QString()));
+        QCOMPARE(v.CbBnumJuris->currentIndex(), -1);
+        QCOMPARE(v.CmbCLUES->currentIndex(), -1);
+        QCOMPARE(v.CmbCLUES->count(), 3); // the list keeps its items
+        QCOMPARE(v.CbBmeses->currentIndex(), -1);
+        QCOMPARE(v.CbBanniocaptura->currentText(), QStringLiteral("2024"));
+        QCOMPARE(v.LblNomUnidad->text(), QStringLiteral("."));
+        QCOMPARE(v.LblMunicipio->text(), QStringLiteral("."));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    void grabar_filaExistenteNoSeTocaYSeConserva()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        eligeUnidad(v);
+        guardaFilaDePrueba(v);
+        const QStringList antes = filaGuardada(base, kTabla, kId);
+        eligeUnidad(v);
+        v.campo(QStringLiteral("BIE04"))->setText(QStringLiteral("99"));
+        v.BCButtonGrabarClick();
+        QCOMPARE(guion.textos(), QStringList{QStringLiteral(
+                                     "Existe datos en la unidad....Si desea modificar, cargue los datos")});
+        QCOMPARE(filaGuardada(base, kTabla, kId), antes);
+        QCOMPARE(v.campo(QStringLiteral("BIE04"))->text(), QStringLiteral("99"));
+        QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000230"));
+    }
+
+    void grabar_errorDeLaBaseConservaLoTecleado()
+    {
+        BaseDePrueba base;
+        base.ejecuta(QStringLiteral(
+            "ALTER TABLE TBL_INFLUENZA ADD CONSTRAINT CK_PRUEBA CHECK (BIE01 <> '13')"));
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        eligeUnidad(v);
+        v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("13"));
+        v.BCButtonGrabarClick();
+        QCOMPARE(aviso(v), QStringLiteral("Error al grabar...intente otra vez"));
+        QCOMPARE(cuenta(base, kTabla), 0);
+        QCOMPARE(v.campo(QStringLiteral("BIE01"))->text(), QStringLiteral("13"));
+        QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000230"));
+        QCOMPARE(v.CbBmeses->currentText(), QStringLiteral("OCTUBRE"));
+    }
+
+    void cargarYModificar()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        eligeUnidad(v);
+        QStringList valores = guardaFilaDePrueba(v);
+        eligeUnidad(v);
+        v.PageControl->setCurrentIndex(1);
+        guion.responde(true);
+        v.ImageBuscarUnidad();
+        QCOMPARE(guion.textos(), QStringList{QStringLiteral(
+                                     "El registro existe, desea realizar alguna modificación?")});
+        QCOMPARE(v.PageControl->currentIndex(), 0);
+        QCOMPARE(pantalla(v), valores);
+        QCOMPARE(v.modo(), QStringLiteral("Modificar"));
+        QCOMPARE(v.panelEstado[0]->text(), QStringLiteral("Modificar"));
+        QVERIFY(!v.BCButtonModificar->isHidden() && !v.BCButtonCancelar->isHidden());
+        QVERIFY(v.BCButtonGrabar->isHidden());
+        QVERIFY(!v.CbBnumJuris->isEnabled() && !v.CmbCLUES->isEnabled() &&
+                !v.CbBmeses->isEnabled() && !v.CbBanniocaptura->isEnabled());
+
+        const QDateTime despues = ahora().addDays(2);
+        Reloj::fija([despues] { return despues; });
+        v.campo(QStringLiteral("BIE56"))->setText(QStringLiteral("2.5"));
+        v.campo(QStringLiteral("BIE01"))->clear();
+        v.BCButtonModificarClick();
+        QCOMPARE(aviso(v), QStringLiteral("Se ha guardado los cambios...."));
+        valores[indice(QStringLiteral("BIE56"))] = QStringLiteral("2.5");
+        valores[indice(QStringLiteral("BIE01"))] = QStringLiteral("0");
+        QCOMPARE(filaGuardada(base, kTabla, kId),
+                 filaEsperada(kId, QStringLiteral("GRSSA000230"), QStringLiteral("02"),
+                              QStringLiteral("035"), QStringLiteral("10"), QStringLiteral("2024"),
+                              valores, QStringLiteral("S"), despues));
+        QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
+        QVERIFY(v.BCButtonModificar->isHidden() && v.BCButtonCancelar->isHidden());
+        QVERIFY(!v.BCButtonGrabar->isHidden());
+        QVERIFY(v.CbBnumJuris->isEnabled() && v.CbBmeses->isEnabled());
+        QCOMPARE(pantalla(v), QStringList(46, QString()));
+        QCOMPARE(v.CbBanniocaptura->currentText(), QStringLiteral("2024"));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // The row went away (or the write failed) while it was being corrected:
+    // no success is reported and nothing on screen is lost.
+    void modificar_sinFilaOConError_data()
+    {
+        QTest::addColumn<QString>("entretanto");
+        QTest::newRow("fila borrada") << "DELETE FROM TBL_INFLUENZA";
+        QTest::newRow("error de la base")
+            << "ALTER TABLE TBL_INFLUENZA ADD CONSTRAINT CK_PRUEBA CHECK (BIE01 <> '13')";
+    }
+    void modificar_sinFilaOConError()
+    {
+        QFETCH(QString, entretanto);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        eligeUnidad(v);
+        guardaFilaDePrueba(v);
+        eligeUnidad(v);
+        guion.responde(true);
+        v.ImageBuscarUnidad();
+        base.ejecuta(entretanto);
+        const QStringList antes = filaGuardada(base, kTabla, kId);
+        v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("13"));
+        v.BCButtonModificarClick();
+        QCOMPARE(aviso(v), QStringLiteral("Error al grabar...intente otra vez"));
+        QCOMPARE(filaGuardada(base, kTabla, kId), antes);
+        QCOMPARE(v.campo(QStringLiteral("BIE01"))->text(), QStringLiteral("13"));
+        QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000230"));
+        QCOMPARE(v.modo(), QStringLiteral("Modificar"));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    void cargar_noExisteCanceladaYCancelar()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        eligeUnidad(v);
+        v.ImageBuscarUnidad();
+        QCOMPARE(aviso(v), QStringLiteral("Los datos de la unidad no existe"));
+
+        guardaFilaDePrueba(v);
+        eligeUnidad(v);
+        v.campo(QStringLiteral("BIE09"))->setText(QStringLiteral("9"));
+        guion.responde(false);
+        v.ImageBuscarUnidad();
+        QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
+        QCOMPARE(v.campo(QStringLiteral("BIE09"))->text(), QStringLiteral("9"));
+        QVERIFY(v.CbBnumJuris->isEnabled());
+
+        v.BCButtonCancelarClick();
+        QCOMPARE(pantalla(v), QStringList(46, QString()));
+        QCOMPARE(v.CbBanniocaptura->currentIndex(), -1); // the year stays cleared
+        QCOMPARE(v.LblNomUnidad->text(), QStringLiteral("."));
+        QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    void cluesQueDesaparecioDelCatalogo()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        QVERIFY(elige(v.CbBnumJuris, QStringLiteral("NORTE")));
+        base.ejecuta(QStringLiteral("DELETE FROM CATCLUES WHERE CLUES = 'GRSSA000230'"));
+        QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000230")));
+        QCOMPARE(v.CmbCLUES->currentIndex(), -1);
+        QVERIFY(!aviso(v).isEmpty());
+        QVERIFY(elige(v.CbBmeses, QStringLiteral("OCTUBRE")));
+        QVERIFY(elige(v.CbBanniocaptura, QStringLiteral("2024")));
+        v.BCButtonGrabarClick();
+        QCOMPARE(aviso(v), QStringLiteral("Debe seleccionar una CLUES"));
+        QCOMPARE(cuenta(base, kTabla), 0);
+    }
+
+    // Digits and "." enter every field (BIE56 too); Enter moves on without a
+    // notice; Escape and F3 only speak.
+    void teclado()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        v.show();
+        QApplication::setActiveWindow(&v);
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        for (const QString &codigo : {QStringLiteral("BIE01"), QStringLiteral("BIE56")}) {
+            TTxt *t = v.campo(codigo);
+            v.PageControl->setCurrentIndex(Diccionario::buscaInfluenza(codigo)->pagina);
+            t->setFocus();
+            v.PopupNotifier1->hide();
+            QTest::keyClicks(t, QStringLiteral("1.5"));
+            QCOMPARE(aviso(v), QString());
+            for (const char c : {'a', '-', ' ', ','})
+                QTest::keyClick(t, c);
+            QCOMPARE(t->text(), QStringLiteral("1.5"));
+            QCOMPARE(aviso(v), QStringLiteral("Solo se permiten números"));
+            QTest::keyClicks(t, QStringLiteral("123456789"));
+            QCOMPARE(t->text(), QStringLiteral("1.51234567")); // ten characters at most
+            v.PopupNotifier1->hide();
+            QTest::keyClick(t, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), v.campos().at(indice(codigo) + 1));
+            QCOMPARE(aviso(v), QString());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(aviso(v), QStringLiteral("Escape"));
+        QVERIFY(v.isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        QCOMPARE(guion.textos(), QStringList{QStringLiteral("Borra")});
+        QCOMPARE(guion.verifica(), QString());
+    }
+};
+
+QTEST_MAIN(TstInfluenza)
+#include "tst_influenza.moc"
