@@ -36,9 +36,8 @@ int Reportes::numero(const QString &texto, const QString &queEs)
 
 void Reportes::abre(QSqlQuery &q, const QString &sentencia, const Sql::Parametros &parametros)
 {
-    const bool soloAdelante = q.isForwardOnly();
     q.clear();
-    q.setForwardOnly(soloAdelante);
+    q.setForwardOnly(true);
     if (!q.prepare(sentencia))
         throw ErrorBD(q.lastError());
     for (const auto &[nombre, valor] : parametros)

@@ -26,9 +26,9 @@ QString comoNumero(const QString &columna);
 // the text is not a number.
 int numero(const QString &texto, const QString &queEs);
 
-// Runs a read-only statement on a query that keeps its forward-only setting
-// (Sql::ejecuta resets the query, and a scrollable IBASE result caches every
-// row it reads).
+// Runs a read-only statement on a forward-only query. QSqlQuery::clear()
+// (which Sql::ejecuta and Sql::cierra use) drops the setting, and a
+// scrollable IBASE result keeps a copy of every row it reads.
 void abre(QSqlQuery &q, const QString &sentencia, const Sql::Parametros &parametros);
 
 // Closes a query when the scope ends, also when an error leaves it.

@@ -65,6 +65,39 @@ bool rompeRenglon(const QString &valor)
             .arg(clues, variable, mostrado));
 }
 
+// Appends a count, trimmed, to the file's bytes (NULL adds nothing). Counts
+// are short ASCII texts, copied straight in; anything else goes through
+// UTF-8. False, with nothing appended, when the value would break the line.
+bool agregaConteo(QByteArray &datos, const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    const QString texto = v.toString();
+    const QChar *c = texto.constData();
+    qsizetype ini = 0, fin = texto.size();
+    while (ini < fin && c[ini].unicode() <= 0x20)
+        ++ini;
+    while (fin > ini && c[fin - 1].unicode() <= 0x20)
+        --fin;
+    bool ascii = true;
+    for (qsizetype k = ini; k < fin; ++k) {
+        const char16_t u = c[k].unicode();
+        if (u == u',' || u == u'\r' || u == u'\n')
+            return false;
+        ascii = ascii && u < 0x80;
+    }
+    if (!ascii) {
+        datos += QStringView(texto).mid(ini, fin - ini).toUtf8();
+        return true;
+    }
+    const qsizetype n = datos.size();
+    datos.resize(n + (fin - ini));
+    char *d = datos.data() + n;
+    for (qsizetype k = ini; k < fin; ++k)
+        *d++ = char(c[k].unicode());
+    return true;
+}
+
 // Trimmed text of a column; NULL gives an empty text.
 QString campo(const QSqlQuery &q, int i)
 {
@@ -179,12 +212,10 @@ Sinba::Resultado Sinba::genera(const Opciones &o, const Progreso &progreso)
         const QByteArray inicio = clues.toUtf8() + ',';
         const QByteArray fin = ',' + mes.toUtf8() + ',' + anio.toUtf8() + "\r\n";
         for (qsizetype i = 0; i < codigos.size(); ++i) {
-            const QString valor = campo(q, primera + int(i));
-            if (rompeRenglon(valor))
-                rechazaValor(clues, codigos.at(i), valor);
             datos += inicio;
             datos += claves.at(i);
-            datos += valor.toUtf8();
+            if (!agregaConteo(datos, q.value(primera + int(i))))
+                rechazaValor(clues, codigos.at(i), campo(q, primera + int(i)));
             datos += fin;
         }
         ++r.unidades;
