@@ -1,0 +1,335 @@
+#include "capture/uborraum.h"
+
+#include "capture/filas.h"
+#include "shell/umensajes.h"
+#include "shell/uoperaciones.h"
+#include "shell/upopup.h"
+#include "store/catalogos.h"
+#include "store/conexion.h"
+#include "store/tablas.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+Filas::Tabla tablaDe(int tipo)
+{
+    return tipo == 0 ? Filas::Tabla::Biologicos : Filas::Tabla::Influenza;
+}
+
+void pintaAzul(QWidget *w)
+{
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, QColor(43, 87, 154));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    w->setPalette(pal);
+}
+
+} // namespace
+
+TFrmBorraUM::TFrmBorraUM(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FrmBorraUM"));
+    setWindowTitle(QStringLiteral("Borra UM"));
+    setFixedSize(850, 552);
+
+    LblTitulo = new QLabel(QStringLiteral("Datos de captura de Vacunación"), this);
+    LblTitulo->setObjectName(QStringLiteral("LblTitulo"));
+    LblTitulo->setFixedHeight(32);
+    LblTitulo->setAlignment(Qt::AlignCenter);
+    pintaAzul(LblTitulo);
+    QFont negrita = LblTitulo->font();
+    negrita.setBold(true);
+    negrita.setPixelSize(15);
+    LblTitulo->setFont(negrita);
+    BCBtnSalir = new QToolButton(LblTitulo);
+    BCBtnSalir->setObjectName(QStringLiteral("BCBtnSalir"));
+    BCBtnSalir->setText(QStringLiteral("✕"));
+    BCBtnSalir->setToolTip(QStringLiteral("Salir"));
+    BCBtnSalir->setStyleSheet(QStringLiteral(
+        "QToolButton { color: white; background: #c62828; border-radius: 3px;"
+        " font-weight: bold; padding: 2px 7px; }"));
+    auto *filaTit = new QHBoxLayout(LblTitulo);
+    filaTit->setContentsMargins(0, 0, 6, 0);
+    filaTit->addStretch();
+    filaTit->addWidget(BCBtnSalir);
+
+    Pnl_Encabezado = new QFrame(this);
+    Pnl_Encabezado->setObjectName(QStringLiteral("Pnl_Encabezado"));
+    Pnl_Encabezado->setFixedHeight(66);
+    LblJuris = new QLabel(QStringLiteral("Jurisdicción Sanitaria"), Pnl_Encabezado);
+    LblJuris->setObjectName(QStringLiteral("LblJuris"));
+    CbNumJuris = new QComboBox(Pnl_Encabezado);
+    CbNumJuris->setObjectName(QStringLiteral("CbNumJuris"));
+    CbNumJuris->setMaxVisibleItems(10);
+    CbNumJuris->setMinimumWidth(180);
+    LblMes = new QLabel(QStringLiteral("Mes"), Pnl_Encabezado);
+    LblMes->setObjectName(QStringLiteral("LblMes"));
+    CbMes = new QComboBox(Pnl_Encabezado);
+    CbMes->setObjectName(QStringLiteral("CbMes"));
+    CbMes->setMaxVisibleItems(12);
+    CbMes->setMinimumWidth(130);
+    LblAnio = new QLabel(QStringLiteral("Año"), Pnl_Encabezado);
+    LblAnio->setObjectName(QStringLiteral("LblAnio"));
+    CbAnio = new QComboBox(Pnl_Encabezado);
+    CbAnio->setObjectName(QStringLiteral("CbAnio"));
+    CbAnio->addItem(QStringLiteral("2024"));
+    CbAnio->setCurrentIndex(-1);
+    CbAnio->setMinimumWidth(80);
+    LblJuris->setBuddy(CbNumJuris);
+    LblMes->setBuddy(CbMes);
+    LblAnio->setBuddy(CbAnio);
+
+    RadioGroupVacuna = new QGroupBox(QStringLiteral("Tipo de Vacuna"), Pnl_Encabezado);
+    RadioGroupVacuna->setObjectName(QStringLiteral("RadioGroupVacuna"));
+    QFont grupoNegrita = RadioGroupVacuna->font();
+    grupoNegrita.setBold(true);
+    RadioGroupVacuna->setFont(grupoNegrita);
+    grupoVacuna = new QButtonGroup(this);
+    auto *opciones = new QHBoxLayout(RadioGroupVacuna);
+    opciones->setContentsMargins(8, 2, 8, 2);
+    const QStringList tipos = {QStringLiteral("Biologicos"), QStringLiteral("Anti-influenza")};
+    for (int i = 0; i < tipos.size(); ++i) {
+        auto *r = new QRadioButton(tipos.at(i), RadioGroupVacuna);
+        grupoVacuna->addButton(r, i);
+        opciones->addWidget(r);
+        r->installEventFilter(this);
+    }
+    RadioGroupVacuna->installEventFilter(this);
+
+    BCButtonFiltrar = new QPushButton(QStringLiteral("Filtrar"), Pnl_Encabezado);
+    BCButtonFiltrar->setObjectName(QStringLiteral("BCButtonFiltrar"));
+    BCButtonFiltrar->setMinimumSize(90, 34);
+    BCButtonFiltrar->setAutoDefault(false);
+    BCButtonFiltrar->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; font-weight: bold; border: 1px solid #1b3f73;"
+        " border-radius: 4px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 #5b8fd6, stop:1 #1f4f99); }"
+        "QPushButton:focus { border: 2px solid #ffd040; }"
+        "QPushButton:pressed { background: #1b3f73; }"));
+
+    auto *filtro = new QGridLayout(Pnl_Encabezado);
+    filtro->setContentsMargins(10, 4, 10, 4);
+    filtro->setVerticalSpacing(2);
+    filtro->addWidget(LblJuris, 0, 0);
+    filtro->addWidget(CbNumJuris, 1, 0);
+    filtro->addWidget(LblMes, 0, 1);
+    filtro->addWidget(CbMes, 1, 1);
+    filtro->addWidget(LblAnio, 0, 2);
+    filtro->addWidget(CbAnio, 1, 2);
+    filtro->addWidget(RadioGroupVacuna, 0, 3, 2, 1);
+    filtro->addWidget(BCButtonFiltrar, 0, 4, 2, 1, Qt::AlignVCenter);
+    filtro->setColumnStretch(5, 1);
+
+    DS = new QSqlQueryModel(this);
+    DS->setObjectName(QStringLiteral("DS"));
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(DS);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->horizontalHeader()->setSectionsMovable(true);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
+    DBGrid1->installEventFilter(this);
+
+    LblStatusBar = new QFrame(this);
+    LblStatusBar->setObjectName(QStringLiteral("LblStatusBar"));
+    pintaAzul(LblStatusBar);
+    lblReg = new QLabel(QStringLiteral("."), LblStatusBar);
+    lblReg->setObjectName(QStringLiteral("lblReg"));
+    lblReg1 = new QLabel(QStringLiteral("Seleccione la unidad y presione la tecla F3 para borrar"),
+                         LblStatusBar);
+    lblReg1->setObjectName(QStringLiteral("lblReg1"));
+    auto *estado = new QHBoxLayout(LblStatusBar);
+    estado->setContentsMargins(8, 1, 8, 1);
+    estado->addWidget(lblReg);
+    estado->addStretch();
+    estado->addWidget(lblReg1);
+
+    PopupNotifier1 = new TPopupNotifier(this);
+    Timer1 = creaTimerPopup(this, PopupNotifier1);
+
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(0);
+    columna->addWidget(LblTitulo);
+    columna->addWidget(Pnl_Encabezado);
+    columna->addWidget(DBGrid1, 1);
+    columna->addWidget(LblStatusBar);
+
+    connect(BCButtonFiltrar, &QPushButton::clicked, this,
+            [this] { protege([this] { BCButtonFiltrarClick(); }); });
+    connect(BCBtnSalir, &QToolButton::clicked, this, [this] { BCBtnSalirClick(); });
+
+    protege([this] { FormCreate(); });
+}
+
+TFrmBorraUM::~TFrmBorraUM()
+{
+    FormClose();
+}
+
+void TFrmBorraUM::FormCreate()
+{
+    LlenaCombo(Consultas::ListaJurisdicciones(), CbNumJuris);
+    LlenaCombo(Consultas::ListaMeses(), CbMes);
+}
+
+void TFrmBorraUM::FormClose()
+{
+    // Ends the list's result, and with it the transaction it keeps open.
+    DS->clear();
+}
+
+void TFrmBorraUM::closeEvent(QCloseEvent *e)
+{
+    FormClose();
+    QDialog::closeEvent(e);
+}
+
+int TFrmBorraUM::itemIndex() const
+{
+    return grupoVacuna->checkedId();
+}
+
+void TFrmBorraUM::setItemIndex(int indice)
+{
+    if (indice >= 0) {
+        grupoVacuna->button(indice)->setChecked(true);
+        return;
+    }
+    if (QAbstractButton *b = grupoVacuna->checkedButton()) {
+        grupoVacuna->setExclusive(false);
+        b->setChecked(false);
+        grupoVacuna->setExclusive(true);
+    }
+}
+
+void TFrmBorraUM::Tips(const QString &mensaje)
+{
+    ::Tips(PopupNotifier1, mensaje);
+}
+
+void TFrmBorraUM::BCButtonFiltrarClick()
+{
+    QString falta;
+    if (CbNumJuris->currentIndex() < 0)
+        falta = QStringLiteral("Debe seleccionar una Jurisdicción");
+    else if (CbMes->currentIndex() < 0)
+        falta = QStringLiteral("Debe seleccionar un mes");
+    else if (CbAnio->currentIndex() < 0)
+        falta = QStringLiteral("Debe seleccionar un año");
+    else if (itemIndex() < 0)
+        falta = QStringLiteral("No ha seleccionado el tipo de Vacuna");
+    if (!falta.isEmpty()) {
+        Tips(falta);
+        return;
+    }
+    lblReg->clear();
+    m_claveJuris =
+        BuscaCampo(CbNumJuris, Consultas::ClaveJurisdiccion(), QStringLiteral("catalog_key"))
+            .left(2);
+    m_claveMes = BuscaCampo(CbMes, Consultas::ClaveMes(), QStringLiteral("idmes")).left(2);
+    const int tipo = itemIndex();
+    DS->setQuery(Filas::abreLista(DMcx->Zcx(), tablaDe(tipo), m_claveJuris, m_claveMes,
+                                  CbAnio->currentText()));
+    m_tipoMostrado = tipo;
+    while (DS->canFetchMore())
+        DS->fetchMore();
+    DBGrid1->resizeColumnsToContents();
+    const int filas = DS->rowCount();
+    if (filas == 0) {
+        mensajes().informa(QStringLiteral("No hay registros que cargar"));
+        return;
+    }
+    DBGrid1->selectRow(0);
+    lblReg->setText(QStringLiteral("Unidades Capturadas ") + QString::number(filas));
+}
+
+void TFrmBorraUM::DBGrid1KeyDown(int tecla)
+{
+    if (tecla == Qt::Key_F3)
+        BorraUnidaMedica();
+}
+
+void TFrmBorraUM::BorraUnidaMedica()
+{
+    const int fila = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
+    // Only rows of the type still chosen are deleted; anything else just
+    // clears the choices.
+    if (DS->rowCount() > 0 && itemIndex() >= 0 && itemIndex() == m_tipoMostrado) {
+        const QString id = DS->record(fila).value(QStringLiteral("ID_UNIDAD")).toString();
+        const Filas::Tabla tabla = tablaDe(m_tipoMostrado);
+        QSqlQuery &q = tabla == Filas::Tabla::Biologicos ? MDtbl->ZQBiologicos
+                                                         : MDtbl->ZQInfluenza;
+        if (mensajes().pregunta(
+                QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! "))) {
+            const int borradas = Filas::borra(q, tabla, id);
+            DS->clear();
+            if (borradas > 0)
+                mensajes().informa(QStringLiteral("Se ha borrado los datos de la Unidad .....\n") +
+                                   id);
+            else
+                mensajes().informa(
+                    QStringLiteral("No se borró nada: los datos de la Unidad ya no existen .....\n") +
+                    id);
+        }
+    }
+    limpiaEleccion();
+}
+
+void TFrmBorraUM::limpiaEleccion()
+{
+    CbNumJuris->setCurrentIndex(-1);
+    CbMes->setCurrentIndex(-1);
+    CbAnio->setCurrentIndex(-1);
+    setItemIndex(-1);
+    lblReg->clear();
+}
+
+void TFrmBorraUM::RadioGroupVacunaDblClick()
+{
+    setItemIndex(-1);
+}
+
+void TFrmBorraUM::BCBtnSalirClick()
+{
+    close();
+}
+
+bool TFrmBorraUM::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == DBGrid1 && evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(evento)->key();
+        if (tecla == Qt::Key_F3) {
+            protege([this, tecla] { DBGrid1KeyDown(tecla); });
+            return true;
+        }
+    } else if (evento->type() == QEvent::MouseButtonDblClick &&
+               (objeto == RadioGroupVacuna ||
+                grupoVacuna->buttons().contains(qobject_cast<QAbstractButton *>(objeto)))) {
+        RadioGroupVacunaDblClick();
+        return true;
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
