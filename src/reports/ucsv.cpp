@@ -40,11 +40,23 @@ bool elegido(const QComboBox *c)
     return !c->currentText().isEmpty() && c->findText(c->currentText(), Qt::MatchExactly) >= 0;
 }
 
-// Clears the busy flag however the generation ends.
+// Sets the busy flag and locks the choices while a file is generated (events
+// run once per row); undone however the generation ends.
 struct Ocupado {
     bool &bandera;
-    explicit Ocupado(bool &b) : bandera(b) { bandera = true; }
-    ~Ocupado() { bandera = false; }
+    QList<QWidget *> entradas;
+    Ocupado(bool &b, QList<QWidget *> e) : bandera(b), entradas(std::move(e))
+    {
+        bandera = true;
+        for (QWidget *w : entradas)
+            w->setEnabled(false);
+    }
+    ~Ocupado()
+    {
+        for (QWidget *w : entradas)
+            w->setEnabled(true);
+        bandera = false;
+    }
 };
 
 } // namespace
@@ -265,7 +277,7 @@ void TFrmCSV::genera()
     const QString rotulo = (o.tipo == Sinba::Tipo::Influenza && !o.clues.isEmpty())
                                ? QStringLiteral("CLUES Exportada -> ")
                                : QStringLiteral("CLUES actual -> ");
-    Ocupado ocupado(m_ocupado);
+    Ocupado ocupado(m_ocupado, {CbBJuris, CbBCLUES, CbBAnio, CmbMes, RadioGroupVacuna});
     // The bar goes away however the generation ends.
     struct Oculta {
         QProgressBar *barra;

@@ -31,21 +31,27 @@ template <typename T> T *con_nombre(T *w, const char *nombre)
     return w;
 }
 
+// Sets the busy flag and locks the choices and the grid while rows are
+// loaded or saved (events run meanwhile); undone however the work ends.
 struct Ocupado {
     bool &bandera;
-    explicit Ocupado(bool &b) : bandera(b)
+    QList<QWidget *> entradas;
+    Ocupado(bool &b, QList<QWidget *> e) : bandera(b), entradas(std::move(e))
     {
         bandera = true;
+        for (QWidget *w : entradas)
+            w->setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     ~Ocupado()
     {
         QApplication::restoreOverrideCursor();
+        for (QWidget *w : entradas)
+            w->setEnabled(true);
         bandera = false;
     }
 };
 
-const QString kClaveMes = QStringLiteral("SELECT descripcionmes, idmes FROM CatMeses where descripcionmes = :paramtmp");
 
 } // namespace
 
@@ -197,7 +203,7 @@ void TFrmExportaXls::CbBmesIniSelect()
 {
     if (m_ocupado)
         return;
-    m_claveMesIni = BuscaCampo(CbBmesIni, kClaveMes, QStringLiteral("idmes")).left(2);
+    m_claveMesIni = BuscaCampo(CbBmesIni, Consultas::ClaveMes(), QStringLiteral("idmes")).left(2);
     LblRegistros->clear();
     DSexcel->limpia();
 }
@@ -206,7 +212,7 @@ void TFrmExportaXls::CbBmesFinSelect()
 {
     if (m_ocupado)
         return;
-    m_claveMesFin = BuscaCampo(CbBmesFin, kClaveMes, QStringLiteral("idmes")).left(2);
+    m_claveMesFin = BuscaCampo(CbBmesFin, Consultas::ClaveMes(), QStringLiteral("idmes")).left(2);
     LblRegistros->clear();
     DSexcel->limpia();
 }
@@ -248,7 +254,7 @@ void TFrmExportaXls::BCButtonCargarDatosClick()
     o.anio = CbBAnio->currentText();
     int filas = 0;
     {
-        Ocupado ocupado(m_ocupado);
+        Ocupado ocupado(m_ocupado, entradas());
         RxDBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         filas = ExportaXls::carga(MDcat->ZQtmp, o, *DSexcel,
                                   [](int) { QCoreApplication::processEvents(); });
@@ -260,6 +266,11 @@ void TFrmExportaXls::BCButtonCargarDatosClick()
         mensajes().informa(Reportes::Textos::sinRegistros());
         BtnGrabaXLS->setEnabled(false);
     }
+}
+
+QList<QWidget *> TFrmExportaXls::entradas() const
+{
+    return {CbBmesIni, CbBmesFin, CbBAnio, CbBJuris, RadioGroupVacuna, RxDBGrid1, PnlBuscar};
 }
 
 QList<int> TFrmExportaXls::columnasMostradas() const
@@ -291,7 +302,7 @@ void TFrmExportaXls::BtnGrabaXLSClick()
         return;
     const QString ruta = ExportaXls::conExtension(elegido);
     {
-        Ocupado ocupado(m_ocupado);
+        Ocupado ocupado(m_ocupado, entradas());
         ExportaXls::guarda(ruta, *DSexcel, columnas, [](int hechas) {
             if (hechas % 256 == 0)
                 QCoreApplication::processEvents();

@@ -63,6 +63,7 @@ protected:
     void closeEvent(QCloseEvent *evento) override;
 
 private:
+    QList<QWidget *> entradas() const;
     void menuEncabezado(const QPoint &punto);
 
     QString m_claveMesIni;

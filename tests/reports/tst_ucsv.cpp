@@ -199,15 +199,19 @@ private slots:
         connect(v.ProgressBar, &QProgressBar::valueChanged, this, [&](int p) { posiciones << p; });
         eligeTodo(v, QStringLiteral("MARZO"), 0);
         bool estabaOcupado = false;
+        bool eleccionesBloqueadas = false;
         // Runs while the rows are read (events are processed once per row).
         QTimer::singleShot(0, &v, [&] {
             estabaOcupado = v.ocupado();
+            eleccionesBloqueadas = !v.CbBJuris->isEnabled() && !v.RadioGroupVacuna->isEnabled();
             guardaCaptura(&v, QStringLiteral("sinba-generando"));
             v.BCButtonAceptar->click();
             v.BCBtnSalir->click();
         });
         v.BCButtonAceptar->click();
         QVERIFY(estabaOcupado);
+        QVERIFY(eleccionesBloqueadas);
+        QVERIFY(v.CbBJuris->isEnabled());
         QCOMPARE(posiciones, (QList<int>{0, 1, 2, 3}));
         QVERIFY(v.isVisible());
         QVERIFY(!v.ocupado());
