@@ -35,9 +35,12 @@ Sql::Parametros parametros(Tabla tabla, const Fila &fila)
     if (fila.conteos.size() != codigos.size())
         throw std::invalid_argument("número de conteos distinto al del conjunto");
     Sql::Parametros p = {
-        {QStringLiteral("ID_UNIDAD"), fila.idUnidad}, {QStringLiteral("CLUES"), fila.clues},
-        {QStringLiteral("JS"), fila.js},              {QStringLiteral("MPO"), fila.mpo},
-        {QStringLiteral("MES"), fila.mes},            {QStringLiteral("ANNIO"), fila.annio},
+        {QStringLiteral("ID_UNIDAD"), fila.idUnidad},
+        {QStringLiteral("CLUES"), fila.clues},
+        {QStringLiteral("JS"), fila.js},
+        {QStringLiteral("MPO"), fila.mpo},
+        {QStringLiteral("MES"), fila.mes},
+        {QStringLiteral("ANNIO"), fila.annio},
     };
     for (int i = 0; i < codigos.size(); ++i)
         p.append({codigos.at(i), fila.conteos.at(i)});

@@ -64,9 +64,9 @@ TFrmBorraUM::TFrmBorraUM(QWidget *parent)
     BCBtnSalir->setObjectName(QStringLiteral("BCBtnSalir"));
     BCBtnSalir->setText(QStringLiteral("✕"));
     BCBtnSalir->setToolTip(QStringLiteral("Salir"));
-    BCBtnSalir->setStyleSheet(QStringLiteral(
-        "QToolButton { color: white; background: #c62828; border-radius: 3px;"
-        " font-weight: bold; padding: 2px 7px; }"));
+    BCBtnSalir->setStyleSheet(
+        QStringLiteral("QToolButton { color: white; background: #c62828; border-radius: 3px;"
+                       " font-weight: bold; padding: 2px 7px; }"));
     auto *filaTit = new QHBoxLayout(LblTitulo);
     filaTit->setContentsMargins(0, 0, 6, 0);
     filaTit->addStretch();
@@ -119,12 +119,12 @@ TFrmBorraUM::TFrmBorraUM(QWidget *parent)
     BCButtonFiltrar->setObjectName(QStringLiteral("BCButtonFiltrar"));
     BCButtonFiltrar->setMinimumSize(90, 34);
     BCButtonFiltrar->setAutoDefault(false);
-    BCButtonFiltrar->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; font-weight: bold; border: 1px solid #1b3f73;"
-        " border-radius: 4px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 #5b8fd6, stop:1 #1f4f99); }"
-        "QPushButton:focus { border: 2px solid #ffd040; }"
-        "QPushButton:pressed { background: #1b3f73; }"));
+    BCButtonFiltrar->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; font-weight: bold; border: 1px solid #1b3f73;"
+                       " border-radius: 4px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                       " stop:0 #5b8fd6, stop:1 #1f4f99); }"
+                       "QPushButton:focus { border: 2px solid #ffd040; }"
+                       "QPushButton:pressed { background: #1b3f73; }"));
 
     auto *filtro = new QGridLayout(Pnl_Encabezado);
     filtro->setContentsMargins(10, 4, 10, 4);
@@ -280,8 +280,7 @@ void TFrmBorraUM::BorraUnidaMedica()
     if (DS->rowCount() > 0 && itemIndex() >= 0 && itemIndex() == m_tipoMostrado) {
         const QString id = DS->record(fila).value(QStringLiteral("ID_UNIDAD")).toString();
         const Filas::Tabla tabla = tablaDe(m_tipoMostrado);
-        QSqlQuery &q = tabla == Filas::Tabla::Biologicos ? MDtbl->ZQBiologicos
-                                                         : MDtbl->ZQInfluenza;
+        QSqlQuery &q = tabla == Filas::Tabla::Biologicos ? MDtbl->ZQBiologicos : MDtbl->ZQInfluenza;
         if (mensajes().pregunta(
                 QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! "))) {
             const int borradas = Filas::borra(q, tabla, id);
@@ -291,7 +290,8 @@ void TFrmBorraUM::BorraUnidaMedica()
                                    id);
             else
                 mensajes().informa(
-                    QStringLiteral("No se borró nada: los datos de la Unidad ya no existen .....\n") +
+                    QStringLiteral(
+                        "No se borró nada: los datos de la Unidad ya no existen .....\n") +
                     id);
         }
     }

@@ -86,16 +86,6 @@ QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
     return l;
 }
 
-TCbB *selector(const QString &nombre, int lineas, bool editable, QWidget *padre)
-{
-    auto *c = new TCbB(padre);
-    c->setObjectName(nombre);
-    c->setMaxVisibleItems(lineas);
-    if (editable)
-        c->setEditable(true);
-    return c;
-}
-
 } // namespace
 
 TFrmCapturaBiologico::TFrmCapturaBiologico(QWidget *parent)
@@ -111,30 +101,28 @@ void TFrmCapturaBiologico::construye()
     setObjectName(QStringLiteral("FrmCapturaBiologico"));
     setWindowTitle(QStringLiteral("Captura de Biologico"));
     resize(1000, 600);
-    m_filtro = new FiltroNumeros(false, [this] { protege([this] { SoloNumeros(); }); }, this);
+    m_filtro = new FiltroNumeros(
+        false, [this] { protege([this] { SoloNumeros(); }); }, this);
 
     PnlDatosUnidad = panelGris(this, QStringLiteral("PnlDatosUnidad"), 68);
     LblNumJuris = etiqueta(QStringLiteral("Juris:"), QStringLiteral("LblNumJuris"), PnlDatosUnidad);
-    CbBnumJuris = selector(QStringLiteral("CbBnumJuris"), 10, false, PnlDatosUnidad);
+    CbBnumJuris = Seleccion::creaSelector(QStringLiteral("CbBnumJuris"), 10, false, PnlDatosUnidad);
     CbBnumJuris->setMinimumWidth(190);
     LblCLUES = etiqueta(QStringLiteral("Clues:"), QStringLiteral("LblCLUES"), PnlDatosUnidad);
-    CmbCLUES = selector(QStringLiteral("CmbCLUES"), 25, true, PnlDatosUnidad);
+    CmbCLUES = Seleccion::creaSelector(QStringLiteral("CmbCLUES"), 25, true, PnlDatosUnidad);
     CmbCLUES->setMinimumWidth(140);
     LblMes = etiqueta(QStringLiteral("Mes a capturar"), QStringLiteral("LblMes"), PnlDatosUnidad);
-    CbBmeses = selector(QStringLiteral("CbBmeses"), 12, true, PnlDatosUnidad);
+    CbBmeses = Seleccion::creaSelector(QStringLiteral("CbBmeses"), 12, true, PnlDatosUnidad);
     CbBmeses->setMinimumWidth(130);
     LblAnio = etiqueta(QStringLiteral("Año "), QStringLiteral("LblAnio"), PnlDatosUnidad);
-    CbBanniocaptura = selector(QStringLiteral("CbBanniocaptura"), 10, false, PnlDatosUnidad);
+    CbBanniocaptura =
+        Seleccion::creaSelector(QStringLiteral("CbBanniocaptura"), 10, false, PnlDatosUnidad);
     CbBanniocaptura->addItem(QStringLiteral("2024"));
     CbBanniocaptura->setCurrentIndex(-1);
     CbBanniocaptura->setMinimumWidth(80);
-    ImageBuscaUM = new QPushButton(PnlDatosUnidad);
-    ImageBuscaUM->setObjectName(QStringLiteral("ImageBuscaUM"));
-    ImageBuscaUM->setIcon(Seleccion::iconoBusca());
-    ImageBuscaUM->setFlat(true);
-    ImageBuscaUM->setFixedSize(24, 24);
-    ImageBuscaUM->setToolTip(QStringLiteral("Cargar los datos de la unidad"));
-    LblNomUnidad = etiqueta(QStringLiteral("Unidad"), QStringLiteral("LblNomUnidad"), PnlDatosUnidad);
+    ImageBuscaUM = Seleccion::creaBotonBusca(QStringLiteral("ImageBuscaUM"), PnlDatosUnidad);
+    LblNomUnidad =
+        etiqueta(QStringLiteral("Unidad"), QStringLiteral("LblNomUnidad"), PnlDatosUnidad);
     LblMunicipio =
         etiqueta(QStringLiteral("Municipio"), QStringLiteral("LblMunicipio"), PnlDatosUnidad);
     for (QLabel *l : {LblNomUnidad, LblMunicipio}) {
@@ -149,9 +137,9 @@ void TFrmCapturaBiologico::construye()
 
     auto *filaSel = new QHBoxLayout;
     filaSel->setSpacing(6);
-    for (QWidget *w : std::initializer_list<QWidget *>{LblNumJuris, CbBnumJuris, LblCLUES, CmbCLUES,
-                                                       LblMes, CbBmeses, LblAnio, CbBanniocaptura,
-                                                       ImageBuscaUM})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{LblNumJuris, CbBnumJuris, LblCLUES, CmbCLUES, LblMes,
+                                          CbBmeses, LblAnio, CbBanniocaptura, ImageBuscaUM})
         filaSel->addWidget(w);
     filaSel->addStretch();
     auto *filaUnidad = new QHBoxLayout;
@@ -246,8 +234,8 @@ void TFrmCapturaBiologico::FormCreate()
                        QAbstractItemView::EditKeyPressed);
     g->setTabKeyNavigation(false);
     g->setWordWrap(true);
-    g->setItemDelegateForColumn(
-        kColumnaConteo, new DelegadoConteo(m_filtro, [this] { bajaFila(); }, g));
+    g->setItemDelegateForColumn(kColumnaConteo, new DelegadoConteo(
+                                                    m_filtro, [this] { bajaFila(); }, g));
     const QColor fijo = palette().color(QPalette::Button);
     for (const auto &v : variables) {
         auto *etiquetaFila = new QTableWidgetItem(v.etiqueta);
@@ -394,16 +382,16 @@ void TFrmCapturaBiologico::BtnGuardarClick()
         return;
     }
     const QString mes = Seleccion::claveMes(CbBmeses);
-    const Filas::Fila fila{Filas::idUnidad(CmbCLUES->currentText(), mes,
-                                           CbBanniocaptura->currentText()),
-                           CmbCLUES->currentText(),
-                           m_js,
-                           m_mpo,
-                           mes,
-                           CbBanniocaptura->currentText(),
-                           *conteos,
-                           QStringLiteral("A"),
-                           Reloj::ahora()};
+    const Filas::Fila fila{
+        Filas::idUnidad(CmbCLUES->currentText(), mes, CbBanniocaptura->currentText()),
+        CmbCLUES->currentText(),
+        m_js,
+        m_mpo,
+        mes,
+        CbBanniocaptura->currentText(),
+        *conteos,
+        QStringLiteral("A"),
+        Reloj::ahora()};
     try {
         Filas::inserta(MDtbl->ZQBiologicos, Filas::Tabla::Biologicos, fila);
     } catch (const ErrorBD &e) {
@@ -430,16 +418,16 @@ void TFrmCapturaBiologico::BtnModificarClick()
     if (!conteos)
         return;
     const QString mes = Seleccion::claveMes(CbBmeses);
-    const Filas::Fila fila{Filas::idUnidad(CmbCLUES->currentText(), mes,
-                                           CbBanniocaptura->currentText()),
-                           CmbCLUES->currentText(),
-                           m_js,
-                           m_mpo,
-                           mes,
-                           CbBanniocaptura->currentText(),
-                           *conteos,
-                           QStringLiteral("S"),
-                           Reloj::ahora()};
+    const Filas::Fila fila{
+        Filas::idUnidad(CmbCLUES->currentText(), mes, CbBanniocaptura->currentText()),
+        CmbCLUES->currentText(),
+        m_js,
+        m_mpo,
+        mes,
+        CbBanniocaptura->currentText(),
+        *conteos,
+        QStringLiteral("S"),
+        Reloj::ahora()};
     int cambiadas = 0;
     try {
         cambiadas = Filas::actualiza(MDtbl->ZQBiologicos, Filas::Tabla::Biologicos, fila);

@@ -47,27 +47,17 @@ QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
     return l;
 }
 
-TCbB *selector(const QString &nombre, int lineas, bool editable, QWidget *padre)
-{
-    auto *c = new TCbB(padre);
-    c->setObjectName(nombre);
-    c->setMaxVisibleItems(lineas);
-    if (editable)
-        c->setEditable(true);
-    return c;
-}
-
 QPushButton *botonDegradado(const QString &texto, const QString &nombre, QWidget *padre)
 {
     auto *b = new QPushButton(texto, padre);
     b->setObjectName(nombre);
     b->setMinimumHeight(34);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; font-weight: bold; border: 1px solid #1b3f73;"
-        " border-radius: 4px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 #5b8fd6, stop:1 #1f4f99); }"
-        "QPushButton:focus { border: 2px solid #ffd040; }"
-        "QPushButton:pressed { background: #1b3f73; }"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; font-weight: bold; border: 1px solid #1b3f73;"
+                       " border-radius: 4px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                       " stop:0 #5b8fd6, stop:1 #1f4f99); }"
+                       "QPushButton:focus { border: 2px solid #ffd040; }"
+                       "QPushButton:pressed { background: #1b3f73; }"));
     return b;
 }
 
@@ -91,7 +81,8 @@ void TFrmInfluenza::construye()
     setObjectName(QStringLiteral("FrmInfluenza"));
     setWindowTitle(QStringLiteral("VIRKO"));
     resize(1000, 650);
-    m_filtro = new FiltroNumeros(true, [this] { protege([this] { solonum(); }); }, this);
+    m_filtro = new FiltroNumeros(
+        true, [this] { protege([this] { solonum(); }); }, this);
 
     Pnltitutlo = new QLabel(
         QStringLiteral("Registro de Aplicación de biológico, Anti Influenza Estacional (225)"),
@@ -112,9 +103,9 @@ void TFrmInfluenza::construye()
     BCBtnSalir->setObjectName(QStringLiteral("BCBtnSalir"));
     BCBtnSalir->setText(QStringLiteral("✕"));
     BCBtnSalir->setToolTip(QStringLiteral("Salir"));
-    BCBtnSalir->setStyleSheet(QStringLiteral(
-        "QToolButton { color: white; background: #c62828; border-radius: 3px;"
-        " font-weight: bold; padding: 2px 7px; }"));
+    BCBtnSalir->setStyleSheet(
+        QStringLiteral("QToolButton { color: white; background: #c62828; border-radius: 3px;"
+                       " font-weight: bold; padding: 2px 7px; }"));
     auto *filaTit = new QHBoxLayout(Pnltitutlo);
     filaTit->setContentsMargins(0, 0, 6, 0);
     filaTit->addStretch();
@@ -122,12 +113,12 @@ void TFrmInfluenza::construye()
 
     PnlBotones = panel(this, QStringLiteral("PnlBotones"), QColor(135, 206, 235));
     PnlBotones->setFixedWidth(90);
-    BCButtonGrabar = botonDegradado(QStringLiteral("Grabar"), QStringLiteral("BCButtonGrabar"),
-                                    PnlBotones);
+    BCButtonGrabar =
+        botonDegradado(QStringLiteral("Grabar"), QStringLiteral("BCButtonGrabar"), PnlBotones);
     BCButtonModificar = botonDegradado(QStringLiteral("Modificar"),
                                        QStringLiteral("BCButtonModificar"), PnlBotones);
-    BCButtonCancelar = botonDegradado(QStringLiteral("Cancelar"),
-                                      QStringLiteral("BCButtonCancelar"), PnlBotones);
+    BCButtonCancelar =
+        botonDegradado(QStringLiteral("Cancelar"), QStringLiteral("BCButtonCancelar"), PnlBotones);
     auto *botones = new QVBoxLayout(PnlBotones);
     botones->setContentsMargins(6, 12, 6, 12);
     botones->setSpacing(10);
@@ -137,25 +128,22 @@ void TFrmInfluenza::construye()
 
     PnlDatosUnidad = panel(this, QStringLiteral("PnlDatosUnidad"), QColor(195, 195, 195));
     LblNumJuris = etiqueta(QStringLiteral("Juris:"), QStringLiteral("LblNumJuris"), PnlDatosUnidad);
-    CbBnumJuris = selector(QStringLiteral("CbBnumJuris"), 10, false, PnlDatosUnidad);
+    CbBnumJuris = Seleccion::creaSelector(QStringLiteral("CbBnumJuris"), 10, false, PnlDatosUnidad);
     CbBnumJuris->setMinimumWidth(180);
     Label1 = etiqueta(QStringLiteral("Clues:"), QStringLiteral("Label1"), PnlDatosUnidad);
-    CmbCLUES = selector(QStringLiteral("CmbCLUES"), 25, true, PnlDatosUnidad);
+    CmbCLUES = Seleccion::creaSelector(QStringLiteral("CmbCLUES"), 25, true, PnlDatosUnidad);
     CmbCLUES->setMinimumWidth(140);
     Label4 = etiqueta(QStringLiteral("Mes a capturar"), QStringLiteral("Label4"), PnlDatosUnidad);
-    CbBmeses = selector(QStringLiteral("CbBmeses"), 12, true, PnlDatosUnidad);
+    CbBmeses = Seleccion::creaSelector(QStringLiteral("CbBmeses"), 12, true, PnlDatosUnidad);
     CbBmeses->setMinimumWidth(130);
     Label5 = etiqueta(QStringLiteral("Año"), QStringLiteral("Label5"), PnlDatosUnidad);
-    CbBanniocaptura = selector(QStringLiteral("CbBanniocaptura"), 10, false, PnlDatosUnidad);
+    CbBanniocaptura =
+        Seleccion::creaSelector(QStringLiteral("CbBanniocaptura"), 10, false, PnlDatosUnidad);
     CbBanniocaptura->addItem(QStringLiteral("2024"));
     CbBanniocaptura->setMinimumWidth(80);
-    Image1 = new QPushButton(PnlDatosUnidad);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setIcon(Seleccion::iconoBusca());
-    Image1->setFlat(true);
-    Image1->setFixedSize(24, 24);
-    Image1->setToolTip(QStringLiteral("Cargar los datos de la unidad"));
-    LblNomUnidad = etiqueta(QStringLiteral("Unidad"), QStringLiteral("LblNomUnidad"), PnlDatosUnidad);
+    Image1 = Seleccion::creaBotonBusca(QStringLiteral("Image1"), PnlDatosUnidad);
+    LblNomUnidad =
+        etiqueta(QStringLiteral("Unidad"), QStringLiteral("LblNomUnidad"), PnlDatosUnidad);
     LblMunicipio =
         etiqueta(QStringLiteral("Municipio"), QStringLiteral("LblMunicipio"), PnlDatosUnidad);
     for (QLabel *l : {LblNomUnidad, LblMunicipio}) {
@@ -169,9 +157,9 @@ void TFrmInfluenza::construye()
     Label5->setBuddy(CbBanniocaptura);
     auto *filaSel = new QHBoxLayout;
     filaSel->setSpacing(6);
-    for (QWidget *w : std::initializer_list<QWidget *>{LblNumJuris, CbBnumJuris, Label1, CmbCLUES,
-                                                       Label4, CbBmeses, Label5, CbBanniocaptura,
-                                                       Image1})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{LblNumJuris, CbBnumJuris, Label1, CmbCLUES, Label4,
+                                          CbBmeses, Label5, CbBanniocaptura, Image1})
         filaSel->addWidget(w);
     filaSel->addStretch();
     auto *filaUnidad = new QHBoxLayout;
@@ -452,9 +440,15 @@ void TFrmInfluenza::BCButtonGrabarClick()
     }
     if (m_modo != kNuevo)
         return;
-    const Filas::Fila fila{id,       CmbCLUES->currentText(), m_js,
-                           m_mpo,    mes,                     CbBanniocaptura->currentText(),
-                           conteos(), QStringLiteral("N"),    Reloj::ahora()};
+    const Filas::Fila fila{id,
+                           CmbCLUES->currentText(),
+                           m_js,
+                           m_mpo,
+                           mes,
+                           CbBanniocaptura->currentText(),
+                           conteos(),
+                           QStringLiteral("N"),
+                           Reloj::ahora()};
     try {
         Filas::inserta(MDtbl->ZQInfluenza, Filas::Tabla::Influenza, fila);
     } catch (const ErrorBD &) {
@@ -475,9 +469,15 @@ void TFrmInfluenza::BCButtonModificarClick()
         return;
     QString mes;
     const QString id = idUnidad(&mes);
-    const Filas::Fila fila{id,       CmbCLUES->currentText(), m_js,
-                           m_mpo,    mes,                     CbBanniocaptura->currentText(),
-                           conteos(), QStringLiteral("S"),    Reloj::ahora()};
+    const Filas::Fila fila{id,
+                           CmbCLUES->currentText(),
+                           m_js,
+                           m_mpo,
+                           mes,
+                           CbBanniocaptura->currentText(),
+                           conteos(),
+                           QStringLiteral("S"),
+                           Reloj::ahora()};
     int cambiadas = 0;
     try {
         cambiadas = Filas::actualiza(MDtbl->ZQInfluenza, Filas::Tabla::Influenza, fila);

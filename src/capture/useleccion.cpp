@@ -1,11 +1,13 @@
 #include "capture/useleccion.h"
 
+#include "shell/ucontroles.h"
 #include "shell/uoperaciones.h"
 #include "store/catalogos.h"
 
 #include <QComboBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSqlRecord>
 
 namespace Seleccion {
@@ -61,6 +63,27 @@ QIcon iconoBusca()
     pintor.drawEllipse(QPointF(16, 16), 11, 11);
     pintor.drawLine(QPointF(24.5, 24.5), QPointF(36, 36));
     return QIcon(p);
+}
+
+TCbB *creaSelector(const QString &nombre, int lineas, bool editable, QWidget *padre)
+{
+    auto *c = new TCbB(padre);
+    c->setObjectName(nombre);
+    c->setMaxVisibleItems(lineas);
+    if (editable)
+        c->setEditable(true);
+    return c;
+}
+
+QPushButton *creaBotonBusca(const QString &nombre, QWidget *padre)
+{
+    auto *b = new QPushButton(padre);
+    b->setObjectName(nombre);
+    b->setIcon(iconoBusca());
+    b->setFlat(true);
+    b->setFixedSize(24, 24);
+    b->setToolTip(QStringLiteral("Cargar los datos de la unidad"));
+    return b;
 }
 
 } // namespace Seleccion

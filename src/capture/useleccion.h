@@ -6,6 +6,9 @@
 #include <QString>
 
 class QComboBox;
+class QPushButton;
+class QWidget;
+class TCbB;
 
 namespace Seleccion {
 
@@ -34,5 +37,12 @@ QString cluesInexistente();
 
 // The magnifier of the picture that loads a stored unit-month.
 QIcon iconoBusca();
+
+// An upper-case selector showing the given number of lines; editable ones
+// complete what is typed against their items.
+TCbB *creaSelector(const QString &nombre, int lineas, bool editable, QWidget *padre);
+// The picture that loads a stored unit-month; a button, so the keyboard
+// reaches it too.
+QPushButton *creaBotonBusca(const QString &nombre, QWidget *padre);
 
 } // namespace Seleccion

@@ -33,8 +33,7 @@ inline bool elige(QComboBox *combo, const QString &texto)
 
 // The columns of a stored row in the order the windows write them, FECMOD
 // as ISO text; empty when there is no row.
-inline QStringList filaGuardada(const BaseDePrueba &base, const QString &tabla,
-                                const QString &id)
+inline QStringList filaGuardada(const BaseDePrueba &base, const QString &tabla, const QString &id)
 {
     const QStringList cols = tabla == QStringLiteral("TBL_BIOLOGICOS")
                                  ? Diccionario::columnasCaptura()

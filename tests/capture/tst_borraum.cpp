@@ -24,7 +24,8 @@ using namespace Apoyo;
 namespace {
 const QString kBio = QStringLiteral("TBL_BIOLOGICOS");
 const QString kInf = QStringLiteral("TBL_INFLUENZA");
-const QString kPregunta = QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! ");
+const QString kPregunta =
+    QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! ");
 
 void pon(Filas::Tabla tabla, const QString &clues, const QString &js, const QString &mes)
 {
@@ -149,12 +150,13 @@ private slots:
         QVERIFY(selecciona(v, QStringLiteral("GRSSA000120-05-2024")));
         guion.responde(true);
         QTest::keyClick(v.DBGrid1, Qt::Key_F3);
-        QCOMPARE(guion.textos(),
-                 (QStringList{kPregunta, QStringLiteral("Se ha borrado los datos de la Unidad .....\n"
-                                                        "GRSSA000120-05-2024")}));
-        QCOMPARE(ids(base, kBio),
-                 (QStringList{QStringLiteral("GRSSA000110-05-2024"), QStringLiteral("GRSSA000120-06-2024"),
-                              QStringLiteral("GRSSA000220-05-2024")}));
+        QCOMPARE(
+            guion.textos(),
+            (QStringList{kPregunta, QStringLiteral("Se ha borrado los datos de la Unidad .....\n"
+                                                   "GRSSA000120-05-2024")}));
+        QCOMPARE(ids(base, kBio), (QStringList{QStringLiteral("GRSSA000110-05-2024"),
+                                               QStringLiteral("GRSSA000120-06-2024"),
+                                               QStringLiteral("GRSSA000220-05-2024")}));
         QCOMPARE(ids(base, kInf), QStringList{QStringLiteral("GRSSA000120-05-2024")});
         QCOMPARE(v.DS->rowCount(), 0);
         QVERIFY(eleccionVacia(v));
@@ -226,7 +228,8 @@ private slots:
         TFrmBorraUM v;
         filtra(v, 0);
         QVERIFY(selecciona(v, QStringLiteral("GRSSA000110-05-2024")));
-        base.ejecuta(QStringLiteral("DELETE FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = 'GRSSA000110-05-2024'"));
+        base.ejecuta(
+            QStringLiteral("DELETE FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = 'GRSSA000110-05-2024'"));
         guion.responde(true);
         QTest::keyClick(v.DBGrid1, Qt::Key_F3);
         QCOMPARE(guion.textos().size(), 2);

@@ -69,7 +69,10 @@ QStringList pantalla(const TFrmCapturaBiologico &v)
 class TstCapturaBiologico : public QObject {
     Q_OBJECT
 private slots:
-    void init() { Reloj::fija([] { return ahora(); }); }
+    void init()
+    {
+        Reloj::fija([] { return ahora(); });
+    }
     void cleanup() { Reloj::fija({}); }
 
     void abre_rejillaDelDiccionarioYModoNuevo()
@@ -97,9 +100,9 @@ private slots:
         QVERIFY(!v.BtnGuardar->isHidden());
         QCOMPARE(v.CbBnumJuris->count(), 3); // only the installation's state
         QCOMPARE(v.CbBmeses->count(), 12);
-        for (QComboBox *c : {static_cast<QComboBox *>(v.CbBnumJuris), static_cast<QComboBox *>(v.CmbCLUES),
-                             static_cast<QComboBox *>(v.CbBmeses),
-                             static_cast<QComboBox *>(v.CbBanniocaptura)})
+        for (QComboBox *c :
+             {static_cast<QComboBox *>(v.CbBnumJuris), static_cast<QComboBox *>(v.CmbCLUES),
+              static_cast<QComboBox *>(v.CbBmeses), static_cast<QComboBox *>(v.CbBanniocaptura)})
             QCOMPARE(c->currentIndex(), -1);
         QCOMPARE(guion.verifica(), QString());
     }
@@ -110,7 +113,8 @@ private slots:
         MensajesGuion guion;
         TFrmCapturaBiologico v;
         const QStringList esperadas = {QStringLiteral("GRIMB000130"), QStringLiteral("GRSSA000110"),
-                                       QStringLiteral("GRSSA000120"), QStringLiteral("GRSSA000140")};
+                                       QStringLiteral("GRSSA000120"),
+                                       QStringLiteral("GRSSA000140")};
         for (int vez = 0; vez < 2; ++vez) {
             QVERIFY(elige(v.CbBnumJuris, QStringLiteral("TIERRA CALIENTE")));
             QStringList clues;
@@ -137,7 +141,8 @@ private slots:
         QTest::newRow("carga sin clues") << 1 << true << "Debe seleccionar una CLUES";
         QTest::newRow("carga sin mes") << 2 << true << "Debe seleccionar un mes";
         QTest::newRow("carga sin año") << 3 << true << "Debe seleccionar un año";
-        QTest::newRow("guardado sin jurisdicción") << 0 << false << "Debe seleccionar una Jurisdicción";
+        QTest::newRow("guardado sin jurisdicción")
+            << 0 << false << "Debe seleccionar una Jurisdicción";
         QTest::newRow("guardado sin clues") << 1 << false << "Debe seleccionar una CLUES";
         QTest::newRow("guardado sin mes") << 2 << false << "Debe seleccionatr un mes";
         QTest::newRow("guardado sin año") << 3 << false << "Debe seleccionar un año";
@@ -383,7 +388,8 @@ private slots:
         QVERIFY(!v.CbBnumJuris->isEnabled());
         guion.limpia();
         v.BtnModificarClick();
-        QCOMPARE(guion.textos(), QStringList{QStringLiteral("Debe elegir una unida a modificar...")});
+        QCOMPARE(guion.textos(),
+                 QStringList{QStringLiteral("Debe elegir una unida a modificar...")});
         QCOMPARE(filaGuardada(base, kTabla, kId).mid(6, 229), conteos);
 
         v.BtnCancelarClick();

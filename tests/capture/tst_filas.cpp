@@ -18,8 +18,15 @@ const QDateTime kAhora(QDate(2024, 5, 17), QTime(10, 30, 15));
 
 Fila filaDePrueba(Tabla tabla, const QString &id, const QString &modificado)
 {
-    Fila f{id, QStringLiteral("GRSSA000120"), QStringLiteral("01"), QStringLiteral("050"),
-           QStringLiteral("05"), QStringLiteral("2024"), {}, modificado, kAhora};
+    Fila f{id,
+           QStringLiteral("GRSSA000120"),
+           QStringLiteral("01"),
+           QStringLiteral("050"),
+           QStringLiteral("05"),
+           QStringLiteral("2024"),
+           {},
+           modificado,
+           kAhora};
     for (int i = 0; i < codigosConteo(tabla).size(); ++i)
         f.conteos << QString::number(i + 1);
     return f;
@@ -62,17 +69,28 @@ private slots:
     {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("guardado"); // "-" when refused
-        QTest::newRow("vacío") << "" << "0";
-        QTest::newRow("cero") << "0" << "0";
-        QTest::newRow("ceros a la izquierda") << "007" << "7";
-        QTest::newRow("máximo") << "2147483647" << "2147483647";
-        QTest::newRow("uno más del máximo") << "2147483648" << "-";
-        QTest::newRow("demasiados dígitos") << "123456789012345678901234" << "-";
-        QTest::newRow("letras") << "12a" << "-";
-        QTest::newRow("signo") << "-5" << "-";
-        QTest::newRow("más") << "+5" << "-";
-        QTest::newRow("punto") << "1.5" << "-";
-        QTest::newRow("dígitos no latinos") << "١٢" << "-";
+        QTest::newRow("vacío") << ""
+                               << "0";
+        QTest::newRow("cero") << "0"
+                              << "0";
+        QTest::newRow("ceros a la izquierda") << "007"
+                                              << "7";
+        QTest::newRow("máximo") << "2147483647"
+                                << "2147483647";
+        QTest::newRow("uno más del máximo") << "2147483648"
+                                            << "-";
+        QTest::newRow("demasiados dígitos") << "123456789012345678901234"
+                                            << "-";
+        QTest::newRow("letras") << "12a"
+                                << "-";
+        QTest::newRow("signo") << "-5"
+                               << "-";
+        QTest::newRow("más") << "+5"
+                             << "-";
+        QTest::newRow("punto") << "1.5"
+                               << "-";
+        QTest::newRow("dígitos no latinos") << "١٢"
+                                            << "-";
     }
     void normalizaConteo()
     {
@@ -84,12 +102,12 @@ private slots:
 
     void idUnidad_seCortaA20()
     {
-        QCOMPARE(idUnidad(QStringLiteral("KLMNP000123"), QStringLiteral("05"),
-                          QStringLiteral("2024")),
-                 QStringLiteral("KLMNP000123-05-2024"));
-        QCOMPARE(idUnidad(QStringLiteral("KLMNP0001234"), QStringLiteral("05"),
-                          QStringLiteral("20245")),
-                 QStringLiteral("KLMNP0001234-05-2024"));
+        QCOMPARE(
+            idUnidad(QStringLiteral("KLMNP000123"), QStringLiteral("05"), QStringLiteral("2024")),
+            QStringLiteral("KLMNP000123-05-2024"));
+        QCOMPARE(
+            idUnidad(QStringLiteral("KLMNP0001234"), QStringLiteral("05"), QStringLiteral("20245")),
+            QStringLiteral("KLMNP0001234-05-2024"));
     }
 
     void escritura_data()
@@ -105,8 +123,8 @@ private slots:
         QFETCH(Tabla, tabla);
         BaseDePrueba base;
         QSqlQuery &q = tabla == Tabla::Biologicos ? MDtbl->ZQBiologicos : MDtbl->ZQInfluenza;
-        QSqlQuery &lectura = tabla == Tabla::Biologicos ? MDtbl->ZRQbiologicos
-                                                        : MDtbl->ZRQinfluenza;
+        QSqlQuery &lectura =
+            tabla == Tabla::Biologicos ? MDtbl->ZRQbiologicos : MDtbl->ZRQinfluenza;
         const QString id = QStringLiteral("GRSSA000120-05-2024");
         Fila f = filaDePrueba(tabla, id, QStringLiteral("A"));
         inserta(q, tabla, f);
@@ -132,7 +150,8 @@ private slots:
         ausente.idUnidad = QStringLiteral("GRSSA000120--2024");
         QCOMPARE(actualiza(q, tabla, ausente), 0);
         QCOMPARE(leida(base, tabla, id), esperada(f));
-        QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM ") + nombreTabla(tabla)).toInt(), 1);
+        QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM ") + nombreTabla(tabla)).toInt(),
+                 1);
 
         QCOMPARE(borra(q, tabla, id), 1);
         QCOMPARE(borra(q, tabla, id), 0);
@@ -159,7 +178,8 @@ private slots:
         base.ejecuta(QStringLiteral("UPDATE TBL_INFLUENZA SET BIE56 = '1.5'"));
         const QStringList inf = leeConteos(MDtbl->ZRQinfluenza, Tabla::Influenza, id).value();
         QCOMPARE(inf.at(Diccionario::posicion(Diccionario::Conjunto::Influenza,
-                                              QStringLiteral("BIE56")) - 1),
+                                              QStringLiteral("BIE56")) -
+                        1),
                  QStringLiteral("1.5"));
     }
 

@@ -66,7 +66,10 @@ QStringList guardaFilaDePrueba(TFrmInfluenza &v)
 class TstInfluenza : public QObject {
     Q_OBJECT
 private slots:
-    void init() { Reloj::fija([] { return ahora(); }); }
+    void init()
+    {
+        Reloj::fija([] { return ahora(); });
+    }
     void cleanup() { Reloj::fija({}); }
 
     // Every field where its row and column labels cross, on its page.
@@ -123,8 +126,8 @@ private slots:
         TFrmInfluenza v;
         QVERIFY(elige(v.CbBmeses, mes));
         QCOMPARE(v.CbBmeses->currentText(), aceptado ? mes : QString());
-        QCOMPARE(aviso(v),
-                 aceptado ? QString() : QStringLiteral("Mes no permitido.... para vacuna influenza"));
+        QCOMPARE(aviso(v), aceptado ? QString()
+                                    : QStringLiteral("Mes no permitido.... para vacuna influenza"));
     }
 
     void revisaSeleccion_data()
@@ -208,8 +211,9 @@ private slots:
         eligeUnidad(v);
         v.campo(QStringLiteral("BIE04"))->setText(QStringLiteral("99"));
         v.BCButtonGrabarClick();
-        QCOMPARE(guion.textos(), QStringList{QStringLiteral(
-                                     "Existe datos en la unidad....Si desea modificar, cargue los datos")});
+        QCOMPARE(guion.textos(),
+                 QStringList{QStringLiteral(
+                     "Existe datos en la unidad....Si desea modificar, cargue los datos")});
         QCOMPARE(filaGuardada(base, kTabla, kId), antes);
         QCOMPARE(v.campo(QStringLiteral("BIE04"))->text(), QStringLiteral("99"));
         QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000230"));
