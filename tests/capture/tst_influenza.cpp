@@ -337,6 +337,33 @@ private slots:
         QCOMPARE(guion.verifica(), QString());
     }
 
+    // A second load answered with Cancel leaves Modificar on screen in the
+    // mode "Nuevo": it then writes nothing and keeps what is typed.
+    void modificarFueraDeModo_noEscribeNiLimpia()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        eligeUnidad(v);
+        guardaFilaDePrueba(v);
+        eligeUnidad(v);
+        guion.responde(true);
+        v.ImageBuscarUnidad();
+        guion.responde(false);
+        v.ImageBuscarUnidad();
+        QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
+        QVERIFY(!v.BCButtonModificar->isHidden());
+        const QStringList antes = filaGuardada(base, kTabla, kId);
+        v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("77"));
+        v.PopupNotifier1->hide();
+        v.BCButtonModificarClick();
+        QCOMPARE(filaGuardada(base, kTabla, kId), antes);
+        QCOMPARE(v.campo(QStringLiteral("BIE01"))->text(), QStringLiteral("77"));
+        QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000230"));
+        QCOMPARE(aviso(v), QString());
+        QCOMPARE(guion.verifica(), QString());
+    }
+
     void cluesQueDesaparecioDelCatalogo()
     {
         BaseDePrueba base;
