@@ -1,5 +1,10 @@
 #include "shell/uprincipal.h"
 
+#include "capture/uborraum.h"
+#include "capture/ucapturabiologico.h"
+#include "capture/uinfluenza.h"
+#include "reports/ucsv.h"
+#include "reports/uexportaxls.h"
 #include "shell/uacerca.h"
 #include "shell/umensajes.h"
 #include "shell/operaciones.h"
@@ -265,17 +270,35 @@ template <typename Ventana> void TFrmPrincipal::abreModal()
     FormActivate();
 }
 
-void TFrmPrincipal::SpkBiologicoClick() {}
-void TFrmPrincipal::SpkInfluenzaClick() {}
+void TFrmPrincipal::SpkBiologicoClick()
+{
+    abreModal<TFrmCapturaBiologico>();
+}
+
+void TFrmPrincipal::SpkInfluenzaClick()
+{
+    abreModal<TFrmInfluenza>();
+}
 
 void TFrmPrincipal::SpkSalirClick()
 {
     QCoreApplication::exit(0);
 }
 
-void TFrmPrincipal::SPK_BorraUMClick() {}
-void TFrmPrincipal::SPK_ExportarXlsClick() {}
-void TFrmPrincipal::SPK_CSVClick() {}
+void TFrmPrincipal::SPK_BorraUMClick()
+{
+    abreModal<TFrmBorraUM>();
+}
+
+void TFrmPrincipal::SPK_ExportarXlsClick()
+{
+    abreModal<TFrmExportaXls>();
+}
+
+void TFrmPrincipal::SPK_CSVClick()
+{
+    abreModal<TFrmCSV>();
+}
 
 void TFrmPrincipal::SPK_ImportarClick()
 {

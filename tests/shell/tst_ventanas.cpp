@@ -24,6 +24,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTimer>
 #include <QtTest>
 
 class TstVentanas : public QObject {
@@ -102,6 +103,43 @@ private slots:
         guardaCaptura(&v, QStringLiteral("principal"));
         v.SpkMenu->setCurrentIndex(1);
         guardaCaptura(&v, QStringLiteral("principal-herramientas"));
+    }
+
+    void principal_cadaComandoAbreSuVentana_data()
+    {
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<QString>("clase");
+        QTest::newRow("Biológicos") << "SpkBiologico" << "TFrmCapturaBiologico";
+        QTest::newRow("Anti Influenza") << "SpkInfluenza" << "TFrmInfluenza";
+        QTest::newRow("Borrar UM") << "SPK_BorraUM" << "TFrmBorraUM";
+        QTest::newRow("Exportar XLS") << "SPK_ExportarXls" << "TFrmExportaXls";
+        QTest::newRow("CSV para SINBA") << "SPK_CSV" << "TFrmCSV";
+        QTest::newRow("Acerca") << "Image1" << "TFrmAcerca";
+    }
+    void principal_cadaComandoAbreSuVentana()
+    {
+        QFETCH(QString, boton);
+        QFETCH(QString, clase);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmPrincipal v;
+        v.setWindowTitle(QStringLiteral("antes"));
+        QString abierta;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                abierta = QString::fromLatin1(modal->metaObject()->className());
+                guardaCaptura(modal, clase);
+                modal->close();
+            }
+        });
+        if (boton == QStringLiteral("Image1"))
+            v.Image1Click();
+        else
+            v.findChild<QToolButton *>(boton)->click();
+        QCOMPARE(abierta, clase);
+        // Back from the window, the main window refreshed its caption.
+        QVERIFY(v.windowTitle().startsWith(QStringLiteral("VIRKO vacunación V.")));
+        QCOMPARE(guion.verifica(), QString());
     }
 
     void principal_importarAvisaAntes()
