@@ -249,12 +249,12 @@ private slots:
         QCOMPARE(archivosEnvios(), QStringList{Sinba::nombreArchivo(opciones())});
     }
 
-    void mesNoNumerico_noSeCompara_yClaveInvalidaSeRechaza()
+    void claveDeMesNoNumerica_seRechazaAntesDeLeer()
     {
         BaseDePrueba base;
         cargaMuestra(base);
-        // The row whose MES is empty is simply not selected (covered above);
-        // a month key that is not a number is refused before any statement.
+        // (A stored MES that is not a number, like the empty one of the
+        // sample, is simply not selected: see the tests above.)
         Sinba::Opciones o = opciones();
         o.claveMes = QStringLiteral("MZ");
         QCOMPARE(errorDe([&] { Sinba::genera(o); }), QStringLiteral("La clave del mes \"MZ\" no es un número."));
