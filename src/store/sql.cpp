@@ -11,9 +11,18 @@ QString Sql::cita(const QString &clave)
     return QLatin1Char('\'') + r + QLatin1Char('\'');
 }
 
+// clear() gives the query a new result object, which forgets the
+// forward-only setting: a module's query must keep reading row by row.
+static void reinicia(QSqlQuery &q)
+{
+    const bool soloAdelante = q.isForwardOnly();
+    q.clear();
+    q.setForwardOnly(soloAdelante);
+}
+
 void Sql::ejecuta(QSqlQuery &q, const QString &sentencia, const Parametros &parametros)
 {
-    q.clear();
+    reinicia(q);
     if (!q.prepare(sentencia))
         throw ErrorBD(q.lastError());
     for (const auto &[nombre, valor] : parametros)
@@ -24,12 +33,13 @@ void Sql::ejecuta(QSqlQuery &q, const QString &sentencia, const Parametros &para
 
 void Sql::cierra(QSqlQuery &q)
 {
-    q.clear();
+    reinicia(q);
 }
 
 int Sql::cuentaFilas(QSqlDatabase db, const QString &desde, const Parametros &parametros)
 {
     QSqlQuery q(db);
+    q.setForwardOnly(true);
     ejecuta(q, QStringLiteral("SELECT COUNT(*) ") + desde, parametros);
     return q.next() ? q.value(0).toInt() : 0;
 }

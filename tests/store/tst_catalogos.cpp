@@ -104,6 +104,19 @@ private slots:
                                       QStringLiteral("GRSSA000110")));
     }
 
+    void consultasDeLosModulos_siguenSoloHaciaAdelante()
+    {
+        BaseDePrueba base;
+        // A module's query reads row by row however often it is reused.
+        for (QSqlQuery *q : {&MDcat->ZQtmp, &MDcat->ZQBuscaClues})
+            QVERIFY(q->isForwardOnly());
+        MDcat->lista(Consultas::ListaMeses());
+        MDcat->buscaCampo(Consultas::ClaveMes(), QStringLiteral("ENERO"), QStringLiteral("IDMES"));
+        MDcat->datosUnidad(Consultas::DatosUnidad(), QStringLiteral("GRSSA000110"));
+        for (QSqlQuery *q : {&MDcat->ZQtmp, &MDcat->ZQBuscaClues})
+            QVERIFY(q->isForwardOnly());
+    }
+
     void otraInstalacion_cambiaLasListas()
     {
         BaseDePrueba base(QStringLiteral("[INSTALACION]\nClaveEntidad=17\nPrefijoClues=ms\n"));
