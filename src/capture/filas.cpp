@@ -152,7 +152,7 @@ int borra(QSqlQuery &q, Tabla tabla, const QString &id)
 std::optional<QStringList> leeConteos(QSqlQuery &q, Tabla tabla, const QString &id)
 {
     Sql::ejecuta(q, sentenciaLee(tabla, id));
-    if (!q.next()) {
+    if (!Sql::siguiente(q)) {
         Sql::cierra(q);
         return std::nullopt;
     }

@@ -10,6 +10,7 @@
 #include "store/conexion.h"
 #include "store/configuracion.h"
 #include "store/errorbd.h"
+#include "store/senales.h"
 #include "store/tablas.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,7 @@
 
 namespace {
 
-enum Salida { Bien = 0, SinRegistros = 1, Rechazo = 2, Falla = 3 };
+enum Salida { Bien = 0, SinRegistros = 1, Rechazo = 2, Falla = 3, Interrumpido = 4 };
 
 QString ayuda()
 {
@@ -49,7 +50,18 @@ QString ayuda()
         "  0  el archivo se escribió\n"
         "  1  no hay registros que exportar (no se escribió nada)\n"
         "  2  falta una opción o su valor no es válido\n"
-        "  3  error de la base de datos o al escribir el archivo\n");
+        "  3  error de la base de datos o al escribir el archivo\n"
+        "  4  trabajo interrumpido (Ctrl+C o señal de terminación); no se escribió nada\n");
+}
+
+// Thrown from the per-row callbacks when a termination signal arrived: the
+// job stops before any file is committed.
+struct Interrupcion {};
+
+void revisaInterrupcion()
+{
+    if (Senales::interrumpido())
+        throw Interrupcion{};
 }
 
 QTextStream &salida()
@@ -156,7 +168,8 @@ int sinba(const Argumentos &a)
     o.claveMes = claveMes(o.mes);
     o.anio = a.valor(QStringLiteral("anio"));
 
-    const Sinba::Resultado r = Sinba::genera(o);
+    const Sinba::Resultado r =
+        Sinba::genera(o, [](int, int, const QString &) { revisaInterrupcion(); });
     if (r.unidades == 0)
         return rechaza(sinRegistros(), SinRegistros);
     salida() << "Archivo: " << QDir::toNativeSeparators(r.ruta) << Qt::endl;
@@ -184,14 +197,14 @@ int xls(const Argumentos &a)
     o.claveMesFinal = claveMes(a.valor(QStringLiteral("mes-final")));
     o.anio = a.valor(QStringLiteral("anio"));
     ModeloFilas filas;
-    const int n = ExportaXls::carga(MDcat->ZQtmp, o, filas);
+    const int n = ExportaXls::carga(MDcat->ZQtmp, o, filas, [](int) { revisaInterrupcion(); });
     if (n == 0)
         return rechaza(sinRegistros(), SinRegistros);
     QList<int> columnas;
     for (int c = 0; c < filas.columnCount(); ++c)
         columnas << c;
     const QString ruta = QFileInfo(ExportaXls::conExtension(a.valor(QStringLiteral("salida")))).absoluteFilePath();
-    ExportaXls::guarda(ruta, filas, columnas);
+    ExportaXls::guarda(ruta, filas, columnas, [](int) { revisaInterrupcion(); });
     salida() << "Archivo: " << QDir::toNativeSeparators(ruta) << Qt::endl;
     salida() << "Filas: " << n << Qt::endl;
     return Bien;
@@ -201,6 +214,7 @@ int xls(const Argumentos &a)
 
 int main(int argc, char *argv[])
 {
+    Senales::bloquea(); // before the engine or Qt starts a thread
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("virko-cli"));
 
@@ -229,6 +243,9 @@ int main(int argc, char *argv[])
         if (!modulos.error().isEmpty())
             return rechaza(modulos.error(), Falla);
         return a.orden == QStringLiteral("sinba") ? sinba(a) : xls(a);
+    } catch (const Interrupcion &) {
+        return rechaza(QStringLiteral("Trabajo interrumpido; no se escribió ningún archivo."),
+                       Interrumpido);
     } catch (const ErrorBD &e) {
         return rechaza(e.mensaje(), Falla);
     } catch (const std::exception &e) {

@@ -1,5 +1,7 @@
 #include "reports/modelofilas.h"
 
+#include "store/sql.h"
+
 #include <QCollator>
 #include <QDateTime>
 #include <QSqlQuery>
@@ -73,7 +75,7 @@ void ModeloFilas::cargaDe(QSqlQuery &q, const std::function<void(int)> &avance)
         m_titulos << r.fieldName(i);
     const int columnas = int(m_titulos.size());
     int filas = 0;
-    while (q.next()) {
+    while (Sql::siguiente(q)) {
         for (int i = 0; i < columnas; ++i)
             m_celdas.push_back(indiceDe(textoDe(q.value(i))));
         m_orden.append(filas++);

@@ -3,6 +3,7 @@
 #include "store/conexion.h"
 #include "store/configuracion.h"
 #include "store/errorbd.h"
+#include "store/sql.h"
 #include "store/tablas.h"
 
 #include <QDir>
@@ -199,7 +200,7 @@ Sinba::Resultado Sinba::genera(const Opciones &o, const Progreso &progreso)
     QByteArray datos;
     datos.reserve(qsizetype(total) * codigos.size() * 32);
     const int primera = 3; // CLUES, MES, ANNIO come first
-    while (q.next()) {
+    while (Sql::siguiente(q)) {
         const QString clues = campo(q, 0).left(20);
         const QString mes = campo(q, 1).left(20);
         const QString anio = campo(q, 2).left(20);

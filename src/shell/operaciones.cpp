@@ -20,5 +20,5 @@ QString ExisteRegistro(const QString &sentencia, const QString &valor)
 void AbreConsultaTmp(const QString &sentencia)
 {
     Sql::ejecuta(MDtbl->ZRqyTmp, sentencia);
-    MDtbl->ZRqyTmp.next();
+    Sql::siguiente(MDtbl->ZRqyTmp);
 }

@@ -5,6 +5,7 @@
 #include "store/catalogos.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
+#include "store/senales.h"
 #include "store/tablas.h"
 
 #include <QLibraryInfo>
@@ -13,12 +14,6 @@
 #include <QTextStream>
 #include <QTranslator>
 
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <pthread.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-#endif
 
 
 static void inicializaRecursos()
@@ -27,7 +22,7 @@ static void inicializaRecursos()
 }
 
 Aplicacion::Aplicacion(int &argc, char **argv)
-    : QApplication((bloqueaSenalesDeTerminacion(), argc), argv)
+    : QApplication((Senales::bloquea(), argc), argv)
 {
 }
 
@@ -85,46 +80,19 @@ void terminaModulos()
     delete DMcx;
 }
 
-#ifdef Q_OS_LINUX
-// The embedded engine answers SIGTERM and SIGINT on a thread of its own by
-// shutting itself down under the application's feet. The application blocks
-// these signals before any thread exists (so every thread inherits the
-// mask) and reads them itself, closing as if "Salir" had been chosen: the
+// A termination signal closes the application as "Salir" would: the
 // connection ends cleanly and nothing is left half written.
-static sigset_t senalesDeTerminacion()
-{
-    sigset_t senales;
-    sigemptyset(&senales);
-    for (int senal : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&senales, senal);
-    return senales;
-}
-
-int bloqueaSenalesDeTerminacion()
-{
-    const sigset_t senales = senalesDeTerminacion();
-    pthread_sigmask(SIG_BLOCK, &senales, nullptr);
-    return 0;
-}
-
 static void atiendeSenalesDeTerminacion(QApplication &app)
 {
-    const sigset_t senales = senalesDeTerminacion();
-    const int fd = signalfd(-1, &senales, SFD_NONBLOCK | SFD_CLOEXEC);
+    const int fd = Senales::descriptor();
     if (fd < 0)
         return;
     auto *aviso = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
     QObject::connect(aviso, &QSocketNotifier::activated, &app, [fd] {
-        signalfd_siginfo info;
-        while (::read(fd, &info, sizeof info) == sizeof info) {
-        }
+        Senales::vaciaDescriptor(fd);
         QCoreApplication::quit();
     });
 }
-#else
-int bloqueaSenalesDeTerminacion() { return 0; }
-static void atiendeSenalesDeTerminacion(QApplication &) {}
-#endif
 
 int ejecutaAplicacion(QApplication &app)
 {

@@ -4,17 +4,15 @@
 #include <QApplication>
 
 // The application object: its notify() is the last guard of the general
-// error handling, so no exception crosses Qt's event loop.
+// error handling, so no exception crosses Qt's event loop. It blocks the
+// termination signals before Qt starts any thread; the event loop reads
+// them and quits.
 class Aplicacion : public QApplication {
     Q_OBJECT
 public:
     Aplicacion(int &argc, char **argv);
     bool notify(QObject *receptor, QEvent *evento) override;
 };
-
-// Blocks SIGTERM, SIGINT and SIGHUP in the calling thread (and in every
-// thread created after it); the event loop then reads them and quits.
-int bloqueaSenalesDeTerminacion();
 
 // Spanish texts for Qt's own dialogs, Spanish (Mexico) dates, the
 // application's title and its bundled pictures.

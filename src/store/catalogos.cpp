@@ -96,7 +96,7 @@ QStringList TMDcat::lista(const QString &sentencia)
 {
     Sql::ejecuta(ZQtmp, sentencia);
     QStringList r;
-    while (ZQtmp.next())
+    while (Sql::siguiente(ZQtmp))
         r << ZQtmp.value(0).toString();
     Sql::cierra(ZQtmp);
     return r;
@@ -106,7 +106,7 @@ QString TMDcat::buscaCampo(const QString &sentencia, const QString &paramtmp, co
 {
     Sql::ejecuta(ZQtmp, sentencia, {{QStringLiteral("paramtmp"), paramtmp}});
     QString r;
-    if (ZQtmp.next())
+    if (Sql::siguiente(ZQtmp))
         r = ZQtmp.record().value(campo).toString();
     Sql::cierra(ZQtmp);
     return r;
@@ -115,7 +115,7 @@ QString TMDcat::buscaCampo(const QString &sentencia, const QString &paramtmp, co
 bool TMDcat::existeRegistro(const QString &sentencia, const QString &valor)
 {
     Sql::ejecuta(ZQtmp, sentencia, {{QStringLiteral("paramtmp"), valor}});
-    const bool hay = ZQtmp.next();
+    const bool hay = Sql::siguiente(ZQtmp);
     Sql::cierra(ZQtmp);
     return hay;
 }
@@ -124,7 +124,7 @@ QSqlRecord TMDcat::datosUnidad(const QString &sentencia, const QString &clues)
 {
     Sql::ejecuta(ZQBuscaClues, sentencia, {{QStringLiteral("clues"), clues}});
     QSqlRecord r;
-    if (ZQBuscaClues.next())
+    if (Sql::siguiente(ZQBuscaClues))
         r = ZQBuscaClues.record();
     Sql::cierra(ZQBuscaClues);
     return r;

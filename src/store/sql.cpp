@@ -31,6 +31,15 @@ void Sql::ejecuta(QSqlQuery &q, const QString &sentencia, const Parametros &para
         throw ErrorBD(q.lastError());
 }
 
+bool Sql::siguiente(QSqlQuery &q)
+{
+    if (q.next())
+        return true;
+    if (q.lastError().isValid())
+        throw ErrorBD(q.lastError());
+    return false;
+}
+
 void Sql::cierra(QSqlQuery &q)
 {
     reinicia(q);
@@ -41,5 +50,5 @@ int Sql::cuentaFilas(QSqlDatabase db, const QString &desde, const Parametros &pa
     QSqlQuery q(db);
     q.setForwardOnly(true);
     ejecuta(q, QStringLiteral("SELECT COUNT(*) ") + desde, parametros);
-    return q.next() ? q.value(0).toInt() : 0;
+    return siguiente(q) ? q.value(0).toInt() : 0;
 }

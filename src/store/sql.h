@@ -18,6 +18,11 @@ QString cita(const QString &clave);
 // Replaces the query's statement, binds and runs it; throws ErrorBD.
 void ejecuta(QSqlQuery &q, const QString &sentencia, const Parametros &parametros = {});
 
+// Moves to the next row. False at the end of the rows; a fetch that fails
+// (an I/O error, the engine shutting down) throws ErrorBD instead of passing
+// for the end, so a half-read result is never taken for a whole one.
+bool siguiente(QSqlQuery &q);
+
 // Ends the query's result (and with it the transaction a SELECT keeps open).
 void cierra(QSqlQuery &q);
 
