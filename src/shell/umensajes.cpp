@@ -56,16 +56,18 @@ void MensajesQt::error(const QString &texto)
     QMessageBox::critical(ventanaActiva(), titulo(), texto);
 }
 
-bool MensajesQt::confirma(const QString &texto)
+bool MensajesQt::confirma(const QString &texto, const QString &tituloCaja)
 {
-    return QMessageBox::information(ventanaActiva(), titulo(), texto,
+    return QMessageBox::information(ventanaActiva(), tituloCaja.isEmpty() ? titulo() : tituloCaja,
+                                    texto,
                                     QMessageBox::Ok | QMessageBox::Cancel,
                                     QMessageBox::Ok) == QMessageBox::Ok;
 }
 
-bool MensajesQt::pregunta(const QString &texto)
+bool MensajesQt::pregunta(const QString &texto, const QString &tituloCaja)
 {
-    return QMessageBox::question(ventanaActiva(), titulo(), texto,
+    return QMessageBox::question(ventanaActiva(), tituloCaja.isEmpty() ? titulo() : tituloCaja,
+                                 texto,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

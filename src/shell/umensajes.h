@@ -17,10 +17,11 @@ public:
     virtual void informa(const QString &texto) = 0;
     // Message box of the application's general error handling.
     virtual void error(const QString &texto) = 0;
-    // Question with OK and Cancel (information icon); true for OK.
-    virtual bool confirma(const QString &texto) = 0;
-    // Question with Yes and No; true for Yes.
-    virtual bool pregunta(const QString &texto) = 0;
+    // Question with OK and Cancel (information icon); true for OK. An empty
+    // title is the application's title.
+    virtual bool confirma(const QString &texto, const QString &titulo = {}) = 0;
+    // Question with Yes and No (question icon); true for Yes.
+    virtual bool pregunta(const QString &texto, const QString &titulo = {}) = 0;
     // File dialogs; an empty result means the user cancelled.
     virtual QString archivoParaGuardar(const QString &titulo, const QString &sugerido,
                                        const QString &filtro) = 0;
@@ -41,8 +42,8 @@ public:
     void aviso(const QString &texto, const QString &titulo, int intervaloMs) override;
     void informa(const QString &texto) override;
     void error(const QString &texto) override;
-    bool confirma(const QString &texto) override;
-    bool pregunta(const QString &texto) override;
+    bool confirma(const QString &texto, const QString &titulo) override;
+    bool pregunta(const QString &texto, const QString &titulo) override;
     QString archivoParaGuardar(const QString &titulo, const QString &sugerido,
                                const QString &filtro) override;
     QString archivoParaAbrir(const QString &titulo, const QString &carpeta,

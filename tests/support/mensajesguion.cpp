@@ -36,9 +36,9 @@ QString MensajesGuion::verifica() const
     return r.join(QLatin1Char('\n'));
 }
 
-QVariant MensajesGuion::siguiente(Tipo tipo, const QString &texto)
+QVariant MensajesGuion::siguiente(Tipo tipo, const QString &texto, const QString &titulo)
 {
-    m_registro.append({tipo, texto});
+    m_registro.append({tipo, texto, titulo});
     if (m_respuestas.isEmpty()) {
         m_fallas << QStringLiteral("diálogo sin respuesta en el guion: ") + texto;
         return {};
@@ -48,27 +48,27 @@ QVariant MensajesGuion::siguiente(Tipo tipo, const QString &texto)
 
 void MensajesGuion::aviso(const QString &texto, const QString &, int)
 {
-    m_registro.append({Tipo::Aviso, texto});
+    m_registro.append({Tipo::Aviso, texto, {}});
 }
 
 void MensajesGuion::informa(const QString &texto)
 {
-    m_registro.append({Tipo::Informa, texto});
+    m_registro.append({Tipo::Informa, texto, {}});
 }
 
 void MensajesGuion::error(const QString &texto)
 {
-    m_registro.append({Tipo::Error, texto});
+    m_registro.append({Tipo::Error, texto, {}});
 }
 
-bool MensajesGuion::confirma(const QString &texto)
+bool MensajesGuion::confirma(const QString &texto, const QString &titulo)
 {
-    return siguiente(Tipo::Confirma, texto).toBool();
+    return siguiente(Tipo::Confirma, texto, titulo).toBool();
 }
 
-bool MensajesGuion::pregunta(const QString &texto)
+bool MensajesGuion::pregunta(const QString &texto, const QString &titulo)
 {
-    return siguiente(Tipo::Pregunta, texto).toBool();
+    return siguiente(Tipo::Pregunta, texto, titulo).toBool();
 }
 
 QString MensajesGuion::archivoParaGuardar(const QString &titulo, const QString &, const QString &)
@@ -83,5 +83,5 @@ QString MensajesGuion::archivoParaAbrir(const QString &titulo, const QString &, 
 
 void MensajesGuion::abreConAplicacion(const QString &ruta)
 {
-    m_registro.append({Tipo::AbreArchivo, ruta});
+    m_registro.append({Tipo::AbreArchivo, ruta, {}});
 }

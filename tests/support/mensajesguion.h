@@ -18,6 +18,7 @@ public:
     struct Registro {
         Tipo tipo;
         QString texto;
+        QString titulo; // of questions; "" for the application's title
     };
 
     MensajesGuion();  // installs itself
@@ -37,8 +38,8 @@ public:
     void aviso(const QString &texto, const QString &titulo, int intervaloMs) override;
     void informa(const QString &texto) override;
     void error(const QString &texto) override;
-    bool confirma(const QString &texto) override;
-    bool pregunta(const QString &texto) override;
+    bool confirma(const QString &texto, const QString &titulo) override;
+    bool pregunta(const QString &texto, const QString &titulo) override;
     QString archivoParaGuardar(const QString &titulo, const QString &sugerido,
                                const QString &filtro) override;
     QString archivoParaAbrir(const QString &titulo, const QString &carpeta,
@@ -46,7 +47,7 @@ public:
     void abreConAplicacion(const QString &ruta) override;
 
 private:
-    QVariant siguiente(Tipo tipo, const QString &texto);
+    QVariant siguiente(Tipo tipo, const QString &texto, const QString &titulo = {});
 
     QList<Registro> m_registro;
     QQueue<QVariant> m_respuestas;
