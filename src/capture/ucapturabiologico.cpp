@@ -9,7 +9,6 @@
 #include "store/catalogos.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
-#include "store/reloj.h"
 #include "store/tablas.h"
 
 #include <QHBoxLayout>
@@ -79,13 +78,6 @@ QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
     return p;
 }
 
-QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
-{
-    auto *l = new QLabel(texto, padre);
-    l->setObjectName(nombre);
-    return l;
-}
-
 } // namespace
 
 TFrmCapturaBiologico::TFrmCapturaBiologico(QWidget *parent)
@@ -105,50 +97,16 @@ void TFrmCapturaBiologico::construye()
         false, [this] { protege([this] { SoloNumeros(); }); }, this);
 
     PnlDatosUnidad = panelGris(this, QStringLiteral("PnlDatosUnidad"), 68);
-    LblNumJuris = etiqueta(QStringLiteral("Juris:"), QStringLiteral("LblNumJuris"), PnlDatosUnidad);
-    CbBnumJuris = Seleccion::creaSelector(QStringLiteral("CbBnumJuris"), 10, false, PnlDatosUnidad);
-    CbBnumJuris->setMinimumWidth(190);
-    LblCLUES = etiqueta(QStringLiteral("Clues:"), QStringLiteral("LblCLUES"), PnlDatosUnidad);
-    CmbCLUES = Seleccion::creaSelector(QStringLiteral("CmbCLUES"), 25, true, PnlDatosUnidad);
-    CmbCLUES->setMinimumWidth(140);
-    LblMes = etiqueta(QStringLiteral("Mes a capturar"), QStringLiteral("LblMes"), PnlDatosUnidad);
-    CbBmeses = Seleccion::creaSelector(QStringLiteral("CbBmeses"), 12, true, PnlDatosUnidad);
-    CbBmeses->setMinimumWidth(130);
-    LblAnio = etiqueta(QStringLiteral("Año "), QStringLiteral("LblAnio"), PnlDatosUnidad);
-    CbBanniocaptura =
-        Seleccion::creaSelector(QStringLiteral("CbBanniocaptura"), 10, false, PnlDatosUnidad);
-    CbBanniocaptura->addItem(QStringLiteral("2024"));
-    CbBanniocaptura->setCurrentIndex(-1);
-    CbBanniocaptura->setMinimumWidth(80);
-    ImageBuscaUM = Seleccion::creaBotonBusca(QStringLiteral("ImageBuscaUM"), PnlDatosUnidad);
-    LblNomUnidad =
-        etiqueta(QStringLiteral("Unidad"), QStringLiteral("LblNomUnidad"), PnlDatosUnidad);
-    LblMunicipio =
-        etiqueta(QStringLiteral("Municipio"), QStringLiteral("LblMunicipio"), PnlDatosUnidad);
-    for (QLabel *l : {LblNomUnidad, LblMunicipio}) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    LblNumJuris->setBuddy(CbBnumJuris);
-    LblCLUES->setBuddy(CmbCLUES);
-    LblMes->setBuddy(CbBmeses);
-    LblAnio->setBuddy(CbBanniocaptura);
-
-    auto *filaSel = new QHBoxLayout;
-    filaSel->setSpacing(6);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{LblNumJuris, CbBnumJuris, LblCLUES, CmbCLUES, LblMes,
-                                          CbBmeses, LblAnio, CbBanniocaptura, ImageBuscaUM})
-        filaSel->addWidget(w);
-    filaSel->addStretch();
-    auto *filaUnidad = new QHBoxLayout;
-    filaUnidad->addWidget(LblNomUnidad, 3);
-    filaUnidad->addWidget(LblMunicipio, 2);
-    auto *datos = new QVBoxLayout(PnlDatosUnidad);
-    datos->setContentsMargins(8, 6, 8, 6);
-    datos->addLayout(filaSel);
-    datos->addLayout(filaUnidad);
+    Seleccion::creaPanel(PnlDatosUnidad,
+                         {.etiquetaClues = QStringLiteral("LblCLUES"),
+                          .etiquetaMes = QStringLiteral("LblMes"),
+                          .etiquetaAnio = QStringLiteral("LblAnio"),
+                          .botonBusca = QStringLiteral("ImageBuscaUM"),
+                          .textoAnio = QStringLiteral("Año "),
+                          .anchoJuris = 190},
+                         {LblNumJuris, CbBnumJuris, LblCLUES, CmbCLUES, LblMes, CbBmeses, LblAnio,
+                          CbBanniocaptura, ImageBuscaUM, LblNomUnidad, LblMunicipio});
+    CbBanniocaptura->setCurrentIndex(-1); // the year too starts unchosen
 
     sgBiologicos = new QTableWidget(this);
     sgBiologicos->setObjectName(QStringLiteral("sgBiologicos"));
@@ -293,34 +251,23 @@ void TFrmCapturaBiologico::CbBnumJurisSelect()
 
 void TFrmCapturaBiologico::CmbCLUESSelect()
 {
-    const Seleccion::Unidad u = Seleccion::datosUnidad(CmbCLUES->currentText());
-    if (!u.existe) {
-        CmbCLUES->setCurrentIndex(-1);
-        LblNomUnidad->setText(QStringLiteral("Unidad"));
-        LblMunicipio->setText(QStringLiteral("Municipio"));
-        m_js.clear();
-        m_mpo.clear();
+    m_unidad = Seleccion::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio,
+                                        QStringLiteral("Unidad"), QStringLiteral("Municipio"));
+    if (!m_unidad.existe)
         MuestraAviso(Seleccion::cluesInexistente());
-        return;
-    }
-    LblNomUnidad->setText(QStringLiteral("Unidad: ") + u.nombre);
-    LblMunicipio->setText(QStringLiteral("Municipio: ") + u.municipio);
-    m_js = u.js;
-    m_mpo = u.mpo;
+}
+
+Seleccion::Selectores TFrmCapturaBiologico::selectores() const
+{
+    return {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura};
 }
 
 bool TFrmCapturaBiologico::revisaSeleccion(Uso uso)
 {
-    QString falta;
-    if (!Seleccion::eligio(CbBnumJuris))
-        falta = QStringLiteral("Debe seleccionar una Jurisdicción");
-    else if (!Seleccion::eligio(CmbCLUES))
-        falta = QStringLiteral("Debe seleccionar una CLUES");
-    else if (!Seleccion::eligio(CbBmeses))
-        falta = uso == Uso::Carga ? QStringLiteral("Debe seleccionar un mes")
-                                  : QStringLiteral("Debe seleccionatr un mes");
-    else if (!Seleccion::eligio(CbBanniocaptura))
-        falta = QStringLiteral("Debe seleccionar un año");
+    // The save's message of a missing month is not the load's.
+    const QString falta = Seleccion::falta(
+        selectores(), uso == Uso::Carga ? QStringLiteral("Debe seleccionar un mes")
+                                        : QStringLiteral("Debe seleccionatr un mes"));
     if (falta.isEmpty())
         return true;
     MuestraAviso(falta);
@@ -381,17 +328,8 @@ void TFrmCapturaBiologico::BtnGuardarClick()
         MuestraAviso(QStringLiteral("No contiene datos de biologicos"));
         return;
     }
-    const QString mes = Seleccion::claveMes(CbBmeses);
-    const Filas::Fila fila{
-        Filas::idUnidad(CmbCLUES->currentText(), mes, CbBanniocaptura->currentText()),
-        CmbCLUES->currentText(),
-        m_js,
-        m_mpo,
-        mes,
-        CbBanniocaptura->currentText(),
-        *conteos,
-        QStringLiteral("A"),
-        Reloj::ahora()};
+    const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
+                                             *conteos, QStringLiteral("A"));
     try {
         Filas::inserta(MDtbl->ZQBiologicos, Filas::Tabla::Biologicos, fila);
     } catch (const ErrorBD &e) {
@@ -417,25 +355,9 @@ void TFrmCapturaBiologico::BtnModificarClick()
     const auto conteos = conteosNormalizados();
     if (!conteos)
         return;
-    const QString mes = Seleccion::claveMes(CbBmeses);
-    const Filas::Fila fila{
-        Filas::idUnidad(CmbCLUES->currentText(), mes, CbBanniocaptura->currentText()),
-        CmbCLUES->currentText(),
-        m_js,
-        m_mpo,
-        mes,
-        CbBanniocaptura->currentText(),
-        *conteos,
-        QStringLiteral("S"),
-        Reloj::ahora()};
-    int cambiadas = 0;
-    try {
-        cambiadas = Filas::actualiza(MDtbl->ZQBiologicos, Filas::Tabla::Biologicos, fila);
-    } catch (const ErrorBD &) {
-        cambiadas = 0;
-    }
-    // No row changed (an error, or the row is gone): the counts stay to retry.
-    if (cambiadas == 0) {
+    const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
+                                             *conteos, QStringLiteral("S"));
+    if (!Seleccion::reescribe(MDtbl->ZQBiologicos, Filas::Tabla::Biologicos, fila)) {
         MuestraAviso(QStringLiteral("Error al grabar...intente otra vez"));
         return;
     }
@@ -480,14 +402,12 @@ void TFrmCapturaBiologico::LimpiaComponentes()
 
 void TFrmCapturaBiologico::DeshabilitaCombos()
 {
-    for (TCbB *c : {CbBnumJuris, CmbCLUES, CbBanniocaptura, CbBmeses})
-        c->setEnabled(false);
+    Seleccion::habilita(selectores(), false);
 }
 
 void TFrmCapturaBiologico::HabilitaCombos()
 {
-    for (TCbB *c : {CbBnumJuris, CmbCLUES, CbBanniocaptura, CbBmeses})
-        c->setEnabled(true);
+    Seleccion::habilita(selectores(), true);
 }
 
 void TFrmCapturaBiologico::bajaFila()

@@ -3,6 +3,8 @@
 // month, typed in a grid and stored as one row of TBL_BIOLOGICOS; a stored
 // row can be loaded, corrected and written back.
 
+#include "capture/useleccion.h"
+
 #include <QDialog>
 
 #include <optional>
@@ -74,10 +76,10 @@ private:
     void ponModo(const QString &modo);
     void bajaFila();
     void construye();
+    Seleccion::Selectores selectores() const;
 
     FiltroNumeros *m_filtro;
     QString m_modo;
     QString m_claveJuris;
-    QString m_js;
-    QString m_mpo;
+    Seleccion::Unidad m_unidad; // of the chosen CLUES
 };

@@ -10,7 +10,6 @@
 #include "store/catalogos.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
-#include "store/reloj.h"
 #include "store/tablas.h"
 
 #include <QGridLayout>
@@ -38,13 +37,6 @@ QFrame *panel(QWidget *padre, const QString &nombre, const QColor &color)
     pal.setColor(QPalette::Window, color);
     p->setPalette(pal);
     return p;
-}
-
-QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
-{
-    auto *l = new QLabel(texto, padre);
-    l->setObjectName(nombre);
-    return l;
 }
 
 QPushButton *botonDegradado(const QString &texto, const QString &nombre, QWidget *padre)
@@ -127,48 +119,15 @@ void TFrmInfluenza::construye()
     botones->addStretch();
 
     PnlDatosUnidad = panel(this, QStringLiteral("PnlDatosUnidad"), QColor(195, 195, 195));
-    LblNumJuris = etiqueta(QStringLiteral("Juris:"), QStringLiteral("LblNumJuris"), PnlDatosUnidad);
-    CbBnumJuris = Seleccion::creaSelector(QStringLiteral("CbBnumJuris"), 10, false, PnlDatosUnidad);
-    CbBnumJuris->setMinimumWidth(180);
-    Label1 = etiqueta(QStringLiteral("Clues:"), QStringLiteral("Label1"), PnlDatosUnidad);
-    CmbCLUES = Seleccion::creaSelector(QStringLiteral("CmbCLUES"), 25, true, PnlDatosUnidad);
-    CmbCLUES->setMinimumWidth(140);
-    Label4 = etiqueta(QStringLiteral("Mes a capturar"), QStringLiteral("Label4"), PnlDatosUnidad);
-    CbBmeses = Seleccion::creaSelector(QStringLiteral("CbBmeses"), 12, true, PnlDatosUnidad);
-    CbBmeses->setMinimumWidth(130);
-    Label5 = etiqueta(QStringLiteral("Año"), QStringLiteral("Label5"), PnlDatosUnidad);
-    CbBanniocaptura =
-        Seleccion::creaSelector(QStringLiteral("CbBanniocaptura"), 10, false, PnlDatosUnidad);
-    CbBanniocaptura->addItem(QStringLiteral("2024"));
-    CbBanniocaptura->setMinimumWidth(80);
-    Image1 = Seleccion::creaBotonBusca(QStringLiteral("Image1"), PnlDatosUnidad);
-    LblNomUnidad =
-        etiqueta(QStringLiteral("Unidad"), QStringLiteral("LblNomUnidad"), PnlDatosUnidad);
-    LblMunicipio =
-        etiqueta(QStringLiteral("Municipio"), QStringLiteral("LblMunicipio"), PnlDatosUnidad);
-    for (QLabel *l : {LblNomUnidad, LblMunicipio}) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    LblNumJuris->setBuddy(CbBnumJuris);
-    Label1->setBuddy(CmbCLUES);
-    Label4->setBuddy(CbBmeses);
-    Label5->setBuddy(CbBanniocaptura);
-    auto *filaSel = new QHBoxLayout;
-    filaSel->setSpacing(6);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{LblNumJuris, CbBnumJuris, Label1, CmbCLUES, Label4,
-                                          CbBmeses, Label5, CbBanniocaptura, Image1})
-        filaSel->addWidget(w);
-    filaSel->addStretch();
-    auto *filaUnidad = new QHBoxLayout;
-    filaUnidad->addWidget(LblNomUnidad, 3);
-    filaUnidad->addWidget(LblMunicipio, 2);
-    auto *datos = new QVBoxLayout(PnlDatosUnidad);
-    datos->setContentsMargins(8, 6, 8, 6);
-    datos->addLayout(filaSel);
-    datos->addLayout(filaUnidad);
+    Seleccion::creaPanel(PnlDatosUnidad,
+                         {.etiquetaClues = QStringLiteral("Label1"),
+                          .etiquetaMes = QStringLiteral("Label4"),
+                          .etiquetaAnio = QStringLiteral("Label5"),
+                          .botonBusca = QStringLiteral("Image1"),
+                          .textoAnio = QStringLiteral("Año"),
+                          .anchoJuris = 180},
+                         {LblNumJuris, CbBnumJuris, Label1, CmbCLUES, Label4, CbBmeses, Label5,
+                          CbBanniocaptura, Image1, LblNomUnidad, LblMunicipio});
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -321,8 +280,12 @@ void TFrmInfluenza::ponModo(const QString &modo)
 
 void TFrmInfluenza::habilitaSelectores(bool si)
 {
-    for (TCbB *c : {CbBnumJuris, CmbCLUES, CbBanniocaptura, CbBmeses})
-        c->setEnabled(si);
+    Seleccion::habilita(selectores(), si);
+}
+
+Seleccion::Selectores TFrmInfluenza::selectores() const
+{
+    return {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura};
 }
 
 void TFrmInfluenza::CbBnumJurisSelect()
@@ -332,20 +295,10 @@ void TFrmInfluenza::CbBnumJurisSelect()
 
 void TFrmInfluenza::CmbCLUESSelect()
 {
-    const Seleccion::Unidad u = Seleccion::datosUnidad(CmbCLUES->currentText());
-    if (!u.existe) {
-        CmbCLUES->setCurrentIndex(-1);
-        LblNomUnidad->setText(QStringLiteral("."));
-        LblMunicipio->setText(QStringLiteral("."));
-        m_js.clear();
-        m_mpo.clear();
+    m_unidad = Seleccion::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio, QStringLiteral("."),
+                                        QStringLiteral("."));
+    if (!m_unidad.existe)
         Tips(Seleccion::cluesInexistente());
-        return;
-    }
-    LblNomUnidad->setText(QStringLiteral("Unidad: ") + u.nombre);
-    LblMunicipio->setText(QStringLiteral("Municipio: ") + u.municipio);
-    m_js = u.js;
-    m_mpo = u.mpo;
 }
 
 void TFrmInfluenza::CbBmesesSelect()
@@ -360,15 +313,7 @@ void TFrmInfluenza::CbBmesesSelect()
 
 bool TFrmInfluenza::revisaSeleccion()
 {
-    QString falta;
-    if (!Seleccion::eligio(CbBnumJuris))
-        falta = QStringLiteral("Debe seleccionar una Jurisdicción");
-    else if (!Seleccion::eligio(CmbCLUES))
-        falta = QStringLiteral("Debe seleccionar una CLUES");
-    else if (!Seleccion::eligio(CbBmeses))
-        falta = QStringLiteral("Debe seleccionar un mes");
-    else if (!Seleccion::eligio(CbBanniocaptura))
-        falta = QStringLiteral("Debe seleccionar un año");
+    const QString falta = Seleccion::falta(selectores(), QStringLiteral("Debe seleccionar un mes"));
     if (falta.isEmpty())
         return true;
     Tips(falta);
@@ -440,15 +385,8 @@ void TFrmInfluenza::BCButtonGrabarClick()
     }
     if (m_modo != kNuevo)
         return;
-    const Filas::Fila fila{id,
-                           CmbCLUES->currentText(),
-                           m_js,
-                           m_mpo,
-                           mes,
-                           CbBanniocaptura->currentText(),
-                           conteos(),
-                           QStringLiteral("N"),
-                           Reloj::ahora()};
+    const Filas::Fila fila =
+        Seleccion::fila(selectores(), mes, m_unidad, conteos(), QStringLiteral("N"));
     try {
         Filas::inserta(MDtbl->ZQInfluenza, Filas::Tabla::Influenza, fila);
     } catch (const ErrorBD &) {
@@ -467,25 +405,9 @@ void TFrmInfluenza::BCButtonModificarClick()
     // what is on screen stays.
     if (m_modo != kModificar)
         return;
-    QString mes;
-    const QString id = idUnidad(&mes);
-    const Filas::Fila fila{id,
-                           CmbCLUES->currentText(),
-                           m_js,
-                           m_mpo,
-                           mes,
-                           CbBanniocaptura->currentText(),
-                           conteos(),
-                           QStringLiteral("S"),
-                           Reloj::ahora()};
-    int cambiadas = 0;
-    try {
-        cambiadas = Filas::actualiza(MDtbl->ZQInfluenza, Filas::Tabla::Influenza, fila);
-    } catch (const ErrorBD &) {
-        cambiadas = 0;
-    }
-    // No row changed (an error, or the row is gone): keep it all to retry.
-    if (cambiadas == 0) {
+    const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
+                                             conteos(), QStringLiteral("S"));
+    if (!Seleccion::reescribe(MDtbl->ZQInfluenza, Filas::Tabla::Influenza, fila)) {
         Tips(QStringLiteral("Error al grabar...intente otra vez"));
         return;
     }

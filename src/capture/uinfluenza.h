@@ -3,6 +3,8 @@
 // fields on two pages and stored as one row of TBL_INFLUENZA; a stored row
 // can be loaded, corrected and written back. Only season months are taken.
 
+#include "capture/useleccion.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -70,6 +72,7 @@ protected:
 private:
     bool revisaSeleccion();
     QString idUnidad(QString *mes = nullptr) const;
+    Seleccion::Selectores selectores() const;
     QStringList conteos() const;
     void ponModo(const QString &modo);
     void habilitaSelectores(bool si);
@@ -81,6 +84,5 @@ private:
     QList<TTxt *> m_campos;
     QString m_modo;
     QString m_claveJuris;
-    QString m_js;
-    QString m_mpo;
+    Seleccion::Unidad m_unidad; // of the chosen CLUES
 };

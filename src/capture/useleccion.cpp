@@ -3,12 +3,28 @@
 #include "shell/ucontroles.h"
 #include "shell/uoperaciones.h"
 #include "store/catalogos.h"
+#include "store/errorbd.h"
+#include "store/reloj.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSqlRecord>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
+{
+    auto *l = new QLabel(texto, padre);
+    l->setObjectName(nombre);
+    return l;
+}
+
+} // namespace
 
 namespace Seleccion {
 
@@ -84,6 +100,109 @@ QPushButton *creaBotonBusca(const QString &nombre, QWidget *padre)
     b->setFixedSize(24, 24);
     b->setToolTip(QStringLiteral("Cargar los datos de la unidad"));
     return b;
+}
+
+void creaPanel(QWidget *panel, const NombresPanel &nombres, const Controles &p)
+{
+    p.etiquetaJuris = etiqueta(QStringLiteral("Juris:"), QStringLiteral("LblNumJuris"), panel);
+    p.juris = creaSelector(QStringLiteral("CbBnumJuris"), 10, false, panel);
+    p.juris->setMinimumWidth(nombres.anchoJuris);
+    p.etiquetaClues = etiqueta(QStringLiteral("Clues:"), nombres.etiquetaClues, panel);
+    p.clues = creaSelector(QStringLiteral("CmbCLUES"), 25, true, panel);
+    p.clues->setMinimumWidth(140);
+    p.etiquetaMes = etiqueta(QStringLiteral("Mes a capturar"), nombres.etiquetaMes, panel);
+    p.meses = creaSelector(QStringLiteral("CbBmeses"), 12, true, panel);
+    p.meses->setMinimumWidth(130);
+    p.etiquetaAnio = etiqueta(nombres.textoAnio, nombres.etiquetaAnio, panel);
+    p.anio = creaSelector(QStringLiteral("CbBanniocaptura"), 10, false, panel);
+    p.anio->addItem(QStringLiteral("2024"));
+    p.anio->setMinimumWidth(80);
+    p.busca = creaBotonBusca(nombres.botonBusca, panel);
+    p.nombreUnidad = etiqueta(QStringLiteral("Unidad"), QStringLiteral("LblNomUnidad"), panel);
+    p.municipio = etiqueta(QStringLiteral("Municipio"), QStringLiteral("LblMunicipio"), panel);
+    for (QLabel *l : {p.nombreUnidad, p.municipio}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    p.etiquetaJuris->setBuddy(p.juris);
+    p.etiquetaClues->setBuddy(p.clues);
+    p.etiquetaMes->setBuddy(p.meses);
+    p.etiquetaAnio->setBuddy(p.anio);
+
+    auto *filaSel = new QHBoxLayout;
+    filaSel->setSpacing(6);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{p.etiquetaJuris, p.juris, p.etiquetaClues, p.clues,
+                                          p.etiquetaMes, p.meses, p.etiquetaAnio, p.anio, p.busca})
+        filaSel->addWidget(w);
+    filaSel->addStretch();
+    auto *filaUnidad = new QHBoxLayout;
+    filaUnidad->addWidget(p.nombreUnidad, 3);
+    filaUnidad->addWidget(p.municipio, 2);
+    auto *datos = new QVBoxLayout(panel);
+    datos->setContentsMargins(8, 6, 8, 6);
+    datos->addLayout(filaSel);
+    datos->addLayout(filaUnidad);
+}
+
+QString falta(const Selectores &s, const QString &faltaMes)
+{
+    if (!eligio(s.juris))
+        return QStringLiteral("Debe seleccionar una Jurisdicción");
+    if (!eligio(s.clues))
+        return QStringLiteral("Debe seleccionar una CLUES");
+    if (!eligio(s.meses))
+        return faltaMes;
+    if (!eligio(s.anio))
+        return QStringLiteral("Debe seleccionar un año");
+    return QString();
+}
+
+Unidad muestraUnidad(QComboBox *clues, QLabel *nombre, QLabel *municipio, const QString &sinNombre,
+                     const QString &sinMunicipio)
+{
+    const Unidad u = datosUnidad(clues->currentText());
+    if (!u.existe) {
+        clues->setCurrentIndex(-1);
+        nombre->setText(sinNombre);
+        municipio->setText(sinMunicipio);
+        return u;
+    }
+    nombre->setText(QStringLiteral("Unidad: ") + u.nombre);
+    municipio->setText(QStringLiteral("Municipio: ") + u.municipio);
+    return u;
+}
+
+void habilita(const Selectores &s, bool si)
+{
+    for (QComboBox *c : {s.juris, s.clues, s.anio, s.meses})
+        c->setEnabled(si);
+}
+
+Filas::Fila fila(const Selectores &s, const QString &mes, const Unidad &u,
+                 const QStringList &conteos, const QString &modificado)
+{
+    const QString clues = s.clues->currentText();
+    const QString anio = s.anio->currentText();
+    return {Filas::idUnidad(clues, mes, anio),
+            clues,
+            u.js,
+            u.mpo,
+            mes,
+            anio,
+            conteos,
+            modificado,
+            Reloj::ahora()};
+}
+
+bool reescribe(QSqlQuery &q, Filas::Tabla tabla, const Filas::Fila &fila)
+{
+    try {
+        return Filas::actualiza(q, tabla, fila) != 0;
+    } catch (const ErrorBD &) {
+        return false;
+    }
 }
 
 } // namespace Seleccion

@@ -1,11 +1,15 @@
 #pragma once
 // The unit-month selectors shared by the two capture windows: jurisdiction,
-// CLUES, month and year, and what is looked up from them.
+// CLUES, month and year, the panel that holds them, what is looked up from
+// them and the row they key.
+
+#include "capture/filas.h"
 
 #include <QIcon>
 #include <QString>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QWidget;
 class TCbB;
@@ -44,5 +48,65 @@ TCbB *creaSelector(const QString &nombre, int lineas, bool editable, QWidget *pa
 // The picture that loads a stored unit-month; a button, so the keyboard
 // reaches it too.
 QPushButton *creaBotonBusca(const QString &nombre, QWidget *padre);
+
+// What differs between the windows' selector panels: the object names some
+// of their controls were given, the year's caption and the jurisdiction's width.
+struct NombresPanel {
+    QString etiquetaClues;
+    QString etiquetaMes;
+    QString etiquetaAnio;
+    QString botonBusca;
+    QString textoAnio;
+    int anchoJuris = 0;
+};
+
+// The window's members that receive the controls of its selector panel.
+struct Controles {
+    QLabel *&etiquetaJuris;
+    TCbB *&juris;
+    QLabel *&etiquetaClues;
+    TCbB *&clues;
+    QLabel *&etiquetaMes;
+    TCbB *&meses;
+    QLabel *&etiquetaAnio;
+    TCbB *&anio;
+    QPushButton *&busca;
+    QLabel *&nombreUnidad;
+    QLabel *&municipio;
+};
+
+// Fills the panel: one row of captioned selectors and the load button, and
+// below it the chosen unit's name and municipality. The year list holds 2024.
+void creaPanel(QWidget *panel, const NombresPanel &nombres, const Controles &c);
+
+// The four selectors of a unit-month, in the order they are checked.
+struct Selectores {
+    QComboBox *juris;
+    QComboBox *clues;
+    QComboBox *meses;
+    QComboBox *anio;
+};
+
+// The notice for the first selector without a choice ("" when all four have
+// one); a missing month is told with faltaMes.
+QString falta(const Selectores &s, const QString &faltaMes);
+
+// Shows the name and municipality of the chosen CLUES. When it has left the
+// catalogue the choice is undone, the labels show the given texts, and the
+// unit returned does not exist (its keys are empty).
+Unidad muestraUnidad(QComboBox *clues, QLabel *nombre, QLabel *municipio, const QString &sinNombre,
+                     const QString &sinMunicipio);
+
+// A loaded row keeps its unit-month: the selectors go off and on together.
+void habilita(const Selectores &s, bool si);
+
+// The row of the chosen unit-month (its month key given) with these counts
+// and this mark, stamped now.
+Filas::Fila fila(const Selectores &s, const QString &mes, const Unidad &u,
+                 const QStringList &conteos, const QString &modificado);
+
+// Writes a corrected row back; false when no row changed, whether the
+// database refused or the row is gone, so what was typed stays to retry.
+bool reescribe(QSqlQuery &q, Filas::Tabla tabla, const Filas::Fila &fila);
 
 } // namespace Seleccion
