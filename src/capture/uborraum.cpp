@@ -1,6 +1,7 @@
 #include "capture/uborraum.h"
 
 #include "capture/filas.h"
+#include "capture/uaspecto.h"
 #include "shell/umensajes.h"
 #include "shell/uoperaciones.h"
 #include "shell/upopup.h"
@@ -56,21 +57,7 @@ TFrmBorraUM::TFrmBorraUM(QWidget *parent)
     LblTitulo->setFixedHeight(32);
     LblTitulo->setAlignment(Qt::AlignCenter);
     pintaAzul(LblTitulo);
-    QFont negrita = LblTitulo->font();
-    negrita.setBold(true);
-    negrita.setPixelSize(15);
-    LblTitulo->setFont(negrita);
-    BCBtnSalir = new QToolButton(LblTitulo);
-    BCBtnSalir->setObjectName(QStringLiteral("BCBtnSalir"));
-    BCBtnSalir->setText(QStringLiteral("✕"));
-    BCBtnSalir->setToolTip(QStringLiteral("Salir"));
-    BCBtnSalir->setStyleSheet(
-        QStringLiteral("QToolButton { color: white; background: #c62828; border-radius: 3px;"
-                       " font-weight: bold; padding: 2px 7px; }"));
-    auto *filaTit = new QHBoxLayout(LblTitulo);
-    filaTit->setContentsMargins(0, 0, 6, 0);
-    filaTit->addStretch();
-    filaTit->addWidget(BCBtnSalir);
+    BCBtnSalir = Aspecto::rotulaBanda(LblTitulo);
 
     Pnl_Encabezado = new QFrame(this);
     Pnl_Encabezado->setObjectName(QStringLiteral("Pnl_Encabezado"));
@@ -119,12 +106,7 @@ TFrmBorraUM::TFrmBorraUM(QWidget *parent)
     BCButtonFiltrar->setObjectName(QStringLiteral("BCButtonFiltrar"));
     BCButtonFiltrar->setMinimumSize(90, 34);
     BCButtonFiltrar->setAutoDefault(false);
-    BCButtonFiltrar->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; font-weight: bold; border: 1px solid #1b3f73;"
-                       " border-radius: 4px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                       " stop:0 #5b8fd6, stop:1 #1f4f99); }"
-                       "QPushButton:focus { border: 2px solid #ffd040; }"
-                       "QPushButton:pressed { background: #1b3f73; }"));
+    Aspecto::pintaDegradado(BCButtonFiltrar);
 
     auto *filtro = new QGridLayout(Pnl_Encabezado);
     filtro->setContentsMargins(10, 4, 10, 4);

@@ -1,6 +1,7 @@
 #include "capture/uinfluenza.h"
 
 #include "capture/filas.h"
+#include "capture/uaspecto.h"
 #include "capture/useleccion.h"
 #include "shell/ucontroles.h"
 #include "shell/ufiltros.h"
@@ -44,12 +45,7 @@ QPushButton *botonDegradado(const QString &texto, const QString &nombre, QWidget
     auto *b = new QPushButton(texto, padre);
     b->setObjectName(nombre);
     b->setMinimumHeight(34);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; font-weight: bold; border: 1px solid #1b3f73;"
-                       " border-radius: 4px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                       " stop:0 #5b8fd6, stop:1 #1f4f99); }"
-                       "QPushButton:focus { border: 2px solid #ffd040; }"
-                       "QPushButton:pressed { background: #1b3f73; }"));
+    Aspecto::pintaDegradado(b);
     return b;
 }
 
@@ -87,21 +83,7 @@ void TFrmInfluenza::construye()
     pal.setColor(QPalette::Window, QColor(0, 0, 128));
     pal.setColor(QPalette::WindowText, Qt::white);
     Pnltitutlo->setPalette(pal);
-    QFont negrita = Pnltitutlo->font();
-    negrita.setBold(true);
-    negrita.setPixelSize(15);
-    Pnltitutlo->setFont(negrita);
-    BCBtnSalir = new QToolButton(Pnltitutlo);
-    BCBtnSalir->setObjectName(QStringLiteral("BCBtnSalir"));
-    BCBtnSalir->setText(QStringLiteral("✕"));
-    BCBtnSalir->setToolTip(QStringLiteral("Salir"));
-    BCBtnSalir->setStyleSheet(
-        QStringLiteral("QToolButton { color: white; background: #c62828; border-radius: 3px;"
-                       " font-weight: bold; padding: 2px 7px; }"));
-    auto *filaTit = new QHBoxLayout(Pnltitutlo);
-    filaTit->setContentsMargins(0, 0, 6, 0);
-    filaTit->addStretch();
-    filaTit->addWidget(BCBtnSalir);
+    BCBtnSalir = Aspecto::rotulaBanda(Pnltitutlo);
 
     PnlBotones = panel(this, QStringLiteral("PnlBotones"), QColor(135, 206, 235));
     PnlBotones->setFixedWidth(90);
