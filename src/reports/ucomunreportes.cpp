@@ -1,12 +1,15 @@
 #include "reports/ucomunreportes.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 QLabel *creaPanelTitulo(QWidget *ventana, const QString &texto, QToolButton **salir)
 {
@@ -35,6 +38,48 @@ QLabel *creaPanelTitulo(QWidget *ventana, const QString &texto, QToolButton **sa
     fila->addWidget(boton);
     *salir = boton;
     return panel;
+}
+
+void colocaBajoTitulo(QWidget *ventana, QLabel *titulo, QLayout *contenido)
+{
+    auto *columna = new QVBoxLayout(ventana);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(0);
+    columna->addWidget(titulo);
+    columna->addLayout(contenido);
+}
+
+void TFrmReporte::reject()
+{
+    if (!m_ocupado)
+        QDialog::reject();
+}
+
+void TFrmReporte::closeEvent(QCloseEvent *evento)
+{
+    if (m_ocupado)
+        evento->ignore();
+    else
+        QDialog::closeEvent(evento);
+}
+
+Ocupado::Ocupado(bool &bandera, QList<QWidget *> entradas, Cursor cursor)
+    : m_bandera(bandera), m_entradas(std::move(entradas)), m_cursor(cursor)
+{
+    m_bandera = true;
+    for (QWidget *w : m_entradas)
+        w->setEnabled(false);
+    if (m_cursor == Cursor::Espera)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+Ocupado::~Ocupado()
+{
+    if (m_cursor == Cursor::Espera)
+        QApplication::restoreOverrideCursor();
+    for (QWidget *w : m_entradas)
+        w->setEnabled(true);
+    m_bandera = false;
 }
 
 TRadioGroup::TRadioGroup(const QString &titulo, const QStringList &elementos, int columnas,
@@ -87,4 +132,16 @@ bool TRadioGroup::eventFilter(QObject *objeto, QEvent *evento)
 void TRadioGroup::mouseDoubleClickEvent(QMouseEvent *)
 {
     emit dobleClic();
+}
+
+TRadioGroup *creaTipoVacuna(const QString &titulo, QWidget *padre)
+{
+    auto *grupo = con_nombre(
+        new TRadioGroup(titulo, {QStringLiteral("Biologicos"), QStringLiteral("Anti-influenza")}, 2,
+                        padre),
+        "RadioGroupVacuna");
+    QFont negrita = grupo->font();
+    negrita.setBold(true);
+    grupo->setFont(negrita);
+    return grupo;
 }

@@ -8,7 +8,6 @@
 #include "shell/upopup.h"
 #include "store/catalogos.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -25,12 +24,6 @@
 namespace
 {
 
-template <typename T> T *con_nombre(T *w, const char *nombre)
-{
-    w->setObjectName(QLatin1String(nombre));
-    return w;
-}
-
 // An editable list counts as chosen only when its text is one of its items
 // (a typed year that is not in the list is no choice).
 bool elegido(const QComboBox *c)
@@ -40,28 +33,9 @@ bool elegido(const QComboBox *c)
     return !c->currentText().isEmpty() && c->findText(c->currentText(), Qt::MatchExactly) >= 0;
 }
 
-// Sets the busy flag and locks the choices while a file is generated (events
-// run once per row); undone however the generation ends.
-struct Ocupado {
-    bool &bandera;
-    QList<QWidget *> entradas;
-    Ocupado(bool &b, QList<QWidget *> e) : bandera(b), entradas(std::move(e))
-    {
-        bandera = true;
-        for (QWidget *w : entradas)
-            w->setEnabled(false);
-    }
-    ~Ocupado()
-    {
-        for (QWidget *w : entradas)
-            w->setEnabled(true);
-        bandera = false;
-    }
-};
-
 } // namespace
 
-TFrmCSV::TFrmCSV(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TFrmCSV::TFrmCSV(QWidget *parent) : TFrmReporte(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FrmCSV"));
     setWindowTitle(QStringLiteral("Genera CSV"));
@@ -86,13 +60,7 @@ TFrmCSV::TFrmCSV(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     LblMunicipio = con_nombre(new QLabel(QStringLiteral("Municipio"), this), "LblMunicipio");
     Lbljurisdiccion =
         con_nombre(new QLabel(QStringLiteral("Jurisdicción"), this), "Lbljurisdiccion");
-    RadioGroupVacuna = con_nombre(
-        new TRadioGroup(QStringLiteral("Tipo de Vacuna"),
-                        {QStringLiteral("Biologicos"), QStringLiteral("Anti-influenza")}, 2, this),
-        "RadioGroupVacuna");
-    QFont negrita = RadioGroupVacuna->font();
-    negrita.setBold(true);
-    RadioGroupVacuna->setFont(negrita);
+    RadioGroupVacuna = creaTipoVacuna(QStringLiteral("Tipo de Vacuna"), this);
     BCButtonAceptar =
         con_nombre(new QPushButton(QStringLiteral("Aceptar"), this), "BCButtonAceptar");
     BCButtonAceptar->setMinimumSize(110, 32);
@@ -100,7 +68,7 @@ TFrmCSV::TFrmCSV(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     ProgressBar = con_nombre(new QProgressBar(this), "ProgressBar");
     ProgressBar->hide();
     Lblregaextra = con_nombre(new QLabel(QStringLiteral("."), this), "Lblregaextra");
-    Lblregaextra->setFont(negrita);
+    Lblregaextra->setFont(RadioGroupVacuna->font()); // bold like the type
     PickIni = con_nombre(new QDateEdit(this), "PickIni");
     PickFin = con_nombre(new QDateEdit(this), "PickFin");
     for (QDateEdit *p : {PickIni, PickFin}) {
@@ -157,11 +125,7 @@ TFrmCSV::TFrmCSV(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     contenido->addLayout(cuerpo, 1);
     contenido->addLayout(pie);
 
-    auto *columna = new QVBoxLayout(this);
-    columna->setContentsMargins(0, 0, 0, 0);
-    columna->setSpacing(0);
-    columna->addWidget(PnlTitulo);
-    columna->addLayout(contenido);
+    colocaBajoTitulo(this, PnlTitulo, contenido);
 
     connect(BCBtnSalir, &QToolButton::clicked, this,
             [this] { protege([this] { BCBtnSalirClick(); }); });
@@ -224,20 +188,6 @@ void TFrmCSV::Tips(const QString &mensaje)
 void TFrmCSV::BCBtnSalirClick()
 {
     close();
-}
-
-void TFrmCSV::reject()
-{
-    if (!m_ocupado)
-        QDialog::reject();
-}
-
-void TFrmCSV::closeEvent(QCloseEvent *evento)
-{
-    if (m_ocupado)
-        evento->ignore();
-    else
-        QDialog::closeEvent(evento);
 }
 
 void TFrmCSV::BCButtonAceptarClick()

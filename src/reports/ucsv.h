@@ -2,7 +2,7 @@
 // "CSV para SINBA": writes the SINBA load file of a jurisdiction or of one
 // unit, for a month and year and a vaccine type, into "Envios".
 
-#include <QDialog>
+#include "reports/ucomunreportes.h"
 
 class QDateEdit;
 class QLabel;
@@ -12,9 +12,8 @@ class QTimer;
 class QToolButton;
 class TCbB;
 class TPopupNotifier;
-class TRadioGroup;
 
-class TFrmCSV : public QDialog
+class TFrmCSV : public TFrmReporte
 {
     Q_OBJECT
 public:
@@ -50,17 +49,9 @@ public:
     void BCBtnSalirClick();
     void Tips(const QString &mensaje);
 
-    // True while a file is being generated; the window's commands wait.
-    bool ocupado() const { return m_ocupado; }
-
-protected:
-    void reject() override;
-    void closeEvent(QCloseEvent *evento) override;
-
 private:
     void genera();
 
     QString m_claveJurisdiccion;
     QString m_claveMes;
-    bool m_ocupado = false;
 };

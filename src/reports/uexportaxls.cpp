@@ -9,7 +9,6 @@
 #include "store/catalogos.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,41 +22,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-template <typename T> T *con_nombre(T *w, const char *nombre)
-{
-    w->setObjectName(QLatin1String(nombre));
-    return w;
-}
-
-// Sets the busy flag and locks the choices and the grid while rows are
-// loaded or saved (events run meanwhile); undone however the work ends.
-struct Ocupado {
-    bool &bandera;
-    QList<QWidget *> entradas;
-    Ocupado(bool &b, QList<QWidget *> e) : bandera(b), entradas(std::move(e))
-    {
-        bandera = true;
-        for (QWidget *w : entradas)
-            w->setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~Ocupado()
-    {
-        QApplication::restoreOverrideCursor();
-        for (QWidget *w : entradas)
-            w->setEnabled(true);
-        bandera = false;
-    }
-};
-
-
-} // namespace
-
 TFrmExportaXls::TFrmExportaXls(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : TFrmReporte(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FrmExportaXls"));
     setWindowTitle(QStringLiteral("FrmExportaXls"));
@@ -79,13 +46,7 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
     CbBJuris->setMaxVisibleItems(10);
     Label3->hide();
     CbBJuris->hide();
-    RadioGroupVacuna = con_nombre(
-        new TRadioGroup(QStringLiteral("          Tipo de Vacuna"),
-                        {QStringLiteral("Biologicos"), QStringLiteral("Anti-influenza")}, 2, this),
-        "RadioGroupVacuna");
-    QFont negrita = RadioGroupVacuna->font();
-    negrita.setBold(true);
-    RadioGroupVacuna->setFont(negrita);
+    RadioGroupVacuna = creaTipoVacuna(QStringLiteral("          Tipo de Vacuna"), this);
 
     DSexcel = new ModeloFilas(this);
     DSexcel->setObjectName(QStringLiteral("DSexcel"));
@@ -151,11 +112,7 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
     contenido->addWidget(PnlBuscar);
     contenido->addLayout(botones);
 
-    auto *columna = new QVBoxLayout(this);
-    columna->setContentsMargins(0, 0, 0, 0);
-    columna->setSpacing(0);
-    columna->addWidget(PnlTitulo);
-    columna->addLayout(contenido);
+    colocaBajoTitulo(this, PnlTitulo, contenido);
 
     const auto enGuarda = [this](void (TFrmExportaXls::*h)()) {
         return [this, h] { protege([this, h] { (this->*h)(); }); };
@@ -204,8 +161,7 @@ void TFrmExportaXls::CbBmesIniSelect()
     if (m_ocupado)
         return;
     m_claveMesIni = BuscaCampo(CbBmesIni, Consultas::ClaveMes(), QStringLiteral("idmes")).left(2);
-    LblRegistros->clear();
-    DSexcel->limpia();
+    olvidaCarga();
 }
 
 void TFrmExportaXls::CbBmesFinSelect()
@@ -213,8 +169,7 @@ void TFrmExportaXls::CbBmesFinSelect()
     if (m_ocupado)
         return;
     m_claveMesFin = BuscaCampo(CbBmesFin, Consultas::ClaveMes(), QStringLiteral("idmes")).left(2);
-    LblRegistros->clear();
-    DSexcel->limpia();
+    olvidaCarga();
 }
 
 void TFrmExportaXls::CbBJurisSelect()
@@ -223,6 +178,11 @@ void TFrmExportaXls::CbBJurisSelect()
         return;
     m_claveJurisdiccion = BuscaCampo(CbBJuris, Consultas::ClaveJurisdiccion(),
                                      QStringLiteral("catalog_key")).left(2);
+    olvidaCarga();
+}
+
+void TFrmExportaXls::olvidaCarga()
+{
     LblRegistros->clear();
     DSexcel->limpia();
 }
@@ -254,7 +214,7 @@ void TFrmExportaXls::BCButtonCargarDatosClick()
     o.anio = CbBAnio->currentText();
     int filas = 0;
     {
-        Ocupado ocupado(m_ocupado, entradas());
+        Ocupado ocupado(m_ocupado, entradas(), Ocupado::Cursor::Espera);
         RxDBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         filas = ExportaXls::carga(MDcat->ZQtmp, o, *DSexcel,
                                   [](int) { QCoreApplication::processEvents(); });
@@ -302,7 +262,7 @@ void TFrmExportaXls::BtnGrabaXLSClick()
         return;
     const QString ruta = ExportaXls::conExtension(elegido);
     {
-        Ocupado ocupado(m_ocupado, entradas());
+        Ocupado ocupado(m_ocupado, entradas(), Ocupado::Cursor::Espera);
         ExportaXls::guarda(ruta, *DSexcel, columnas, [](int hechas) {
             if (hechas % 256 == 0)
                 QCoreApplication::processEvents();
@@ -315,20 +275,6 @@ void TFrmExportaXls::BtnGrabaXLSClick()
 void TFrmExportaXls::BCBtnSalirClick()
 {
     close();
-}
-
-void TFrmExportaXls::reject()
-{
-    if (!m_ocupado)
-        QDialog::reject();
-}
-
-void TFrmExportaXls::closeEvent(QCloseEvent *evento)
-{
-    if (m_ocupado)
-        evento->ignore();
-    else
-        QDialog::closeEvent(evento);
 }
 
 void TFrmExportaXls::muestraBuscar()

@@ -3,7 +3,7 @@
 // (every jurisdiction) into a grid and saves them, as the grid shows them,
 // to an .xls workbook.
 
-#include <QDialog>
+#include "reports/ucomunreportes.h"
 
 class ModeloFilas;
 class QLabel;
@@ -13,9 +13,8 @@ class QTableView;
 class QToolButton;
 class QWidget;
 class TCbB;
-class TRadioGroup;
 
-class TFrmExportaXls : public QDialog {
+class TFrmExportaXls : public TFrmReporte {
     Q_OBJECT
 public:
     explicit TFrmExportaXls(QWidget *parent = nullptr);
@@ -56,18 +55,13 @@ public:
 
     // Model columns as the grid shows them: visual order, hidden ones left out.
     QList<int> columnasMostradas() const;
-    bool ocupado() const { return m_ocupado; }
-
-protected:
-    void reject() override;
-    void closeEvent(QCloseEvent *evento) override;
 
 private:
     QList<QWidget *> entradas() const;
+    void olvidaCarga();
     void menuEncabezado(const QPoint &punto);
 
     QString m_claveMesIni;
     QString m_claveMesFin;
     QString m_claveJurisdiccion;
-    bool m_ocupado = false;
 };
