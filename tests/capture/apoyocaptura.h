@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the capture tests: choosing in a selector as the user does, and
-// a stored row read back column by column.
+// Helpers of the capture tests: choosing in the selectors as the user does,
+// and a stored row read back column by column.
 
 #include "basedeprueba.h"
 #include "store/diccionario.h"
@@ -29,6 +29,15 @@ inline bool elige(QComboBox *combo, const QString &texto)
     combo->setCurrentIndex(i);
     emit combo->activated(i);
     return true;
+}
+
+// Chooses the first n selectors of a capture window in the order they are
+// checked (jurisdiction, CLUES, month, year), each choice verified.
+template <typename Ventana> void eligeEnOrden(Ventana &v, const QStringList &textos, int n = 4)
+{
+    const QList<QComboBox *> orden = {v.CbBnumJuris, v.CmbCLUES, v.CbBmeses, v.CbBanniocaptura};
+    for (int i = 0; i < n; ++i)
+        QVERIFY2(elige(orden.at(i), textos.at(i)), qPrintable(textos.at(i)));
 }
 
 // The columns of a stored row in the order the windows write them, FECMOD
@@ -69,6 +78,23 @@ inline QStringList filaEsperada(const QString &id, const QString &clues, const Q
 inline int cuenta(const BaseDePrueba &base, const QString &tabla)
 {
     return base.valor(QStringLiteral("SELECT COUNT(*) FROM ") + tabla).toInt();
+}
+
+// A check that makes the database refuse the count "13" in that column, so
+// that a write of the window fails.
+inline QString rechazaTrece(const QString &tabla, const QString &columna)
+{
+    return QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT CK_PRUEBA CHECK (%2 <> '13')")
+        .arg(tabla, columna);
+}
+
+// The rows of a test of a correction whose loaded row is, meanwhile, deleted
+// or made to refuse "13" in that column.
+inline void filasEntretanto(const QString &tabla, const QString &columna)
+{
+    QTest::addColumn<QString>("entretanto");
+    QTest::newRow("fila borrada") << QStringLiteral("DELETE FROM ") + tabla;
+    QTest::newRow("error de la base") << rechazaTrece(tabla, columna);
 }
 
 } // namespace Apoyo

@@ -24,14 +24,13 @@ using namespace Apoyo;
 namespace {
 const QString kTabla = QStringLiteral("TBL_BIOLOGICOS");
 const QString kId = QStringLiteral("GRSSA000120-05-2024");
+// Jurisdiction, CLUES, month and year of the unit-month kId.
+const QStringList kUnidad = {QStringLiteral("TIERRA CALIENTE"), QStringLiteral("GRSSA000120"),
+                             QStringLiteral("MAYO"), QStringLiteral("2024")};
 
-void eligeUnidad(TFrmCapturaBiologico &v, const QString &juris = QStringLiteral("TIERRA CALIENTE"),
-                 const QString &clues = QStringLiteral("GRSSA000120"))
+void eligeUnidad(TFrmCapturaBiologico &v)
 {
-    QVERIFY(elige(v.CbBnumJuris, juris));
-    QVERIFY(elige(v.CmbCLUES, clues));
-    QVERIFY(elige(v.CbBmeses, QStringLiteral("MAYO")));
-    QVERIFY(elige(v.CbBanniocaptura, QStringLiteral("2024")));
+    eligeEnOrden(v, kUnidad);
 }
 
 QStringList ceros()
@@ -49,6 +48,15 @@ QStringList guardaFilaDePrueba(TFrmCapturaBiologico &v)
     }
     v.BtnGuardarClick();
     return conteos;
+}
+
+// Loads the stored row of kId again (its CLUES chosen anew after the save),
+// answering yes to correcting it.
+void cargaParaCorregir(TFrmCapturaBiologico &v, MensajesGuion &guion)
+{
+    QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
+    guion.responde(true);
+    v.ImageBuscaUMClick();
 }
 
 // The open in-cell editor of the current cell.
@@ -155,13 +163,7 @@ private slots:
         BaseDePrueba base;
         MensajesGuion guion;
         TFrmCapturaBiologico v;
-        const QList<QPair<QComboBox *, QString>> orden = {
-            {v.CbBnumJuris, QStringLiteral("TIERRA CALIENTE")},
-            {v.CmbCLUES, QStringLiteral("GRSSA000120")},
-            {v.CbBmeses, QStringLiteral("MAYO")},
-            {v.CbBanniocaptura, QStringLiteral("2024")}};
-        for (int i = 0; i < elegidos; ++i)
-            QVERIFY(elige(orden.at(i).first, orden.at(i).second));
+        eligeEnOrden(v, kUnidad, elegidos);
         v.fijaConteo(1, QStringLiteral("5"));
         carga ? v.ImageBuscaUMClick() : v.BtnGuardarClick();
         QCOMPARE(guion.textos(), QStringList{mensaje});
@@ -283,8 +285,7 @@ private slots:
     void guardar_errorDeLaBaseConservaLoTecleado()
     {
         BaseDePrueba base;
-        base.ejecuta(QStringLiteral(
-            "ALTER TABLE TBL_BIOLOGICOS ADD CONSTRAINT CK_PRUEBA CHECK (VBC01 <> '13')"));
+        base.ejecuta(rechazaTrece(kTabla, QStringLiteral("VBC01")));
         MensajesGuion guion;
         TFrmCapturaBiologico v;
         eligeUnidad(v);
@@ -310,9 +311,7 @@ private slots:
         base.ejecuta(QStringLiteral("UPDATE TBL_BIOLOGICOS SET VBC02 = ''"));
         conteos[1] = QString();
         guion.limpia();
-        QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
-        guion.responde(true);
-        v.ImageBuscaUMClick();
+        cargaParaCorregir(v, guion);
         QCOMPARE(guion.textos(), QStringList{QStringLiteral(
                                      "El registro existe, desea realizar alguna modificación?")});
         QCOMPARE(pantalla(v), conteos);
@@ -378,9 +377,7 @@ private slots:
         TFrmCapturaBiologico v;
         eligeUnidad(v);
         const QStringList conteos = guardaFilaDePrueba(v);
-        QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
-        guion.responde(true);
-        v.ImageBuscaUMClick();
+        cargaParaCorregir(v, guion);
         guion.responde(false);
         v.ImageBuscaUMClick();
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
@@ -404,13 +401,7 @@ private slots:
 
     // The row went away (or the write failed) while it was being corrected:
     // no success, and the counts stay to be saved again.
-    void modificar_sinFilaOConError_data()
-    {
-        QTest::addColumn<QString>("entretanto");
-        QTest::newRow("fila borrada") << "DELETE FROM TBL_BIOLOGICOS";
-        QTest::newRow("error de la base")
-            << "ALTER TABLE TBL_BIOLOGICOS ADD CONSTRAINT CK_PRUEBA CHECK (VBC01 <> '13')";
-    }
+    void modificar_sinFilaOConError_data() { filasEntretanto(kTabla, QStringLiteral("VBC01")); }
     void modificar_sinFilaOConError()
     {
         QFETCH(QString, entretanto);
@@ -419,9 +410,7 @@ private slots:
         TFrmCapturaBiologico v;
         eligeUnidad(v);
         guardaFilaDePrueba(v);
-        QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
-        guion.responde(true);
-        v.ImageBuscaUMClick();
+        cargaParaCorregir(v, guion);
         base.ejecuta(entretanto);
         const QStringList antes = filaGuardada(base, kTabla, kId);
         guion.limpia();

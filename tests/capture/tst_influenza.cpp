@@ -22,13 +22,13 @@ using namespace Apoyo;
 namespace {
 const QString kTabla = QStringLiteral("TBL_INFLUENZA");
 const QString kId = QStringLiteral("GRSSA000230-10-2024");
+// Jurisdiction, CLUES, month and year of the unit-month kId.
+const QStringList kUnidad = {QStringLiteral("NORTE"), QStringLiteral("GRSSA000230"),
+                             QStringLiteral("OCTUBRE"), QStringLiteral("2024")};
 
 void eligeUnidad(TFrmInfluenza &v)
 {
-    QVERIFY(elige(v.CbBnumJuris, QStringLiteral("NORTE")));
-    QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000230")));
-    QVERIFY(elige(v.CbBmeses, QStringLiteral("OCTUBRE")));
-    QVERIFY(elige(v.CbBanniocaptura, QStringLiteral("2024")));
+    eligeEnOrden(v, kUnidad);
 }
 
 // The corner notice shown last, or "" when none is visible.
@@ -60,6 +60,14 @@ QStringList guardaFilaDePrueba(TFrmInfluenza &v)
     }
     v.BCButtonGrabarClick();
     return valores;
+}
+
+// Loads the stored row of kId again, answering yes to correcting it.
+void cargaParaCorregir(TFrmInfluenza &v, MensajesGuion &guion)
+{
+    eligeUnidad(v);
+    guion.responde(true);
+    v.ImageBuscarUnidad();
 }
 } // namespace
 
@@ -150,13 +158,7 @@ private slots:
         BaseDePrueba base;
         MensajesGuion guion;
         TFrmInfluenza v;
-        const QList<QPair<QComboBox *, QString>> orden = {
-            {v.CbBnumJuris, QStringLiteral("NORTE")},
-            {v.CmbCLUES, QStringLiteral("GRSSA000230")},
-            {v.CbBmeses, QStringLiteral("OCTUBRE")},
-            {v.CbBanniocaptura, QStringLiteral("2024")}};
-        for (int i = 0; i < elegidos; ++i)
-            QVERIFY(elige(orden.at(i).first, orden.at(i).second));
+        eligeEnOrden(v, kUnidad, elegidos);
         v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("5"));
         carga ? v.ImageBuscarUnidad() : v.BCButtonGrabarClick();
         QCOMPARE(aviso(v), mensaje);
@@ -222,8 +224,7 @@ private slots:
     void grabar_errorDeLaBaseConservaLoTecleado()
     {
         BaseDePrueba base;
-        base.ejecuta(QStringLiteral(
-            "ALTER TABLE TBL_INFLUENZA ADD CONSTRAINT CK_PRUEBA CHECK (BIE01 <> '13')"));
+        base.ejecuta(rechazaTrece(kTabla, QStringLiteral("BIE01")));
         MensajesGuion guion;
         TFrmInfluenza v;
         eligeUnidad(v);
@@ -281,13 +282,7 @@ private slots:
 
     // The row went away (or the write failed) while it was being corrected:
     // no success is reported and nothing on screen is lost.
-    void modificar_sinFilaOConError_data()
-    {
-        QTest::addColumn<QString>("entretanto");
-        QTest::newRow("fila borrada") << "DELETE FROM TBL_INFLUENZA";
-        QTest::newRow("error de la base")
-            << "ALTER TABLE TBL_INFLUENZA ADD CONSTRAINT CK_PRUEBA CHECK (BIE01 <> '13')";
-    }
+    void modificar_sinFilaOConError_data() { filasEntretanto(kTabla, QStringLiteral("BIE01")); }
     void modificar_sinFilaOConError()
     {
         QFETCH(QString, entretanto);
@@ -296,9 +291,7 @@ private slots:
         TFrmInfluenza v;
         eligeUnidad(v);
         guardaFilaDePrueba(v);
-        eligeUnidad(v);
-        guion.responde(true);
-        v.ImageBuscarUnidad();
+        cargaParaCorregir(v, guion);
         base.ejecuta(entretanto);
         const QStringList antes = filaGuardada(base, kTabla, kId);
         v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("13"));
@@ -346,9 +339,7 @@ private slots:
         TFrmInfluenza v;
         eligeUnidad(v);
         guardaFilaDePrueba(v);
-        eligeUnidad(v);
-        guion.responde(true);
-        v.ImageBuscarUnidad();
+        cargaParaCorregir(v, guion);
         guion.responde(false);
         v.ImageBuscarUnidad();
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
