@@ -2,6 +2,7 @@
 // unit restriction, the progress bar and text, one generation at a time and
 // the error report.
 
+#include "apoyoreportes.h"
 #include "basedeprueba.h"
 #include "mensajesguion.h"
 #include "muestra.h"
@@ -11,7 +12,6 @@
 #include "shell/ucontroles.h"
 #include "shell/upopup.h"
 #include "store/configuracion.h"
-#include "vistas.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -25,14 +25,6 @@
 #include <QtTest>
 
 namespace {
-
-void elige(QComboBox *c, const QString &texto)
-{
-    const int i = c->findText(texto, Qt::MatchExactly);
-    QVERIFY2(i >= 0, qPrintable(texto));
-    c->setCurrentIndex(i);
-    emit c->activated(i);
-}
 
 QByteArray lee(const QString &ruta)
 {
@@ -82,9 +74,7 @@ private slots:
         QCOMPARE(v.RadioGroupVacuna->itemIndex(), -1);
         QVERIFY(v.ProgressBar->isHidden());
         QVERIFY(!v.PickIni->isEnabled() && v.PickIni->isHidden());
-        v.show();
-        guardaCaptura(&v, QStringLiteral("sinba"));
-        QCOMPARE(textosRecortados(&v).join(QLatin1Char('\n')), QString());
+        QCOMPARE(recortadosAlMostrar(&v, QStringLiteral("sinba")), QString());
         QCOMPARE(guion.verifica(), QString());
     }
 

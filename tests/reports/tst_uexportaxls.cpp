@@ -2,6 +2,7 @@
 // checks in order, the count, the grid (order, hidden and moved columns,
 // Ctrl+C, Ctrl+F) and the saved workbook read back with xlrd.
 
+#include "apoyoreportes.h"
 #include "basedeprueba.h"
 #include "leelibro.h"
 #include "mensajesguion.h"
@@ -10,7 +11,6 @@
 #include "reports/ucomunreportes.h"
 #include "reports/uexportaxls.h"
 #include "shell/ucontroles.h"
-#include "vistas.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,14 +25,6 @@
 #include <QtTest>
 
 namespace {
-
-void elige(QComboBox *c, const QString &texto)
-{
-    const int i = c->findText(texto, Qt::MatchExactly);
-    QVERIFY2(i >= 0, qPrintable(texto));
-    c->setCurrentIndex(i);
-    emit c->activated(i);
-}
 
 void carga(TFrmExportaXls &v, const QString &ini, const QString &fin, int tipo)
 {
@@ -76,9 +68,7 @@ private slots:
         QVERIFY(v.CbBJuris->isHidden() && v.Label3->isHidden() && v.BCBtnSalir->isHidden());
         QVERIFY(v.BtnGrabaXLS->isEnabled());
         QCOMPARE(v.LblRegistros->text(), QString());
-        v.show();
-        guardaCaptura(&v, QStringLiteral("exportaxls"));
-        QCOMPARE(textosRecortados(&v).join(QLatin1Char('\n')), QString());
+        QCOMPARE(recortadosAlMostrar(&v, QStringLiteral("exportaxls")), QString());
         QCOMPARE(guion.verifica(), QString());
     }
 
