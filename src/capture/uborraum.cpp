@@ -264,7 +264,8 @@ void TFrmBorraUM::BorraUnidaMedica()
         const Filas::Tabla tabla = tablaDe(m_tipoMostrado);
         QSqlQuery &q = tabla == Filas::Tabla::Biologicos ? MDtbl->ZQBiologicos : MDtbl->ZQInfluenza;
         if (mensajes().pregunta(
-                QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! "))) {
+                QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! "),
+                QStringLiteral("VIRKO"))) {
             const int borradas = Filas::borra(q, tabla, id);
             DS->clear();
             if (borradas > 0)

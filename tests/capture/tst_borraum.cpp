@@ -184,6 +184,8 @@ private slots:
         guion.responde(false);
         QTest::keyClick(v.DBGrid1, Qt::Key_F3);
         QCOMPARE(guion.textos(), QStringList{kPregunta});
+        QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Pregunta);
+        QCOMPARE(guion.registro().first().titulo, QStringLiteral("VIRKO"));
         QCOMPARE(cuenta(base, kBio), 4);
         QCOMPARE(v.DS->rowCount(), 2);
         QVERIFY(eleccionVacia(v));
