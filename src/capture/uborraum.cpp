@@ -1,7 +1,7 @@
 #include "capture/uborraum.h"
 
 #include "capture/filas.h"
-#include "capture/uaspecto.h"
+#include "capture/uestilo.h"
 #include "shell/umensajes.h"
 #include "shell/uoperaciones.h"
 #include "shell/upopup.h"
@@ -57,7 +57,7 @@ TFrmBorraUM::TFrmBorraUM(QWidget *parent)
     LblTitulo->setFixedHeight(32);
     LblTitulo->setAlignment(Qt::AlignCenter);
     pintaAzul(LblTitulo);
-    BCBtnSalir = Aspecto::rotulaBanda(LblTitulo);
+    BCBtnSalir = Estilo::rotulaBanda(LblTitulo);
 
     Pnl_Encabezado = new QFrame(this);
     Pnl_Encabezado->setObjectName(QStringLiteral("Pnl_Encabezado"));
@@ -106,7 +106,7 @@ TFrmBorraUM::TFrmBorraUM(QWidget *parent)
     BCButtonFiltrar->setObjectName(QStringLiteral("BCButtonFiltrar"));
     BCButtonFiltrar->setMinimumSize(90, 34);
     BCButtonFiltrar->setAutoDefault(false);
-    Aspecto::pintaDegradado(BCButtonFiltrar);
+    Estilo::pintaDegradado(BCButtonFiltrar);
 
     auto *filtro = new QGridLayout(Pnl_Encabezado);
     filtro->setContentsMargins(10, 4, 10, 4);

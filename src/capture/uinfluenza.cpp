@@ -1,7 +1,7 @@
 #include "capture/uinfluenza.h"
 
 #include "capture/filas.h"
-#include "capture/uaspecto.h"
+#include "capture/uestilo.h"
 #include "capture/useleccion.h"
 #include "shell/ucontroles.h"
 #include "shell/ufiltros.h"
@@ -45,7 +45,7 @@ QPushButton *botonDegradado(const QString &texto, const QString &nombre, QWidget
     auto *b = new QPushButton(texto, padre);
     b->setObjectName(nombre);
     b->setMinimumHeight(34);
-    Aspecto::pintaDegradado(b);
+    Estilo::pintaDegradado(b);
     return b;
 }
 
@@ -83,7 +83,7 @@ void TFrmInfluenza::construye()
     pal.setColor(QPalette::Window, QColor(0, 0, 128));
     pal.setColor(QPalette::WindowText, Qt::white);
     Pnltitutlo->setPalette(pal);
-    BCBtnSalir = Aspecto::rotulaBanda(Pnltitutlo);
+    BCBtnSalir = Estilo::rotulaBanda(Pnltitutlo);
 
     PnlBotones = panel(this, QStringLiteral("PnlBotones"), QColor(135, 206, 235));
     PnlBotones->setFixedWidth(90);

@@ -6,7 +6,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-namespace Aspecto {
+namespace Estilo {
 
 // Makes the band's text bold and puts the exit button (BCBtnSalir, "✕") at
 // its right; the band's colours and alignment are the window's own.
@@ -16,4 +16,4 @@ QToolButton *rotulaBanda(QLabel *banda);
 // the focus.
 void pintaDegradado(QPushButton *boton);
 
-} // namespace Aspecto
+} // namespace Estilo

@@ -1,11 +1,11 @@
-#include "capture/uaspecto.h"
+#include "capture/uestilo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
-namespace Aspecto {
+namespace Estilo {
 
 QToolButton *rotulaBanda(QLabel *banda)
 {
@@ -37,4 +37,4 @@ void pintaDegradado(QPushButton *boton)
                        "QPushButton:pressed { background: #1b3f73; }"));
 }
 
-} // namespace Aspecto
+} // namespace Estilo
