@@ -36,14 +36,8 @@ int Reportes::numero(const QString &texto, const QString &queEs)
 
 void Reportes::abre(QSqlQuery &q, const QString &sentencia, const Sql::Parametros &parametros)
 {
-    q.clear();
-    q.setForwardOnly(true);
-    if (!q.prepare(sentencia))
-        throw ErrorBD(q.lastError());
-    for (const auto &[nombre, valor] : parametros)
-        q.bindValue(QLatin1Char(':') + nombre, valor);
-    if (!q.exec())
-        throw ErrorBD(q.lastError());
+    q.setForwardOnly(true); // kept by Sql::ejecuta across the query's reuse
+    Sql::ejecuta(q, sentencia, parametros);
 }
 
 const QStringList &Reportes::anios()
