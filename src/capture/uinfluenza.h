@@ -51,6 +51,8 @@ public:
 
     // The entry fields in set order; each is named "txt" + its code.
     const QList<TTxt *> &campos() const { return m_campos; }
+    // The same fields as Tab and Enter visit them: each page line by line.
+    const QList<TTxt *> &ordenLectura() const { return m_orden; }
     TTxt *campo(const QString &codigo) const;
     const QString &modo() const { return m_modo; }
 
@@ -68,6 +70,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override; // FormKeyPress and FormKeyDown
+    bool focusNextPrevChild(bool siguiente) override;
 
 private:
     bool revisaSeleccion();
@@ -82,6 +85,8 @@ private:
 
     FiltroNumeros *m_filtro;
     QList<TTxt *> m_campos;
+    QList<TTxt *> m_orden;
+    bool m_cambiandoPagina = false;
     QString m_modo;
     QString m_claveJuris;
     Seleccion::Unidad m_unidad; // of the chosen CLUES

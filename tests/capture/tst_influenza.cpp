@@ -9,12 +9,15 @@
 #include "shell/upopup.h"
 #include "store/diccionario.h"
 #include "store/reloj.h"
+#include "vistas.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace Apoyo;
@@ -60,6 +63,38 @@ QStringList guardaFilaDePrueba(TFrmInfluenza &v)
     }
     v.BCButtonGrabarClick();
     return valores;
+}
+
+// The fields as the pages read, line by line and left to right.
+const QStringList kLectura = {
+    // Población blanco
+    "BIE01", "BIE28", "BIE29", "BIE30", "BIE31", // primera dosis
+    "BIE32", "BIE34", "BIE35", "BIE04", "BIE33", // segunda dosis
+    "BIE37", "BIE38", "BIE39", "BIE36", "BIE40", // revacunación
+    // Población de riesgo
+    "BIO96", "BIO97", "BIE09", "BIE10", "BIE41", "BIE12", "BIE13", "BIE42", "BIE15", "BIE16",
+    "BIE43", "BIE18", "BIE19", "BIE44", "BIE48", "BIE49", "BIE50", "BIE24", "BIE25", "BIE46",
+    "BIE51", "BIE52", "BIE53", "BIE54", "BIE55", "BIE56", "BIE57", "BIE58", "BIE59", "BIE60",
+    "BIE61"};
+
+// The code of the focused field and whether its page is the one shown.
+QString enfocado(TFrmInfluenza &v)
+{
+    auto *t = qobject_cast<TTxt *>(QApplication::focusWidget());
+    if (!t)
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "ninguno";
+    const QString codigo = t->objectName().mid(3);
+    return t->isVisible() && v.PageControl->currentIndex() ==
+                                 Diccionario::buscaInfluenza(codigo)->pagina
+               ? codigo
+               : codigo + " (en la página oculta)";
+}
+
+void muestraActiva(TFrmInfluenza &v)
+{
+    v.show();
+    QApplication::setActiveWindow(&v);
+    QVERIFY(QTest::qWaitForWindowActive(&v));
 }
 
 // Loads the stored row of kId again, answering yes to correcting it.
@@ -370,6 +405,123 @@ private slots:
         v.BCButtonGrabarClick();
         QCOMPARE(aviso(v), QStringLiteral("Debe seleccionar una CLUES"));
         QCOMPARE(cuenta(base, kTabla), 0);
+    }
+
+    // Tab, Enter and Shift+Tab visit the 46 fields as the pages read, from
+    // one page on to the other.
+    void teclado_ordenDeLectura_data()
+    {
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("modificadores");
+        QTest::addColumn<bool>("adelante");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << true;
+        QTest::newRow("Intro") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("Intro del teclado numérico")
+            << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+        QTest::newRow("Mayús+Tab") << int(Qt::Key_Tab) << int(Qt::ShiftModifier) << false;
+    }
+    void teclado_ordenDeLectura()
+    {
+        QFETCH(int, tecla);
+        QFETCH(int, modificadores);
+        QFETCH(bool, adelante);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        muestraActiva(v);
+        QStringList esperado = kLectura;
+        if (!adelante)
+            std::reverse(esperado.begin(), esperado.end());
+        TTxt *primero = v.campo(esperado.first());
+        v.PageControl->setCurrentIndex(Diccionario::buscaInfluenza(esperado.first())->pagina);
+        primero->setFocus();
+        QStringList visitados{enfocado(v)};
+        for (int i = 1; i < esperado.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(tecla),
+                            Qt::KeyboardModifiers(modificadores));
+            visitados << enfocado(v);
+        }
+        QCOMPARE(visitados, esperado);
+        QStringList lectura;
+        for (TTxt *t : v.ordenLectura())
+            lectura << t->objectName().mid(3);
+        QCOMPARE(lectura, kLectura);
+        guardaCaptura(&v, adelante ? QStringLiteral("influenza-riesgo")
+                                   : QStringLiteral("influenza-blanco"));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // Enter past the last field goes on through the buttons without pressing
+    // them: nothing is saved. Space presses the focused button.
+    void teclado_enterNoPulsaBotones_data()
+    {
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<bool>("pulsa");
+        for (const char *b : {"BCButtonGrabar", "Image1", "BCBtnSalir"}) {
+            QTest::addRow("%s, Intro", b) << QString(b) << int(Qt::Key_Return) << false;
+            QTest::addRow("%s, Intro numérico", b) << QString(b) << int(Qt::Key_Enter) << false;
+        }
+        QTest::newRow("BCButtonGrabar, espacio")
+            << "BCButtonGrabar" << int(Qt::Key_Space) << true;
+        QTest::newRow("Image1, espacio") << "Image1" << int(Qt::Key_Space) << true;
+    }
+    void teclado_enterNoPulsaBotones()
+    {
+        QFETCH(QString, boton);
+        QFETCH(int, tecla);
+        QFETCH(bool, pulsa);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        muestraActiva(v);
+        eligeUnidad(v);
+        v.campo("BIE01")->setText("4");
+        // From the last field, Enter reaches the buttons and never saves.
+        v.PageControl->setCurrentIndex(1);
+        v.campo("BIE61")->setFocus();
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(cuenta(base, kTabla), 0);
+        QCOMPARE(aviso(v), QString());
+        QVERIFY(v.isVisible());
+
+        auto *b = v.findChild<QAbstractButton *>(boton);
+        QVERIFY(b);
+        QSignalSpy pulsado(b, &QAbstractButton::clicked);
+        b->setFocus();
+        QCOMPARE(QApplication::focusWidget(), b);
+        QTest::keyClick(b, Qt::Key(tecla), tecla == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(pulsado.size(), pulsa ? 1 : 0);
+        if (!pulsa)
+            QVERIFY(QApplication::focusWidget() != b); // Enter moves on
+        QCOMPARE(v.isVisible(), boton != "BCBtnSalir" || !pulsa);
+        if (boton == "BCButtonGrabar")
+            QCOMPARE(cuenta(base, kTabla), pulsa ? 1 : 0);
+        if (boton == "Image1")
+            QCOMPARE(aviso(v), pulsa ? QStringLiteral("Los datos de la unidad no existe") : QString());
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // Lists that cannot be read: the error is told and the commands still
+    // act on a whole window.
+    void creacionFallida_losComandosNoFallan()
+    {
+        BaseDePrueba base;
+        base.ejecuta("ALTER TABLE CATMESES ALTER COLUMN DESCRIPCIONMES TO MES_ROTO");
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        QCOMPARE(guion.registro().size(), 1);
+        QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Error);
+        QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
+        QVERIFY(v.BCButtonModificar->isHidden() && v.BCButtonCancelar->isHidden());
+        v.BCButtonModificarClick();
+        v.BCButtonGrabarClick();
+        QCOMPARE(aviso(v), QStringLiteral("Debe seleccionar una Jurisdicción"));
+        v.ImageBuscarUnidad();
+        v.BCButtonCancelarClick();
+        QCOMPARE(cuenta(base, kTabla), 0);
+        QCOMPARE(guion.registro().size(), 1);
     }
 
     // Digits and "." enter every field (BIE56 too); Enter moves on without a
