@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -330,11 +331,32 @@ QString TFrmInfluenza::idUnidad(QString *mes) const
     return Filas::idUnidad(CmbCLUES->currentText(), clave, CbBanniocaptura->currentText());
 }
 
-QStringList TFrmInfluenza::conteos() const
+bool conteoInfluenzaValido(const QString &texto)
+{
+    static const QRegularExpression patron(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    return patron.match(texto).hasMatch();
+}
+
+std::optional<QStringList> TFrmInfluenza::conteos()
 {
     QStringList r;
-    for (TTxt *t : m_campos)
+    for (TTxt *t : m_campos) {
         r << TextoOCero(t); // stored as typed: no trimming, no conversion
+        if (conteoInfluenzaValido(r.last()))
+            continue;
+        // The SINBA file would carry it as it stands: the field is shown
+        // and named, and nothing is written.
+        const auto &v = Diccionario::influenza().at(r.size() - 1);
+        PageControl->setCurrentIndex(v.pagina);
+        t->setFocus();
+        QString renglon = QString(v.renglon).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+        if (renglon.endsWith(QLatin1Char('.')))
+            renglon.chop(1);
+        Tips(QStringLiteral("La cantidad de %1 (%2, %3) no es válida: escriba solo dígitos, con un "
+                            "punto entre ellos si lleva decimales (por ejemplo 12 o 1.5)")
+                 .arg(v.codigo, renglon, v.columna));
+        return std::nullopt;
+    }
     return r;
 }
 
@@ -378,6 +400,9 @@ void TFrmInfluenza::BCButtonGrabarClick()
 {
     if (!revisaSeleccion())
         return;
+    const auto valores = conteos();
+    if (!valores)
+        return;
     QString mes;
     const QString id = idUnidad(&mes);
     if (Filas::leeConteos(MDtbl->ZRQinfluenza, Filas::Tabla::Influenza, id)) {
@@ -388,7 +413,7 @@ void TFrmInfluenza::BCButtonGrabarClick()
     if (m_modo != kNuevo)
         return;
     const Filas::Fila fila =
-        Seleccion::fila(selectores(), mes, m_unidad, conteos(), QStringLiteral("N"));
+        Seleccion::fila(selectores(), mes, m_unidad, *valores, QStringLiteral("N"));
     try {
         Filas::inserta(MDtbl->ZQInfluenza, Filas::Tabla::Influenza, fila);
     } catch (const ErrorBD &) {
@@ -407,8 +432,11 @@ void TFrmInfluenza::BCButtonModificarClick()
     // what is on screen stays.
     if (m_modo != kModificar)
         return;
+    const auto valores = conteos();
+    if (!valores)
+        return;
     const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
-                                             conteos(), QStringLiteral("S"));
+                                             *valores, QStringLiteral("S"));
     if (!Seleccion::reescribe(MDtbl->ZQInfluenza, Filas::Tabla::Influenza, fila)) {
         Tips(QStringLiteral("Error al grabar...intente otra vez"));
         return;

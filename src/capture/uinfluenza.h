@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <optional>
+
 class FiltroNumeros;
 class QFrame;
 class QLabel;
@@ -19,6 +21,10 @@ class QToolButton;
 class TCbB;
 class TPopupNotifier;
 class TTxt;
+
+// A count of the influenza fields: digits, with at most one "." between
+// digits ("12", "1.5"; not "1.", ".5" or "1.2.3").
+bool conteoInfluenzaValido(const QString &texto);
 
 class TFrmInfluenza : public QDialog {
     Q_OBJECT
@@ -76,7 +82,8 @@ private:
     bool revisaSeleccion();
     QString idUnidad(QString *mes = nullptr) const;
     Seleccion::Selectores selectores() const;
-    QStringList conteos() const;
+    // Counts in set order, or nothing after naming the field that is wrong.
+    std::optional<QStringList> conteos();
     void ponModo(const QString &modo);
     void habilitaSelectores(bool si);
     void limpiaTodo();

@@ -214,14 +214,14 @@ private slots:
         v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("007"));
         v.campo(QStringLiteral("BIE28"))->setText(QStringLiteral("1.5"));
         v.campo(QStringLiteral("BIE56"))->setText(QStringLiteral("3"));
-        v.campo(QStringLiteral("BIE61"))->setText(QStringLiteral(" "));
+        v.campo(QStringLiteral("BIE61"))->setText(QStringLiteral("12.25"));
         v.BCButtonGrabarClick();
         QCOMPARE(aviso(v), QStringLiteral("Se ha guardado la Consulta...."));
         QStringList conteos(46, QStringLiteral("0"));
         conteos[indice(QStringLiteral("BIE01"))] = QStringLiteral("007");
         conteos[indice(QStringLiteral("BIE28"))] = QStringLiteral("1.5");
         conteos[indice(QStringLiteral("BIE56"))] = QStringLiteral("3");
-        conteos[indice(QStringLiteral("BIE61"))] = QStringLiteral(" ");
+        conteos[indice(QStringLiteral("BIE61"))] = QStringLiteral("12.25");
         QCOMPARE(filaGuardada(base, kTabla, kId),
                  filaEsperada(kId, QStringLiteral("GRSSA000230"), QStringLiteral("02"),
                               QStringLiteral("035"), QStringLiteral("10"), QStringLiteral("2024"),
@@ -234,6 +234,73 @@ private slots:
         QCOMPARE(v.CbBanniocaptura->currentText(), QStringLiteral("2024"));
         QCOMPARE(v.LblNomUnidad->text(), QStringLiteral("."));
         QCOMPARE(v.LblMunicipio->text(), QStringLiteral("."));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // A count is digits with at most one "." between digits; any other is
+    // refused naming its field, on Grabar and on Modificar, and nothing is
+    // written. What the key filter lets through but is unfinished ("1.")
+    // is refused too.
+    void conteo_formaValida_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("valido");
+        QTest::addColumn<bool>("modifica"); // on a loaded row, else a new one
+        QTest::newRow("decimal") << "BIE28" << "1.5" << true << false;
+        QTest::newRow("ceros a la izquierda") << "BIE01" << "007" << true << false;
+        QTest::newRow("diez caracteres") << "BIE61" << "1234567.89" << true << true;
+        QTest::newRow("punto al final") << "BIE01" << "1." << false << false;
+        QTest::newRow("solo un punto") << "BIE33" << "." << false << false;
+        QTest::newRow("punto al principio") << "BIE56" << ".5" << false << false;
+        QTest::newRow("dos puntos") << "BIE61" << "1.2.3" << false << false;
+        QTest::newRow("dos puntos seguidos") << "BIE10" << "1..2" << false << false;
+        QTest::newRow("espacio") << "BIE61" << " " << false << false;
+        QTest::newRow("coma decimal") << "BIE28" << "1,5" << false << false;
+        QTest::newRow("signo") << "BIO96" << "-3" << false << false;
+        QTest::newRow("dígitos no latinos") << "BIE09" << "١٢" << false << false;
+        QTest::newRow("dos puntos al modificar") << "BIE40" << "1.2.3" << false << true;
+        QTest::newRow("punto al final al modificar") << "BIE51" << "3." << false << true;
+    }
+    void conteo_formaValida()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(QString, texto);
+        QFETCH(bool, valido);
+        QFETCH(bool, modifica);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        eligeUnidad(v);
+        QStringList antes;
+        if (modifica) {
+            guardaFilaDePrueba(v);
+            cargaParaCorregir(v, guion);
+            antes = filaGuardada(base, kTabla, kId);
+        }
+        v.PageControl->setCurrentIndex(1 - Diccionario::buscaInfluenza(codigo)->pagina);
+        v.campo("BIE04")->setText("8");
+        v.campo(codigo)->setText(texto);
+        v.PopupNotifier1->hide();
+        modifica ? v.BCButtonModificarClick() : v.BCButtonGrabarClick();
+        const QStringList guardada = filaGuardada(base, kTabla, kId);
+        if (valido) {
+            QCOMPARE(guardada.value(6 + indice(codigo)), texto);
+            QCOMPARE(guardada.value(6 + indice("BIE04")), "8");
+            return;
+        }
+        const auto *var = Diccionario::buscaInfluenza(codigo);
+        QVERIFY2(aviso(v).startsWith("La cantidad de " + codigo + " (") &&
+                     aviso(v).contains(var->columna),
+                 qPrintable(aviso(v)));
+        QCOMPARE(textosRecortados(v.PopupNotifier1), QStringList());
+        guardaCaptura(v.PopupNotifier1, "influenza-conteo-no-valido");
+        QCOMPARE(guardada, antes); // no row, or the loaded one unchanged
+        QCOMPARE(v.campo(codigo)->text(), texto);
+        QCOMPARE(v.campo("BIE04")->text(), "8");
+        QCOMPARE(v.PageControl->currentIndex(), var->pagina);
+        QCOMPARE(v.modo(), modifica ? QStringLiteral("Modificar") : QStringLiteral("Nuevo"));
+        QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000230"));
         QCOMPARE(guion.verifica(), QString());
     }
 
