@@ -57,7 +57,7 @@ QStringList guardaFilaDePrueba(TFrmCapturaBiologico &v)
 void cargaParaCorregir(TFrmCapturaBiologico &v, MensajesGuion &guion)
 {
     QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
-    guion.responde(true);
+    guion.responde(MensajesGuion::Boton::Ok);
     v.ImageBuscaUMClick();
 }
 
@@ -129,6 +129,53 @@ private slots:
               static_cast<QComboBox *>(v.CbBmeses), static_cast<QComboBox *>(v.CbBanniocaptura)})
             QCOMPARE(c->currentIndex(), -1);
         QCOMPARE(guion.verifica(), QString());
+    }
+
+    // Every message of the window is the countdown notice with the
+    // application's title and a tick of one second, but the confirmation of
+    // a load: a question with OK and Cancel and the information icon.
+    void mensajes_avisosYUnaConfirmacion()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        v.BtnGuardarClick();
+        eligeUnidad(v);
+        v.ImageBuscaUMClick();
+        v.BtnGuardarClick();
+        guardaFilaDePrueba(v);
+        QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
+        v.fijaConteo(1, QStringLiteral("1"));
+        v.BtnGuardarClick();
+        cargaParaCorregir(v, guion);
+        v.BtnModificarClick();
+        v.BtnModificarClick();
+        const auto aviso = [](const char *texto) { return "aviso||1000|" + QString(texto); };
+        QCOMPARE(guion.formas(),
+                 (QStringList{aviso("Debe seleccionar una Jurisdicción"),
+                              aviso("Los datos de la unidad no existen"),
+                              aviso("No contiene datos de biologicos"),
+                              aviso("Se ha guardado los Datos...."),
+                              aviso("Al parecer ya se capturo esta unidad, Verifique!! "),
+                              "confirma||información|Aceptar/Cancelar|El registro existe, desea "
+                              "realizar alguna modificación?",
+                              aviso("Se ha guardado lo cambios...."),
+                              aviso("Debe elegir una unida a modificar...")}));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // The scripted answer must be a button the question offers.
+    void mensajes_respuestaConOtrosBotonesFalla()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        eligeUnidad(v);
+        guardaFilaDePrueba(v);
+        QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
+        guion.responde(MensajesGuion::Boton::Si);
+        v.ImageBuscaUMClick();
+        QVERIFY2(guion.verifica().contains("Sí"), qPrintable(guion.verifica()));
     }
 
     void jurisdiccion_listaCluesEnOperacionSinRepetir()
@@ -376,7 +423,7 @@ private slots:
         QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
         v.fijaConteo(4, QStringLiteral("44"));
         guion.limpia();
-        guion.responde(false);
+        guion.responde(MensajesGuion::Boton::Cancelar);
         v.ImageBuscaUMClick();
         QCOMPARE(v.conteo(4), QStringLiteral("44"));
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
@@ -394,7 +441,7 @@ private slots:
         eligeUnidad(v);
         const QStringList conteos = guardaFilaDePrueba(v);
         cargaParaCorregir(v, guion);
-        guion.responde(false);
+        guion.responde(MensajesGuion::Boton::Cancelar);
         v.ImageBuscaUMClick();
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
         QVERIFY(!v.BtnModificar->isHidden());

@@ -101,7 +101,7 @@ void muestraActiva(TFrmInfluenza &v)
 void cargaParaCorregir(TFrmInfluenza &v, MensajesGuion &guion)
 {
     eligeUnidad(v);
-    guion.responde(true);
+    guion.responde(MensajesGuion::Boton::Ok);
     v.ImageBuscarUnidad();
 }
 } // namespace
@@ -148,6 +148,34 @@ private slots:
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
         QVERIFY(v.BCButtonModificar->isHidden() && v.BCButtonCancelar->isHidden());
         QCOMPARE(v.CbBanniocaptura->currentIndex(), -1);
+    }
+
+    // Notices go to the corner popup titled "Atención..."; two plain
+    // message boxes and one question (OK and Cancel, information icon) go
+    // through boxes.
+    void mensajes_avisosCajasYUnaConfirmacion()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        v.BCButtonGrabarClick();
+        QCOMPARE(aviso(v), QStringLiteral("Debe seleccionar una Jurisdicción"));
+        QCOMPARE(v.PopupNotifier1->titulo(), QStringLiteral("Atención..."));
+        eligeUnidad(v);
+        guardaFilaDePrueba(v);
+        QCOMPARE(aviso(v), QStringLiteral("Se ha guardado la Consulta...."));
+        QCOMPARE(guion.registro().size(), 0);
+        eligeUnidad(v);
+        v.BCButtonGrabarClick();
+        cargaParaCorregir(v, guion);
+        QTest::keyClick(&v, Qt::Key_F3);
+        QCOMPARE(guion.formas(),
+                 (QStringList{"informa||información|Aceptar|Existe datos en la unidad....Si desea "
+                              "modificar, cargue los datos",
+                              "confirma||información|Aceptar/Cancelar|El registro existe, desea "
+                              "realizar alguna modificación?",
+                              "informa||información|Aceptar|Borra"}));
+        QCOMPARE(guion.verifica(), QString());
     }
 
     void mesDeTemporada_data()
@@ -348,7 +376,7 @@ private slots:
         QStringList valores = guardaFilaDePrueba(v);
         eligeUnidad(v);
         v.PageControl->setCurrentIndex(1);
-        guion.responde(true);
+        guion.responde(MensajesGuion::Boton::Ok);
         v.ImageBuscarUnidad();
         QCOMPARE(guion.textos(), QStringList{QStringLiteral(
                                      "El registro existe, desea realizar alguna modificación?")});
@@ -418,7 +446,7 @@ private slots:
         guardaFilaDePrueba(v);
         eligeUnidad(v);
         v.campo(QStringLiteral("BIE09"))->setText(QStringLiteral("9"));
-        guion.responde(false);
+        guion.responde(MensajesGuion::Boton::Cancelar);
         v.ImageBuscarUnidad();
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
         QCOMPARE(v.campo(QStringLiteral("BIE09"))->text(), QStringLiteral("9"));
@@ -442,7 +470,7 @@ private slots:
         eligeUnidad(v);
         guardaFilaDePrueba(v);
         cargaParaCorregir(v, guion);
-        guion.responde(false);
+        guion.responde(MensajesGuion::Boton::Cancelar);
         v.ImageBuscarUnidad();
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
         QVERIFY(!v.BCButtonModificar->isHidden());
