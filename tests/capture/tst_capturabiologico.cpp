@@ -604,6 +604,8 @@ private slots:
         g->setCurrentCell(2, TFrmCapturaBiologico::kColumnaConteo);
         for (int i = 0; i < extension; ++i)
             QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+        if (extension)
+            guardaCaptura(&v, QStringLiteral("biologicos-filas-elegidas"));
         QTest::keyClick(g, Qt::Key(tecla));
         QVERIFY(!editorAbierto(g));
         for (int r = 1; r <= 8; ++r)
