@@ -6,6 +6,7 @@
 #include "shell/ufiltros.h"
 #include "shell/umensajes.h"
 #include "shell/uoperaciones.h"
+#include "shell/uteclado.h"
 #include "store/catalogos.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
@@ -149,6 +150,8 @@ void TFrmCapturaBiologico::construye()
                         BtnGuardar,  BtnModificar, BtnCancelar, sgBiologicos};
     for (size_t i = 0; i + 1 < std::size(orden); ++i)
         setTabOrder(orden[i], orden[i + 1]);
+    // The grid moves down its column on Enter; elsewhere Enter goes on.
+    enterAvanza(this, [this] { focusNextChild(); }, {sgBiologicos});
 
     connect(CbBnumJuris, &QComboBox::activated, this,
             [this] { protege([this] { CbBnumJurisSelect(); }); });
@@ -164,10 +167,10 @@ void TFrmCapturaBiologico::construye()
             [this] { protege([this] { BtnCancelarClick(); }); });
 }
 
+// The grid, the mode and the buttons come first and the lists last: a list
+// that cannot be read leaves a whole window behind (one that does not open).
 void TFrmCapturaBiologico::FormCreate()
 {
-    LlenaCombo(Consultas::ListaJurisdicciones(), CbBnumJuris);
-    LlenaCombo(Consultas::ListaMeses(), CbBmeses);
     ponModo(kNuevo);
 
     const auto &variables = Diccionario::biologicos();
@@ -187,7 +190,8 @@ void TFrmCapturaBiologico::FormCreate()
     g->setColumnWidth(1, 69);
     g->setColumnWidth(kColumnaConteo, 69);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be chosen (Shift with the arrows), to empty them at once.
+    g->setSelectionMode(QAbstractItemView::ExtendedSelection);
     g->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                        QAbstractItemView::EditKeyPressed);
     g->setTabKeyNavigation(false);
@@ -221,6 +225,9 @@ void TFrmCapturaBiologico::FormCreate()
     g->installEventFilter(this); // after the filter, so it sees Enter first
 
     BtnModificar->hide();
+
+    LlenaCombo(Consultas::ListaJurisdicciones(), CbBnumJuris);
+    LlenaCombo(Consultas::ListaMeses(), CbBmeses);
 }
 
 QTableWidgetItem *TFrmCapturaBiologico::celda(int r) const
@@ -230,12 +237,14 @@ QTableWidgetItem *TFrmCapturaBiologico::celda(int r) const
 
 QString TFrmCapturaBiologico::conteo(int r) const
 {
-    return celda(r)->text();
+    const QTableWidgetItem *c = celda(r);
+    return c ? c->text() : QString();
 }
 
 void TFrmCapturaBiologico::fijaConteo(int r, const QString &texto)
 {
-    celda(r)->setText(texto);
+    if (QTableWidgetItem *c = celda(r))
+        c->setText(texto);
 }
 
 void TFrmCapturaBiologico::ponModo(const QString &modo)
@@ -423,6 +432,19 @@ bool TFrmCapturaBiologico::eventFilter(QObject *objeto, QEvent *evento)
         const int k = static_cast<QKeyEvent *>(evento)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
             bajaFila();
+            return true;
+        }
+        // As in a spreadsheet: Delete empties the counts of the chosen rows,
+        // Backspace the current one. An empty count is stored as "0".
+        if (k == Qt::Key_Delete || k == Qt::Key_Backspace) {
+            QList<int> filas;
+            if (k == Qt::Key_Delete)
+                for (const QModelIndex &i : sgBiologicos->selectionModel()->selectedRows())
+                    filas << i.row();
+            if (filas.isEmpty() && sgBiologicos->currentRow() >= 0)
+                filas << sgBiologicos->currentRow();
+            for (int f : filas)
+                fijaConteo(f + 1, QString());
             return true;
         }
     }

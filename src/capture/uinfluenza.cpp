@@ -8,6 +8,7 @@
 #include "shell/umensajes.h"
 #include "shell/uoperaciones.h"
 #include "shell/upopup.h"
+#include "shell/uteclado.h"
 #include "store/catalogos.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
@@ -18,11 +19,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -146,11 +151,15 @@ void TFrmInfluenza::construye()
     columna->addLayout(cuerpo, 1);
     columna->addWidget(StatusBar);
 
-    setTabOrder(CbBnumJuris, CmbCLUES);
-    setTabOrder(CmbCLUES, CbBmeses);
-    setTabOrder(CbBmeses, CbBanniocaptura);
-    setTabOrder(CbBanniocaptura, Image1);
-    setTabOrder(Image1, PageControl);
+    // Selectors, the fields as they read, page after page, then the buttons;
+    // the tab bar last, out of the way of the typing.
+    QList<QWidget *> orden = {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura, Image1};
+    for (TTxt *t : m_orden)
+        orden << t;
+    orden << BCButtonGrabar << BCButtonModificar << BCButtonCancelar << PageControl;
+    for (int i = 0; i + 1 < orden.size(); ++i)
+        setTabOrder(orden.at(i), orden.at(i + 1));
+    enterAvanza(this, [this] { focusNextChild(); });
 
     connect(CbBnumJuris, &QComboBox::activated, this,
             [this] { protege([this] { CbBnumJurisSelect(); }); });
@@ -211,6 +220,16 @@ QWidget *TFrmInfluenza::construyePagina(int pagina)
                            Qt::AlignHCenter);
         m_campos << t;
     }
+    // The page is read line by line, left to right: not in set order, whose
+    // age bands jump back and forth along a line.
+    QList<TTxt *> lectura = m_campos.mid(m_orden.size());
+    std::stable_sort(lectura.begin(), lectura.end(), [rejilla](TTxt *a, TTxt *b) {
+        int fa, ca, fb, cb, n;
+        rejilla->getItemPosition(rejilla->indexOf(a), &fa, &ca, &n, &n);
+        rejilla->getItemPosition(rejilla->indexOf(b), &fb, &cb, &n, &n);
+        return std::pair(fa, ca) < std::pair(fb, cb);
+    });
+    m_orden += lectura;
     rejilla->setColumnStretch(columnas.size() + 1, 1);
 
     auto *encabezado = new QLabel(Diccionario::paginasInfluenza().at(pagina).encabezado, hoja);
@@ -227,15 +246,17 @@ QWidget *TFrmInfluenza::construyePagina(int pagina)
     return hoja;
 }
 
+// The lists are read last, so a list that cannot be read leaves a whole
+// window behind (one that does not open).
 void TFrmInfluenza::FormCreate()
 {
-    LlenaCombo(Consultas::ListaJurisdicciones(), CbBnumJuris);
-    LlenaCombo(Consultas::ListaMeses(), CbBmeses);
     CbBanniocaptura->setCurrentIndex(-1);
     ponModo(kNuevo);
     BCButtonModificar->hide();
     BCButtonCancelar->hide();
     PageControl->setCurrentIndex(0);
+    LlenaCombo(Consultas::ListaJurisdicciones(), CbBnumJuris);
+    LlenaCombo(Consultas::ListaMeses(), CbBmeses);
 }
 
 TTxt *TFrmInfluenza::campo(const QString &codigo) const
@@ -310,11 +331,32 @@ QString TFrmInfluenza::idUnidad(QString *mes) const
     return Filas::idUnidad(CmbCLUES->currentText(), clave, CbBanniocaptura->currentText());
 }
 
-QStringList TFrmInfluenza::conteos() const
+bool conteoInfluenzaValido(const QString &texto)
+{
+    static const QRegularExpression patron(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    return patron.match(texto).hasMatch();
+}
+
+std::optional<QStringList> TFrmInfluenza::conteos()
 {
     QStringList r;
-    for (TTxt *t : m_campos)
+    for (TTxt *t : m_campos) {
         r << TextoOCero(t); // stored as typed: no trimming, no conversion
+        if (conteoInfluenzaValido(r.last()))
+            continue;
+        // The SINBA file would carry it as it stands: the field is shown
+        // and named, and nothing is written.
+        const auto &v = Diccionario::influenza().at(r.size() - 1);
+        PageControl->setCurrentIndex(v.pagina);
+        t->setFocus();
+        QString renglon = QString(v.renglon).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+        if (renglon.endsWith(QLatin1Char('.')))
+            renglon.chop(1);
+        Tips(QStringLiteral("La cantidad de %1 (%2, %3) no es válida: escriba solo dígitos, con un "
+                            "punto entre ellos si lleva decimales (por ejemplo 12 o 1.5)")
+                 .arg(v.codigo, renglon, v.columna));
+        return std::nullopt;
+    }
     return r;
 }
 
@@ -358,6 +400,9 @@ void TFrmInfluenza::BCButtonGrabarClick()
 {
     if (!revisaSeleccion())
         return;
+    const auto valores = conteos();
+    if (!valores)
+        return;
     QString mes;
     const QString id = idUnidad(&mes);
     if (Filas::leeConteos(MDtbl->ZRQinfluenza, Filas::Tabla::Influenza, id)) {
@@ -368,7 +413,7 @@ void TFrmInfluenza::BCButtonGrabarClick()
     if (m_modo != kNuevo)
         return;
     const Filas::Fila fila =
-        Seleccion::fila(selectores(), mes, m_unidad, conteos(), QStringLiteral("N"));
+        Seleccion::fila(selectores(), mes, m_unidad, *valores, QStringLiteral("N"));
     try {
         Filas::inserta(MDtbl->ZQInfluenza, Filas::Tabla::Influenza, fila);
     } catch (const ErrorBD &) {
@@ -387,8 +432,11 @@ void TFrmInfluenza::BCButtonModificarClick()
     // what is on screen stays.
     if (m_modo != kModificar)
         return;
+    const auto valores = conteos();
+    if (!valores)
+        return;
     const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
-                                             conteos(), QStringLiteral("S"));
+                                             *valores, QStringLiteral("S"));
     if (!Seleccion::reescribe(MDtbl->ZQInfluenza, Filas::Tabla::Influenza, fila)) {
         Tips(QStringLiteral("Error al grabar...intente otra vez"));
         return;
@@ -419,6 +467,27 @@ void TFrmInfluenza::BCButtonCancelarClick()
 void TFrmInfluenza::BCBtnSalirClick()
 {
     close();
+}
+
+// From a field, Tab and Enter go to the next field as the pages read, on to
+// the other page when this one ends; elsewhere the tab order holds.
+bool TFrmInfluenza::focusNextPrevChild(bool siguiente)
+{
+    const int i = m_orden.indexOf(qobject_cast<TTxt *>(focusWidget()));
+    const int j = i + (siguiente ? 1 : -1);
+    // Turning the page hides the focused field, and Qt moves the focus on
+    // by itself meanwhile: that move is not the user's.
+    if (m_cambiandoPagina || i < 0 || j < 0 || j >= m_orden.size())
+        return QDialog::focusNextPrevChild(siguiente);
+    TTxt *t = m_orden.at(j);
+    {
+        const QScopedValueRollback cambiando(m_cambiandoPagina, true);
+        for (int p = 0; p < PageControl->count(); ++p)
+            if (PageControl->widget(p)->isAncestorOf(t))
+                PageControl->setCurrentIndex(p);
+    }
+    t->setFocus(siguiente ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void TFrmInfluenza::keyPressEvent(QKeyEvent *e)

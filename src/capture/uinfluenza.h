@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <optional>
+
 class FiltroNumeros;
 class QFrame;
 class QLabel;
@@ -19,6 +21,10 @@ class QToolButton;
 class TCbB;
 class TPopupNotifier;
 class TTxt;
+
+// A count of the influenza fields: digits, with at most one "." between
+// digits ("12", "1.5"; not "1.", ".5" or "1.2.3").
+bool conteoInfluenzaValido(const QString &texto);
 
 class TFrmInfluenza : public QDialog {
     Q_OBJECT
@@ -51,6 +57,8 @@ public:
 
     // The entry fields in set order; each is named "txt" + its code.
     const QList<TTxt *> &campos() const { return m_campos; }
+    // The same fields as Tab and Enter visit them: each page line by line.
+    const QList<TTxt *> &ordenLectura() const { return m_orden; }
     TTxt *campo(const QString &codigo) const;
     const QString &modo() const { return m_modo; }
 
@@ -68,12 +76,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override; // FormKeyPress and FormKeyDown
+    bool focusNextPrevChild(bool siguiente) override;
 
 private:
     bool revisaSeleccion();
     QString idUnidad(QString *mes = nullptr) const;
     Seleccion::Selectores selectores() const;
-    QStringList conteos() const;
+    // Counts in set order, or nothing after naming the field that is wrong.
+    std::optional<QStringList> conteos();
     void ponModo(const QString &modo);
     void habilitaSelectores(bool si);
     void limpiaTodo();
@@ -82,6 +92,8 @@ private:
 
     FiltroNumeros *m_filtro;
     QList<TTxt *> m_campos;
+    QList<TTxt *> m_orden;
+    bool m_cambiandoPagina = false;
     QString m_modo;
     QString m_claveJuris;
     Seleccion::Unidad m_unidad; // of the chosen CLUES

@@ -26,6 +26,37 @@ QString titulo()
 {
     return QApplication::applicationName();
 }
+
+// Errors shown by the general error handling so far (see CreacionVentana).
+int &erroresMostrados()
+{
+    static int n = 0;
+    return n;
+}
+
+// Shows a message box of the given look; the button chosen.
+QMessageBox::StandardButton muestraCaja(const Caja &aspecto, const QString &tituloCaja,
+                                        const QString &texto)
+{
+    QMessageBox::Icon icono = QMessageBox::NoIcon;
+    switch (aspecto.icono) {
+    case Icono::Ninguno: icono = QMessageBox::NoIcon; break;
+    case Icono::Informacion: icono = QMessageBox::Information; break;
+    case Icono::Pregunta: icono = QMessageBox::Question; break;
+    case Icono::Critico: icono = QMessageBox::Critical; break;
+    }
+    QMessageBox::StandardButtons botones = QMessageBox::Ok;
+    switch (aspecto.botones) {
+    case Botones::Ok: break;
+    case Botones::OkCancelar: botones = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case Botones::SiNo: botones = QMessageBox::Yes | QMessageBox::No; break;
+    }
+    QMessageBox caja(icono, tituloCaja.isEmpty() ? titulo() : tituloCaja, texto, botones,
+                     ventanaActiva());
+    if (aspecto.botones == Botones::OkCancelar)
+        caja.setDefaultButton(QMessageBox::Ok);
+    return static_cast<QMessageBox::StandardButton>(caja.exec());
+}
 } // namespace
 
 Mensajes &mensajes()
@@ -48,27 +79,22 @@ void MensajesQt::aviso(const QString &texto, const QString &tituloAviso, int int
 
 void MensajesQt::informa(const QString &texto)
 {
-    QMessageBox::information(ventanaActiva(), titulo(), texto);
+    muestraCaja(Cajas::informa, {}, texto);
 }
 
 void MensajesQt::error(const QString &texto)
 {
-    QMessageBox::critical(ventanaActiva(), titulo(), texto);
+    muestraCaja(Cajas::error, {}, texto);
 }
 
 bool MensajesQt::confirma(const QString &texto, const QString &tituloCaja)
 {
-    return QMessageBox::information(ventanaActiva(), tituloCaja.isEmpty() ? titulo() : tituloCaja,
-                                    texto,
-                                    QMessageBox::Ok | QMessageBox::Cancel,
-                                    QMessageBox::Ok) == QMessageBox::Ok;
+    return muestraCaja(Cajas::confirma, tituloCaja, texto) == QMessageBox::Ok;
 }
 
 bool MensajesQt::pregunta(const QString &texto, const QString &tituloCaja)
 {
-    return QMessageBox::question(ventanaActiva(), tituloCaja.isEmpty() ? titulo() : tituloCaja,
-                                 texto,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return muestraCaja(Cajas::pregunta, tituloCaja, texto) == QMessageBox::Yes;
 }
 
 QString MensajesQt::archivoParaGuardar(const QString &tituloDlg, const QString &sugerido,
@@ -95,6 +121,7 @@ void MuestraAviso(const QString &mensaje, const QString &tituloAviso, int interv
 
 void muestraError(const std::exception &e)
 {
+    ++erroresMostrados();
     if (const auto *bd = dynamic_cast<const ErrorBD *>(&e))
         mensajes().error(bd->mensaje());
     else
@@ -103,5 +130,13 @@ void muestraError(const std::exception &e)
 
 void muestraErrorDesconocido()
 {
+    ++erroresMostrados();
     mensajes().error(QStringLiteral("Ocurrió un error inesperado."));
+}
+
+CreacionVentana::CreacionVentana() : m_erroresAntes(erroresMostrados()) {}
+
+bool CreacionVentana::fallo() const
+{
+    return erroresMostrados() != m_erroresAntes;
 }

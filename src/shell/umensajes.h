@@ -7,20 +7,38 @@
 
 class QWidget;
 
+// What a message box offers: its icon and its buttons. Each kind of message
+// has one look (Cajas below); the Qt implementation shows it and the test
+// implementation records it, so a notice shown as a question, or Yes/No
+// asked where OK/Cancel is due, does not pass unseen.
+enum class Icono { Ninguno, Informacion, Pregunta, Critico };
+enum class Botones { Ok, OkCancelar, SiNo };
+struct Caja {
+    Icono icono;
+    Botones botones;
+};
+namespace Cajas {
+inline constexpr Caja aviso{Icono::Ninguno, Botones::Ok}; // the countdown's "OK (10)"
+inline constexpr Caja informa{Icono::Informacion, Botones::Ok};
+inline constexpr Caja error{Icono::Critico, Botones::Ok};
+inline constexpr Caja confirma{Icono::Informacion, Botones::OkCancelar};
+inline constexpr Caja pregunta{Icono::Pregunta, Botones::SiNo};
+} // namespace Cajas
+
 class Mensajes {
 public:
     virtual ~Mensajes() = default;
 
     // The countdown notice (MuestraAviso): closes itself after ten ticks.
     virtual void aviso(const QString &texto, const QString &titulo, int intervaloMs) = 0;
-    // Plain message box with an OK button.
+    // Plain message box with an OK button (Cajas::informa).
     virtual void informa(const QString &texto) = 0;
-    // Message box of the application's general error handling.
+    // Message box of the application's general error handling (Cajas::error).
     virtual void error(const QString &texto) = 0;
-    // Question with OK and Cancel (information icon); true for OK. An empty
-    // title is the application's title.
+    // Question with OK and Cancel (information icon, Cajas::confirma); true
+    // for OK. An empty title is the application's title.
     virtual bool confirma(const QString &texto, const QString &titulo = {}) = 0;
-    // Question with Yes and No (question icon); true for Yes.
+    // Question with Yes and No (question icon, Cajas::pregunta); true for Yes.
     virtual bool pregunta(const QString &texto, const QString &titulo = {}) = 0;
     // File dialogs; an empty result means the user cancelled.
     virtual QString archivoParaGuardar(const QString &titulo, const QString &sugerido,
@@ -60,6 +78,18 @@ void MuestraAviso(const QString &mensaje, const QString &titulo = {}, int interv
 template <typename F> void protege(F &&cuerpo);
 void muestraError(const std::exception &e);
 void muestraErrorDesconocido();
+
+// Watches the building of a window: when the general error handling showed
+// an error while it lived, the window is half-built (its lists were not
+// filled) and must not be opened.
+class CreacionVentana {
+public:
+    CreacionVentana();
+    bool fallo() const;
+
+private:
+    int m_erroresAntes;
+};
 
 template <typename F> void protege(F &&cuerpo)
 {

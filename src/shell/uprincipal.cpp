@@ -264,8 +264,12 @@ void TFrmPrincipal::FormActivate()
 template <typename Ventana> void TFrmPrincipal::abreModal()
 {
     {
+        const CreacionVentana creacion;
         Ventana ventana(this);
-        ventana.exec();
+        // Its error has been shown; a window whose lists could not be read
+        // would only offer commands that fail or act on nothing.
+        if (!creacion.fallo())
+            ventana.exec();
     }
     FormActivate();
 }

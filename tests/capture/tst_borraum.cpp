@@ -121,7 +121,9 @@ private slots:
             QVERIFY(elige(orden.at(i).first, orden.at(i).second));
         v.BCButtonFiltrarClick();
         QCOMPARE(v.PopupNotifier1->texto(), mensaje);
+        QCOMPARE(v.PopupNotifier1->titulo(), QStringLiteral("Atención..."));
         QVERIFY(v.PopupNotifier1->isVisible());
+        QCOMPARE(guion.registro().size(), 0); // a corner notice, not a box
         QCOMPARE(v.DS->rowCount(), 0);
         QCOMPARE(guion.verifica(), QString());
     }
@@ -133,6 +135,8 @@ private slots:
         TFrmBorraUM v;
         filtra(v, 1);
         QCOMPARE(guion.textos(), QStringList{QStringLiteral("No hay registros que cargar")});
+        QCOMPARE(guion.formas(),
+                 QStringList{QStringLiteral("informa||información|Aceptar|No hay registros que cargar")});
         QCOMPARE(v.lblReg->text(), QString());
     }
 
@@ -148,12 +152,17 @@ private slots:
         QCOMPARE(v.DS->columnCount(), 261); // every column of the table
         QCOMPARE(v.lblReg->text(), QStringLiteral("Unidades Capturadas 2"));
         QVERIFY(selecciona(v, QStringLiteral("GRSSA000120-05-2024")));
-        guion.responde(true);
+        guion.responde(MensajesGuion::Boton::Si);
         QTest::keyClick(v.DBGrid1, Qt::Key_F3);
         QCOMPARE(
             guion.textos(),
             (QStringList{kPregunta, QStringLiteral("Se ha borrado los datos de la Unidad .....\n"
                                                    "GRSSA000120-05-2024")}));
+        // A question titled VIRKO with Yes and No, then a plain message box.
+        QCOMPARE(guion.formas(),
+                 (QStringList{QStringLiteral("pregunta|VIRKO|pregunta|Sí/No|") + kPregunta,
+                              QStringLiteral("informa||información|Aceptar|Se ha borrado los datos "
+                                             "de la Unidad .....\nGRSSA000120-05-2024")}));
         QCOMPARE(ids(base, kBio), (QStringList{QStringLiteral("GRSSA000110-05-2024"),
                                                QStringLiteral("GRSSA000120-06-2024"),
                                                QStringLiteral("GRSSA000220-05-2024")}));
@@ -166,7 +175,7 @@ private slots:
         guion.limpia();
         filtra(v, 1);
         QCOMPARE(v.lblReg->text(), QStringLiteral("Unidades Capturadas 1"));
-        guion.responde(true);
+        guion.responde(MensajesGuion::Boton::Si);
         QTest::keyClick(v.DBGrid1, Qt::Key_F3);
         QCOMPARE(guion.ultimo(), QStringLiteral("Se ha borrado los datos de la Unidad .....\n"
                                                 "GRSSA000120-05-2024"));
@@ -181,11 +190,12 @@ private slots:
         MensajesGuion guion;
         TFrmBorraUM v;
         filtra(v, 0);
-        guion.responde(false);
+        guion.responde(MensajesGuion::Boton::No);
         QTest::keyClick(v.DBGrid1, Qt::Key_F3);
         QCOMPARE(guion.textos(), QStringList{kPregunta});
         QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Pregunta);
         QCOMPARE(guion.registro().first().titulo, QStringLiteral("VIRKO"));
+        QCOMPARE(guion.formas(), QStringList{QStringLiteral("pregunta|VIRKO|pregunta|Sí/No|") + kPregunta});
         QCOMPARE(cuenta(base, kBio), 4);
         QCOMPARE(v.DS->rowCount(), 2);
         QVERIFY(eleccionVacia(v));
@@ -232,7 +242,7 @@ private slots:
         QVERIFY(selecciona(v, QStringLiteral("GRSSA000110-05-2024")));
         base.ejecuta(
             QStringLiteral("DELETE FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = 'GRSSA000110-05-2024'"));
-        guion.responde(true);
+        guion.responde(MensajesGuion::Boton::Si);
         QTest::keyClick(v.DBGrid1, Qt::Key_F3);
         QCOMPARE(guion.textos().size(), 2);
         QVERIFY(!guion.ultimo().startsWith(QStringLiteral("Se ha borrado")));

@@ -9,6 +9,7 @@
 #include "shell/ucontroles.h"
 #include "store/diccionario.h"
 #include "store/reloj.h"
+#include "vistas.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -55,7 +57,7 @@ QStringList guardaFilaDePrueba(TFrmCapturaBiologico &v)
 void cargaParaCorregir(TFrmCapturaBiologico &v, MensajesGuion &guion)
 {
     QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
-    guion.responde(true);
+    guion.responde(MensajesGuion::Boton::Ok);
     v.ImageBuscaUMClick();
 }
 
@@ -63,6 +65,20 @@ void cargaParaCorregir(TFrmCapturaBiologico &v, MensajesGuion &guion)
 QLineEdit *editorAbierto(QTableWidget *g)
 {
     return qobject_cast<QLineEdit *>(g->indexWidget(g->currentIndex()));
+}
+
+// Enter as the user presses it: an open list or completion takes it first.
+void intro()
+{
+    QWidget *w = QApplication::activePopupWidget();
+    QTest::keyClick(w ? w : QApplication::focusWidget(), Qt::Key_Return);
+}
+
+void muestraActiva(TFrmCapturaBiologico &v)
+{
+    v.show();
+    QApplication::setActiveWindow(&v);
+    QVERIFY(QTest::qWaitForWindowActive(&v));
 }
 
 QStringList pantalla(const TFrmCapturaBiologico &v)
@@ -113,6 +129,53 @@ private slots:
               static_cast<QComboBox *>(v.CbBmeses), static_cast<QComboBox *>(v.CbBanniocaptura)})
             QCOMPARE(c->currentIndex(), -1);
         QCOMPARE(guion.verifica(), QString());
+    }
+
+    // Every message of the window is the countdown notice with the
+    // application's title and a tick of one second, but the confirmation of
+    // a load: a question with OK and Cancel and the information icon.
+    void mensajes_avisosYUnaConfirmacion()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        v.BtnGuardarClick();
+        eligeUnidad(v);
+        v.ImageBuscaUMClick();
+        v.BtnGuardarClick();
+        guardaFilaDePrueba(v);
+        QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
+        v.fijaConteo(1, QStringLiteral("1"));
+        v.BtnGuardarClick();
+        cargaParaCorregir(v, guion);
+        v.BtnModificarClick();
+        v.BtnModificarClick();
+        const auto aviso = [](const char *texto) { return "aviso||1000|" + QString(texto); };
+        QCOMPARE(guion.formas(),
+                 (QStringList{aviso("Debe seleccionar una Jurisdicción"),
+                              aviso("Los datos de la unidad no existen"),
+                              aviso("No contiene datos de biologicos"),
+                              aviso("Se ha guardado los Datos...."),
+                              aviso("Al parecer ya se capturo esta unidad, Verifique!! "),
+                              "confirma||información|Aceptar/Cancelar|El registro existe, desea "
+                              "realizar alguna modificación?",
+                              aviso("Se ha guardado lo cambios...."),
+                              aviso("Debe elegir una unida a modificar...")}));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // The scripted answer must be a button the question offers.
+    void mensajes_respuestaConOtrosBotonesFalla()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        eligeUnidad(v);
+        guardaFilaDePrueba(v);
+        QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
+        guion.responde(MensajesGuion::Boton::Si);
+        v.ImageBuscaUMClick();
+        QVERIFY2(guion.verifica().contains("Sí"), qPrintable(guion.verifica()));
     }
 
     void jurisdiccion_listaCluesEnOperacionSinRepetir()
@@ -360,7 +423,7 @@ private slots:
         QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
         v.fijaConteo(4, QStringLiteral("44"));
         guion.limpia();
-        guion.responde(false);
+        guion.responde(MensajesGuion::Boton::Cancelar);
         v.ImageBuscaUMClick();
         QCOMPARE(v.conteo(4), QStringLiteral("44"));
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
@@ -378,7 +441,7 @@ private slots:
         eligeUnidad(v);
         const QStringList conteos = guardaFilaDePrueba(v);
         cargaParaCorregir(v, guion);
-        guion.responde(false);
+        guion.responde(MensajesGuion::Boton::Cancelar);
         v.ImageBuscaUMClick();
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
         QVERIFY(!v.BtnModificar->isHidden());
@@ -438,6 +501,157 @@ private slots:
         v.fijaConteo(1, QStringLiteral("3"));
         v.BtnGuardarClick();
         QCOMPARE(guion.ultimo(), QStringLiteral("Debe seleccionar una CLUES"));
+        QCOMPARE(cuenta(base, kTabla), 0);
+    }
+
+    // Enter goes from control to control in tab order and presses no button
+    // on its way; Space presses the focused one.
+    void teclado_enterNoPulsaBotones_data()
+    {
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<bool>("pulsa");
+        for (const char *b : {"ImageBuscaUM", "BtnGuardar", "BtnCancelar"}) {
+            QTest::addRow("%s, Intro", b) << QString(b) << int(Qt::Key_Return) << false;
+            QTest::addRow("%s, Intro numérico", b) << QString(b) << int(Qt::Key_Enter) << false;
+            QTest::addRow("%s, espacio", b) << QString(b) << int(Qt::Key_Space) << true;
+        }
+    }
+    void teclado_enterNoPulsaBotones()
+    {
+        QFETCH(QString, boton);
+        QFETCH(int, tecla);
+        QFETCH(bool, pulsa);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        muestraActiva(v);
+        eligeUnidad(v);
+        v.fijaConteo(1, QStringLiteral("5"));
+        v.CbBnumJuris->setFocus();
+        QStringList visitados{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 7; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            visitados << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visitados, (QStringList{"CbBnumJuris", "CmbCLUES", "CbBmeses", "CbBanniocaptura",
+                                         "ImageBuscaUM", "BtnGuardar", "BtnCancelar",
+                                         "sgBiologicos"}));
+        QCOMPARE(guion.registro().size(), 0);
+        // A CLUES typed in its box: the first Enter takes it from the open
+        // completion list, the next one moves on.
+        v.CmbCLUES->setCurrentIndex(-1);
+        v.CmbCLUES->setFocus();
+        QTest::keyClicks(v.CmbCLUES, "grssa000110");
+        QVERIFY(QApplication::activePopupWidget());
+        intro();
+        QCOMPARE(QApplication::focusWidget(), v.CmbCLUES);
+        intro();
+        QCOMPARE(QApplication::focusWidget(), v.CbBmeses);
+        QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000110"));
+        QCOMPARE(v.LblNomUnidad->text().left(8), QStringLiteral("Unidad: "));
+
+        auto *b = v.findChild<QPushButton *>(boton);
+        QSignalSpy pulsado(b, &QPushButton::clicked);
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key(tecla), tecla == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(pulsado.size(), pulsa ? 1 : 0);
+        if (!pulsa) {
+            QVERIFY(QApplication::focusWidget() != b);
+            QCOMPARE(guion.registro().size(), 0);
+            QCOMPARE(v.conteo(1), QStringLiteral("5"));
+        }
+        QCOMPARE(cuenta(base, kTabla), pulsa && boton == "BtnGuardar" ? 1 : 0);
+        if (pulsa && boton == "BtnGuardar")
+            QCOMPARE(filaGuardada(base, kTabla, "GRSSA000110-05-2024").value(6), "5");
+        if (pulsa && boton == "ImageBuscaUM")
+            QCOMPARE(guion.textos(), QStringList{"Los datos de la unidad no existen"});
+        if (pulsa && boton == "BtnCancelar")
+            QCOMPARE(v.conteo(1), QString());
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // Delete empties the counts of the chosen rows, Backspace the current
+    // one; emptied counts are stored as "0".
+    void teclado_suprimeVaciaConteos_data()
+    {
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("extension"); // rows added with Shift+Down
+        QTest::addColumn<QList<int>>("vaciadas");
+        QTest::newRow("Supr, una fila") << int(Qt::Key_Delete) << 0 << QList<int>{3};
+        QTest::newRow("Retroceso, una fila") << int(Qt::Key_Backspace) << 0 << QList<int>{3};
+        QTest::newRow("Supr, tres filas") << int(Qt::Key_Delete) << 2 << QList<int>{3, 4, 5};
+        QTest::newRow("Retroceso, tres filas: la actual")
+            << int(Qt::Key_Backspace) << 2 << QList<int>{5};
+    }
+    void teclado_suprimeVaciaConteos()
+    {
+        QFETCH(int, tecla);
+        QFETCH(int, extension);
+        QFETCH(QList<int>, vaciadas);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        muestraActiva(v);
+        eligeUnidad(v);
+        QStringList esperados = ceros();
+        for (int r = 1; r <= 8; ++r) {
+            v.fijaConteo(r, QString::number(10 + r));
+            esperados[r - 1] = QString::number(10 + r);
+        }
+        QTableWidget *g = v.sgBiologicos;
+        g->setFocus();
+        g->setCurrentCell(2, TFrmCapturaBiologico::kColumnaConteo);
+        for (int i = 0; i < extension; ++i)
+            QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+        if (extension)
+            guardaCaptura(&v, QStringLiteral("biologicos-filas-elegidas"));
+        QTest::keyClick(g, Qt::Key(tecla));
+        QVERIFY(!editorAbierto(g));
+        for (int r = 1; r <= 8; ++r)
+            QCOMPARE(v.conteo(r), vaciadas.contains(r) ? QString() : QString::number(10 + r));
+        for (int r : vaciadas)
+            esperados[r - 1] = QStringLiteral("0");
+        v.BtnGuardarClick();
+        QCOMPARE(guion.textos(), QStringList{QStringLiteral("Se ha guardado los Datos....")});
+        QCOMPARE(filaGuardada(base, kTabla, kId).mid(6, 229), esperados);
+    }
+
+    // Lists that cannot be read: the error is told, and no command touches a
+    // cell that is not there, even with no grid rows at all.
+    void creacionFallida_losComandosNoTocanCeldasInexistentes_data()
+    {
+        QTest::addColumn<bool>("sinFilas");
+        QTest::newRow("rejilla completa") << false;
+        QTest::newRow("rejilla sin filas") << true;
+    }
+    void creacionFallida_losComandosNoTocanCeldasInexistentes()
+    {
+        QFETCH(bool, sinFilas);
+        BaseDePrueba base;
+        base.ejecuta("ALTER TABLE CATJUR ALTER COLUMN JURISDICCION TO JURIS_ROTA");
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        QCOMPARE(guion.registro().size(), 1);
+        QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Error);
+        QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
+        QCOMPARE(v.sgBiologicos->rowCount(), 229);
+        if (sinFilas)
+            v.sgBiologicos->setRowCount(0);
+        guion.limpia();
+        v.BtnModificarClick();
+        v.BtnGuardarClick();
+        v.ImageBuscaUMClick();
+        v.BtnCancelarClick();
+        v.fijaConteo(1, QStringLiteral("3"));
+        QCOMPARE(v.conteo(1), sinFilas ? QString() : QStringLiteral("3"));
+        muestraActiva(v);
+        v.sgBiologicos->setFocus();
+        for (const auto tecla : {Qt::Key_Return, Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_5})
+            QTest::keyClick(v.sgBiologicos, tecla);
+        QCOMPARE(guion.textos(),
+                 (QStringList{"Debe elegir una unida a modificar...",
+                              "Debe seleccionar una Jurisdicción", "Debe seleccionar una Jurisdicción"}));
         QCOMPARE(cuenta(base, kTabla), 0);
     }
 

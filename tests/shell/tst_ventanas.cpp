@@ -142,6 +142,65 @@ private slots:
         QCOMPARE(guion.verifica(), QString());
     }
 
+    // A window whose lists cannot be read says why (the general error
+    // handling) and does not open; a sound catalogue opens each window.
+    void principal_ventanaQueNoSeConstruye_noAbre_data()
+    {
+        QTest::addColumn<QString>("comando"); // ribbon button
+        QTest::addColumn<QString>("ventana");
+        QTest::addColumn<QString>("rotura");  // "" leaves the catalogue sound
+        const QList<QPair<QString, QString>> comandos = {
+            {"SpkBiologico", "FrmCapturaBiologico"}, {"SpkInfluenza", "FrmInfluenza"},
+            {"SPK_BorraUM", "FrmBorraUM"},           {"SPK_CSV", "FrmCSV"},
+            {"SPK_ExportarXls", "FrmExportaXls"}};
+        const QList<QPair<QString, QString>> roturas = {
+            {"sana", QString()},
+            {"jurisdicciones", "ALTER TABLE CATJUR ALTER COLUMN JURISDICCION TO JURIS_ROTA"},
+            {"meses", "ALTER TABLE CATMESES ALTER COLUMN DESCRIPCIONMES TO MES_ROTO"}};
+        for (const auto &c : comandos)
+            for (const auto &r : roturas)
+                QTest::addRow("%s, %s", qPrintable(c.first), qPrintable(r.first))
+                    << c.first << c.second << r.second;
+    }
+    void principal_ventanaQueNoSeConstruye_noAbre()
+    {
+        QFETCH(QString, comando);
+        QFETCH(QString, ventana);
+        QFETCH(QString, rotura);
+        BaseDePrueba base;
+        if (!rotura.isEmpty())
+            base.ejecuta(rotura);
+        MensajesGuion guion;
+        TFrmPrincipal v;
+        // Closes whatever window opens modally, and remembers it.
+        QStringList abiertas;
+        QTimer vigia;
+        vigia.setInterval(20);
+        connect(&vigia, &QTimer::timeout, [&abiertas] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                abiertas << m->objectName();
+                m->close();
+            }
+        });
+        vigia.start();
+        auto *boton = v.findChild<QToolButton *>(comando);
+        QVERIFY(boton);
+        boton->click();
+        vigia.stop();
+        if (rotura.isEmpty()) {
+            QCOMPARE(abiertas, QStringList{ventana});
+            QCOMPARE(guion.registro().size(), 0);
+        } else {
+            QCOMPARE(abiertas, QStringList());
+            QCOMPARE(guion.registro().size(), 1);
+            QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Error);
+            QVERIFY2(guion.ultimo().contains(rotura.contains("CATJUR") ? "JURISDICCION" : "DESCRIPCIONMES",
+                                             Qt::CaseInsensitive),
+                     qPrintable(guion.ultimo()));
+        }
+        QCOMPARE(guion.verifica(), QString());
+    }
+
     void principal_importarAvisaAntes()
     {
         BaseDePrueba base;

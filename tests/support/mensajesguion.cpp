@@ -1,5 +1,67 @@
 #include "mensajesguion.h"
 
+namespace {
+QString nombre(MensajesGuion::Tipo t)
+{
+    using T = MensajesGuion::Tipo;
+    switch (t) {
+    case T::Aviso: return QStringLiteral("aviso");
+    case T::Informa: return QStringLiteral("informa");
+    case T::Error: return QStringLiteral("error");
+    case T::Confirma: return QStringLiteral("confirma");
+    case T::Pregunta: return QStringLiteral("pregunta");
+    case T::Guardar: return QStringLiteral("guardar");
+    case T::Abrir: return QStringLiteral("abrir");
+    case T::AbreArchivo: return QStringLiteral("abre archivo");
+    }
+    return {};
+}
+
+QString nombre(Icono i)
+{
+    switch (i) {
+    case Icono::Ninguno: return QStringLiteral("sin icono");
+    case Icono::Informacion: return QStringLiteral("información");
+    case Icono::Pregunta: return QStringLiteral("pregunta");
+    case Icono::Critico: return QStringLiteral("error");
+    }
+    return {};
+}
+
+QString nombre(Botones b)
+{
+    switch (b) {
+    case Botones::Ok: return QStringLiteral("Aceptar");
+    case Botones::OkCancelar: return QStringLiteral("Aceptar/Cancelar");
+    case Botones::SiNo: return QStringLiteral("Sí/No");
+    }
+    return {};
+}
+
+QString nombre(MensajesGuion::Boton b)
+{
+    using B = MensajesGuion::Boton;
+    switch (b) {
+    case B::Ok: return QStringLiteral("Aceptar");
+    case B::Cancelar: return QStringLiteral("Cancelar");
+    case B::Si: return QStringLiteral("Sí");
+    case B::No: return QStringLiteral("No");
+    }
+    return {};
+}
+
+bool ofrece(Botones botones, MensajesGuion::Boton b)
+{
+    using B = MensajesGuion::Boton;
+    switch (botones) {
+    case Botones::Ok: return b == B::Ok;
+    case Botones::OkCancelar: return b == B::Ok || b == B::Cancelar;
+    case Botones::SiNo: return b == B::Si || b == B::No;
+    }
+    return false;
+}
+} // namespace
+
 MensajesGuion::MensajesGuion()
 {
     instalaMensajes(this);
@@ -15,6 +77,23 @@ QStringList MensajesGuion::textos() const
     QStringList r;
     for (const auto &m : m_registro)
         r << m.texto;
+    return r;
+}
+
+QString MensajesGuion::forma(const Registro &r)
+{
+    if (r.tipo == Tipo::Aviso)
+        return QStringList{nombre(r.tipo), r.titulo, QString::number(r.intervalo), r.texto}.join(
+            QLatin1Char('|'));
+    return QStringList{nombre(r.tipo), r.titulo, nombre(r.icono), nombre(r.botones), r.texto}.join(
+        QLatin1Char('|'));
+}
+
+QStringList MensajesGuion::formas() const
+{
+    QStringList r;
+    for (const auto &m : m_registro)
+        r << forma(m);
     return r;
 }
 
@@ -46,39 +125,65 @@ QVariant MensajesGuion::siguiente(Tipo tipo, const QString &texto, const QString
     return m_respuestas.dequeue();
 }
 
-void MensajesGuion::aviso(const QString &texto, const QString &, int)
+bool MensajesGuion::contesta(Tipo tipo, const Caja &caja, const QString &texto,
+                             const QString &titulo)
 {
-    m_registro.append({Tipo::Aviso, texto, {}});
+    const QVariant r = siguiente(tipo, texto, titulo);
+    m_registro.last().icono = caja.icono;
+    m_registro.last().botones = caja.botones;
+    if (r.metaType() == QMetaType::fromType<QString>())
+        m_fallas << QStringLiteral("un archivo como respuesta a una pregunta: ") + texto;
+    if (r.metaType() != QMetaType::fromType<Boton>())
+        return r.toBool();
+    const Boton b = r.value<Boton>();
+    if (!ofrece(caja.botones, b))
+        m_fallas << QStringLiteral("respuesta %1 a un diálogo con botones %2: %3")
+                        .arg(nombre(b), nombre(caja.botones), texto);
+    return b == Boton::Ok || b == Boton::Si;
+}
+
+void MensajesGuion::aviso(const QString &texto, const QString &titulo, int intervaloMs)
+{
+    m_registro.append(
+        {Tipo::Aviso, texto, titulo, Cajas::aviso.icono, Cajas::aviso.botones, intervaloMs});
 }
 
 void MensajesGuion::informa(const QString &texto)
 {
-    m_registro.append({Tipo::Informa, texto, {}});
+    m_registro.append({Tipo::Informa, texto, {}, Cajas::informa.icono, Cajas::informa.botones});
 }
 
 void MensajesGuion::error(const QString &texto)
 {
-    m_registro.append({Tipo::Error, texto, {}});
+    m_registro.append({Tipo::Error, texto, {}, Cajas::error.icono, Cajas::error.botones});
 }
 
 bool MensajesGuion::confirma(const QString &texto, const QString &titulo)
 {
-    return siguiente(Tipo::Confirma, texto, titulo).toBool();
+    return contesta(Tipo::Confirma, Cajas::confirma, texto, titulo);
 }
 
 bool MensajesGuion::pregunta(const QString &texto, const QString &titulo)
 {
-    return siguiente(Tipo::Pregunta, texto, titulo).toBool();
+    return contesta(Tipo::Pregunta, Cajas::pregunta, texto, titulo);
+}
+
+QString MensajesGuion::archivo(const QVariant &respuesta, const QString &titulo)
+{
+    if (respuesta.isValid() && respuesta.metaType() != QMetaType::fromType<QString>())
+        m_fallas << QStringLiteral("un botón o un sí/no como respuesta a un diálogo de archivo: ") +
+                        titulo;
+    return respuesta.toString();
 }
 
 QString MensajesGuion::archivoParaGuardar(const QString &titulo, const QString &, const QString &)
 {
-    return siguiente(Tipo::Guardar, titulo).toString();
+    return archivo(siguiente(Tipo::Guardar, titulo), titulo);
 }
 
 QString MensajesGuion::archivoParaAbrir(const QString &titulo, const QString &, const QString &)
 {
-    return siguiente(Tipo::Abrir, titulo).toString();
+    return archivo(siguiente(Tipo::Abrir, titulo), titulo);
 }
 
 void MensajesGuion::abreConAplicacion(const QString &ruta)

@@ -2,7 +2,9 @@
 // Test implementation of the messages seam: records every message in order
 // and answers questions and file dialogs from a script. A dialog that comes
 // without a scripted answer, or a scripted answer never used, is a failure
-// that verifica() reports.
+// that verifica() reports. Each message is recorded with its kind, title and
+// the look of its box (icon and buttons), so tests can tell a notice from a
+// question and OK/Cancel from Yes/No.
 
 #include "shell/umensajes.h"
 
@@ -18,8 +20,14 @@ public:
     struct Registro {
         Tipo tipo;
         QString texto;
-        QString titulo; // of questions; "" for the application's title
+        QString titulo; // of questions and notices; "" for the application's title
+        Icono icono = Icono::Ninguno;
+        Botones botones = Botones::Ok; // of boxes and notices; Ok for file dialogs
+        int intervalo = 0;             // tick of the countdown notice, in ms
     };
+    // A button the user presses; a scripted answer given this way must be a
+    // button of the question that takes it, or verifica() reports it.
+    enum class Boton { Ok, Cancelar, Si, No };
 
     MensajesGuion();  // installs itself
     ~MensajesGuion() override; // restores the Qt implementation
@@ -27,10 +35,15 @@ public:
     // Scripted answers, used in order by the dialogs that need one.
     void responde(bool respuesta) { m_respuestas.enqueue(respuesta); }
     void respondeArchivo(const QString &ruta) { m_respuestas.enqueue(ruta); }
+    void responde(Boton boton) { m_respuestas.enqueue(QVariant::fromValue(boton)); }
 
     const QList<Registro> &registro() const { return m_registro; }
     QStringList textos() const;             // every message text, in order
     QString ultimo() const;                 // last message text ("" when none)
+    // Every message in order as "kind|title|icon|buttons|text", the countdown
+    // notice as "aviso|title|interval|text": for comparing the look too.
+    QStringList formas() const;
+    static QString forma(const Registro &r);
     void limpia();                          // forget what was recorded
     // Empty when every dialog had its answer and every answer was used.
     QString verifica() const;
@@ -48,6 +61,8 @@ public:
 
 private:
     QVariant siguiente(Tipo tipo, const QString &texto, const QString &titulo = {});
+    QString archivo(const QVariant &respuesta, const QString &titulo);
+    bool contesta(Tipo tipo, const Caja &caja, const QString &texto, const QString &titulo);
 
     QList<Registro> m_registro;
     QQueue<QVariant> m_respuestas;
