@@ -82,7 +82,15 @@ private slots:
         {
             MensajesGuion guion;
             QVERIFY(!iniciaModulos(dir.path()));
-            QCOMPARE(guion.ultimo(), QStringLiteral("Error en la conexión a la Base de Datos"));
+            // The usual first line, then the cause in Spanish (recognised by
+            // the engine's code, not its English text).
+            const QStringList lineas = guion.ultimo().split('\n');
+            QCOMPARE(lineas.size(), 2);
+            QCOMPARE(lineas.at(0), QStringLiteral("Error en la conexión a la Base de Datos"));
+            QCOMPARE(lineas.at(1), QStringLiteral("La base de datos \"%1\" está en uso por otro "
+                                                  "programa o por otra copia de VIRKO. Ciérrelo y "
+                                                  "vuelva a intentarlo.")
+                                       .arg(QDir::toNativeSeparators(ruta)));
             QCOMPARE(huella(ruta), antes);
         }
         otro.closeWriteChannel();
