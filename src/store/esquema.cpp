@@ -190,6 +190,8 @@ Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaC
     const QFileInfo destino(ruta);
     if (destino.exists() || destino.isSymLink())
         throw yaExiste();
+    // An unsafe lock folder stops the build before anything is made.
+    Firebird::prepara();
     // Every catalogue is read and checked before a file is made.
     const QDir dir(carpetaCatalogos);
     const CatalogoCsv::Catalogo jur =

@@ -5,6 +5,7 @@
 
 #include "basedeprueba.h"
 #include "store/conexion.h"
+#include "store/configuracion.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -103,14 +104,15 @@ private slots:
                             .arg(i)
                             .toUtf8());
         }
+        fijaRutaAplicacion(dir.path()); // the settings beside the file, as virko-creabd reads them
         const QString datos = dir.filePath("Datos");
         const QString destino = datos + "/VIRKO24.FDB";
         const QStringList args = {"--si-falta", "--catalogos", catalogos, "--salida", destino};
+        QString error;
         const auto unidades = [&]() -> int {
             const QString nombre = "revisa";
             int n = -1;
             {
-                QString error;
                 QSqlDatabase db = TDMcx::abreArchivo(nombre, destino, &error);
                 if (db.isOpen()) {
                     QSqlQuery q(db);
@@ -136,7 +138,7 @@ private slots:
             }
             p.waitForFinished(60000);
             if (QFileInfo::exists(destino)) {
-                QCOMPARE(unidades(), kUnidades); // complete, or not there at all
+                QVERIFY2(unidades() == kUnidades, qPrintable(error)); // complete, or not there at all
                 QVERIFY(QFile::remove(destino));
             }
         }
