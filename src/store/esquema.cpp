@@ -201,10 +201,10 @@ Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaC
     const CatalogoCsv::Catalogo clues =
         CatalogoCsv::lee(QStringLiteral("CATCLUES"), dir.filePath(QStringLiteral("catclues.csv")));
 
+    const auto cred = Configuracion::credenciales();
     if (!QDir().mkpath(destino.absolutePath()))
         throw ErrorBD(QStringLiteral("No se pudo crear la carpeta \"%1\".")
                           .arg(QDir::toNativeSeparators(destino.absolutePath())));
-    const auto cred = Configuracion::credenciales();
     borraTemporalesViejos(ruta);
     const QString temporal = destino.absoluteDir().filePath(
         prefijoTemporal(ruta) +
