@@ -216,6 +216,7 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
                         {}};
 
     r.filas.reserve(registros.size());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     for (const LectorCsv::Registro &reg : std::as_const(registros)) {
         if (reg.campos.size() != reglas.size())
             throw ErrorBD(QStringLiteral("Catálogo \"%1\", línea %2: se esperaban %3 campos y hay "
@@ -227,7 +228,7 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
         QStringList fila;
         fila.reserve(reglas.size());
         for (int i = 0; i < reglas.size(); ++i) {
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            utf8.resetState();
             const QString v = utf8.decode(reg.campos.at(i));
             if (utf8.hasError())
                 throw ErrorBD(enLinea(nombre, reg.linea, comoEnArchivo.at(i), v,

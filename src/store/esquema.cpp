@@ -209,11 +209,10 @@ Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaC
     const QString temporal = destino.absoluteDir().filePath(
         prefijoTemporal(ruta) +
         QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp"));
-    Firebird::creaArchivo(temporal, cred.usuario, cred.contrasena);
-
     const QString nombre = QStringLiteral("construye-") + QUuid::createUuid().toString();
     Resumen r;
     try {
+        Firebird::creaArchivo(temporal, cred.usuario, cred.contrasena);
         QString error;
         {
             QSqlDatabase db = TDMcx::abreArchivo(nombre, temporal, &error);
