@@ -11,19 +11,19 @@
 namespace {
 
 enum class Regla {
-    Texto,       // at most "ancho" characters
-    Clave,       // exactly "ancho" characters
-    Digitos,     // exactly "ancho" digits
-    Mes,         // "01" to "12"
-    Entero,      // digits only, within INTEGER
+    Texto,   // at most "ancho" characters
+    Clave,   // exactly "ancho" characters
+    Digitos, // exactly "ancho" digits
+    Mes,     // "01" to "12"
+    Entero,  // digits only, within INTEGER
 };
 
 struct Columna {
     const char *nombre; // as the table names it
     Regla regla;
     int ancho;
-    bool requerida;     // must be in the header
-    bool llena;         // must not be empty
+    bool requerida; // must be in the header
+    bool llena;     // must not be empty
 };
 
 // Widths are those of the tables' columns.
@@ -240,10 +240,9 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
         for (Vista &u : unicas) {
             if (u.columna < 0)
                 continue;
-            const QString llave = u.dentroDe < 0
-                                      ? clave(fila.at(u.columna))
-                                      : clave(fila.at(u.dentroDe)) + QChar(0) +
-                                            clave(fila.at(u.columna));
+            const QString llave =
+                u.dentroDe < 0 ? clave(fila.at(u.columna))
+                               : clave(fila.at(u.dentroDe)) + QChar(0) + clave(fila.at(u.columna));
             const auto previa = u.vistos.constFind(llave);
             if (previa != u.vistos.cend())
                 throw ErrorBD(enLinea(

@@ -46,7 +46,7 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
     db.setPassword(cred.contrasena);
     if (db.open())
         return db;
-    QString texto = db.lastError().text();
+    const QString texto = db.lastError().text();
     QString motivo;
     if (host.isEmpty()) {
         // The driver keeps only the SQLCODE; the engine's own numbers tell a
@@ -54,6 +54,7 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
         try {
             motivo = Firebird::diagnosticaApertura(ruta, cred.usuario, cred.contrasena).causa(ruta);
         } catch (const ErrorBD &) {
+            // No client library to ask: the driver's text stands.
         }
     }
     falla(motivo.isEmpty() ? texto : motivo, motivo);

@@ -7,12 +7,11 @@
 #include "store/errorbd.h"
 #include "store/firebird.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
