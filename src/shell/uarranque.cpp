@@ -63,10 +63,10 @@ bool iniciaModulos(const QString &rutaAplicacion)
     if (!DMcx->abierta()) {
         QTextStream(stderr) << "VIRKO: " << DMcx->error() << "\n";
         // A cause the user can act on (the file in use by another copy, an
-        // unsafe lock folder) goes on a second line.
+        // unsafe lock folder) follows after a blank line.
         QString texto = QStringLiteral("Error en la conexión a la Base de Datos");
         if (!DMcx->causa().isEmpty())
-            texto += QLatin1Char('\n') + DMcx->causa();
+            texto += QStringLiteral("\n\n") + DMcx->causa();
         terminaModulos();
         mensajes().error(texto);
         return false;

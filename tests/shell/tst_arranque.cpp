@@ -85,12 +85,13 @@ private slots:
         {
             MensajesGuion guion;
             QVERIFY(!iniciaModulos(dir.path()));
-            // The usual first line, then the cause in Spanish (recognised by
+            // The usual first line, then the cause in Spanish after a blank line (recognised by
             // the engine's code, not its English text).
             const QStringList lineas = guion.ultimo().split('\n');
-            QCOMPARE(lineas.size(), 2);
+            QCOMPARE(lineas.size(), 3);
             QCOMPARE(lineas.at(0), QStringLiteral("Error en la conexión a la Base de Datos"));
-            QCOMPARE(lineas.at(1), QStringLiteral("La base de datos \"%1\" está en uso por otro "
+            QCOMPARE(lineas.at(1), QString());
+            QCOMPARE(lineas.at(2), QStringLiteral("La base de datos \"%1\" está en uso por otro "
                                                   "programa o por otra copia de VIRKO. Ciérrelo y "
                                                   "vuelva a intentarlo.")
                                        .arg(QDir::toNativeSeparators(ruta)));
@@ -176,11 +177,12 @@ private slots:
             MensajesGuion guion;
             QVERIFY(!iniciaModulos(carpeta));
             const QStringList lineas = guion.ultimo().split('\n');
-            QCOMPARE(lineas.size(), 2);
+            QCOMPARE(lineas.size(), 3);
             QCOMPARE(lineas.at(0), QStringLiteral("Error en la conexión a la Base de Datos"));
-            QVERIFY2(lineas.at(1).startsWith(QStringLiteral("La carpeta de bloqueos de Firebird \"%1\" es un enlace simbólico")
+            QCOMPARE(lineas.at(1), QString());
+            QVERIFY2(lineas.at(2).startsWith(QStringLiteral("La carpeta de bloqueos de Firebird \"%1\" es un enlace simbólico")
                                                  .arg(qEnvironmentVariable("VIRKO_PRUEBA_PLANTADA"))),
-                     qPrintable(lineas.at(1)));
+                     qPrintable(lineas.at(2)));
             QVERIFY(!DMcx && !MDcat && !MDtbl);
             return;
         }
