@@ -204,6 +204,11 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
                                          "encabezado.")
                               .arg(nombre, QString::fromLatin1(e.nombre).toLower()));
 
+    // A catalogue with no rows would leave every list of the windows empty.
+    if (registros.isEmpty())
+        throw ErrorBD(QStringLiteral("El catálogo \"%1\" no tiene filas, solo el encabezado.")
+                          .arg(nombre));
+
     struct Vista {
         int columna;
         int dentroDe;

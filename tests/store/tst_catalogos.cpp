@@ -280,6 +280,9 @@ private slots:
         QTest::newRow("nombre de mes repetido")
             << "catmeses.csv" << QByteArray("IDMES,DESCRIPCIONMES\r\n01,ENERO\r\n02,ENERO\r\n")
             << "línea 3, columna \"DESCRIPCIONMES\", valor \"ENERO\": está repetido";
+        QTest::newRow("solo el encabezado")
+            << "catjur.csv" << QByteArray("jurisdiccion,catalog_key,jur_efe_key\r\n\r\n")
+            << "no tiene filas, solo el encabezado";
         QTest::newRow("comillas sin cerrar")
             << "catmeses.csv" << QByteArray("idmes,descripcionmes\n01,ENERO\n02,\"FEB\n03,MARZO\n")
             << "línea 3: unas comillas abiertas no se cierran";
