@@ -14,8 +14,6 @@
 #include <QTextStream>
 #include <QTranslator>
 
-
-
 static void inicializaRecursos()
 {
     Q_INIT_RESOURCE(virko);
@@ -64,8 +62,13 @@ bool iniciaModulos(const QString &rutaAplicacion)
     DMcx = new TDMcx(rutaAplicacion);
     if (!DMcx->abierta()) {
         QTextStream(stderr) << "VIRKO: " << DMcx->error() << "\n";
+        // A cause the user can act on (the file in use by another copy, an
+        // unsafe lock folder) follows after a blank line.
+        QString texto = QStringLiteral("Error en la conexión a la Base de Datos");
+        if (!DMcx->causa().isEmpty())
+            texto += QStringLiteral("\n\n") + DMcx->causa();
         terminaModulos();
-        mensajes().error(QStringLiteral("Error en la conexión a la Base de Datos"));
+        mensajes().error(texto);
         return false;
     }
     MDcat = new TMDcat;

@@ -1,6 +1,7 @@
 #include "store/conexion.h"
 
 #include "store/configuracion.h"
+#include "store/errorbd.h"
 #include "store/firebird.h"
 
 #include <QFileInfo>
@@ -11,18 +12,31 @@ const QString TDMcx::kConexion = QStringLiteral("virko");
 TDMcx *DMcx = nullptr;
 
 QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ruta,
-                                QString *error, const QString &host)
+                                QString *error, const QString &host, QString *causa)
 {
-    Firebird::prepara();
+    const auto falla = [&](const QString &texto, const QString &motivo) {
+        if (error)
+            *error = texto;
+        if (causa)
+            *causa = motivo;
+    };
+    Configuracion::Credenciales cred;
+    try {
+        // An unsafe lock folder or an unreadable settings file stops every
+        // open: the driver is not even loaded.
+        Firebird::prepara();
+        cred = Configuracion::credenciales();
+    } catch (const ErrorBD &e) {
+        falla(e.mensaje(), e.mensaje());
+        return {};
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nombreConexion);
     // An attach never creates a file, but a clearer message for the usual case
     // (and no engine start-up for nothing).
     if (host.isEmpty() && !QFileInfo(ruta).isFile()) {
-        if (error)
-            *error = QStringLiteral("No existe el archivo de base de datos \"%1\".").arg(ruta);
+        falla(QStringLiteral("No existe el archivo de base de datos \"%1\".").arg(ruta), {});
         return db;
     }
-    const auto cred = Configuracion::credenciales();
     db.setDatabaseName(ruta);
     if (!host.isEmpty()) {
         db.setHostName(host);
@@ -30,8 +44,20 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
     }
     db.setUserName(cred.usuario);
     db.setPassword(cred.contrasena);
-    if (!db.open() && error)
-        *error = db.lastError().text();
+    if (db.open())
+        return db;
+    const QString texto = db.lastError().text();
+    QString motivo;
+    if (host.isEmpty()) {
+        // The driver keeps only the SQLCODE; the engine's own numbers tell a
+        // file held by another program from a damaged one.
+        try {
+            motivo = Firebird::diagnosticaApertura(ruta, cred.usuario, cred.contrasena).causa(ruta);
+        } catch (const ErrorBD &) {
+            // No client library to ask: the driver's text stands.
+        }
+    }
+    falla(motivo.isEmpty() ? texto : motivo, motivo);
     return db;
 }
 
@@ -41,10 +67,12 @@ TDMcx::TDMcx(const QString &rutaAplicacion, QObject *parent) : QObject(parent)
         fijaRutaAplicacion(rutaAplicacion);
     else
         RutaAplicacion(); // the executable's folder
-    const QSqlDatabase db = abreArchivo(kConexion, Rutas::baseDatos(), &m_error);
+    const QSqlDatabase db = abreArchivo(kConexion, Rutas::baseDatos(), &m_error, {}, &m_causa);
     m_abierta = db.isOpen();
-    if (m_abierta)
+    if (m_abierta) {
         m_error.clear();
+        m_causa.clear();
+    }
 }
 
 TDMcx::~TDMcx()

@@ -1,13 +1,13 @@
 #include "store/configuracion.h"
 
 #include "store/errorbd.h"
+#include "store/ini.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
 
 namespace {
 QString &ruta()
@@ -16,11 +16,16 @@ QString &ruta()
     return r;
 }
 
-QString valor(const QString &clave, const QString &porDefecto = {})
+// Read anew each time, as the file may change while the application runs.
+// A missing file or key gives the default; an unreadable file throws.
+QString valor(const QString &seccion, const QString &clave, const QString &porDefecto = {})
 {
-    QSettings ini(Rutas::configuracion(), QSettings::IniFormat);
-    return ini.value(clave, porDefecto).toString();
+    return ArchivoIni::lee(Rutas::configuracion()).valor(seccion, clave).value_or(porDefecto);
 }
+
+const QString kBaseDatos = QStringLiteral("BASEDATOS");
+const QString kInstalacion = QStringLiteral("INSTALACION");
+const QString kTipoConexion = QStringLiteral("TIPOCONEXION");
 } // namespace
 
 QString RutaAplicacion()
@@ -55,18 +60,18 @@ QString Rutas::aseguraEnvios()
 
 Configuracion::Credenciales Configuracion::credenciales()
 {
-    return {valor(QStringLiteral("BASEDATOS/Usuario"), QStringLiteral("SYSDBA")),
-            valor(QStringLiteral("BASEDATOS/Contrasena"))};
+    return {valor(kBaseDatos, QStringLiteral("Usuario"), QStringLiteral("SYSDBA")),
+            valor(kBaseDatos, QStringLiteral("Contrasena"))};
 }
 
 QString Configuracion::claveEntidad()
 {
-    return valor(QStringLiteral("INSTALACION/ClaveEntidad"), QStringLiteral("12")).trimmed();
+    return valor(kInstalacion, QStringLiteral("ClaveEntidad"), QStringLiteral("12")).trimmed();
 }
 
 QString Configuracion::prefijoClues()
 {
-    return valor(QStringLiteral("INSTALACION/PrefijoClues"), QStringLiteral("GR")).trimmed().toUpper();
+    return valor(kInstalacion, QStringLiteral("PrefijoClues"), QStringLiteral("GR")).trimmed().toUpper();
 }
 
 QString Configuracion::validaInstalacion()
@@ -75,36 +80,51 @@ QString Configuracion::validaInstalacion()
     // and two letters is refused before the first statement runs.
     static const QRegularExpression dosDigitos(QStringLiteral("^[0-9]{2}$"));
     static const QRegularExpression dosLetras(QStringLiteral("^[A-Z]{2}$"));
-    if (!dosDigitos.match(claveEntidad()).hasMatch())
+    QString clave;
+    QString prefijo;
+    try {
+        clave = claveEntidad();
+        prefijo = prefijoClues();
+    } catch (const ErrorBD &e) {
+        return e.mensaje();
+    }
+    if (!dosDigitos.match(clave).hasMatch())
         return QStringLiteral("La clave de entidad de la instalación (ClaveEntidad = \"%1\") no es "
                               "válida: deben ser dos dígitos. Corrija el archivo %2.")
-            .arg(claveEntidad(), QDir::toNativeSeparators(Rutas::configuracion()));
-    if (!dosLetras.match(prefijoClues()).hasMatch())
+            .arg(recortaParaMensaje(clave), QDir::toNativeSeparators(Rutas::configuracion()));
+    if (!dosLetras.match(prefijo).hasMatch())
         return QStringLiteral("El prefijo de CLUES de la instalación (PrefijoClues = \"%1\") no es "
                               "válido: deben ser dos letras. Corrija el archivo %2.")
-            .arg(prefijoClues(), QDir::toNativeSeparators(Rutas::configuracion()));
+            .arg(recortaParaMensaje(prefijo), QDir::toNativeSeparators(Rutas::configuracion()));
     return {};
+}
+
+// The hosts only fill the connection settings window; they are not worth a
+// second message when the file has become unreadable after start-up (the
+// save that follows reports it).
+static QString host(const QString &clave, const QString &porDefecto)
+{
+    try {
+        return valor(kTipoConexion, clave, porDefecto);
+    } catch (const ErrorBD &) {
+        return porDefecto;
+    }
 }
 
 QString Configuracion::hostRed()
 {
-    return valor(QStringLiteral("TIPOCONEXION/HostRed"), QStringLiteral("192.168.1.10"));
+    return host(QStringLiteral("HostRed"), QStringLiteral("192.168.1.10"));
 }
 
 QString Configuracion::hostWeb()
 {
-    return valor(QStringLiteral("TIPOCONEXION/HostWeb"), QStringLiteral("virko.saludgro.example"));
+    return host(QStringLiteral("HostWeb"), QStringLiteral("virko.saludgro.example"));
 }
 
 void Configuracion::guardaServidor(const QString &servidor)
 {
-    const QString archivo = Rutas::configuracion();
-    QSettings ini(archivo, QSettings::IniFormat);
-    ini.setValue(QStringLiteral("TIPOCONEXION/Servidor"), servidor);
-    ini.sync();
-    if (ini.status() != QSettings::NoError)
-        throw ErrorBD(QStringLiteral("No se pudo escribir el archivo de configuración \"%1\".")
-                          .arg(QDir::toNativeSeparators(archivo)));
-    // The file holds the database password: keep it to its owner.
-    QFile::setPermissions(archivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The write keeps every other line, so it starts by reading them.
+    ArchivoIni ini = ArchivoIni::lee(Rutas::configuracion(), ArchivoIni::Para::Escribir);
+    ini.fija(kTipoConexion, QStringLiteral("Servidor"), servidor);
+    ini.guarda();
 }

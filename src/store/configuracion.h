@@ -27,6 +27,10 @@ struct Credenciales {
     QString contrasena;
 };
 
+// Every value comes from virko.ini; a missing file or key gives the default.
+// A file that exists but can't be read throws ErrorBD from every getter:
+// another state's defaults must never stand in for the installation's own.
+
 // Database user and password. The password is never logged nor shown.
 Credenciales credenciales();
 
@@ -34,16 +38,16 @@ Credenciales credenciales();
 QString claveEntidad();  // two digits
 QString prefijoClues();  // two letters, upper case
 
-// Empty when both constants are well formed; otherwise the Spanish message
-// that explains which one is wrong.
+// Empty when the settings file can be read and both constants are well
+// formed; otherwise the Spanish message that explains what is wrong.
 QString validaInstalacion();
 
 // Default hosts offered by the connection settings window.
 QString hostRed();
 QString hostWeb();
 
-// Writes section TIPOCONEXION, key Servidor, keeping every other entry.
-// Throws ErrorBD when the file can't be written.
+// Writes section TIPOCONEXION, key Servidor, keeping every other line of the
+// file as it is. Throws ErrorBD when the file can't be read or written.
 void guardaServidor(const QString &servidor);
 
 } // namespace Configuracion

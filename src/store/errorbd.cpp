@@ -1,7 +1,15 @@
 #include "store/errorbd.h"
 
-ErrorBD::ErrorBD(const QString &mensaje, int sqlcode)
-    : std::runtime_error(mensaje.toStdString()), m_mensaje(mensaje), m_sqlcode(sqlcode)
+#include <QDir>
+
+namespace {
+// Status numbers of Firebird (iberror.h).
+constexpr qint64 kYaAbierta = 335545107;       // isc_already_opened
+constexpr qint64 kTransliteracion = 335544565; // isc_transliteration_failed
+} // namespace
+
+ErrorBD::ErrorBD(const QString &mensaje, int sqlcode, const QList<qint64> &gds)
+    : std::runtime_error(mensaje.toStdString()), m_mensaje(mensaje), m_sqlcode(sqlcode), m_gds(gds)
 {
 }
 
@@ -32,8 +40,15 @@ int ErrorBD::sqlcodeDe(const QSqlError &error)
     return ok ? codigo : 0;
 }
 
-ErrorBD::Tipo ErrorBD::clasifica(int sqlcode)
+ErrorBD::Tipo ErrorBD::clasifica(int sqlcode, const QList<qint64> &gds)
 {
+    // "I/O error during lock" (335544344) alone is also the error of a file
+    // that can't be opened at all; the engine adds 335545107 when the cause
+    // is another engine holding the file.
+    if (gds.contains(kYaAbierta))
+        return Tipo::EnUso;
+    if (gds.contains(kTransliteracion))
+        return Tipo::Transliteracion;
     switch (sqlcode) {
     case -803:
         return Tipo::Duplicado;
@@ -45,4 +60,29 @@ ErrorBD::Tipo ErrorBD::clasifica(int sqlcode)
     default:
         return Tipo::General;
     }
+}
+
+QString ErrorBD::causa(const QString &ruta) const
+{
+    const QString archivo = QDir::toNativeSeparators(ruta);
+    switch (tipo()) {
+    case Tipo::EnUso:
+        return QStringLiteral("La base de datos \"%1\" está en uso por otro programa o por otra "
+                              "copia de VIRKO. Ciérrelo y vuelva a intentarlo.")
+            .arg(archivo);
+    case Tipo::Transliteracion:
+        return QStringLiteral("La ruta \"%1\" tiene caracteres que no se pueden convertir con el "
+                              "idioma del sistema. Inicie VIRKO con un idioma UTF-8 (por ejemplo "
+                              "LANG=es_MX.UTF-8).")
+            .arg(archivo);
+    default:
+        return {};
+    }
+}
+
+QString recortaParaMensaje(const QString &valor, qsizetype maximo)
+{
+    if (valor.size() <= maximo)
+        return valor;
+    return valor.left(maximo - 1) + QStringLiteral("…");
 }

@@ -1,27 +1,47 @@
 #pragma once
 // One exception type for the core: it carries the database's (or the file
-// layer's) message and, for database errors, Firebird's SQLCODE.
+// layer's) message and, for database errors, Firebird's SQLCODE and, when
+// they are known, its status numbers (GDS codes).
 
+#include <QList>
 #include <QSqlError>
 #include <QString>
 #include <stdexcept>
 
 class ErrorBD : public std::runtime_error {
 public:
-    enum class Tipo { General, Duplicado, TablaInexistente, Conexion };
+    enum class Tipo {
+        General,
+        Duplicado,
+        TablaInexistente,
+        Conexion,
+        EnUso,          // another program or copy of VIRKO holds the file
+        Transliteracion // the path can't be converted to the system's character set
+    };
 
-    explicit ErrorBD(const QString &mensaje, int sqlcode = 0);
+    explicit ErrorBD(const QString &mensaje, int sqlcode = 0, const QList<qint64> &gds = {});
     explicit ErrorBD(const QSqlError &error, const QString &contexto = {});
 
     const QString &mensaje() const { return m_mensaje; }
     int sqlcode() const { return m_sqlcode; }
-    Tipo tipo() const { return clasifica(m_sqlcode); }
+    const QList<qint64> &gds() const { return m_gds; }
+    Tipo tipo() const { return clasifica(m_sqlcode, m_gds); }
 
-    // Firebird errors are told apart by SQLCODE, never by their English text.
-    static Tipo clasifica(int sqlcode);
+    // Firebird errors are told apart by SQLCODE and GDS code, never by their
+    // English text.
+    static Tipo clasifica(int sqlcode, const QList<qint64> &gds = {});
     static int sqlcodeDe(const QSqlError &error);
+
+    // What the user is told about a failed open of the database file "ruta"
+    // when its cause is one they can act on; "" otherwise.
+    QString causa(const QString &ruta) const;
 
 private:
     QString m_mensaje;
     int m_sqlcode = 0;
+    QList<qint64> m_gds;
 };
+
+// A value from outside (a setting, a catalogue field) echoed in a message is
+// cut to about this many characters, ending in "…".
+QString recortaParaMensaje(const QString &valor, qsizetype maximo = 80);

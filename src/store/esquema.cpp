@@ -1,18 +1,29 @@
 #include "store/esquema.h"
 
+#include "store/catalogocsv.h"
 #include "store/configuracion.h"
 #include "store/conexion.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
 #include "store/firebird.h"
-#include "store/lectorcsv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -75,63 +86,135 @@ QStringList Esquema::sentencias()
     };
 }
 
-int Esquema::cargaCatalogo(QSqlDatabase db, const QString &tabla, const QString &archivoCsv)
+int Esquema::cargaCatalogo(QSqlDatabase db, const CatalogoCsv::Catalogo &catalogo)
 {
-    QFile f(archivoCsv);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ErrorBD(QStringLiteral("No se pudo leer el catálogo \"%1\".")
-                          .arg(QDir::toNativeSeparators(archivoCsv)));
-    QList<QStringList> filas = LectorCsv::lee(f.readAll());
-    if (filas.isEmpty())
-        throw ErrorBD(QStringLiteral("El catálogo \"%1\" está vacío.").arg(archivoCsv));
-    const QStringList columnas = filas.takeFirst();
     QStringList marcas;
-    for (int i = 0; i < columnas.size(); ++i)
+    for (qsizetype i = 0; i < catalogo.columnas.size(); ++i)
         marcas << QStringLiteral("?");
-    // Column names come from the file's header: accept plain identifiers only.
-    for (const QString &c : columnas)
-        for (const QChar ch : c)
-            if (!(ch.isLetterOrNumber() && ch.unicode() < 128) && ch != QLatin1Char('_'))
-                throw ErrorBD(QStringLiteral("Encabezado no válido en \"%1\": %2").arg(archivoCsv, c));
-
+    // The column names are the table's own, checked against the header.
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(tabla, columnas.join(QStringLiteral(", ")),
+                       .arg(catalogo.tabla, catalogo.columnas.join(QStringLiteral(", ")),
                             marcas.join(QStringLiteral(", ")))))
-        throw ErrorBD(q.lastError(), tabla);
+        throw ErrorBD(q.lastError(), catalogo.tabla);
     int n = 0;
-    for (const QStringList &fila : std::as_const(filas)) {
-        if (fila.size() != columnas.size())
-            throw ErrorBD(QStringLiteral("Línea %1 de \"%2\": se esperaban %3 campos y hay %4.")
-                              .arg(n + 2)
-                              .arg(archivoCsv)
-                              .arg(columnas.size())
-                              .arg(fila.size()));
-        for (int i = 0; i < fila.size(); ++i)
-            q.bindValue(i, fila.at(i));
+    for (const QStringList &fila : catalogo.filas) {
+        for (qsizetype i = 0; i < fila.size(); ++i)
+            q.bindValue(int(i), fila.at(i));
         if (!q.exec())
-            throw ErrorBD(q.lastError(), tabla);
+            throw ErrorBD(q.lastError(), catalogo.tabla);
         ++n;
     }
     return n;
 }
 
+namespace {
+
+// ".VIRKO24.FDB.<random>.tmp" beside the target: the file is built under
+// this name and only gets the target's name once it is complete.
+QString prefijoTemporal(const QString &ruta)
+{
+    return QLatin1Char('.') + QFileInfo(ruta).fileName() + QLatin1Char('.');
+}
+
+// Files left by a build that was killed: nobody has them open (the engine
+// holds a lock on a file it has attached), so they are removed.
+void borraTemporalesViejos(const QString &ruta)
+{
+    const QDir dir = QFileInfo(ruta).absoluteDir();
+    const QStringList viejos =
+        dir.entryList({prefijoTemporal(ruta) + QStringLiteral("*.tmp")},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &nombre : viejos) {
+        const QString viejo = dir.filePath(nombre);
+#ifdef Q_OS_UNIX
+        const int fd = open(QFile::encodeName(viejo).constData(), O_RDONLY | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            QFile::remove(viejo);
+        close(fd);
+#else
+        QFile::remove(viejo); // fails while another build has it open
+#endif
+    }
+}
+
+// Gives the finished file its name, never over an existing file.
+void renombraSinReemplazar(const QString &desde, const QString &hacia)
+{
+    const auto falla = [&](const QString &motivo) {
+        throw ErrorBD(QStringLiteral("No se pudo dar su nombre a la base de datos \"%1\": %2")
+                          .arg(QDir::toNativeSeparators(hacia), motivo),
+                      -902);
+    };
+#ifdef Q_OS_LINUX
+    const QByteArray a = QFile::encodeName(desde);
+    const QByteArray b = QFile::encodeName(hacia);
+    if (renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            falla(errno == EEXIST ? QStringLiteral("ya existe y no se sobrescribe.")
+                                  : QString::fromLocal8Bit(std::strerror(errno)));
+        // A file system without the flag: a hard link also fails on an
+        // existing name.
+        if (link(a.constData(), b.constData()) != 0)
+            falla(errno == EEXIST ? QStringLiteral("ya existe y no se sobrescribe.")
+                                  : QString::fromLocal8Bit(std::strerror(errno)));
+        unlink(a.constData());
+    }
+    // The new name survives a power cut once the folder is on disk.
+    const int dir = open(QFile::encodeName(QFileInfo(hacia).absolutePath()).constData(),
+                         O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+#else
+    // QFile::rename never replaces an existing file.
+    if (!QFile::rename(desde, hacia))
+        falla(QFileInfo::exists(hacia) ? QStringLiteral("ya existe y no se sobrescribe.")
+                                       : QStringLiteral("no se pudo renombrar."));
+#endif
+}
+
+} // namespace
+
 Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaCatalogos)
 {
-    if (QFileInfo::exists(ruta))
-        throw ErrorBD(QStringLiteral("El archivo \"%1\" ya existe; no se sobrescribe.")
-                          .arg(QDir::toNativeSeparators(ruta)),
-                      -902);
-    QDir().mkpath(QFileInfo(ruta).absolutePath());
-    const auto cred = Configuracion::credenciales();
-    Firebird::creaArchivo(ruta, cred.usuario, cred.contrasena);
+    const auto yaExiste = [&] {
+        return ErrorBD(QStringLiteral("El archivo \"%1\" ya existe; no se sobrescribe.")
+                           .arg(QDir::toNativeSeparators(ruta)),
+                       -902);
+    };
+    const QFileInfo destino(ruta);
+    if (destino.exists() || destino.isSymLink())
+        throw yaExiste();
+    // An unsafe lock folder stops the build before anything is made.
+    Firebird::prepara();
+    // Every catalogue is read and checked before a file is made.
+    const QDir dir(carpetaCatalogos);
+    const CatalogoCsv::Catalogo jur =
+        CatalogoCsv::lee(QStringLiteral("CATJUR"), dir.filePath(QStringLiteral("catjur.csv")));
+    const CatalogoCsv::Catalogo meses =
+        CatalogoCsv::lee(QStringLiteral("CATMESES"), dir.filePath(QStringLiteral("catmeses.csv")));
+    const CatalogoCsv::Catalogo clues =
+        CatalogoCsv::lee(QStringLiteral("CATCLUES"), dir.filePath(QStringLiteral("catclues.csv")));
 
+    const auto cred = Configuracion::credenciales();
+    if (!QDir().mkpath(destino.absolutePath()))
+        throw ErrorBD(QStringLiteral("No se pudo crear la carpeta \"%1\".")
+                          .arg(QDir::toNativeSeparators(destino.absolutePath())));
+    borraTemporalesViejos(ruta);
+    const QString temporal = destino.absoluteDir().filePath(
+        prefijoTemporal(ruta) +
+        QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp"));
     const QString nombre = QStringLiteral("construye-") + QUuid::createUuid().toString();
     Resumen r;
     try {
+        Firebird::creaArchivo(temporal, cred.usuario, cred.contrasena);
         QString error;
         {
-            QSqlDatabase db = TDMcx::abreArchivo(nombre, ruta, &error);
+            QSqlDatabase db = TDMcx::abreArchivo(nombre, temporal, &error);
             if (!db.isOpen())
                 throw ErrorBD(error);
             QSqlQuery q(db);
@@ -139,19 +222,17 @@ Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaC
                 if (!q.exec(s))
                     throw ErrorBD(q.lastError());
             // The catalogue rows go in together, or not at all.
-            db.transaction();
-            const QDir dir(carpetaCatalogos);
-            r.jurisdicciones = cargaCatalogo(db, QStringLiteral("CATJUR"),
-                                             dir.filePath(QStringLiteral("catjur.csv")));
-            r.meses = cargaCatalogo(db, QStringLiteral("CATMESES"),
-                                    dir.filePath(QStringLiteral("catmeses.csv")));
-            r.unidades = cargaCatalogo(db, QStringLiteral("CATCLUES"),
-                                       dir.filePath(QStringLiteral("catclues.csv")));
+            if (!db.transaction())
+                throw ErrorBD(db.lastError());
+            r.jurisdicciones = cargaCatalogo(db, jur);
+            r.meses = cargaCatalogo(db, meses);
+            r.unidades = cargaCatalogo(db, clues);
             if (!db.commit())
                 throw ErrorBD(db.lastError());
             db.close();
         }
         QSqlDatabase::removeDatabase(nombre);
+        renombraSinReemplazar(temporal, ruta);
     } catch (...) {
         {
             QSqlDatabase db = QSqlDatabase::database(nombre, false);
@@ -161,7 +242,7 @@ Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaC
             }
         }
         QSqlDatabase::removeDatabase(nombre);
-        QFile::remove(ruta);
+        QFile::remove(temporal);
         throw;
     }
     return r;

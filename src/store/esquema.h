@@ -3,6 +3,8 @@
 // their columns taken from the variable dictionary, and the three catalogues
 // loaded from CSV files (catjur.csv, catmeses.csv, catclues.csv).
 
+#include "store/catalogocsv.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -12,9 +14,9 @@ namespace Esquema {
 // CREATE statements of every table and index, in order.
 QStringList sentencias();
 
-// Loads one catalogue from a CSV file whose header names the columns.
-// Returns the number of rows loaded. Throws ErrorBD.
-int cargaCatalogo(QSqlDatabase db, const QString &tabla, const QString &archivoCsv);
+// Inserts the rows of a checked catalogue file. Returns the number of rows
+// loaded. Throws ErrorBD.
+int cargaCatalogo(QSqlDatabase db, const CatalogoCsv::Catalogo &catalogo);
 
 struct Resumen {
     int jurisdicciones = 0;
@@ -22,9 +24,12 @@ struct Resumen {
     int unidades = 0;
 };
 
-// Creates the file, its tables and its catalogues. A file that already
-// exists is never touched (ErrorBD). A build that fails removes the
-// half-made file.
+// Creates the file, its tables and its catalogues. The catalogues are
+// checked whole first; the file is built under a temporary name beside the
+// target and renamed into place only when it is complete and committed, so
+// a failed or killed build never leaves a file under the target's name (the
+// next build removes what a killed one left). A file that already exists is
+// never touched (ErrorBD).
 Resumen construye(const QString &ruta, const QString &carpetaCatalogos);
 
 } // namespace Esquema

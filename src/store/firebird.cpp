@@ -1,7 +1,6 @@
 #include "store/firebird.h"
 
 #include "store/configuracion.h"
-#include "store/errorbd.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,8 +8,15 @@
 
 #include <ibase.h>
 
+#include <clocale>
+#include <cstring>
+
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -31,17 +37,97 @@ QString nombreBiblioteca()
 #endif
 }
 
-void preparaBloqueos()
+#ifdef Q_OS_UNIX
+// The system's reason, in Spanish for the usual cases.
+QString razonSistema(int numero)
+{
+    switch (numero) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permiso denegado");
+    case ENOENT:
+        return QStringLiteral("no existe la carpeta que la contiene");
+    case ENOTDIR:
+        return QStringLiteral("una parte de la ruta no es una carpeta");
+    case EROFS:
+        return QStringLiteral("el disco es de solo lectura");
+    case ENOSPC:
+        return QStringLiteral("no hay espacio en el disco");
+    default:
+        return QString::fromLocal8Bit(std::strerror(numero));
+    }
+}
+
+// "motivo" completes "La carpeta de bloqueos de Firebird "…" ".
+QString rechazoBloqueos(const QString &carpeta, const QString &motivo)
+{
+    return QStringLiteral("La carpeta de bloqueos de Firebird \"%1\" %2. Por seguridad la base "
+                          "de datos solo se abre con una carpeta propia del usuario, con permisos "
+                          "0700: bórrela o avise al administrador del equipo.")
+        .arg(QDir::toNativeSeparators(carpeta), motivo);
+}
+
+QString sinCrear(const QString &carpeta, int numero)
+{
+    return QStringLiteral("No se pudo crear la carpeta de bloqueos de Firebird \"%1\" (%2). Avise "
+                          "al administrador del equipo.")
+        .arg(QDir::toNativeSeparators(carpeta), razonSistema(numero));
+}
+
+// Others must not be able to rename or replace what is inside the folder
+// that holds it: a folder of this user (or root) that only its owner can
+// write, or a sticky one such as /tmp. "" when that holds.
+QString revisaPadre(const QString &carpeta)
+{
+    struct stat st {};
+    const QByteArray padre = QFile::encodeName(QFileInfo(carpeta).absolutePath());
+    if (stat(padre.constData(), &st) != 0)
+        return sinCrear(carpeta, errno);
+    if (!S_ISDIR(st.st_mode))
+        return sinCrear(carpeta, ENOTDIR);
+    if (st.st_mode & S_ISVTX)
+        return {};
+    if ((st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & 022) == 0)
+        return {};
+    return rechazoBloqueos(
+        carpeta, QStringLiteral("está dentro de una carpeta donde otros usuarios pueden reemplazarla"));
+}
+
+// $XDG_RUNTIME_DIR is private to its user by definition; one carried over
+// from another user (sudo, su) is not, and is not used.
+bool sesionPropia(const QString &carpeta)
+{
+    struct stat st {};
+    return QDir::isAbsolutePath(carpeta) &&
+           stat(QFile::encodeName(carpeta).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+#endif
+
+QString preparaBloqueos()
 {
     if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
-        return;
+        return {};
 #ifdef Q_OS_UNIX
-    const QString carpeta =
-        QDir::tempPath() + QStringLiteral("/virko-firebird-%1").arg(static_cast<qulonglong>(getuid()));
-    QDir().mkpath(carpeta);
-    QFile::setPermissions(carpeta, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
+    const QString carpeta = Firebird::carpetaBloqueos();
+    if (QString problema = Firebird::revisaCarpetaBloqueos(carpeta); !problema.isEmpty())
+        return problema;
     qputenv("FIREBIRD_LOCK", QFile::encodeName(carpeta));
+#endif
+    return {};
+}
+
+// The engine reads file names in the character set of the locale, while the
+// driver hands them over in UTF-8: under LANG=C a folder named "Año" could
+// not be opened. A UTF-8 character type makes both agree.
+void preparaIdioma()
+{
+#ifdef Q_OS_UNIX
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
+        return;
+    for (const char *nombre : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_CTYPE, nombre))
+            return;
 #endif
 }
 
@@ -61,12 +147,62 @@ void cargaBibliotecaLocal()
 #endif
 }
 
-using ExecuteImmediate = ISC_STATUS (*)(ISC_STATUS *, isc_db_handle *, isc_tr_handle *,
-                                        unsigned short, const ISC_SCHAR *, unsigned short,
-                                        const XSQLDA *);
-using DetachDatabase = ISC_STATUS (*)(ISC_STATUS *, isc_db_handle *);
-using Interprete = ISC_LONG (*)(ISC_SCHAR *, unsigned int, const ISC_STATUS **);
-using SqlCode = ISC_LONG (*)(const ISC_STATUS *);
+// The few calls of the client library used directly, resolved from the
+// library the driver uses.
+struct Cliente {
+    using ExecuteImmediate = ISC_STATUS (*)(ISC_STATUS *, isc_db_handle *, isc_tr_handle *,
+                                            unsigned short, const ISC_SCHAR *, unsigned short,
+                                            const XSQLDA *);
+    using Attach = ISC_STATUS (*)(ISC_STATUS *, short, const ISC_SCHAR *, isc_db_handle *, short,
+                                  const ISC_SCHAR *);
+    using Detach = ISC_STATUS (*)(ISC_STATUS *, isc_db_handle *);
+    using Interpreta = ISC_LONG (*)(ISC_SCHAR *, unsigned int, const ISC_STATUS **);
+    using SqlCode = ISC_LONG (*)(const ISC_STATUS *);
+
+    QLibrary biblioteca;
+    ExecuteImmediate ejecuta = nullptr;
+    Attach une = nullptr;
+    Detach separa = nullptr;
+    Interpreta interpreta = nullptr;
+    SqlCode sqlcode = nullptr;
+
+    Cliente() : biblioteca(local().isEmpty() ? nombreBiblioteca() : local())
+    {
+        if (!biblioteca.load())
+            throw ErrorBD(QStringLiteral("No se encontró la biblioteca cliente de Firebird: %1")
+                              .arg(biblioteca.errorString()));
+        ejecuta = reinterpret_cast<ExecuteImmediate>(biblioteca.resolve("isc_dsql_execute_immediate"));
+        une = reinterpret_cast<Attach>(biblioteca.resolve("isc_attach_database"));
+        separa = reinterpret_cast<Detach>(biblioteca.resolve("isc_detach_database"));
+        interpreta = reinterpret_cast<Interpreta>(biblioteca.resolve("fb_interpret"));
+        sqlcode = reinterpret_cast<SqlCode>(biblioteca.resolve("isc_sqlcode"));
+        if (!ejecuta || !une || !separa || !interpreta || !sqlcode)
+            throw ErrorBD(QStringLiteral("La biblioteca cliente de Firebird está incompleta."));
+    }
+
+    // The error of a status vector: its text, SQLCODE and GDS codes.
+    ErrorBD error(const ISC_STATUS *estado, const QString &contexto)
+    {
+        QList<qint64> gds;
+        for (int i = 0; i < ISC_STATUS_LENGTH && estado[i] != isc_arg_end;) {
+            const ISC_STATUS tipo = estado[i];
+            if (tipo == isc_arg_warning)
+                break;
+            if (tipo == isc_arg_gds)
+                gds << estado[i + 1];
+            i += tipo == isc_arg_cstring ? 3 : 2;
+        }
+        QString texto;
+        char linea[512];
+        const ISC_STATUS *p = estado;
+        while (interpreta(linea, sizeof linea, &p) > 0) {
+            if (!texto.isEmpty())
+                texto += QLatin1Char(' ');
+            texto += QString::fromLocal8Bit(linea);
+        }
+        return ErrorBD(contexto + texto, static_cast<int>(sqlcode(estado)), gds);
+    }
+};
 
 QString comillas(const QString &texto)
 {
@@ -75,16 +211,83 @@ QString comillas(const QString &texto)
     return QLatin1Char('\'') + r + QLatin1Char('\'');
 }
 
+void agrega(QByteArray &dpb, char clave, const QByteArray &valor)
+{
+    dpb.append(clave);
+    dpb.append(static_cast<char>(qMin<qsizetype>(valor.size(), 255)));
+    dpb.append(valor.left(255));
+}
+
 } // namespace
+
+QString Firebird::carpetaBloqueos()
+{
+#ifdef Q_OS_UNIX
+    // The runtime folder of a session is already private to its user.
+    const QString sesion = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!sesion.isEmpty() && sesionPropia(sesion))
+        return QDir::cleanPath(sesion) + QStringLiteral("/virko-firebird");
+    return QDir::tempPath() +
+           QStringLiteral("/virko-firebird-%1").arg(static_cast<qulonglong>(geteuid()));
+#else
+    return {};
+#endif
+}
+
+QString Firebird::revisaCarpetaBloqueos(const QString &carpeta)
+{
+#ifdef Q_OS_UNIX
+    // Another local user may plant a link, a file or a folder of theirs
+    // under the shared temporary folder before this one exists: the engine
+    // would then write its lock and trace files where they point.
+    const QByteArray ruta = QFile::encodeName(QDir::cleanPath(carpeta));
+    if (const QString problema = revisaPadre(QDir::cleanPath(carpeta)); !problema.isEmpty())
+        return problema;
+    const bool creada = mkdir(ruta.constData(), 0700) == 0;
+    if (!creada && errno != EEXIST)
+        return sinCrear(carpeta, errno);
+    struct stat st {};
+    if (lstat(ruta.constData(), &st) != 0)
+        return sinCrear(carpeta, errno);
+    if (S_ISLNK(st.st_mode))
+        return rechazoBloqueos(carpeta, QStringLiteral("es un enlace simbólico, no una carpeta"));
+    if (!S_ISDIR(st.st_mode))
+        return rechazoBloqueos(carpeta, QStringLiteral("no es una carpeta"));
+    if (st.st_uid != geteuid())
+        return rechazoBloqueos(carpeta, QStringLiteral("pertenece a otro usuario (uid %1)")
+                                            .arg(static_cast<qulonglong>(st.st_uid)));
+    if (creada && (st.st_mode & 07777) != 0700) {
+        // A restrictive umask took bits away from the new folder.
+        const int fd = open(ruta.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (fd >= 0) {
+            if (fchmod(fd, 0700) == 0)
+                fstat(fd, &st);
+            close(fd);
+        }
+    }
+    if ((st.st_mode & 07777) != 0700)
+        return rechazoBloqueos(carpeta, QStringLiteral("tiene permisos %1 y deben ser 0700")
+                                            .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
+#else
+    Q_UNUSED(carpeta);
+#endif
+    return {};
+}
 
 void Firebird::prepara()
 {
     static bool hecho = false;
-    if (hecho)
-        return;
-    hecho = true;
-    preparaBloqueos();
-    cargaBibliotecaLocal();
+    static QString problema;
+    if (!hecho) {
+        hecho = true;
+        problema = preparaBloqueos();
+        if (problema.isEmpty()) {
+            preparaIdioma();
+            cargaBibliotecaLocal();
+        }
+    }
+    if (!problema.isEmpty())
+        throw ErrorBD(problema);
 }
 
 QString Firebird::bibliotecaLocal()
@@ -95,17 +298,7 @@ QString Firebird::bibliotecaLocal()
 void Firebird::creaArchivo(const QString &ruta, const QString &usuario, const QString &contrasena)
 {
     prepara();
-    QLibrary cliente(local().isEmpty() ? nombreBiblioteca() : local());
-    if (!cliente.load())
-        throw ErrorBD(QStringLiteral("No se encontró la biblioteca cliente de Firebird: %1")
-                          .arg(cliente.errorString()));
-    auto ejecuta = reinterpret_cast<ExecuteImmediate>(cliente.resolve("isc_dsql_execute_immediate"));
-    auto separa = reinterpret_cast<DetachDatabase>(cliente.resolve("isc_detach_database"));
-    auto interpreta = reinterpret_cast<Interprete>(cliente.resolve("fb_interpret"));
-    auto sqlcode = reinterpret_cast<SqlCode>(cliente.resolve("isc_sqlcode"));
-    if (!ejecuta || !separa || !interpreta || !sqlcode)
-        throw ErrorBD(QStringLiteral("La biblioteca cliente de Firebird está incompleta."));
-
+    Cliente cliente;
     const QByteArray sentencia =
         QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE 8192 "
                        "DEFAULT CHARACTER SET UTF8")
@@ -114,19 +307,33 @@ void Firebird::creaArchivo(const QString &ruta, const QString &usuario, const QS
     ISC_STATUS_ARRAY estado = {};
     isc_db_handle bd = 0;
     isc_tr_handle tr = 0;
-    if (ejecuta(estado, &bd, &tr, 0, sentencia.constData(), SQL_DIALECT_V6, nullptr)) {
-        const int codigo = static_cast<int>(sqlcode(estado));
-        QString texto;
-        char linea[512];
-        const ISC_STATUS *p = estado;
-        while (interpreta(linea, sizeof linea, &p) > 0) {
-            if (!texto.isEmpty())
-                texto += QLatin1Char(' ');
-            texto += QString::fromLocal8Bit(linea);
-        }
-        throw ErrorBD(QStringLiteral("No se pudo crear la base de datos \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(ruta), texto),
-                      codigo);
+    if (cliente.ejecuta(estado, &bd, &tr, 0, sentencia.constData(), SQL_DIALECT_V6, nullptr)) {
+        const ErrorBD e = cliente.error(
+            estado, QStringLiteral("No se pudo crear la base de datos \"%1\": ")
+                        .arg(QDir::toNativeSeparators(ruta)));
+        const QString causa = e.causa(ruta);
+        throw ErrorBD(causa.isEmpty() ? e.mensaje() : causa, e.sqlcode(), e.gds());
     }
-    separa(estado, &bd);
+    cliente.separa(estado, &bd);
+}
+
+ErrorBD Firebird::diagnosticaApertura(const QString &ruta, const QString &usuario,
+                                      const QString &contrasena)
+{
+    prepara();
+    Cliente cliente;
+    QByteArray dpb(1, static_cast<char>(isc_dpb_version1));
+    agrega(dpb, isc_dpb_user_name, usuario.toUtf8());
+    agrega(dpb, isc_dpb_password, contrasena.toUtf8());
+    agrega(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+    // The name goes as the driver sends it.
+    const QByteArray nombre = ruta.toLocal8Bit();
+    ISC_STATUS_ARRAY estado = {};
+    isc_db_handle bd = 0;
+    if (cliente.une(estado, 0, nombre.constData(), &bd, static_cast<short>(dpb.size()),
+                    dpb.constData()) == 0) {
+        cliente.separa(estado, &bd);
+        return ErrorBD(QString());
+    }
+    return cliente.error(estado, {});
 }

@@ -2,15 +2,30 @@
 // Firebird client set-up shared by every process of the project (the
 // application, the console tool, the database builder, tests and benchmarks).
 
+#include "store/errorbd.h"
+
 #include <QString>
 
 namespace Firebird {
 
-// Prepares the embedded engine once per process: a lock folder the user can
-// write (Firebird's default one is root-only) unless FIREBIRD_LOCK is set, and
-// the client library from "Fbdb" when the application folder carries one.
-// Must run before the QIBASE driver is loaded.
+// Prepares the embedded engine once per process: a lock folder of this user
+// (Firebird's default one is root-only) unless FIREBIRD_LOCK is set, a UTF-8
+// character type so that paths don't depend on the locale, and the client
+// library from "Fbdb" when the application folder carries one. Must run
+// before the QIBASE driver is loaded. Throws ErrorBD when the lock folder
+// can't be used safely; every later call throws the same.
 void prepara();
+
+// The lock folder used when FIREBIRD_LOCK is not set:
+// $XDG_RUNTIME_DIR/virko-firebird, or virko-firebird-<uid> in the temporary
+// folder.
+QString carpetaBloqueos();
+
+// Creates the lock folder (mode 0700) when it is missing and checks that it
+// is a real folder, not a link, owned by this user and closed to everybody
+// else. Returns "" when it can be used; otherwise the Spanish reason, naming
+// the folder.
+QString revisaCarpetaBloqueos(const QString &carpeta);
 
 // Path of the client library in use ("" when the system's is used).
 QString bibliotecaLocal();
@@ -18,5 +33,11 @@ QString bibliotecaLocal();
 // Creates an empty database file (UTF8, dialect 3) through the client
 // library. Throws ErrorBD; an existing file gives SQLCODE -902.
 void creaArchivo(const QString &ruta, const QString &usuario, const QString &contrasena);
+
+// The driver gives only the SQLCODE of a failed open. This attaches to the
+// file through the client library, exactly as the driver does, to learn the
+// engine's status numbers, and detaches at once if the attach works. The
+// result carries SQLCODE 0 and no GDS codes when it worked.
+ErrorBD diagnosticaApertura(const QString &ruta, const QString &usuario, const QString &contrasena);
 
 } // namespace Firebird

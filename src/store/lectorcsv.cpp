@@ -2,59 +2,69 @@
 
 #include "store/errorbd.h"
 
-QList<QStringList> LectorCsv::lee(const QByteArray &bytes)
+QList<LectorCsv::Registro> LectorCsv::lee(const QByteArray &bytes, const QString &origen)
 {
-    QString texto = QString::fromUtf8(bytes);
-    if (texto.startsWith(QChar(0xFEFF)))
-        texto.remove(0, 1);
-    QList<QStringList> filas;
-    QStringList fila;
-    QString campo;
+    // Commas, quotes and line ends are single bytes that never occur inside
+    // a UTF-8 sequence, so the split can run on the bytes.
+    const qsizetype inicio = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    QList<Registro> registros;
+    Registro registro;
+    QByteArray campo;
     bool entreComillas = false;
     bool hayDatos = false;
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const QChar c = texto.at(i);
+    qsizetype linea = 1;
+    qsizetype lineaComillas = 0;
+    registro.linea = 1;
+    const auto cierraRegistro = [&] {
+        if (hayDatos || !campo.isEmpty()) {
+            registro.campos << campo;
+            registros << registro;
+        }
+        registro = Registro{};
+        campo.clear();
+        hayDatos = false;
+    };
+    for (qsizetype i = inicio; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
         if (entreComillas) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < texto.size() && texto.at(i + 1) == QLatin1Char('"')) {
+            if (c == '"') {
+                if (i + 1 < bytes.size() && bytes.at(i + 1) == '"') {
                     campo += c;
                     ++i;
                 } else {
                     entreComillas = false;
                 }
             } else {
+                if (c == '\n')
+                    ++linea;
                 campo += c;
             }
             continue;
         }
-        if (c == QLatin1Char('"')) {
+        if (c == '"') {
             entreComillas = true;
+            lineaComillas = linea;
             hayDatos = true;
-        } else if (c == QLatin1Char(',')) {
-            fila << campo;
+        } else if (c == ',') {
+            registro.campos << campo;
             campo.clear();
             hayDatos = true;
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < texto.size() && texto.at(i + 1) == QLatin1Char('\n'))
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
                 ++i;
-            if (hayDatos || !campo.isEmpty()) {
-                fila << campo;
-                filas << fila;
-            }
-            fila.clear();
-            campo.clear();
-            hayDatos = false;
+            cierraRegistro();
+            ++linea;
+            registro.linea = linea;
         } else {
             campo += c;
             hayDatos = true;
         }
     }
     if (entreComillas)
-        throw ErrorBD(QStringLiteral("El texto termina dentro de un campo entre comillas (registro %1).")
-                          .arg(filas.size() + 1));
-    if (hayDatos || !campo.isEmpty()) {
-        fila << campo;
-        filas << fila;
-    }
-    return filas;
+        throw ErrorBD(QStringLiteral("\"%1\", línea %2: unas comillas abiertas no se cierran antes "
+                                     "del final del archivo.")
+                          .arg(origen)
+                          .arg(lineaComillas));
+    cierraRegistro();
+    return registros;
 }

@@ -12,7 +12,10 @@
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 QByteArray huella(const QString &ruta)
@@ -82,7 +85,16 @@ private slots:
         {
             MensajesGuion guion;
             QVERIFY(!iniciaModulos(dir.path()));
-            QCOMPARE(guion.ultimo(), QStringLiteral("Error en la conexión a la Base de Datos"));
+            // The usual first line, then the cause in Spanish after a blank line (recognised by
+            // the engine's code, not its English text).
+            const QStringList lineas = guion.ultimo().split('\n');
+            QCOMPARE(lineas.size(), 3);
+            QCOMPARE(lineas.at(0), QStringLiteral("Error en la conexión a la Base de Datos"));
+            QCOMPARE(lineas.at(1), QString());
+            QCOMPARE(lineas.at(2), QStringLiteral("La base de datos \"%1\" está en uso por otro "
+                                                  "programa o por otra copia de VIRKO. Ciérrelo y "
+                                                  "vuelva a intentarlo.")
+                                       .arg(QDir::toNativeSeparators(ruta)));
             QCOMPARE(huella(ruta), antes);
         }
         otro.closeWriteChannel();
@@ -107,6 +119,10 @@ private slots:
                                             << "El prefijo de CLUES de la instalación";
         QTest::newRow("prefijo con comilla") << "[INSTALACION]\nPrefijoClues=\"G'\"\n"
                                              << "El prefijo de CLUES de la instalación";
+        // A huge value is echoed cut, not whole.
+        QTest::newRow("entidad enorme") << "[INSTALACION]\nClaveEntidad=" + QString(100000, '9') + "\n"
+                                        << "La clave de entidad de la instalación (ClaveEntidad = \""
+                                               + QString(79, '9') + "…\") no es válida";
     }
     void constantesDeInstalacionInvalidas()
     {
@@ -119,8 +135,78 @@ private slots:
         QVERIFY(!iniciaModulos(dir.path()));
         QCOMPARE(guion.registro().size(), 1);
         QVERIFY2(guion.ultimo().startsWith(inicio), qPrintable(guion.ultimo()));
+        QVERIFY2(guion.ultimo().size() < 300 + Rutas::configuracion().size(), qPrintable(guion.ultimo()));
         QVERIFY(!DMcx && !MDcat && !MDtbl);
         QCOMPARE(huella(Rutas::baseDatos()), antes);
+    }
+
+    // A settings file that exists but can't be read is not taken for a
+    // missing one: the defaults would be another state's.
+    void configuracionIlegible_avisaAntesDeAbrirLaBase_data()
+    {
+        QTest::addColumn<bool>("carpeta"); // a folder in its place, or a file without read permission
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("carpeta") << true << "en su lugar hay una carpeta";
+        QTest::newRow("sin permiso de lectura") << false << "no hay permiso para leerlo";
+    }
+    void configuracionIlegible_avisaAntesDeAbrirLaBase()
+    {
+        QFETCH(bool, carpeta);
+        QFETCH(QString, motivo);
+        if (!carpeta && geteuid() == 0)
+            QSKIP("root lee cualquier archivo");
+        QTemporaryDir dir;
+        preparaCarpeta(dir.path(), carpeta ? QString() : QStringLiteral("[INSTALACION]\nClaveEntidad=17\n"));
+        if (carpeta)
+            QVERIFY(QDir().mkdir(Rutas::configuracion()));
+        else
+            QVERIFY(QFile::setPermissions(Rutas::configuracion(), QFileDevice::WriteOwner));
+        MensajesGuion guion;
+        QVERIFY(!iniciaModulos(dir.path()));
+        QCOMPARE(guion.textos(), QStringList{QStringLiteral("No se pudo leer el archivo de configuración \"%1\": %2.")
+                                                 .arg(QDir::toNativeSeparators(Rutas::configuracion()), motivo)});
+        QVERIFY(!DMcx && !MDcat && !MDtbl);
+        QVERIFY(!QSqlDatabase::contains(TDMcx::kConexion));
+    }
+
+    // The lock folder is set up once per process, so the refusal runs in a
+    // child process of this test, with a link planted where the folder goes.
+    void carpetaDeBloqueosPlantada_noArranca()
+    {
+        if (const QString carpeta = qEnvironmentVariable("VIRKO_PRUEBA_CARPETA"); !carpeta.isEmpty()) {
+            MensajesGuion guion;
+            QVERIFY(!iniciaModulos(carpeta));
+            const QStringList lineas = guion.ultimo().split('\n');
+            QCOMPARE(lineas.size(), 3);
+            QCOMPARE(lineas.at(0), QStringLiteral("Error en la conexión a la Base de Datos"));
+            QCOMPARE(lineas.at(1), QString());
+            QVERIFY2(lineas.at(2).startsWith(QStringLiteral("La carpeta de bloqueos de Firebird \"%1\" es un enlace simbólico")
+                                                 .arg(qEnvironmentVariable("VIRKO_PRUEBA_PLANTADA"))),
+                     qPrintable(lineas.at(2)));
+            QVERIFY(!DMcx && !MDcat && !MDtbl);
+            return;
+        }
+        QTemporaryDir dir;
+        preparaCarpeta(dir.path());
+        QTemporaryDir tmp;
+        QTemporaryDir blanco;
+        const QString plantada = tmp.filePath(QStringLiteral("virko-firebird-%1").arg(geteuid()));
+        QVERIFY(QFile::link(blanco.path(), plantada));
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("TMPDIR", tmp.path());
+        e.remove("XDG_RUNTIME_DIR");
+        e.remove("FIREBIRD_LOCK");
+        e.insert("VIRKO_PRUEBA_CARPETA", dir.path());
+        e.insert("VIRKO_PRUEBA_PLANTADA", plantada);
+        QProcess hijo;
+        hijo.setProcessEnvironment(e);
+        hijo.setProcessChannelMode(QProcess::MergedChannels);
+        hijo.start(QCoreApplication::applicationFilePath(), {"carpetaDeBloqueosPlantada_noArranca"});
+        QVERIFY(hijo.waitForFinished(60000));
+        const QString salida = QString::fromUtf8(hijo.readAll());
+        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TstArranque::carpetaDeBloqueosPlantada_noArranca()"),
+                 qPrintable(salida));
+        QVERIFY(QDir(blanco.path()).isEmpty());
     }
 
     void configuracionPorOmision_yCredencialesDelArchivo()

@@ -177,6 +177,162 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ErrorBD, Esquema::construye(destino, dir.filePath(QStringLiteral("cat"))));
         QVERIFY(!QFileInfo::exists(destino));
     }
+
+    // Each bad catalogue is refused at its first fault, naming the file, the
+    // line, the column and the value, and no file is left behind (not even
+    // the temporary one).
+    void catalogoConValorMalo_data()
+    {
+        QTest::addColumn<QString>("archivo");
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<QString>("fragmento");
+        const QByteArray encabezado =
+            "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
+            "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
+            "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
+            "clavedeestatusdeoperacion\n";
+        // One sound unit, then the row under test on line 3.
+        const auto clues = [&](const QByteArray &clave, const QByteArray &jur,
+                               const QByteArray &mpo, const QByteArray &nombre,
+                               const QByteArray &estatus) {
+            return encabezado +
+                   "GRSSA000110,GUERRERO,01,TIERRA CALIENTE,050,PUNGARABATO,X,SSA,C,T,PRIMER NIVEL,"
+                   "CENTRO DE SALUD,1\n" +
+                   clave + ",GUERRERO," + jur + ",TIERRA CALIENTE," + mpo +
+                   ",PUNGARABATO,X,SSA,C,T,PRIMER NIVEL," + nombre + "," + estatus + "\n";
+        };
+        const auto unidad = [&](const QByteArray &estatus) {
+            return clues("GRSSA000120", "01", "050", "CENTRO", estatus);
+        };
+        const QString estatus = "línea 3, columna \"clavedeestatusdeoperacion\", valor \"%1\": ";
+        QTest::newRow("estatus con decimales")
+            << "catclues.csv" << unidad("3.0") << estatus.arg("3.0") + "debe ser un número entero";
+        QTest::newRow("estatus con letra")
+            << "catclues.csv" << unidad("3a") << estatus.arg("3a") + "debe ser un número entero";
+        QTest::newRow("estatus negativo")
+            << "catclues.csv" << unidad("-3") << estatus.arg("-3") + "debe ser un número entero";
+        QTest::newRow("estatus que no cabe")
+            << "catclues.csv" << unidad("99999999999")
+            << estatus.arg("99999999999") + "es un número demasiado grande";
+        QTest::newRow("estatus vacío")
+            << "catclues.csv" << unidad("") << estatus.arg("") + "no puede estar vacío";
+        QTest::newRow("UTF-8 no válido")
+            << "catclues.csv" << clues("GRSSA000120", "01", "050", "CENTRO \xD1OO", "1")
+            << "línea 3, columna \"nombredelaunidad\", valor \"CENTRO \uFFFDOO\": no es texto UTF-8 válido";
+        QTest::newRow("CLUES corta")
+            << "catclues.csv" << clues("GRSSA00012", "01", "050", "CENTRO", "1")
+            << "columna \"clues\", valor \"GRSSA00012\": debe tener exactamente 11 caracteres";
+        QTest::newRow("CLUES repetida")
+            << "catclues.csv" << clues("GRSSA000110", "01", "050", "CENTRO", "1")
+            << "línea 3, columna \"clues\", valor \"GRSSA000110\": está repetido (ya está en la línea 2)";
+        QTest::newRow("clave de jurisdicción larga")
+            << "catclues.csv" << clues("GRSSA000120", "001", "050", "CENTRO", "1")
+            << "columna \"clavedelajurisdiccion\", valor \"001\": debe tener exactamente 2 caracteres";
+        QTest::newRow("municipio corto")
+            << "catclues.csv" << clues("GRSSA000120", "01", "50", "CENTRO", "1")
+            << "columna \"clavedelmunicipio\", valor \"50\": debe tener exactamente 3 caracteres";
+        const QByteArray largo(300, 'N');
+        QTest::newRow("nombre más largo que su columna (valor recortado)")
+            << "catclues.csv" << clues("GRSSA000120", "01", "050", largo, "1")
+            << "valor \"" + QString(79, 'N') + "…\": tiene más de 250 caracteres";
+        QTest::newRow("campos de menos")
+            << "catclues.csv" << encabezado + "GRSSA000110,GUERRERO,01\n"
+            << "línea 2: se esperaban 13 campos y hay 3";
+        QTest::newRow("columna desconocida")
+            << "catclues.csv" << QByteArray("clues,latitud\nGRSSA000110,17.5\n")
+            << "línea 1: la columna \"latitud\" no es de la tabla CATCLUES";
+        QTest::newRow("columna repetida")
+            << "catclues.csv" << QByteArray("clues,CLUES\nGRSSA000110,GRSSA000110\n")
+            << "línea 1: la columna \"CLUES\" está repetida";
+        QTest::newRow("falta el estatus")
+            << "catclues.csv"
+            << QByteArray("clues,clavedelajurisdiccion,clavedelmunicipio,nombredelmunicipio,"
+                          "nombredetipologia,nombredelaunidad\nGRSSA000110,01,050,P,T,U\n")
+            << "falta la columna \"clavedeestatusdeoperacion\" en el encabezado";
+
+        QTest::newRow("jurisdicciones sin clave de entidad")
+            << "catjur.csv" << QByteArray("jurisdiccion,catalog_key\nNORTE,02\n")
+            << "falta la columna \"jur_efe_key\" en el encabezado";
+        QTest::newRow("clave de entidad no numérica")
+            << "catjur.csv" << QByteArray("jurisdiccion,catalog_key,jur_efe_key\nNORTE,02,NA\n")
+            << "línea 2, columna \"jur_efe_key\", valor \"NA\": deben ser exactamente 2 dígitos";
+        QTest::newRow("jurisdicción repetida (Firebird ignora los blancos finales)")
+            << "catjur.csv"
+            << QByteArray("jurisdiccion,catalog_key,jur_efe_key\nNORTE,02,12\nNORTE ,03,17\n")
+            << "línea 3, columna \"jurisdiccion\", valor \"NORTE \": está repetido (ya está en la línea 2)";
+        QTest::newRow("clave de jurisdicción repetida en la entidad")
+            << "catjur.csv"
+            << QByteArray("jurisdiccion,catalog_key,jur_efe_key\nNORTE,02,12\nCUAUTLA,02,17\nSUR,02,12\n")
+            << "línea 4, columna \"catalog_key\", valor \"02\": está repetido para jur_efe_key \"12\" (ya está en la línea 2)";
+        QTest::newRow("jurisdicción sin nombre")
+            << "catjur.csv" << QByteArray("jurisdiccion,catalog_key,jur_efe_key\n,02,12\n")
+            << "columna \"jurisdiccion\", valor \"\": no puede estar vacío";
+
+        QTest::newRow("mes 13")
+            << "catmeses.csv" << QByteArray("idmes,descripcionmes\n01,ENERO\n13,TRECE\n")
+            << "línea 3, columna \"idmes\", valor \"13\": la clave del mes debe ser de \"01\" a \"12\"";
+        QTest::newRow("mes de un dígito")
+            << "catmeses.csv" << QByteArray("idmes,descripcionmes\n1,ENERO\n")
+            << "valor \"1\": la clave del mes debe ser de \"01\" a \"12\"";
+        QTest::newRow("clave de mes repetida")
+            << "catmeses.csv" << QByteArray("idmes,descripcionmes\n01,ENERO\n01,FEBRERO\n")
+            << "columna \"idmes\", valor \"01\": está repetido";
+        QTest::newRow("nombre de mes repetido")
+            << "catmeses.csv" << QByteArray("IDMES,DESCRIPCIONMES\r\n01,ENERO\r\n02,ENERO\r\n")
+            << "línea 3, columna \"DESCRIPCIONMES\", valor \"ENERO\": está repetido";
+        QTest::newRow("solo el encabezado")
+            << "catjur.csv" << QByteArray("jurisdiccion,catalog_key,jur_efe_key\r\n\r\n")
+            << "no tiene filas, solo el encabezado";
+        QTest::newRow("comillas sin cerrar")
+            << "catmeses.csv" << QByteArray("idmes,descripcionmes\n01,ENERO\n02,\"FEB\n03,MARZO\n")
+            << "línea 3: unas comillas abiertas no se cierran";
+    }
+    void catalogoConValorMalo()
+    {
+        QFETCH(QString, archivo);
+        QFETCH(QByteArray, contenido);
+        QFETCH(QString, fragmento);
+        QTemporaryDir dir;
+        fijaRutaAplicacion(dir.path());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cat")));
+        for (const QString &f : {QStringLiteral("catjur.csv"), QStringLiteral("catmeses.csv"),
+                                 QStringLiteral("catclues.csv")})
+            QVERIFY(QFile::copy(BaseDePrueba::catalogos() + QLatin1Char('/') + f,
+                                dir.filePath(QStringLiteral("cat/") + f)));
+        QFile malo(dir.filePath(QStringLiteral("cat/") + archivo));
+        QVERIFY(malo.remove());
+        QVERIFY(malo.open(QIODevice::WriteOnly));
+        malo.write(contenido);
+        malo.close();
+        const QString destino = dir.filePath(QStringLiteral("Datos/VIRKO24.FDB"));
+        try {
+            Esquema::construye(destino, dir.filePath(QStringLiteral("cat")));
+            QFAIL("se aceptó el catálogo");
+        } catch (const ErrorBD &e) {
+            QVERIFY2(e.mensaje().contains(fragmento), qPrintable(e.mensaje()));
+            QVERIFY2(e.mensaje().contains(QDir::toNativeSeparators(malo.fileName())),
+                     qPrintable(e.mensaje()));
+            QVERIFY2(e.mensaje().size() < 400, qPrintable(e.mensaje()));
+        }
+        QVERIFY(!QFileInfo::exists(destino));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("Datos")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // What the checks let through is stored as it stands: a closed unit
+    // stays closed, keys keep their leading zeros.
+    void catalogoBueno_guardaLosValoresTalCual()
+    {
+        BaseDePrueba base;
+        QCOMPARE(base.valor(QStringLiteral("select clavedeestatusdeoperacion from catclues "
+                                           "where clues = 'GRSSA000190'")).toInt(),
+                 3);
+        QCOMPARE(base.filas(QStringLiteral("select idmes from catmeses where descripcionmes = 'MARZO'")),
+                 QStringList{"03"});
+        QCOMPARE(base.filas(QStringLiteral("select clavedelmunicipio from catclues where clues = 'GRSSA000190'")),
+                 QStringList{"050"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TstCatalogos)
