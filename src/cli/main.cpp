@@ -168,8 +168,7 @@ int sinba(const Argumentos &a)
     o.clues = a.valor(QStringLiteral("clues"));
     if (!o.clues.isEmpty() &&
         !MDcat->lista(Consultas::ListaCluesReporte(o.claveJurisdiccion)).contains(o.clues))
-        return rechaza(QStringLiteral("La CLUES \"%1\" no está en la lista de la jurisdicción %2.")
-                           .arg(o.clues, o.jurisdiccion));
+        return rechaza(cluesFueraDeLista(o.clues, o.jurisdiccion));
     o.mes = a.valor(QStringLiteral("mes"));
     o.claveMes = claveMes(o.mes);
     o.anio = a.valor(QStringLiteral("anio"));
