@@ -81,7 +81,8 @@ QString MensajesGuion::archivoParaAbrir(const QString &titulo, const QString &, 
     return siguiente(Tipo::Abrir, titulo).toString();
 }
 
-void MensajesGuion::abreConAplicacion(const QString &ruta)
+bool MensajesGuion::abreConAplicacion(const QString &ruta)
 {
     m_registro.append({Tipo::AbreArchivo, ruta, {}});
+    return abreArchivoResultado;
 }
