@@ -204,8 +204,9 @@ int xls(const Argumentos &a)
     if (destino.destino == Archivos::Destino::Rechazado)
         return rechaza(destino.motivo);
     if (destino.destino == Archivos::Destino::Existe && !a.tiene(QStringLiteral("reemplaza")))
-        return rechaza(QStringLiteral("El archivo \"%1\" ya existe; use --reemplaza para reemplazarlo.")
-                           .arg(QDir::toNativeSeparators(ruta)));
+        return rechaza(
+            QStringLiteral("El archivo \"%1\" ya existe; use --reemplaza para reemplazarlo.")
+                .arg(QDir::toNativeSeparators(ruta)));
 
     o.claveMesInicial = claveMes(a.valor(QStringLiteral("mes-inicial")));
     o.claveMesFinal = claveMes(a.valor(QStringLiteral("mes-final")));
@@ -264,7 +265,8 @@ QString ajenas(const Argumentos &a, const Trabajo &t)
     for (auto it = a.valores.cbegin(); it != a.valores.cend(); ++it)
         if (!kComunes.contains(it.key()) && !t.opciones.contains(it.key()) &&
             !t.banderas.contains(it.key()))
-            return QStringLiteral("El trabajo %1 no acepta la opción --%2.").arg(t.nombre, it.key());
+            return QStringLiteral("El trabajo %1 no acepta la opción --%2.")
+                .arg(t.nombre, it.key());
     return {};
 }
 
@@ -297,10 +299,11 @@ int main(int argc, char *argv[])
         return rechaza(a.error + verAyuda);
     const Trabajo *t = trabajo(a.orden);
     if (!t)
-        return rechaza(a.orden.isEmpty()
-                           ? QStringLiteral("Indique el trabajo: %1.").arg(nombres.join(QStringLiteral(" o "))) + verAyuda
-                           : QStringLiteral("Trabajo desconocido: \"%1\". Use %2.")
-                                 .arg(a.orden, nombres.join(QStringLiteral(" o "))));
+        return rechaza(a.orden.isEmpty() ? QStringLiteral("Indique el trabajo: %1.")
+                                                   .arg(nombres.join(QStringLiteral(" o "))) +
+                                               verAyuda
+                                         : QStringLiteral("Trabajo desconocido: \"%1\". Use %2.")
+                                               .arg(a.orden, nombres.join(QStringLiteral(" o "))));
     const QString ajena = ajenas(a, *t);
     if (!ajena.isEmpty())
         return rechaza(ajena + verAyuda);

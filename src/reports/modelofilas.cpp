@@ -179,7 +179,8 @@ void ModeloFilas::reordena(const std::function<void()> &cambio)
     cambio();
     aplicaFiltro();
 
-    QList<int> posicion(m_celdas.empty() ? 0 : qsizetype(m_celdas.size() / std::size_t(m_titulos.size())), -1);
+    QList<int> posicion(
+        m_celdas.empty() ? 0 : qsizetype(m_celdas.size() / std::size_t(m_titulos.size())), -1);
     for (qsizetype i = 0; i < m_orden.size(); ++i)
         posicion[m_orden.at(i)] = int(i);
     QModelIndexList nuevos;

@@ -1,7 +1,7 @@
 #pragma once
 // The rows of a query held for a grid: titled columns of texts, sortable by
-// any column and filtered by conditions on columns. Texts are pooled (a month of counts repeats a few values many
-// times), so a year of a state's rows stays small in memory.
+// any column and filtered by conditions on columns. Texts are pooled (a month of counts repeats a
+// few values many times), so a year of a state's rows stays small in memory.
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -28,7 +28,17 @@ public:
 
     // A condition on the text of a column. Two numbers compare by value
     // ("05" equals "5"); anything else as text, letter case aside.
-    enum class Operador { Contiene, Igual, Distinto, Mayor, MayorOIgual, Menor, MenorOIgual, Vacia, NoVacia };
+    enum class Operador {
+        Contiene,
+        Igual,
+        Distinto,
+        Mayor,
+        MayorOIgual,
+        Menor,
+        MenorOIgual,
+        Vacia,
+        NoVacia
+    };
     struct Condicion {
         int columna = 0;
         Operador operador = Operador::Contiene;

@@ -17,12 +17,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
-#include <QItemSelection>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -155,9 +155,6 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
     cierraBuscar->setContext(Qt::WidgetShortcut);
     connect(cierraBuscar, &QShortcut::activated, this, [this] {
         PnlBuscar->hide();
-    Filtro = new TFiltroRejilla(RxDBGrid1, DSexcel, this);
-    LblFiltro = con_nombre(new QLabel(this), "LblFiltro");
-    LblFiltro->hide();
         RxDBGrid1->setFocus();
     });
 
@@ -204,6 +201,7 @@ void TFrmExportaXls::olvidaCarga()
 {
     LblRegistros->clear();
     DSexcel->limpia();
+    Filtro->olvida();
 }
 
 void TFrmExportaXls::CbBAnioSelect()
@@ -252,8 +250,8 @@ void TFrmExportaXls::BCButtonCargarDatosClick()
 
 QList<QWidget *> TFrmExportaXls::entradas() const
 {
-    return {CbBmesIni, CbBmesFin,        CbBAnio,
-            CbBJuris,  RadioGroupVacuna, RxDBGrid1,
+    return {CbBmesIni, CbBmesFin,         CbBAnio,
+            CbBJuris,  RadioGroupVacuna,  RxDBGrid1,
             PnlBuscar, Filtro->PnlFiltro, Filtro->PnlFiltroRapido};
 }
 
@@ -305,9 +303,10 @@ void TFrmExportaXls::BtnGrabaXLSClick()
     }
     BtnGrabaXLS->setEnabled(false);
     if (!mensajes().abreConAplicacion(ruta))
-        mensajes().informa(QStringLiteral("El libro se guardó en \"%1\".\nNo hay un programa que lo "
-                                          "abra en este equipo.")
-                               .arg(mostrada));
+        mensajes().informa(
+            QStringLiteral("El libro se guardó en \"%1\".\nNo hay un programa que lo "
+                           "abra en este equipo.")
+                .arg(mostrada));
 }
 
 void TFrmExportaXls::BCBtnSalirClick()
@@ -360,8 +359,9 @@ QMenu *TFrmExportaXls::creaMenuColumnas(int seccion, QWidget *padre)
     auto *menu = new QMenu(padre);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (seccion >= 0 && seccion < h->count() && !h->isSectionHidden(seccion)) {
-        menu->addAction(QStringLiteral("Ocultar la columna %1").arg(DSexcel->titulos().value(seccion)),
-                        this, [h, seccion] { h->hideSection(seccion); });
+        menu->addAction(
+            QStringLiteral("Ocultar la columna %1").arg(DSexcel->titulos().value(seccion)), this,
+            [h, seccion] { h->hideSection(seccion); });
     }
     QMenu *mostrar = menu->addMenu(QStringLiteral("Mostrar columna"));
     for (int i = 0; i < h->count(); ++i)
@@ -409,33 +409,43 @@ void TFrmExportaXls::creaComandos()
         return a;
     };
     QHeaderView *h = RxDBGrid1->horizontalHeader();
-    AcBuscar = accion(QStringLiteral("Buscar…"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { muestraBuscar(); });
-    AcCopiarCelda = accion(QStringLiteral("Copiar el valor de la celda"), QKeySequence(Qt::CTRL | Qt::Key_C),
-                           [this] { copiaCelda(); });
-    AcCopiarFilas = accion(QStringLiteral("Copiar las filas seleccionadas"),
-                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { copiaFilas(); });
+    AcBuscar = accion(QStringLiteral("Buscar…"), QKeySequence(Qt::CTRL | Qt::Key_F),
+                      [this] { muestraBuscar(); });
+    AcCopiarCelda = accion(QStringLiteral("Copiar el valor de la celda"),
+                           QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copiaCelda(); });
+    AcCopiarFilas =
+        accion(QStringLiteral("Copiar las filas seleccionadas"),
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { copiaFilas(); });
     AcOrdenar = accion(QStringLiteral("Ordenar por la columna (otra vez: al revés)"),
                        QKeySequence(Qt::CTRL | Qt::Key_R), [this] { ordenaPorColumna(); });
-    AcOrdenOriginal = accion(QStringLiteral("Orden original"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
-                             [h] { h->setSortIndicator(-1, Qt::AscendingOrder); });
+    AcOrdenOriginal =
+        accion(QStringLiteral("Orden original"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+               [h] { h->setSortIndicator(-1, Qt::AscendingOrder); });
     AcFiltrar = accion(QStringLiteral("Filtrar…"), QKeySequence(Qt::CTRL | Qt::Key_T),
                        [this] { Filtro->muestraFiltro(); });
-    AcFiltroRapido = accion(QStringLiteral("Mostrar u ocultar el filtro rápido"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-                            [this] { Filtro->alternaRapido(); });
-    AcQuitarFiltros = accion(QStringLiteral("Quitar los filtros"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
-                             [this] { Filtro->quita(); });
-    AcSeleccionarTodo = accion(QStringLiteral("Seleccionar todo"), QKeySequence(Qt::CTRL | Qt::Key_A),
-                               [this] { RxDBGrid1->selectAll(); });
-    AcQuitarSeleccion = accion(QStringLiteral("Quitar la selección"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+    AcFiltroRapido =
+        accion(QStringLiteral("Mostrar u ocultar el filtro rápido"),
+               QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Filtro->alternaRapido(); });
+    AcQuitarFiltros =
+        accion(QStringLiteral("Quitar los filtros"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
+               [this] { Filtro->quita(); });
+    AcSeleccionarTodo =
+        accion(QStringLiteral("Seleccionar todo"), QKeySequence(Qt::CTRL | Qt::Key_A),
+               [this] { RxDBGrid1->selectAll(); });
+    AcQuitarSeleccion = accion(QStringLiteral("Quitar la selección"),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
                                [this] { RxDBGrid1->clearSelection(); });
-    AcInvertirSeleccion = accion(QStringLiteral("Invertir la selección"), QKeySequence(Qt::CTRL | Qt::Key_I),
-                                 [this] { invierteSeleccion(); });
-    AcElegirColumnas = accion(QStringLiteral("Elegir las columnas…"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
-        const QModelIndex i = RxDBGrid1->currentIndex();
-        creaMenuColumnas(i.isValid() ? i.column() : -1, this)
-            ->popup(RxDBGrid1->viewport()->mapToGlobal(QPoint(0, 0)));
-    });
-    AcAjustarAnchos = accion(QStringLiteral("Ajustar el ancho de las columnas"), QKeySequence(Qt::CTRL | Qt::Key_J),
+    AcInvertirSeleccion =
+        accion(QStringLiteral("Invertir la selección"), QKeySequence(Qt::CTRL | Qt::Key_I),
+               [this] { invierteSeleccion(); });
+    AcElegirColumnas =
+        accion(QStringLiteral("Elegir las columnas…"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
+            const QModelIndex i = RxDBGrid1->currentIndex();
+            creaMenuColumnas(i.isValid() ? i.column() : -1, this)
+                ->popup(RxDBGrid1->viewport()->mapToGlobal(QPoint(0, 0)));
+        });
+    AcAjustarAnchos = accion(QStringLiteral("Ajustar el ancho de las columnas"),
+                             QKeySequence(Qt::CTRL | Qt::Key_J),
                              [this] { RxDBGrid1->resizeColumnsToContents(); });
 }
 
@@ -500,7 +510,8 @@ void TFrmExportaXls::ordenaPorColumna()
     const int columna = i.isValid() ? i.column() : h->logicalIndex(0);
     if (columna < 0)
         return;
-    const bool alReves = h->sortIndicatorSection() == columna && h->sortIndicatorOrder() == Qt::AscendingOrder;
+    const bool alReves =
+        h->sortIndicatorSection() == columna && h->sortIndicatorOrder() == Qt::AscendingOrder;
     h->setSortIndicator(columna, alReves ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 

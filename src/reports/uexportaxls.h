@@ -82,7 +82,7 @@ public:
     QMenu *creaMenuColumnas(int seccion, QWidget *padre);
 
     void copiaCelda();
-    void copiaFilas();      // selected rows, shown columns, with the titles
+    void copiaFilas();       // selected rows, shown columns, with the titles
     void ordenaPorColumna(); // the current column; again: the other way round
     void invierteSeleccion();
 

@@ -17,9 +17,9 @@ using Operador = ModeloFilas::Operador;
 
 const QList<Operador> &operadores()
 {
-    static const QList<Operador> r{Operador::Contiene, Operador::Igual,       Operador::Distinto,
-                                   Operador::Mayor,    Operador::MayorOIgual, Operador::Menor,
-                                   Operador::MenorOIgual, Operador::Vacia,    Operador::NoVacia};
+    static const QList<Operador> r{Operador::Contiene,    Operador::Igual,       Operador::Distinto,
+                                   Operador::Mayor,       Operador::MayorOIgual, Operador::Menor,
+                                   Operador::MenorOIgual, Operador::Vacia,       Operador::NoVacia};
     return r;
 }
 
@@ -221,7 +221,8 @@ QString TFiltroRejilla::resumen() const
 {
     QStringList partes;
     for (const ModeloFilas::Condicion &c : m_modelo->filtro()) {
-        QString p = m_modelo->titulos().value(c.columna) + QLatin1Char(' ') + textoOperador(c.operador);
+        QString p =
+            m_modelo->titulos().value(c.columna) + QLatin1Char(' ') + textoOperador(c.operador);
         if (llevaValor(c.operador))
             p += QStringLiteral(" \"%1\"").arg(c.valor);
         partes << p;
@@ -233,7 +234,8 @@ void TFiltroRejilla::actualiza()
 {
     QList<ModeloFilas::Condicion> todas = m_condiciones;
     if (!EdRapido->text().isEmpty() && CbRapidoColumna->currentIndex() >= 0)
-        todas.append({CbRapidoColumna->currentData().toInt(), Operador::Contiene, EdRapido->text()});
+        todas.append(
+            {CbRapidoColumna->currentData().toInt(), Operador::Contiene, EdRapido->text()});
     m_modelo->filtra(todas);
     emit cambiado();
 }

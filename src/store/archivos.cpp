@@ -86,11 +86,13 @@ QString propio(const QString &ruta)
             return QStringLiteral("un archivo de la biblioteca de Firebird de la aplicación");
         for (const char *programa : {"virko", "virko-cli", "virko-creabd"}) {
             const QString nombre = base + QLatin1String(programa);
-            if (mismo(ruta, canonica(nombre)) || mismo(ruta, canonica(nombre + QStringLiteral(".exe"))))
+            if (mismo(ruta, canonica(nombre)) ||
+                mismo(ruta, canonica(nombre + QStringLiteral(".exe"))))
                 return QStringLiteral("un programa de la aplicación");
         }
     }
-    if (QCoreApplication::instance() && mismo(ruta, canonica(QCoreApplication::applicationFilePath())))
+    if (QCoreApplication::instance() &&
+        mismo(ruta, canonica(QCoreApplication::applicationFilePath())))
         return QStringLiteral("un programa de la aplicación");
     if (mismo(ruta, canonica(Rutas::baseDatos())))
         return QStringLiteral("una base de datos de la aplicación");
@@ -137,7 +139,8 @@ QString clase(mode_t modo)
 QString noComun(const QString &ruta, int &numeroError)
 {
     numeroError = 0;
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(QFile::encodeName(ruta).constData(), &st) != 0) {
         if (errno != ENOENT)
             numeroError = errno;
@@ -262,7 +265,8 @@ Archivos::Revision Archivos::revisaDestino(const QString &ruta)
     }
 #ifdef Q_OS_UNIX
     const QByteArray nativa = QFile::encodeName(ruta);
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(nativa.constData(), &st) == 0) {
         if (S_ISREG(st.st_mode)) {
             r.destino = Destino::Existe;
@@ -278,7 +282,8 @@ Archivos::Revision Archivos::revisaDestino(const QString &ruta)
     const QFileInfo fi(ruta);
     if (fi.exists() && !fi.isFile()) {
         r.destino = Destino::Rechazado;
-        r.motivo = QStringLiteral("No se puede escribir en \"%1\": no es un archivo.").arg(mostrada(ruta));
+        r.motivo =
+            QStringLiteral("No se puede escribir en \"%1\": no es un archivo.").arg(mostrada(ruta));
     } else if (fi.exists() || fi.isSymLink()) {
         r.destino = Destino::Existe;
     }
@@ -308,17 +313,20 @@ int Archivos::limpiaTemporales(const QString &ruta)
             !letrasAzar(QStringView(nombre).right(kLetrasAzar)))
             continue;
         const QByteArray camino = QFile::encodeName(it.filePath());
-        struct stat st {};
+        struct stat st {
+        };
         if (::lstat(camino.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != ::geteuid() || st.st_mtime > limite)
             continue;
         const int fd = ::open(camino.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat abierto {};
+        struct stat abierto {
+        };
         // A live writer holds the lock on its temporary until it renames it.
-        if (::fstat(fd, &abierto) == 0 && abierto.st_ino == st.st_ino && abierto.st_dev == st.st_dev &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(camino.constData()) == 0)
+        if (::fstat(fd, &abierto) == 0 && abierto.st_ino == st.st_ino &&
+            abierto.st_dev == st.st_dev && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(camino.constData()) == 0)
             ++quitados;
         ::close(fd);
     }
@@ -378,7 +386,8 @@ bool Archivos::Escritura::abre()
     for (int intento = 0; fd < 0 && intento < 100; ++intento) {
         QString azar;
         for (int i = 0; i < kLetrasAzar; ++i)
-            azar += QLatin1Char(letras[QRandomGenerator::global()->bounded(int(sizeof letras) - 1)]);
+            azar +=
+                QLatin1Char(letras[QRandomGenerator::global()->bounded(int(sizeof letras) - 1)]);
         d->temporal = prefijo + azar;
         fd = ::open(QFile::encodeName(d->temporal).constData(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -393,7 +402,8 @@ bool Archivos::Escritura::abre()
         return d->fallaSistema(EEXIST);
     }
     ::flock(fd, LOCK_EX | LOCK_NB); // marks it as in use; see limpiaTemporales
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(d->ruta).constData(), &st) == 0 && S_ISREG(st.st_mode))
         ::fchmod(fd, st.st_mode & 07777);
     d->dispositivo.fd = fd;
@@ -443,7 +453,8 @@ bool Archivos::Escritura::confirma()
     const QString tipo = noComun(d->ruta, numero);
     if (!tipo.isEmpty())
         return fallaYCancela(0, QStringLiteral("El destino %1, no un archivo").arg(tipo));
-    if (::rename(QFile::encodeName(d->temporal).constData(), QFile::encodeName(d->ruta).constData()) != 0)
+    if (::rename(QFile::encodeName(d->temporal).constData(),
+                 QFile::encodeName(d->ruta).constData()) != 0)
         return fallaYCancela(errno);
     d->confirmado = true;
     // The rename itself reaches the disk with the folder.
@@ -546,8 +557,9 @@ void Archivos::escribe(const QString &ruta, const QByteArray &datos)
 {
     Escritura e(ruta);
     if (!e.abre())
-        throw ErrorBD(QStringLiteral("No se pudo crear el archivo \"%1\": %2").arg(mostrada(ruta), e.error()));
+        throw ErrorBD(QStringLiteral("No se pudo crear el archivo \"%1\": %2")
+                          .arg(mostrada(ruta), e.error()));
     if (!e.escribe(datos) || !e.confirma())
-        throw ErrorBD(
-            QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(mostrada(ruta), e.error()));
+        throw ErrorBD(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
+                          .arg(mostrada(ruta), e.error()));
 }

@@ -334,6 +334,11 @@ private slots:
         v.Filtro->EdFiltroValor->setText(QStringLiteral("GRSSA000110"));
         v.Filtro->aplica();
         QCOMPARE(v.DSexcel->rowCount(), 1);
+        // Another month empties the grid, and the filter goes with its rows.
+        elige(v.CbBmesFin, QStringLiteral("ABRIL"));
+        QVERIFY(v.Filtro->PnlFiltro->isHidden() && v.LblFiltro->isHidden());
+        QVERIFY(!v.Filtro->activo());
+        elige(v.CbBmesFin, QStringLiteral("MARZO"));
         for (int tipo : {1, 0}) {
             carga(v, QStringLiteral("MARZO"), QStringLiteral("MARZO"), tipo);
             QStringList mostradas;
@@ -395,8 +400,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&v));
         v.RxDBGrid1->setFocus();
         v.RxDBGrid1->setCurrentIndex(v.DSexcel->index(0, columnaDe(v, QStringLiteral("MES"))));
+        // The find bar, opened and closed first, leaves the filter as it was.
+        tecla(v, Qt::Key_F);
+        QTest::keyClick(v.EdBuscar, Qt::Key_Escape);
+        QVERIFY(v.PnlBuscar->isHidden() && v.isVisible());
 
         tecla(v, Qt::Key_T);
+        QCOMPARE(v.findChildren<QWidget *>(QStringLiteral("PnlFiltro")).size(), 1);
+        QVERIFY(v.Filtro->PnlFiltro->geometry().top() > v.RxDBGrid1->geometry().bottom());
         QVERIFY(v.Filtro->PnlFiltro->isVisible());
         QCOMPARE(v.Filtro->CbFiltroColumna->currentText(), QStringLiteral("MES")); // the current column
         v.Filtro->CbFiltroCondicion->setCurrentIndex(1);                          // es igual a

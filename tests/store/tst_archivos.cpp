@@ -41,8 +41,8 @@ void pon(const QString &ruta, const QByteArray &datos)
 // Every entry of a folder, hidden ones included, sorted.
 QStringList entradas(const QString &carpeta)
 {
-    return QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                   QDir::Name);
+    return QDir(carpeta).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Sets the modification time of an entry (not following links) to so many
@@ -107,14 +107,17 @@ int escribeEnHijo(const QString &limite, const QString &escritor, const QString 
             if (uid != 0) {
                 const auto escribeProc = [](const char *archivo, const QByteArray &texto) {
                     const int fd = ::open(archivo, O_WRONLY);
-                    const bool bien = fd >= 0 && ::write(fd, texto.constData(), size_t(texto.size())) == texto.size();
+                    const bool bien = fd >= 0 && ::write(fd, texto.constData(),
+                                                         size_t(texto.size())) == texto.size();
                     if (fd >= 0)
                         ::close(fd);
                     return bien;
                 };
                 if (!escribeProc("/proc/self/setgroups", "deny") ||
-                    !escribeProc("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") ||
-                    !escribeProc("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
+                    !escribeProc("/proc/self/uid_map",
+                                 QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") ||
+                    !escribeProc("/proc/self/gid_map",
+                                 QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
                     _exit(NoSePreparo);
             }
             if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -175,8 +178,9 @@ private slots:
         QTest::newRow("EIO") << EIO << "Error de lectura o escritura en el disco";
         QTest::newRow("EFBIG") << EFBIG << "El archivo supera el tamaño máximo permitido";
         QTest::newRow("ENOENT") << ENOENT << "No existe la carpeta o el archivo";
-        QTest::newRow("desconocido") << 4095 << QStringLiteral("Error del sistema 4095 (%1)")
-                                                    .arg(QString::fromLocal8Bit(strerror(4095)));
+        QTest::newRow("desconocido") << 4095
+                                     << QStringLiteral("Error del sistema 4095 (%1)")
+                                            .arg(QString::fromLocal8Bit(strerror(4095)));
     }
     void causa_textosEnEspanol()
     {
@@ -194,7 +198,8 @@ private slots:
         QTest::addColumn<QString>("escritor");
         QTest::addColumn<QString>("causa");
         for (const char *escritor : {"bytes", "sinba", "libro"}) {
-            QTest::addRow("disco lleno, %s", escritor) << "disco" << escritor << "No hay espacio en el disco";
+            QTest::addRow("disco lleno, %s", escritor)
+                << "disco" << escritor << "No hay espacio en el disco";
             QTest::addRow("límite de tamaño, %s", escritor)
                 << "limite" << escritor << "El archivo supera el tamaño máximo permitido";
         }
@@ -214,7 +219,8 @@ private slots:
             QSKIP("no se pudo montar un tmpfs pequeño (sin espacios de nombres de usuario)");
         QCOMPARE(salida, int(Escrito));
         QVERIFY2(error.endsWith(QStringLiteral(": ") + causa), qPrintable(error));
-        QVERIFY2(error.startsWith(QStringLiteral("No se pudo escribir el archivo ")), qPrintable(error));
+        QVERIFY2(error.startsWith(QStringLiteral("No se pudo escribir el archivo ")),
+                 qPrintable(error));
         QCOMPARE(quedan, (QStringList{QStringLiteral("salida.dat"), QStringLiteral("anterior")}));
     }
 
@@ -225,8 +231,10 @@ private slots:
         QTest::addColumn<QString>("destino");
         QTest::addColumn<bool>("alConfirmar"); // appears between abre() and confirma()
         QTest::addColumn<QString>("error");
-        QTest::newRow("carpeta") << "carpeta" << false << "El destino es una carpeta, no un archivo";
-        QTest::newRow("tubería") << "fifo" << false << "El destino es una tubería (FIFO), no un archivo";
+        QTest::newRow("carpeta") << "carpeta" << false
+                                 << "El destino es una carpeta, no un archivo";
+        QTest::newRow("tubería") << "fifo" << false
+                                 << "El destino es una tubería (FIFO), no un archivo";
         QTest::newRow("carpeta que aparece al confirmar")
             << "carpeta" << true << "El destino es una carpeta, no un archivo";
         QTest::newRow("tubería que aparece al confirmar")
@@ -262,13 +270,15 @@ private slots:
         }
         QCOMPARE(e.error(), error);
         QCOMPARE(bien, error.isEmpty());
-        struct stat st {};
+        struct stat st {
+        };
         QCOMPARE(lstat(QFile::encodeName(ruta).constData(), &st), 0);
         if (error.isEmpty()) {
             QVERIFY(S_ISREG(st.st_mode));
             QCOMPARE(lee(ruta), QByteArray("nuevo"));
         } else {
-            QVERIFY(destino == QStringLiteral("carpeta") ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
+            QVERIFY(destino == QStringLiteral("carpeta") ? S_ISDIR(st.st_mode)
+                                                         : S_ISFIFO(st.st_mode));
         }
         QVERIFY(stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));
         QCOMPARE(entradas(dir.path()), QStringList{QStringLiteral("salida.dat")});
@@ -282,18 +292,30 @@ private slots:
         QTest::addColumn<QString>("clase");
         QTest::addColumn<int>("edad"); // seconds since its last change
         QTest::addColumn<bool>("seQuita");
-        QTest::newRow("huérfano") << ".libro.xls.virko-Ab12Cd" << "archivo" << 60 << true;
-        QTest::newRow("huérfano de hace días") << ".libro.xls.virko-zzzzzz" << "archivo" << 300000 << true;
-        QTest::newRow("reciente") << ".libro.xls.virko-Ab12Cd" << "archivo" << 0 << false;
-        QTest::newRow("de un escritor vivo (bloqueado)") << ".libro.xls.virko-Ab12Cd" << "bloqueado" << 60 << false;
-        QTest::newRow("de otro destino") << ".libro2.xls.virko-Ab12Cd" << "archivo" << 60 << false;
-        QTest::newRow("sufijo corto") << ".libro.xls.virko-Ab12C" << "archivo" << 60 << false;
-        QTest::newRow("sufijo con punto") << ".libro.xls.virko-Ab.2Cd" << "archivo" << 60 << false;
-        QTest::newRow("sin el punto inicial") << "libro.xls.virko-Ab12Cd" << "archivo" << 60 << false;
-        QTest::newRow("del nombre de QSaveFile") << "libro.xls.qvjrIQ" << "archivo" << 60 << false;
-        QTest::newRow("carpeta") << ".libro.xls.virko-Ab12Cd" << "carpeta" << 60 << false;
-        QTest::newRow("enlace") << ".libro.xls.virko-Ab12Cd" << "enlace" << 60 << false;
-        QTest::newRow("de otro usuario") << ".libro.xls.virko-Ab12Cd" << "ajeno" << 60 << false;
+        QTest::newRow("huérfano") << ".libro.xls.virko-Ab12Cd"
+                                  << "archivo" << 60 << true;
+        QTest::newRow("huérfano de hace días") << ".libro.xls.virko-zzzzzz"
+                                               << "archivo" << 300000 << true;
+        QTest::newRow("reciente") << ".libro.xls.virko-Ab12Cd"
+                                  << "archivo" << 0 << false;
+        QTest::newRow("de un escritor vivo (bloqueado)") << ".libro.xls.virko-Ab12Cd"
+                                                         << "bloqueado" << 60 << false;
+        QTest::newRow("de otro destino") << ".libro2.xls.virko-Ab12Cd"
+                                         << "archivo" << 60 << false;
+        QTest::newRow("sufijo corto") << ".libro.xls.virko-Ab12C"
+                                      << "archivo" << 60 << false;
+        QTest::newRow("sufijo con punto") << ".libro.xls.virko-Ab.2Cd"
+                                          << "archivo" << 60 << false;
+        QTest::newRow("sin el punto inicial") << "libro.xls.virko-Ab12Cd"
+                                              << "archivo" << 60 << false;
+        QTest::newRow("del nombre de QSaveFile") << "libro.xls.qvjrIQ"
+                                                 << "archivo" << 60 << false;
+        QTest::newRow("carpeta") << ".libro.xls.virko-Ab12Cd"
+                                 << "carpeta" << 60 << false;
+        QTest::newRow("enlace") << ".libro.xls.virko-Ab12Cd"
+                                << "enlace" << 60 << false;
+        QTest::newRow("de otro usuario") << ".libro.xls.virko-Ab12Cd"
+                                         << "ajeno" << 60 << false;
     }
     void temporalesViejos_soloLosDeSuDestino()
     {
@@ -327,7 +349,8 @@ private slots:
         if (bloqueo >= 0)
             ::close(bloqueo);
         QCOMPARE(lee(dir.filePath(QStringLiteral("libro.xls"))), QByteArray("libro"));
-        struct stat st {};
+        struct stat st {
+        };
         QCOMPARE(lstat(QFile::encodeName(temporal).constData(), &st) != 0, seQuita);
         if (clase == QStringLiteral("enlace"))
             QCOMPARE(lee(enlazado), QByteArray("de otro"));
@@ -370,7 +393,8 @@ private slots:
         pon(ruta, "anterior");
         QVERIFY(QFile::setPermissions(ruta, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         Archivos::escribe(ruta, "nuevo");
-        struct stat st {};
+        struct stat st {
+        };
         QCOMPARE(stat(QFile::encodeName(ruta).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
         QCOMPARE(lee(ruta), QByteArray("nuevo"));
