@@ -122,9 +122,11 @@ QString sentenciaBorra(Tabla tabla)
 
 QString sentenciaLista(Tabla tabla)
 {
-    return QStringLiteral("SELECT * FROM ") + nombreTabla(tabla) +
-           QStringLiteral(" WHERE CAST(MES AS INTEGER) = :MES AND CAST(ANNIO AS INTEGER) = :ANNIO"
-                          " AND JS = :JS");
+    // A row whose MES or ANNIO is not a number is simply not listed; a bare
+    // CAST would fail the whole list for everyone.
+    return QStringLiteral("SELECT * FROM ") + nombreTabla(tabla) + QStringLiteral(" WHERE ") +
+           Sql::comoNumero(QStringLiteral("MES")) + QStringLiteral(" = :MES AND ") +
+           Sql::comoNumero(QStringLiteral("ANNIO")) + QStringLiteral(" = :ANNIO AND JS = :JS");
 }
 
 void inserta(QSqlQuery &q, Tabla tabla, const Fila &fila)

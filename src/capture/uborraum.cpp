@@ -7,6 +7,7 @@
 #include "shell/upopup.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
+#include "store/errorbd.h"
 #include "store/tablas.h"
 
 #include <QButtonGroup>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlError>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
@@ -238,6 +240,12 @@ void TFrmBorraUM::BCButtonFiltrarClick()
     m_tipoMostrado = tipo;
     while (DS->canFetchMore())
         DS->fetchMore();
+    // The model takes a failed fetch for the end of the rows; a half list
+    // must not pass for the whole one.
+    if (const QSqlError e = DS->query().lastError(); e.isValid()) {
+        DS->clear();
+        throw ErrorBD(e);
+    }
     DBGrid1->resizeColumnsToContents();
     const int filas = DS->rowCount();
     if (filas == 0) {

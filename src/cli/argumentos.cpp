@@ -1,8 +1,10 @@
 #include "argumentos.h"
 
-Argumentos leeArgumentos(const QStringList &args, const QStringList &permitidas)
+Argumentos leeArgumentos(const QStringList &args, const QStringList &conValor,
+                         const QStringList &banderas)
 {
     Argumentos a;
+    const auto esOpcion = [](const QString &arg) { return arg.startsWith(QStringLiteral("--")); };
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h") ||
@@ -10,7 +12,7 @@ Argumentos leeArgumentos(const QStringList &args, const QStringList &permitidas)
             a.ayuda = true;
             continue;
         }
-        if (!arg.startsWith(QStringLiteral("--"))) {
+        if (!esOpcion(arg)) {
             if (a.orden.isEmpty()) {
                 a.orden = arg;
                 continue;
@@ -24,15 +26,21 @@ Argumentos leeArgumentos(const QStringList &args, const QStringList &permitidas)
         if (igual >= 0) {
             valor = nombre.mid(igual + 1);
             nombre.truncate(igual);
-        } else if (i + 1 < args.size()) {
-            valor = args.at(++i);
-        } else {
-            a.error = QStringLiteral("Falta el valor de la opción --%1.").arg(nombre);
-            return a;
         }
-        if (!permitidas.contains(nombre)) {
+        if (banderas.contains(nombre)) {
+            if (igual >= 0) {
+                a.error = QStringLiteral("La opción --%1 no lleva valor.").arg(nombre);
+                return a;
+            }
+        } else if (!conValor.contains(nombre)) {
             a.error = QStringLiteral("Opción desconocida: --%1.").arg(nombre);
             return a;
+        } else if (igual < 0) {
+            if (i + 1 >= args.size() || esOpcion(args.at(i + 1))) {
+                a.error = QStringLiteral("Falta el valor de la opción --%1.").arg(nombre);
+                return a;
+            }
+            valor = args.at(++i);
         }
         if (a.valores.contains(nombre)) {
             a.error = QStringLiteral("La opción --%1 se dio más de una vez.").arg(nombre);

@@ -1,6 +1,7 @@
 #pragma once
 // Command line of virko-cli: a job name followed by "--option value" pairs
-// (or "--option=value"), with the application folder option anywhere.
+// (or "--option=value") and flags without a value, with the application
+// folder option anywhere.
 
 #include <QMap>
 #include <QString>
@@ -8,7 +9,7 @@
 
 struct Argumentos {
     QString orden;                  // "sinba", "xls", or empty
-    QMap<QString, QString> valores; // option without "--" -> value
+    QMap<QString, QString> valores; // option without "--" -> value ("" for a flag)
     bool ayuda = false;
     QString error;                  // Spanish text when the line can't be read
 
@@ -16,5 +17,9 @@ struct Argumentos {
     bool tiene(const QString &opcion) const { return valores.contains(opcion); }
 };
 
-// permitidas: options that take a value, for every job.
-Argumentos leeArgumentos(const QStringList &args, const QStringList &permitidas);
+// conValor: options that take a value; banderas: options that take none.
+// A value that starts with "--" is taken for the next option, so the option
+// before it is reported as having no value (write --salida=--raro for such
+// a value).
+Argumentos leeArgumentos(const QStringList &args, const QStringList &conValor,
+                         const QStringList &banderas = {});

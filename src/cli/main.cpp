@@ -6,6 +6,7 @@
 #include "reports/exportaxls.h"
 #include "reports/modelofilas.h"
 #include "reports/sinba.h"
+#include "store/archivos.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
@@ -34,9 +35,14 @@ QString ayuda()
         "      archivo es de esa unidad; sin ella, de toda la jurisdicción.\n"
         "\n"
         "  virko-cli xls --mes-inicial NOMBRE_MES --mes-final NOMBRE_MES --anio 2024\n"
-        "                --tipo biologicos|influenza --salida ARCHIVO.xls\n"
+        "                --tipo biologicos|influenza --salida ARCHIVO.xls [--reemplaza]\n"
         "      Escribe el libro de Excel con los registros de todas las jurisdicciones de los\n"
         "      meses indicados (como la ventana \"Exportar XLS\") e informa el número de filas.\n"
+        "      Un archivo que ya existe solo se reemplaza con --reemplaza; los archivos de la\n"
+        "      aplicación (la base de datos, virko.ini, los programas) nunca.\n"
+        "\n"
+        "Cada trabajo acepta solo sus opciones. Un valor que empieza con \"--\" se escribe\n"
+        "pegado a su opción: --salida=--raro.xls.\n"
         "\n"
         "Opciones comunes:\n"
         "  --carpeta DIR   carpeta de la aplicación (Datos/, Envios/, virko.ini); por omisión,\n"
@@ -162,8 +168,7 @@ int sinba(const Argumentos &a)
     o.clues = a.valor(QStringLiteral("clues"));
     if (!o.clues.isEmpty() &&
         !MDcat->lista(Consultas::ListaCluesReporte(o.claveJurisdiccion)).contains(o.clues))
-        return rechaza(QStringLiteral("La CLUES \"%1\" no está en la lista de la jurisdicción %2.")
-                           .arg(o.clues, o.jurisdiccion));
+        return rechaza(cluesFueraDeLista(o.clues, o.jurisdiccion));
     o.mes = a.valor(QStringLiteral("mes"));
     o.claveMes = claveMes(o.mes);
     o.anio = a.valor(QStringLiteral("anio"));
@@ -192,6 +197,16 @@ int xls(const Argumentos &a)
         return rechaza(noEsta(faltaAnio(), a.valor(QStringLiteral("anio"))));
     if (a.valor(QStringLiteral("salida")).isEmpty())
         return rechaza(QStringLiteral("Debe indicar el archivo que se escribe (--salida ARCHIVO.xls)."));
+    // Checked before any row is read: the target may be the database itself.
+    const QString ruta =
+        QFileInfo(ExportaXls::conExtension(a.valor(QStringLiteral("salida")))).absoluteFilePath();
+    const Archivos::Revision destino = Archivos::revisaDestino(ruta);
+    if (destino.destino == Archivos::Destino::Rechazado)
+        return rechaza(destino.motivo);
+    if (destino.destino == Archivos::Destino::Existe && !a.tiene(QStringLiteral("reemplaza")))
+        return rechaza(
+            QStringLiteral("El archivo \"%1\" ya existe; use --reemplaza para reemplazarlo.")
+                .arg(QDir::toNativeSeparators(ruta)));
 
     o.claveMesInicial = claveMes(a.valor(QStringLiteral("mes-inicial")));
     o.claveMesFinal = claveMes(a.valor(QStringLiteral("mes-final")));
@@ -203,11 +218,56 @@ int xls(const Argumentos &a)
     QList<int> columnas;
     for (int c = 0; c < filas.columnCount(); ++c)
         columnas << c;
-    const QString ruta = QFileInfo(ExportaXls::conExtension(a.valor(QStringLiteral("salida")))).absoluteFilePath();
     ExportaXls::guarda(ruta, filas, columnas, [](int) { revisaInterrupcion(); });
     salida() << "Archivo: " << QDir::toNativeSeparators(ruta) << Qt::endl;
     salida() << "Filas: " << n << Qt::endl;
     return Bien;
+}
+
+// The jobs, each with the options it takes besides the common ones.
+struct Trabajo {
+    QString nombre;
+    QStringList opciones; // with a value
+    QStringList banderas; // without a value
+    int (*corre)(const Argumentos &);
+};
+
+const QList<Trabajo> &trabajos()
+{
+    static const QList<Trabajo> t{
+        {QStringLiteral("sinba"),
+         {QStringLiteral("jurisdiccion"), QStringLiteral("clues"), QStringLiteral("mes"),
+          QStringLiteral("anio"), QStringLiteral("tipo")},
+         {},
+         sinba},
+        {QStringLiteral("xls"),
+         {QStringLiteral("mes-inicial"), QStringLiteral("mes-final"), QStringLiteral("anio"),
+          QStringLiteral("tipo"), QStringLiteral("salida")},
+         {QStringLiteral("reemplaza")},
+         xls},
+    };
+    return t;
+}
+
+const QStringList kComunes{QStringLiteral("carpeta")};
+
+const Trabajo *trabajo(const QString &nombre)
+{
+    for (const Trabajo &t : trabajos())
+        if (t.nombre == nombre)
+            return &t;
+    return nullptr;
+}
+
+// The options of the line that the job does not take.
+QString ajenas(const Argumentos &a, const Trabajo &t)
+{
+    for (auto it = a.valores.cbegin(); it != a.valores.cend(); ++it)
+        if (!kComunes.contains(it.key()) && !t.opciones.contains(it.key()) &&
+            !t.banderas.contains(it.key()))
+            return QStringLiteral("El trabajo %1 no acepta la opción --%2.")
+                .arg(t.nombre, it.key());
+    return {};
 }
 
 } // namespace
@@ -218,22 +278,35 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("virko-cli"));
 
-    const QStringList opciones{QStringLiteral("carpeta"),     QStringLiteral("jurisdiccion"),
-                               QStringLiteral("clues"),       QStringLiteral("mes"),
-                               QStringLiteral("anio"),        QStringLiteral("tipo"),
-                               QStringLiteral("mes-inicial"), QStringLiteral("mes-final"),
-                               QStringLiteral("salida")};
-    const Argumentos a = leeArgumentos(app.arguments().mid(1), opciones);
+    QStringList conValor = kComunes, banderas;
+    QStringList nombres;
+    for (const Trabajo &t : trabajos()) {
+        nombres << t.nombre;
+        for (const QString &o : t.opciones)
+            if (!conValor.contains(o))
+                conValor << o;
+        for (const QString &o : t.banderas)
+            if (!banderas.contains(o))
+                banderas << o;
+    }
+    const QString verAyuda = QStringLiteral(" Use virko-cli --help para ver las opciones.");
+    const Argumentos a = leeArgumentos(app.arguments().mid(1), conValor, banderas);
     if (a.ayuda) {
         salida() << ayuda();
         return Bien;
     }
     if (!a.error.isEmpty())
-        return rechaza(a.error + QStringLiteral(" Use virko-cli --help para ver las opciones."));
-    if (a.orden != QStringLiteral("sinba") && a.orden != QStringLiteral("xls"))
-        return rechaza(a.orden.isEmpty()
-                           ? QStringLiteral("Indique el trabajo: sinba o xls. Use virko-cli --help para ver las opciones.")
-                           : QStringLiteral("Trabajo desconocido: \"%1\". Use sinba o xls.").arg(a.orden));
+        return rechaza(a.error + verAyuda);
+    const Trabajo *t = trabajo(a.orden);
+    if (!t)
+        return rechaza(a.orden.isEmpty() ? QStringLiteral("Indique el trabajo: %1.")
+                                                   .arg(nombres.join(QStringLiteral(" o "))) +
+                                               verAyuda
+                                         : QStringLiteral("Trabajo desconocido: \"%1\". Use %2.")
+                                               .arg(a.orden, nombres.join(QStringLiteral(" o "))));
+    const QString ajena = ajenas(a, *t);
+    if (!ajena.isEmpty())
+        return rechaza(ajena + verAyuda);
 
     const QString carpeta = a.valor(QStringLiteral("carpeta"));
     if (a.tiene(QStringLiteral("carpeta")) && !QFileInfo(carpeta).isDir())
@@ -242,7 +315,7 @@ int main(int argc, char *argv[])
         Modulos modulos(carpeta);
         if (!modulos.error().isEmpty())
             return rechaza(modulos.error(), Falla);
-        return a.orden == QStringLiteral("sinba") ? sinba(a) : xls(a);
+        return t->corre(a);
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se escribió ningún archivo."),
                        Interrumpido);

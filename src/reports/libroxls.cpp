@@ -2,10 +2,10 @@
 
 #include "reports/contenedorcfb.h"
 #include "reports/registrosbiff.h"
+#include "store/archivos.h"
 
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstring>
@@ -487,11 +487,11 @@ bool LibroXls::guarda(const QString &ruta, const Progreso &progreso)
     if (progreso)
         progreso(0, total);
 
-    QSaveFile archivo(ruta);
-    archivo.setDirectWriteFallback(false); // never write over the target in place
-    if (!archivo.open(QIODevice::WriteOnly))
-        return d->falla(ruta, archivo.errorString());
-    const auto escribe = [&](const char *p, qint64 n) { return archivo.write(p, n) == n; };
+    Archivos::Escritura archivo(ruta);
+    if (!archivo.abre())
+        return d->falla(ruta, archivo.error());
+    QIODevice &destino = archivo.dispositivo();
+    const auto escribe = [&](const char *p, qint64 n) { return destino.write(p, n) == n; };
     const auto escribeBytes = [&](const QByteArray &b) { return escribe(b.constData(), b.size()); };
 
     bool bien = escribeBytes(cfb::cabecera(disp)) && escribeBytes(inicio);
@@ -513,14 +513,14 @@ bool LibroXls::guarda(const QString &ruta, const Progreso &progreso)
     // never belongs in the mini stream.
     if (bien && tamFlujo > tamLibro)
         bien = escribeBytes(QByteArray(tamFlujo - tamLibro, '\0'));
-    bien = bien && cfb::escribeCola(archivo, disp);
+    bien = bien && cfb::escribeCola(destino, disp);
     if (!bien) {
-        const QString causa = archivo.errorString();
-        archivo.cancelWriting();
+        const QString causa = destino.errorString();
+        archivo.cancela();
         return d->falla(ruta, causa);
     }
-    if (!archivo.commit())
-        return d->falla(ruta, archivo.errorString());
+    if (!archivo.confirma())
+        return d->falla(ruta, archivo.error());
     avanza();
     return true;
 }

@@ -55,7 +55,9 @@ void ModeloFilas::vacia()
     m_indices.clear();
     m_numeros.clear();
     m_celdas.clear();
+    m_todas.clear();
     m_orden.clear();
+    m_filtro.clear();
     indiceDe(QString());
 }
 
@@ -78,10 +80,11 @@ void ModeloFilas::cargaDe(QSqlQuery &q, const std::function<void(int)> &avance)
     while (Sql::siguiente(q)) {
         for (int i = 0; i < columnas; ++i)
             m_celdas.push_back(indiceDe(textoDe(q.value(i))));
-        m_orden.append(filas++);
+        m_todas.append(filas++);
         if (avance)
             avance(filas);
     }
+    m_orden = m_todas;
     endResetModel();
 }
 
@@ -129,10 +132,10 @@ QVariant ModeloFilas::headerData(int seccion, Qt::Orientation orientacion, int r
 
 void ModeloFilas::sort(int columna, Qt::SortOrder orden)
 {
-    if (columna < 0 || columna >= m_titulos.size())
+    if (columna < 0) // a header with no sort column: the order read
+        return ordenOriginal();
+    if (columna >= m_titulos.size())
         return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-
     // Rank every distinct text once; rows then compare two integers.
     QList<quint32> porRango(m_textos.size());
     std::iota(porRango.begin(), porRango.end(), 0u);
@@ -150,22 +153,120 @@ void ModeloFilas::sort(int columna, Qt::SortOrder orden)
     for (qsizetype i = 0; i < porRango.size(); ++i)
         rango[porRango.at(i)] = int(i);
 
+    reordena([&] {
+        std::stable_sort(m_todas.begin(), m_todas.end(), [&](int a, int b) {
+            const int ra = rango[celda(a, columna)], rb = rango[celda(b, columna)];
+            return orden == Qt::AscendingOrder ? ra < rb : ra > rb;
+        });
+    });
+}
+
+void ModeloFilas::ordenOriginal()
+{
+    reordena([&] { std::sort(m_todas.begin(), m_todas.end()); });
+}
+
+// A new order of the same rows: the views keep their current and selected
+// cells on the rows they were on.
+void ModeloFilas::reordena(const std::function<void()> &cambio)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList viejos = persistentIndexList();
     QList<int> guardadas;
     for (const QModelIndex &i : viejos)
         guardadas << m_orden.at(i.row());
 
-    std::stable_sort(m_orden.begin(), m_orden.end(), [&](int a, int b) {
-        const int ra = rango[celda(a, columna)], rb = rango[celda(b, columna)];
-        return orden == Qt::AscendingOrder ? ra < rb : ra > rb;
-    });
+    cambio();
+    aplicaFiltro();
 
-    QList<int> posicion(m_orden.size());
+    QList<int> posicion(
+        m_celdas.empty() ? 0 : qsizetype(m_celdas.size() / std::size_t(m_titulos.size())), -1);
     for (qsizetype i = 0; i < m_orden.size(); ++i)
         posicion[m_orden.at(i)] = int(i);
     QModelIndexList nuevos;
-    for (qsizetype i = 0; i < viejos.size(); ++i)
-        nuevos << index(posicion.at(guardadas.at(i)), viejos.at(i).column());
+    for (qsizetype i = 0; i < viejos.size(); ++i) {
+        const int fila = posicion.at(guardadas.at(i));
+        nuevos << (fila < 0 ? QModelIndex() : index(fila, viejos.at(i).column()));
+    }
     changePersistentIndexList(viejos, nuevos);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ModeloFilas::filtra(const QList<Condicion> &condiciones)
+{
+    beginResetModel();
+    m_filtro.clear();
+    for (const Condicion &c : condiciones)
+        if (c.columna >= 0 && c.columna < m_titulos.size())
+            m_filtro.append(c);
+    aplicaFiltro();
+    endResetModel();
+}
+
+void ModeloFilas::aplicaFiltro()
+{
+    if (m_filtro.isEmpty()) {
+        m_orden = m_todas;
+        return;
+    }
+    // Each condition is decided once per distinct text of its column.
+    std::vector<std::vector<qint8>> caches(std::size_t(m_filtro.size()),
+                                           std::vector<qint8>(std::size_t(m_textos.size()), -1));
+    m_orden.clear();
+    for (int fila : std::as_const(m_todas)) {
+        bool pasa = true;
+        for (qsizetype i = 0; pasa && i < m_filtro.size(); ++i)
+            pasa = cumple(fila, m_filtro.at(i), caches[std::size_t(i)]);
+        if (pasa)
+            m_orden.append(fila);
+    }
+}
+
+bool ModeloFilas::cumple(int filaGuardada, const Condicion &c, std::vector<qint8> &cache) const
+{
+    const quint32 t = celda(filaGuardada, c.columna);
+    qint8 &decidido = cache[t];
+    if (decidido >= 0)
+        return decidido;
+    const QString &texto = m_textos.at(qsizetype(t));
+    bool valorEsNumero = false;
+    const double valor = c.valor.trimmed().toDouble(&valorEsNumero);
+    const double numero = m_numeros[t];
+    int comparacion = 0;
+    if (valorEsNumero && !std::isnan(numero))
+        comparacion = numero < valor ? -1 : (numero > valor ? 1 : 0);
+    else
+        comparacion = QString::compare(texto, c.valor.trimmed(), Qt::CaseInsensitive);
+    bool r = false;
+    switch (c.operador) {
+    case Operador::Contiene:
+        r = texto.contains(c.valor, Qt::CaseInsensitive);
+        break;
+    case Operador::Igual:
+        r = comparacion == 0;
+        break;
+    case Operador::Distinto:
+        r = comparacion != 0;
+        break;
+    case Operador::Mayor:
+        r = comparacion > 0;
+        break;
+    case Operador::MayorOIgual:
+        r = comparacion >= 0;
+        break;
+    case Operador::Menor:
+        r = comparacion < 0;
+        break;
+    case Operador::MenorOIgual:
+        r = comparacion <= 0;
+        break;
+    case Operador::Vacia:
+        r = texto.trimmed().isEmpty();
+        break;
+    case Operador::NoVacia:
+        r = !texto.trimmed().isEmpty();
+        break;
+    }
+    decidido = r ? 1 : 0;
+    return r;
 }

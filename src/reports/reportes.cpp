@@ -20,9 +20,7 @@ const QStringList &Reportes::variables(Tipo tipo)
 
 QString Reportes::comoNumero(const QString &columna)
 {
-    return QStringLiteral(
-               "(CASE WHEN TRIM(%1) SIMILAR TO '[0-9]+' THEN CAST(TRIM(%1) AS INTEGER) END)")
-        .arg(columna);
+    return Sql::comoNumero(columna);
 }
 
 int Reportes::numero(const QString &texto, const QString &queEs)

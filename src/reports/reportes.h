@@ -71,6 +71,11 @@ inline QString faltaTipoXls()
 {
     return QStringLiteral("No ha seleccionado tipo de vacuna");
 }
+inline QString cluesFueraDeLista(const QString &clues, const QString &jurisdiccion)
+{
+    return QStringLiteral("La CLUES \"%1\" no está en la lista de la jurisdicción %2.")
+        .arg(clues, jurisdiccion);
+}
 inline QString sinRegistros()
 {
     return QStringLiteral("No hay registros que exportar");

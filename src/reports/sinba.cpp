@@ -1,5 +1,6 @@
 #include "reports/sinba.h"
 
+#include "store/archivos.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
 #include "store/errorbd.h"
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace
 {
@@ -167,14 +167,7 @@ int Sinba::cuenta(const Opciones &o)
 
 void Sinba::escribeArchivo(const QString &ruta, const QByteArray &datos)
 {
-    const QString mostrada = QDir::toNativeSeparators(ruta);
-    QSaveFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly))
-        throw ErrorBD(QStringLiteral("No se pudo crear el archivo \"%1\": %2")
-                          .arg(mostrada, archivo.errorString()));
-    if (archivo.write(datos) != datos.size() || !archivo.commit())
-        throw ErrorBD(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
-                          .arg(mostrada, archivo.errorString()));
+    Archivos::escribe(ruta, datos);
 }
 
 Sinba::Resultado Sinba::genera(const Opciones &o, const Progreso &progreso)

@@ -209,6 +209,11 @@ void TFrmCSV::BCButtonAceptarClick()
                      .left(2);
     if (RadioGroupVacuna->itemIndex() < 0)
         return Tips(Reportes::Textos::faltaTipoCsv());
+    // A CLUES typed into the box that is not one of the jurisdiction's would
+    // otherwise give the whole jurisdiction's file.
+    const QString clues = CbBCLUES->currentText().trimmed();
+    if (!clues.isEmpty() && CbBCLUES->findText(clues, Qt::MatchExactly) < 0)
+        return Tips(Reportes::Textos::cluesFueraDeLista(clues, CbBJuris->currentText()));
     genera();
 }
 
@@ -218,8 +223,7 @@ void TFrmCSV::genera()
     o.tipo = RadioGroupVacuna->itemIndex() == 0 ? Sinba::Tipo::Biologicos : Sinba::Tipo::Influenza;
     o.claveJurisdiccion = m_claveJurisdiccion;
     o.jurisdiccion = CbBJuris->currentText();
-    if (elegido(CbBCLUES))
-        o.clues = CbBCLUES->currentText();
+    o.clues = CbBCLUES->currentText().trimmed(); // empty: the whole jurisdiction
     o.claveMes = m_claveMes;
     o.mes = CmbMes->currentText();
     o.anio = CbBAnio->currentText();

@@ -3,16 +3,21 @@
 #include "reports/exportaxls.h"
 #include "reports/modelofilas.h"
 #include "reports/ucomunreportes.h"
+#include "reports/ufiltrorejilla.h"
 #include "shell/ucontroles.h"
 #include "shell/umensajes.h"
 #include "shell/uoperaciones.h"
+#include "store/archivos.h"
 #include "store/catalogos.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -54,7 +59,7 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
     RxDBGrid1->setModel(DSexcel);
     RxDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RxDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    RxDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    RxDBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     RxDBGrid1->setAlternatingRowColors(true);
     RxDBGrid1->verticalHeader()->setDefaultSectionSize(22);
     QHeaderView *encabezado = RxDBGrid1->horizontalHeader();
@@ -84,6 +89,9 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
     filaBuscar->addWidget(EdBuscar);
     filaBuscar->addWidget(LblBuscar, 1);
     PnlBuscar->hide();
+    Filtro = new TFiltroRejilla(RxDBGrid1, DSexcel, this);
+    LblFiltro = con_nombre(new QLabel(this), "LblFiltro");
+    LblFiltro->hide();
 
     auto *elecciones = new QGridLayout;
     elecciones->setHorizontalSpacing(10);
@@ -102,6 +110,7 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
     auto *botones = new QHBoxLayout;
     botones->addWidget(BCButtonCargarDatos);
     botones->addWidget(LblRegistros, 1);
+    botones->addWidget(LblFiltro);
     botones->addWidget(BtnGrabaXLS);
 
     auto *contenido = new QVBoxLayout;
@@ -110,6 +119,8 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
     contenido->addLayout(elecciones);
     contenido->addWidget(RxDBGrid1, 1);
     contenido->addWidget(PnlBuscar);
+    contenido->addWidget(Filtro->PnlFiltro);
+    contenido->addWidget(Filtro->PnlFiltroRapido);
     contenido->addLayout(botones);
 
     colocaBajoTitulo(this, PnlTitulo, contenido);
@@ -129,11 +140,16 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
         if (!m_ocupado)
             RadioGroupVacuna->setItemIndex(-1);
     });
-    connect(encabezado, &QHeaderView::customContextMenuRequested, this,
-            [this](const QPoint &p) { protege([this, p] { menuEncabezado(p); }); });
-    // Ctrl+C of the current cell is the view's own; Ctrl+F opens the find bar.
-    auto *buscar = new QShortcut(QKeySequence::Find, this);
-    connect(buscar, &QShortcut::activated, this, [this] { muestraBuscar(); });
+    connect(encabezado, &QHeaderView::customContextMenuRequested, this, [this](const QPoint &p) {
+        QHeaderView *h = RxDBGrid1->horizontalHeader();
+        creaMenuColumnas(h->logicalIndexAt(p), this)->popup(h->viewport()->mapToGlobal(p));
+    });
+    RxDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RxDBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        creaMenuRejilla(this)->popup(RxDBGrid1->viewport()->mapToGlobal(p));
+    });
+    connect(Filtro, &TFiltroRejilla::cambiado, this, [this] { actualizaLblFiltro(); });
+    creaComandos();
     connect(EdBuscar, &QLineEdit::returnPressed, this, [this] { protege([this] { buscaSiguiente(); }); });
     auto *cierraBuscar = new QShortcut(QKeySequence(Qt::Key_Escape), EdBuscar);
     cierraBuscar->setContext(Qt::WidgetShortcut);
@@ -185,6 +201,7 @@ void TFrmExportaXls::olvidaCarga()
 {
     LblRegistros->clear();
     DSexcel->limpia();
+    Filtro->olvida();
 }
 
 void TFrmExportaXls::CbBAnioSelect()
@@ -219,6 +236,9 @@ void TFrmExportaXls::BCButtonCargarDatosClick()
         filas = ExportaXls::carga(MDcat->ZQtmp, o, *DSexcel,
                                   [](int) { QCoreApplication::processEvents(); });
     }
+    // Each load shows the table's own columns in its own order, unfiltered.
+    restableceColumnas();
+    Filtro->olvida();
     RxDBGrid1->resizeColumnsToContents(); // measures the rows in view only
     LblRegistros->setText(QString::number(filas) + QStringLiteral(" Unidades."));
     BtnGrabaXLS->setEnabled(true);
@@ -230,7 +250,9 @@ void TFrmExportaXls::BCButtonCargarDatosClick()
 
 QList<QWidget *> TFrmExportaXls::entradas() const
 {
-    return {CbBmesIni, CbBmesFin, CbBAnio, CbBJuris, RadioGroupVacuna, RxDBGrid1, PnlBuscar};
+    return {CbBmesIni, CbBmesFin,         CbBAnio,
+            CbBJuris,  RadioGroupVacuna,  RxDBGrid1,
+            PnlBuscar, Filtro->PnlFiltro, Filtro->PnlFiltroRapido};
 }
 
 QList<int> TFrmExportaXls::columnasMostradas() const
@@ -260,7 +282,18 @@ void TFrmExportaXls::BtnGrabaXLSClick()
         QStringLiteral("Excel (*.xls)"));
     if (elegido.isEmpty())
         return;
-    const QString ruta = ExportaXls::conExtension(elegido);
+    const QString ruta = QFileInfo(ExportaXls::conExtension(elegido)).absoluteFilePath();
+    const QString mostrada = QDir::toNativeSeparators(ruta);
+    // The dialog does not ask before replacing (".xls" may have been added
+    // to the name after it); this does, and never over the application's
+    // own files or anything that is not a file.
+    const Archivos::Revision destino = Archivos::revisaDestino(ruta);
+    if (destino.destino == Archivos::Destino::Rechazado)
+        return mensajes().informa(destino.motivo);
+    if (destino.destino == Archivos::Destino::Existe &&
+        !mensajes().pregunta(
+            QStringLiteral("El archivo \"%1\" ya existe.\n¿Desea reemplazarlo?").arg(mostrada)))
+        return;
     {
         Ocupado ocupado(m_ocupado, entradas(), Ocupado::Cursor::Espera);
         ExportaXls::guarda(ruta, *DSexcel, columnas, [](int hechas) {
@@ -269,7 +302,11 @@ void TFrmExportaXls::BtnGrabaXLSClick()
         });
     }
     BtnGrabaXLS->setEnabled(false);
-    mensajes().abreConAplicacion(ruta);
+    if (!mensajes().abreConAplicacion(ruta))
+        mensajes().informa(
+            QStringLiteral("El libro se guardó en \"%1\".\nNo hay un programa que lo "
+                           "abra en este equipo.")
+                .arg(mostrada));
 }
 
 void TFrmExportaXls::BCBtnSalirClick()
@@ -316,23 +353,186 @@ bool TFrmExportaXls::buscaSiguiente()
     return false;
 }
 
-void TFrmExportaXls::menuEncabezado(const QPoint &punto)
+QMenu *TFrmExportaXls::creaMenuColumnas(int seccion, QWidget *padre)
 {
     QHeaderView *h = RxDBGrid1->horizontalHeader();
-    const int seccion = h->logicalIndexAt(punto);
-    QMenu menu(this);
-    if (seccion >= 0) {
-        menu.addAction(QStringLiteral("Ocultar la columna %1").arg(DSexcel->titulos().value(seccion)),
-                       this, [h, seccion] { h->hideSection(seccion); });
+    auto *menu = new QMenu(padre);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (seccion >= 0 && seccion < h->count() && !h->isSectionHidden(seccion)) {
+        menu->addAction(
+            QStringLiteral("Ocultar la columna %1").arg(DSexcel->titulos().value(seccion)), this,
+            [h, seccion] { h->hideSection(seccion); });
     }
-    QMenu *mostrar = menu.addMenu(QStringLiteral("Mostrar columna"));
+    QMenu *mostrar = menu->addMenu(QStringLiteral("Mostrar columna"));
     for (int i = 0; i < h->count(); ++i)
         if (h->isSectionHidden(i))
             mostrar->addAction(DSexcel->titulos().value(i), this, [h, i] { h->showSection(i); });
     mostrar->setEnabled(!mostrar->isEmpty());
-    menu.addAction(QStringLiteral("Mostrar todas las columnas"), this, [h] {
+    menu->addAction(QStringLiteral("Mostrar todas las columnas"), this, [h] {
         for (int i = 0; i < h->count(); ++i)
             h->showSection(i);
     });
-    menu.exec(h->viewport()->mapToGlobal(punto));
+    return menu;
+}
+
+QMenu *TFrmExportaXls::creaMenuRejilla(QWidget *padre)
+{
+    auto *menu = new QMenu(padre);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addActions({AcBuscar, AcCopiarCelda, AcCopiarFilas});
+    menu->addSeparator();
+    menu->addActions({AcOrdenar, AcOrdenOriginal});
+    menu->addSeparator();
+    menu->addActions({AcFiltrar, AcFiltroRapido, AcQuitarFiltros});
+    menu->addSeparator();
+    menu->addActions({AcSeleccionarTodo, AcQuitarSeleccion, AcInvertirSeleccion});
+    menu->addSeparator();
+    menu->addActions({AcElegirColumnas, AcAjustarAnchos});
+    return menu;
+}
+
+// Keys of the usual meanings where there is one (find, copy, select all,
+// deselect); the rest on letters no other command of the window takes.
+void TFrmExportaXls::creaComandos()
+{
+    const auto accion = [this](const QString &texto, const QKeySequence &tecla,
+                               const std::function<void()> &hace) {
+        auto *a = new QAction(texto, this);
+        a->setShortcut(tecla);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setShortcutVisibleInContextMenu(true);
+        connect(a, &QAction::triggered, this, [this, hace] {
+            if (!m_ocupado)
+                protege(hace);
+        });
+        addAction(a);
+        return a;
+    };
+    QHeaderView *h = RxDBGrid1->horizontalHeader();
+    AcBuscar = accion(QStringLiteral("Buscar…"), QKeySequence(Qt::CTRL | Qt::Key_F),
+                      [this] { muestraBuscar(); });
+    AcCopiarCelda = accion(QStringLiteral("Copiar el valor de la celda"),
+                           QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copiaCelda(); });
+    AcCopiarFilas =
+        accion(QStringLiteral("Copiar las filas seleccionadas"),
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { copiaFilas(); });
+    AcOrdenar = accion(QStringLiteral("Ordenar por la columna (otra vez: al revés)"),
+                       QKeySequence(Qt::CTRL | Qt::Key_R), [this] { ordenaPorColumna(); });
+    AcOrdenOriginal =
+        accion(QStringLiteral("Orden original"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+               [h] { h->setSortIndicator(-1, Qt::AscendingOrder); });
+    AcFiltrar = accion(QStringLiteral("Filtrar…"), QKeySequence(Qt::CTRL | Qt::Key_T),
+                       [this] { Filtro->muestraFiltro(); });
+    AcFiltroRapido =
+        accion(QStringLiteral("Mostrar u ocultar el filtro rápido"),
+               QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Filtro->alternaRapido(); });
+    AcQuitarFiltros =
+        accion(QStringLiteral("Quitar los filtros"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
+               [this] { Filtro->quita(); });
+    AcSeleccionarTodo =
+        accion(QStringLiteral("Seleccionar todo"), QKeySequence(Qt::CTRL | Qt::Key_A),
+               [this] { RxDBGrid1->selectAll(); });
+    AcQuitarSeleccion = accion(QStringLiteral("Quitar la selección"),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+                               [this] { RxDBGrid1->clearSelection(); });
+    AcInvertirSeleccion =
+        accion(QStringLiteral("Invertir la selección"), QKeySequence(Qt::CTRL | Qt::Key_I),
+               [this] { invierteSeleccion(); });
+    AcElegirColumnas =
+        accion(QStringLiteral("Elegir las columnas…"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
+            const QModelIndex i = RxDBGrid1->currentIndex();
+            creaMenuColumnas(i.isValid() ? i.column() : -1, this)
+                ->popup(RxDBGrid1->viewport()->mapToGlobal(QPoint(0, 0)));
+        });
+    AcAjustarAnchos = accion(QStringLiteral("Ajustar el ancho de las columnas"),
+                             QKeySequence(Qt::CTRL | Qt::Key_J),
+                             [this] { RxDBGrid1->resizeColumnsToContents(); });
+}
+
+void TFrmExportaXls::restableceColumnas()
+{
+    QHeaderView *h = RxDBGrid1->horizontalHeader();
+    for (int i = 0; i < h->count(); ++i) {
+        h->showSection(i);
+        if (h->visualIndex(i) != i)
+            h->moveSection(h->visualIndex(i), i);
+    }
+}
+
+void TFrmExportaXls::actualizaLblFiltro()
+{
+    LblFiltro->setVisible(Filtro->activo());
+    LblFiltro->setText(QStringLiteral("Filtro: %1 de %2 filas")
+                           .arg(DSexcel->rowCount())
+                           .arg(DSexcel->filasCargadas()));
+    LblFiltro->setToolTip(Filtro->resumen());
+}
+
+void TFrmExportaXls::copiaCelda()
+{
+    const QModelIndex i = RxDBGrid1->currentIndex();
+    if (i.isValid())
+        QGuiApplication::clipboard()->setText(DSexcel->texto(i.row(), i.column()));
+}
+
+void TFrmExportaXls::copiaFilas()
+{
+    QModelIndexList filas = RxDBGrid1->selectionModel()->selectedRows();
+    if (filas.isEmpty())
+        return;
+    std::sort(filas.begin(), filas.end());
+    const QList<int> columnas = columnasMostradas();
+    // Tabs and line ends inside a value would move the cells of a paste.
+    const auto limpio = [](QString t) {
+        for (QChar &c : t)
+            if (c == u'\t' || c == u'\r' || c == u'\n')
+                c = u' ';
+        return t;
+    };
+    QStringList lineas;
+    QStringList campos;
+    for (int c : columnas)
+        campos << DSexcel->titulos().at(c);
+    lineas << campos.join(QLatin1Char('\t'));
+    for (const QModelIndex &f : std::as_const(filas)) {
+        campos.clear();
+        for (int c : columnas)
+            campos << limpio(DSexcel->texto(f.row(), c));
+        lineas << campos.join(QLatin1Char('\t'));
+    }
+    QGuiApplication::clipboard()->setText(lineas.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+void TFrmExportaXls::ordenaPorColumna()
+{
+    const QModelIndex i = RxDBGrid1->currentIndex();
+    QHeaderView *h = RxDBGrid1->horizontalHeader();
+    const int columna = i.isValid() ? i.column() : h->logicalIndex(0);
+    if (columna < 0)
+        return;
+    const bool alReves =
+        h->sortIndicatorSection() == columna && h->sortIndicatorOrder() == Qt::AscendingOrder;
+    h->setSortIndicator(columna, alReves ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TFrmExportaXls::invierteSeleccion()
+{
+    QItemSelectionModel *sel = RxDBGrid1->selectionModel();
+    const int filas = DSexcel->rowCount();
+    const int ultima = DSexcel->columnCount() - 1;
+    if (filas == 0 || ultima < 0)
+        return;
+    // Runs of unselected rows become the new selection.
+    QItemSelection nueva;
+    int inicio = -1;
+    for (int f = 0; f <= filas; ++f) {
+        const bool libre = f < filas && !sel->isRowSelected(f);
+        if (libre && inicio < 0)
+            inicio = f;
+        if (!libre && inicio >= 0) {
+            nueva.select(DSexcel->index(inicio, 0), DSexcel->index(f - 1, ultima));
+            inicio = -1;
+        }
+    }
+    sel->select(nueva, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }

@@ -6,13 +6,16 @@
 #include "reports/ucomunreportes.h"
 
 class ModeloFilas;
+class QAction;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPushButton;
 class QTableView;
 class QToolButton;
 class QWidget;
 class TCbB;
+class TFiltroRejilla;
 
 class TFrmExportaXls : public TFrmReporte {
     Q_OBJECT
@@ -38,6 +41,23 @@ public:
     QWidget *PnlBuscar;   // find bar (Ctrl+F)
     QLineEdit *EdBuscar;
     QLabel *LblBuscar;
+    TFiltroRejilla *Filtro; // filter and quick filter bars (Ctrl+T, Ctrl+Q)
+    QLabel *LblFiltro;      // "Filtro: 2 de 5 filas" while a filter holds
+
+    // The grid's commands, on Ctrl keys and in its context menu.
+    QAction *AcBuscar;
+    QAction *AcCopiarCelda;
+    QAction *AcCopiarFilas;
+    QAction *AcOrdenar;
+    QAction *AcOrdenOriginal;
+    QAction *AcFiltrar;
+    QAction *AcFiltroRapido;
+    QAction *AcQuitarFiltros;
+    QAction *AcSeleccionarTodo;
+    QAction *AcQuitarSeleccion;
+    QAction *AcInvertirSeleccion;
+    QAction *AcElegirColumnas;
+    QAction *AcAjustarAnchos;
 
     void FormCreate();
     void CbBmesIniSelect();
@@ -56,10 +76,22 @@ public:
     // Model columns as the grid shows them: visual order, hidden ones left out.
     QList<int> columnasMostradas() const;
 
+    // The grid's context menu (every command with its keys) and the column
+    // chooser; the caller shows them.
+    QMenu *creaMenuRejilla(QWidget *padre);
+    QMenu *creaMenuColumnas(int seccion, QWidget *padre);
+
+    void copiaCelda();
+    void copiaFilas();       // selected rows, shown columns, with the titles
+    void ordenaPorColumna(); // the current column; again: the other way round
+    void invierteSeleccion();
+
 private:
     QList<QWidget *> entradas() const;
     void olvidaCarga();
-    void menuEncabezado(const QPoint &punto);
+    void creaComandos();
+    void restableceColumnas();
+    void actualizaLblFiltro();
 
     QString m_claveMesIni;
     QString m_claveMesFin;

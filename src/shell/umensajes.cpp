@@ -100,7 +100,8 @@ bool MensajesQt::pregunta(const QString &texto, const QString &tituloCaja)
 QString MensajesQt::archivoParaGuardar(const QString &tituloDlg, const QString &sugerido,
                                        const QString &filtro)
 {
-    return QFileDialog::getSaveFileName(ventanaActiva(), tituloDlg, sugerido, filtro);
+    return QFileDialog::getSaveFileName(ventanaActiva(), tituloDlg, sugerido, filtro, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString MensajesQt::archivoParaAbrir(const QString &tituloDlg, const QString &carpeta,
@@ -109,9 +110,9 @@ QString MensajesQt::archivoParaAbrir(const QString &tituloDlg, const QString &ca
     return QFileDialog::getOpenFileName(ventanaActiva(), tituloDlg, carpeta, filtro);
 }
 
-void MensajesQt::abreConAplicacion(const QString &ruta)
+bool MensajesQt::abreConAplicacion(const QString &ruta)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ruta));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(ruta));
 }
 
 void MuestraAviso(const QString &mensaje, const QString &tituloAviso, int intervalo)

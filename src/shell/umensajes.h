@@ -40,13 +40,16 @@ public:
     virtual bool confirma(const QString &texto, const QString &titulo = {}) = 0;
     // Question with Yes and No (question icon, Cajas::pregunta); true for Yes.
     virtual bool pregunta(const QString &texto, const QString &titulo = {}) = 0;
-    // File dialogs; an empty result means the user cancelled.
+    // File dialogs; an empty result means the user cancelled. The save
+    // dialog does not ask before replacing a file: the caller asks (with
+    // pregunta), once it knows the final name.
     virtual QString archivoParaGuardar(const QString &titulo, const QString &sugerido,
                                        const QString &filtro) = 0;
     virtual QString archivoParaAbrir(const QString &titulo, const QString &carpeta,
                                      const QString &filtro) = 0;
-    // Opens a file with the application the system associates with it.
-    virtual void abreConAplicacion(const QString &ruta) = 0;
+    // Opens a file with the application the system associates with it;
+    // false when there is none (or it could not be started).
+    virtual bool abreConAplicacion(const QString &ruta) = 0;
 };
 
 // The implementation in use (the Qt one unless a test installed another).
@@ -66,7 +69,7 @@ public:
                                const QString &filtro) override;
     QString archivoParaAbrir(const QString &titulo, const QString &carpeta,
                              const QString &filtro) override;
-    void abreConAplicacion(const QString &ruta) override;
+    bool abreConAplicacion(const QString &ruta) override;
 };
 
 // The timed notice of the toolkit: message, caption (empty: the

@@ -11,6 +11,13 @@ QString Sql::cita(const QString &clave)
     return QLatin1Char('\'') + r + QLatin1Char('\'');
 }
 
+QString Sql::comoNumero(const QString &columna)
+{
+    return QStringLiteral(
+               "(CASE WHEN TRIM(%1) SIMILAR TO '[0-9]+' THEN CAST(TRIM(%1) AS INTEGER) END)")
+        .arg(columna);
+}
+
 // clear() gives the query a new result object, which forgets the
 // forward-only setting: a module's query must keep reading row by row.
 static void reinicia(QSqlQuery &q)

@@ -15,6 +15,11 @@ using Parametros = QList<QPair<QString, QVariant>>; // name without ':' -> value
 // A key placed inside statement text: single quotes, inner quotes doubled.
 QString cita(const QString &clave);
 
+// A stored text column (MES, ANNIO) as an integer for comparisons. A value
+// that is not made of digits (an empty MES, say) matches nothing instead of
+// failing the whole statement with a conversion error.
+QString comoNumero(const QString &columna);
+
 // Replaces the query's statement, binds and runs it; throws ErrorBD.
 void ejecuta(QSqlQuery &q, const QString &sentencia, const Parametros &parametros = {});
 

@@ -183,6 +183,45 @@ private slots:
         QCOMPARE(cuenta(base, kBio), 3);
     }
 
+    // A row whose MES or ANNIO is not a number (typed into the database by
+    // hand, or loaded from elsewhere) does not stop the list for everyone.
+    void filtrar_mesOAnioNoNumericoNoImpideLaLista_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<QString>("anio");
+        QTest::addColumn<bool>("listada");
+        for (int tipo : {0, 1}) {
+            const char *t = tipo == 0 ? "biológicos" : "influenza";
+            QTest::addRow("%s, MES vacío", t) << tipo << "" << "2024" << false;
+            QTest::addRow("%s, MES XX", t) << tipo << "XX" << "2024" << false;
+            QTest::addRow("%s, ANNIO abcd", t) << tipo << "05" << "abcd" << false;
+            QTest::addRow("%s, MES con espacio", t) << tipo << " 5" << "2024" << true;
+        }
+    }
+    void filtrar_mesOAnioNoNumericoNoImpideLaLista()
+    {
+        QFETCH(int, tipo);
+        QFETCH(QString, mes);
+        QFETCH(QString, anio);
+        QFETCH(bool, listada);
+        BaseDePrueba base;
+        // First, so that it is read first.
+        base.ejecuta(QStringLiteral("INSERT INTO %1 (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO) VALUES "
+                                    "('GRSSA000140-RARA', 'GRSSA000140', '01', '050', '%2', '%3')")
+                         .arg(tipo == 0 ? kBio : kInf, mes, anio));
+        ponFilas();
+        MensajesGuion guion;
+        TFrmBorraUM v;
+        filtra(v, tipo);
+        const int buenas = tipo == 0 ? 2 : 1;
+        QCOMPARE(guion.textos(), QStringList());
+        QCOMPARE(v.DS->rowCount(), buenas + (listada ? 1 : 0));
+        QCOMPARE(v.lblReg->text(), QStringLiteral("Unidades Capturadas %1").arg(v.DS->rowCount()));
+        QCOMPARE(selecciona(v, QStringLiteral("GRSSA000140-RARA")), listada);
+        QCOMPARE(guion.verifica(), QString());
+    }
+
     void borrar_respuestaNoConservaLaLista()
     {
         BaseDePrueba base;

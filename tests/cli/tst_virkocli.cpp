@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Corrida {
@@ -119,6 +121,19 @@ private slots:
             << QStringList{"xls", "--mes-inicial", "MARZO", "--tipo", "influenza", "--mes-final", "MARZO",
                            "--anio", "2024"} << 2
             << "Debe indicar el archivo que se escribe (--salida ARCHIVO.xls).";
+        // Each job takes its own options only; a missing value is named.
+        QTest::newRow("sinba con --salida") << QStringList{"sinba", "--jurisdiccion", tc, "--salida", "x.csv"} << 2
+            << "El trabajo sinba no acepta la opción --salida. Use virko-cli --help para ver las opciones.";
+        QTest::newRow("xls con --jurisdiccion") << QStringList{"xls", "--mes-inicial", "MARZO", "--jurisdiccion", tc}
+            << 2 << "El trabajo xls no acepta la opción --jurisdiccion. Use virko-cli --help para ver las opciones.";
+        QTest::newRow("sinba con --reemplaza") << QStringList{"sinba", "--reemplaza"} << 2
+            << "El trabajo sinba no acepta la opción --reemplaza. Use virko-cli --help para ver las opciones.";
+        QTest::newRow("opción sin valor antes de otra") << QStringList{"sinba", "--mes", "--anio", "2024"} << 2
+            << "Falta el valor de la opción --mes. Use virko-cli --help para ver las opciones.";
+        QTest::newRow("opción sin valor al final") << QStringList{"xls", "--tipo"} << 2
+            << "Falta el valor de la opción --tipo. Use virko-cli --help para ver las opciones.";
+        QTest::newRow("bandera con valor") << QStringList{"xls", "--reemplaza=si"} << 2
+            << "La opción --reemplaza no lleva valor. Use virko-cli --help para ver las opciones.";
         QTest::newRow("xls sin registros")
             << QStringList{"xls", "--mes-inicial", "ABRIL", "--tipo", "influenza", "--mes-final", "MARZO",
                            "--anio", "2024", "--salida", "/tmp/nunca.xls"} << 1
@@ -197,6 +212,100 @@ private slots:
         QCOMPARE(hojas.size(), 2);
         QCOMPARE(hojas[0][QStringLiteral("filas")].toArray().size(), 6);
         QCOMPARE(hojas[0][QStringLiteral("filas")][1][0].toString(), QStringLiteral("GRSSA000110-03-2024"));
+    }
+
+    // What --salida may name: never a file of the application nor anything
+    // that is not a regular file; an existing file only with --reemplaza.
+    void xls_destinos_data()
+    {
+        QTest::addColumn<QString>("destino");
+        QTest::addColumn<bool>("reemplaza");
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("motivo"); // after "No se puede escribir en "<path>": "
+        QTest::newRow("la base de datos") << "bd" << true << 2 << "es una base de datos de la aplicación. Elija otro nombre.";
+        QTest::newRow("otra FDB en Datos") << "otrafdb" << true << 2 << "es una base de datos de la aplicación. Elija otro nombre.";
+        QTest::newRow("virko.ini") << "ini" << true << 2 << "es el archivo de configuración de la aplicación. Elija otro nombre.";
+        QTest::newRow("enlace a la base de datos") << "enlacebd" << true << 2 << "es una base de datos de la aplicación. Elija otro nombre.";
+        QTest::newRow("enlace al programa") << "enlacecli" << true << 2 << "es un programa de la aplicación. Elija otro nombre.";
+        QTest::newRow("enlace a /dev/null") << "dispositivo" << true << 2 << "es un dispositivo, no un archivo.";
+        QTest::newRow("tubería") << "fifo" << true << 2 << "es una tubería (FIFO), no un archivo.";
+        QTest::newRow("carpeta") << "carpeta" << true << 2 << "es una carpeta, no un archivo.";
+        QTest::newRow("archivo existente") << "existente" << false << 2 << "";
+        QTest::newRow("archivo existente, --reemplaza") << "existente" << true << 0 << "";
+        QTest::newRow("archivo nuevo") << "nuevo" << false << 0 << "";
+    }
+    void xls_destinos()
+    {
+        QFETCH(QString, destino);
+        QFETCH(bool, reemplaza);
+        QFETCH(int, codigo);
+        QFETCH(QString, motivo);
+        QTemporaryDir dir;
+        const QString bd = m_carpeta + QStringLiteral("Datos/VIRKO24.FDB");
+        const qint64 tamBd = QFileInfo(bd).size();
+        QString ruta = dir.filePath(QStringLiteral("libro.xls"));
+        if (destino == QStringLiteral("bd"))
+            ruta = bd;
+        else if (destino == QStringLiteral("otrafdb"))
+            ruta = m_carpeta + QStringLiteral("Datos/COPIA.fdb");
+        else if (destino == QStringLiteral("ini"))
+            ruta = m_carpeta + QStringLiteral("virko.ini");
+        else if (destino == QStringLiteral("enlacebd"))
+            QVERIFY(QFile::link(bd, ruta));
+        else if (destino == QStringLiteral("enlacecli"))
+            QVERIFY(QFile::link(QStringLiteral(VIRKO_DIR_BIN "/virko-cli"), ruta));
+        else if (destino == QStringLiteral("dispositivo"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), ruta));
+        else if (destino == QStringLiteral("fifo"))
+            QCOMPARE(mkfifo(QFile::encodeName(ruta).constData(), 0600), 0);
+        else if (destino == QStringLiteral("carpeta"))
+            QVERIFY(QDir().mkpath(ruta));
+        else if (destino == QStringLiteral("existente")) {
+            QFile f(ruta);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("anterior") == 8);
+        }
+        const QFileInfo antes(ruta);
+        const QByteArray iniAntes = lee(m_carpeta + QStringLiteral("virko.ini"));
+
+        QStringList args{QStringLiteral("xls"), QStringLiteral("--mes-inicial"), QStringLiteral("MARZO"),
+                         QStringLiteral("--mes-final"), QStringLiteral("MARZO"), QStringLiteral("--anio"),
+                         QStringLiteral("2024"), QStringLiteral("--tipo"), QStringLiteral("influenza"),
+                         QStringLiteral("--salida"), ruta};
+        if (reemplaza)
+            args << QStringLiteral("--reemplaza");
+        const Corrida c = corre(args);
+        QCOMPARE(c.codigo, codigo);
+        const QString mostrada = QDir::toNativeSeparators(ruta);
+        if (codigo == 0) {
+            QCOMPARE(c.errores, QString());
+            QCOMPARE(c.salida, QStringLiteral("Archivo: %1\nFilas: 3\n").arg(mostrada));
+            QString quejas;
+            leeLibro(ruta, &quejas);
+            QCOMPARE(quejas, QString());
+        } else if (destino == QStringLiteral("existente")) {
+            QCOMPARE(c.errores, QStringLiteral("El archivo \"%1\" ya existe; use --reemplaza para reemplazarlo.\n")
+                                    .arg(mostrada));
+            QCOMPARE(lee(ruta), QByteArray("anterior"));
+        } else {
+            QCOMPARE(c.errores, QStringLiteral("No se puede escribir en \"%1\": %2\n").arg(mostrada, motivo));
+            QCOMPARE(c.salida, QString());
+        }
+        // Nothing of the application changed, and what was there is still there.
+        // (Each attach rewrites counters of the header page, so the whole file can't be compared.)
+        QCOMPARE(lee(bd).left(4), QByteArray("\x01\x00\x00\x00", 4)); // still a Firebird header page
+        QCOMPARE(QFileInfo(bd).size(), tamBd);
+        QCOMPARE(lee(m_carpeta + QStringLiteral("virko.ini")), iniAntes);
+        const QFileInfo despues(ruta);
+        if (codigo != 0) {
+            QCOMPARE(despues.isSymLink(), antes.isSymLink());
+            QCOMPARE(despues.isDir(), antes.isDir());
+            QCOMPARE(despues.exists(), antes.exists());
+        }
+        struct stat nulo {};
+        QVERIFY(stat("/dev/null", &nulo) == 0 && S_ISCHR(nulo.st_mode));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot).filter(
+                     QStringLiteral(".virko-")), QStringList());
+        QFile::remove(m_carpeta + QStringLiteral("Datos/COPIA.fdb"));
     }
 
     void baseOcupadaPorOtroProceso_codigo3()

@@ -95,6 +95,67 @@ private slots:
         QCOMPARE(m.columnCount(), 0);
     }
 
+    // Conditions on columns: numbers by value, texts without letter case;
+    // every condition must hold. Sorting keeps the filter.
+    void modelo_filtra_data()
+    {
+        using O = ModeloFilas::Operador;
+        QTest::addColumn<QStringList>("columnas");
+        QTest::addColumn<QList<int>>("operadores");
+        QTest::addColumn<QStringList>("valores");
+        QTest::addColumn<QStringList>("clues");
+        const auto fila = [](const char *nombre, QStringList c, QList<O> o, QStringList v, QStringList r) {
+            QList<int> ops;
+            for (O x : o)
+                ops << int(x);
+            QTest::newRow(nombre) << c << ops << v << r;
+        };
+        fila("mes igual a 3 (03 y \" 3\")", {"MES"}, {O::Igual}, {"3"},
+             {"GRSSA000110", "GRSSA000120", "GRSSA000220", " GRSSA00019"});
+        fila("mes distinto de 03", {"MES"}, {O::Distinto}, {"03"}, {"GRSSA000140"});
+        fila("conteo mayor que 4", {"VBC01"}, {O::Mayor}, {"4"}, {"GRSSA000110", "GRSSA000120"});
+        fila("conteo menor o igual a 0", {"VBC01"}, {O::MenorOIgual}, {"0"},
+             {"GRSSA000140", "GRSSA000220", " GRSSA00019"});
+        fila("contiene, sin mayúsculas", {"CLUES"}, {O::Contiene}, {"grssa0002"}, {"GRSSA000220"});
+        fila("texto igual, sin mayúsculas", {"CLUES"}, {O::Igual}, {"grssa000140"}, {"GRSSA000140"});
+        fila("texto mayor que", {"CLUES"}, {O::Mayor}, {"GRSSA000140"}, {"GRSSA000220"});
+        fila("vacía (NULL)", {"VBC02"}, {O::Vacia}, {""}, {"GRSSA000110"});
+        fila("no vacía", {"VBC02"}, {O::NoVacia}, {""},
+             {"GRSSA000120", "GRSSA000140", "GRSSA000220", " GRSSA00019"});
+        fila("dos condiciones", {"MES", "VBC01"}, {O::Igual, O::Igual}, {"3", "0"},
+             {"GRSSA000220", " GRSSA00019"});
+        fila("nada cumple", {"MES"}, {O::Mayor}, {"12"}, {});
+    }
+    void modelo_filtra()
+    {
+        QFETCH(QStringList, columnas);
+        QFETCH(QList<int>, operadores);
+        QFETCH(QStringList, valores);
+        QFETCH(QStringList, clues);
+        BaseDePrueba base;
+        cargaMuestra(base);
+        ModeloFilas m;
+        QAbstractItemModelTester probador(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ExportaXls::carga(MDcat->ZQtmp, opciones(Tipo::Biologicos, QStringLiteral("01"), QStringLiteral("12")), m);
+        QList<ModeloFilas::Condicion> condiciones;
+        for (qsizetype i = 0; i < columnas.size(); ++i)
+            condiciones.append({int(m.titulos().indexOf(columnas.at(i))), ModeloFilas::Operador(operadores.at(i)),
+                                valores.at(i)});
+        m.filtra(condiciones);
+        QCOMPARE(columna(m, QStringLiteral("CLUES")), clues);
+        QCOMPARE(m.filasCargadas(), 5);
+
+        // Sorted and back, the filter holds; without it, every row is back.
+        m.sort(1, Qt::DescendingOrder);
+        QStringList alReves = clues;
+        std::sort(alReves.begin(), alReves.end(), std::greater<>());
+        QCOMPARE(columna(m, QStringLiteral("CLUES")), alReves);
+        m.sort(-1);
+        QCOMPARE(columna(m, QStringLiteral("CLUES")), clues);
+        m.filtra({});
+        QCOMPARE(m.rowCount(), 5);
+    }
+
     void guarda_libroLeidoConXlrd_textosNumerosYHojaDeContinuacion()
     {
         BaseDePrueba base;

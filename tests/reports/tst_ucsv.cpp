@@ -157,6 +157,46 @@ private slots:
         QCOMPARE(guion.verifica(), QString());
     }
 
+    // What is typed into the CLUES box: one of the list restricts the file to
+    // that unit; anything else is said and writes nothing (it never becomes
+    // the whole jurisdiction's file); nothing at all is the jurisdiction.
+    void clues_escrita_data()
+    {
+        QTest::addColumn<QString>("escrita");
+        QTest::addColumn<QString>("aviso");
+        QTest::addColumn<QString>("archivo");
+        const QString fuera = QStringLiteral("La CLUES \"%1\" no está en la lista de la jurisdicción TIERRA CALIENTE.");
+        QTest::newRow("inexistente") << "GRSSA999999" << fuera.arg("GRSSA999999") << "";
+        QTest::newRow("de otra jurisdicción") << "GRSSA000220" << fuera.arg("GRSSA000220") << "";
+        QTest::newRow("a medias") << "GRSSA0001" << fuera.arg("GRSSA0001") << "";
+        QTest::newRow("de la lista, sin elegirla") << "GRSSA000120" << ""
+                                                  << "UM-Influenza-GRSSA000120-MARZO-2024.csv";
+        QTest::newRow("con espacios") << " GRSSA000120 " << "" << "UM-Influenza-GRSSA000120-MARZO-2024.csv";
+        QTest::newRow("solo espacios") << "   " << "" << "JS-Influenza-TIERRA CALIENTE-MARZO-2024.csv";
+    }
+    void clues_escrita()
+    {
+        QFETCH(QString, escrita);
+        QFETCH(QString, aviso);
+        QFETCH(QString, archivo);
+        BaseDePrueba base;
+        cargaMuestra(base);
+        MensajesGuion guion;
+        TFrmCSV v;
+        eligeTodo(v, QStringLiteral("MARZO"), 1);
+        v.CbBCLUES->setEditText(escrita);
+        QCOMPARE(::aviso(v), aviso);
+        if (archivo.isEmpty()) {
+            QVERIFY(!QFileInfo::exists(Rutas::envios()));
+            QCOMPARE(v.Lblregaextra->text(), QStringLiteral("."));
+        } else {
+            QCOMPARE(QDir(Rutas::envios()).entryList(QDir::Files | QDir::Hidden), QStringList{archivo});
+            QCOMPARE(lee(Rutas::envios() + archivo), referencia(archivo));
+        }
+        QCOMPARE(guion.textos(), QStringList());
+        QCOMPARE(guion.verifica(), QString());
+    }
+
     void sinRegistros_mensajeYTodoSinElegir()
     {
         BaseDePrueba base;

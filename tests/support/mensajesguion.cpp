@@ -186,7 +186,8 @@ QString MensajesGuion::archivoParaAbrir(const QString &titulo, const QString &, 
     return archivo(siguiente(Tipo::Abrir, titulo), titulo);
 }
 
-void MensajesGuion::abreConAplicacion(const QString &ruta)
+bool MensajesGuion::abreConAplicacion(const QString &ruta)
 {
     m_registro.append({Tipo::AbreArchivo, ruta, {}});
+    return abreArchivoResultado;
 }

@@ -57,7 +57,11 @@ public:
                                const QString &filtro) override;
     QString archivoParaAbrir(const QString &titulo, const QString &carpeta,
                              const QString &filtro) override;
-    void abreConAplicacion(const QString &ruta) override;
+    bool abreConAplicacion(const QString &ruta) override;
+
+    // What abreConAplicacion answers: false as on a desktop with no
+    // program for the file.
+    bool abreArchivoResultado = true;
 
 private:
     QVariant siguiente(Tipo tipo, const QString &texto, const QString &titulo = {});
