@@ -64,7 +64,10 @@ void ExportaXls::guarda(const QString &ruta, const ModeloFilas &modelo, const QL
 
 QString ExportaXls::conExtension(const QString &ruta)
 {
-    if (ruta.isEmpty() || !QFileInfo(ruta).suffix().isEmpty())
+    // A path that names a folder ("informes/") is left as it is, so that it is
+    // refused as a folder instead of becoming a hidden ".xls" inside it.
+    const QFileInfo info(ruta);
+    if (ruta.isEmpty() || info.fileName().isEmpty() || !info.suffix().isEmpty())
         return ruta;
     return ruta + QStringLiteral(".xls");
 }

@@ -230,6 +230,7 @@ private slots:
         QTest::newRow("enlace a /dev/null") << "dispositivo" << true << 2 << "es un dispositivo, no un archivo.";
         QTest::newRow("tubería") << "fifo" << true << 2 << "es una tubería (FIFO), no un archivo.";
         QTest::newRow("carpeta") << "carpeta" << true << 2 << "es una carpeta, no un archivo.";
+        QTest::newRow("carpeta con barra final") << "carpetabarra" << true << 2 << "es una carpeta, no un archivo.";
         QTest::newRow("archivo existente") << "existente" << false << 2 << "";
         QTest::newRow("archivo existente, --reemplaza") << "existente" << true << 0 << "";
         QTest::newRow("archivo nuevo") << "nuevo" << false << 0 << "";
@@ -260,6 +261,8 @@ private slots:
             QCOMPARE(mkfifo(QFile::encodeName(ruta).constData(), 0600), 0);
         else if (destino == QStringLiteral("carpeta"))
             QVERIFY(QDir().mkpath(ruta));
+        else if (destino == QStringLiteral("carpetabarra"))
+            ruta = dir.path() + QLatin1Char('/');
         else if (destino == QStringLiteral("existente")) {
             QFile f(ruta);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write("anterior") == 8);
