@@ -11,14 +11,13 @@
 // bench_sinba [--unidades N] [--veces N]
 
 #include "reports/sinba.h"
-#include "store/catalogos.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
 #include "store/esquema.h"
+#include "store/sesion.h"
 #include "store/sql.h"
-#include "store/tablas.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -94,7 +93,7 @@ void cargaFilas(int n)
         throw ErrorBD(q.lastError());
     QRandomGenerator azar(2024);
     for (int i = 0; i < n; ++i) {
-        q.bindValue(QStringLiteral(":ID"), clues(i) + QStringLiteral("-03-2024"));
+        q.bindValue(QStringLiteral(":ID"), QString(clues(i) + QStringLiteral("-03-2024")));
         q.bindValue(QStringLiteral(":CLUES"), clues(i));
         for (const QString &m : marcas) {
             const quint32 r = azar.bounded(100u);
@@ -164,11 +163,9 @@ int main(int argc, char *argv[])
         fijaRutaAplicacion(dir.path());
         escribeCatalogos(dir.path(), unidades);
         Esquema::construye(Rutas::baseDatos(), dir.path());
-        DMcx = new TDMcx(dir.path());
-        if (!DMcx->abierta())
-            throw ErrorBD(DMcx->error());
-        MDcat = new TMDcat;
-        MDtbl = new TMDtbl;
+        const Sesion sesion(dir.path());
+        if (!sesion.abierta())
+            throw ErrorBD(sesion.error());
         QElapsedTimer t;
         t.start();
         cargaFilas(unidades);
@@ -184,7 +181,7 @@ int main(int argc, char *argv[])
         const QString rutaBase = dir.filePath(QStringLiteral("base.csv"));
 
         // One untimed run of each warms the engine's cache.
-        const QString ruta = Sinba::genera(o).ruta;
+        const QString ruta = Sinba::genera(DMcx->Zcx(), o).ruta;
         const QByteArray esperado = base(o, rutaBase);
         QFile generado(ruta);
         generado.open(QIODevice::ReadOnly);
@@ -197,7 +194,7 @@ int main(int argc, char *argv[])
         for (int i = 0; i < veces; ++i) {
             int avances = 0;
             t.restart();
-            const Sinba::Resultado r = Sinba::genera(o, [&](int, int, const QString &) { ++avances; });
+            const Sinba::Resultado r = Sinba::genera(DMcx->Zcx(), o, [&](int, int, const QString &) { ++avances; });
             proyecto << t.nsecsElapsed() / 1e6;
             t.restart();
             base(o, rutaBase);
@@ -226,8 +223,5 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }
-    delete MDtbl;
-    delete MDcat;
-    delete DMcx;
     return 0;
 }

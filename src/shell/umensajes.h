@@ -3,6 +3,7 @@
 // countdown notice, message boxes, questions, file dialogs and opening a file
 // with the system's application. Tests install their own implementation.
 
+#include <QObject>
 #include <QString>
 
 class QWidget;
@@ -81,6 +82,17 @@ void MuestraAviso(const QString &mensaje, const QString &titulo = {}, int interv
 template <typename F> void protege(F &&cuerpo);
 void muestraError(const std::exception &e);
 void muestraErrorDesconocido();
+
+// Connects a signal to a handler of the window that runs under the general
+// error handling.
+template <typename Emisor, typename Senal, typename Ventana, typename R>
+QMetaObject::Connection conecta(const Emisor *emisor, Senal senal, Ventana *ventana,
+                                R (Ventana::*manejador)())
+{
+    return QObject::connect(emisor, senal, ventana, [ventana, manejador] {
+        protege([ventana, manejador] { (ventana->*manejador)(); });
+    });
+}
 
 // Watches the building of a window: when the general error handling showed
 // an error while it lived, the window is half-built (its lists were not

@@ -129,3 +129,29 @@ QSqlRecord TMDcat::datosUnidad(const QString &sentencia, const QString &clues)
     Sql::cierra(ZQBuscaClues);
     return r;
 }
+
+QString TMDcat::claveMes(const QString &nombreMes)
+{
+    return buscaCampo(Consultas::ClaveMes(), nombreMes, QStringLiteral("IDMES")).left(2);
+}
+
+QString TMDcat::claveJurisdiccion(const QString &jurisdiccion)
+{
+    return buscaCampo(Consultas::ClaveJurisdiccion(), jurisdiccion, QStringLiteral("catalog_key"))
+        .left(2);
+}
+
+UnidadCatalogo TMDcat::unidad(const QString &clues)
+{
+    const QSqlRecord r = datosUnidad(Consultas::DatosUnidad(), clues);
+    UnidadCatalogo u;
+    if (r.isEmpty())
+        return u;
+    u.existe = true;
+    u.nombre = r.value(QStringLiteral("nombredelaunidad")).toString();
+    u.municipio = r.value(QStringLiteral("nombredelmunicipio")).toString();
+    u.tipologia = r.value(QStringLiteral("nombredetipologia")).toString();
+    u.js = r.value(QStringLiteral("clavedelajurisdiccion")).toString().left(2);
+    u.mpo = r.value(QStringLiteral("clavedelmunicipio")).toString().left(3);
+    return u;
+}

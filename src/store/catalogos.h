@@ -22,6 +22,16 @@ QString DatosUnidadReporte();
 QString ClavesUnidad();
 } // namespace Consultas
 
+// A unit of the catalogue, as the windows show it and the rows key it.
+struct UnidadCatalogo {
+    bool existe = false; // false when the CLUES is not (or no longer) in the catalogue
+    QString nombre;      // nombredelaunidad
+    QString municipio;   // nombredelmunicipio
+    QString tipologia;   // nombredetipologia
+    QString js;          // clavedelajurisdiccion, 2 characters at most
+    QString mpo;         // clavedelmunicipio, 3 characters at most
+};
+
 class TMDcat : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +49,14 @@ public:
     bool existeRegistro(const QString &sentencia, const QString &valor);
     // Row of a unit-details lookup with :clues bound; empty record when none.
     QSqlRecord datosUnidad(const QString &sentencia, const QString &clues);
+
+    // Key lookups by the names the lists show; "" when the name is not there.
+    // Month key (idmes), 2 characters at most.
+    QString claveMes(const QString &nombreMes);
+    // Jurisdiction key (catalog_key), 2 characters at most.
+    QString claveJurisdiccion(const QString &jurisdiccion);
+    // Name, municipality, type and keys of a unit.
+    UnidadCatalogo unidad(const QString &clues);
 };
 
 extern TMDcat *MDcat;

@@ -53,7 +53,7 @@ QString Rutas::aseguraEnvios()
 {
     const QString carpeta = envios();
     if (!QDir().mkpath(carpeta))
-        throw ErrorBD(QStringLiteral("No se pudo crear la carpeta \"%1\".")
+        throw ErrorBD::archivo(QStringLiteral("No se pudo crear la carpeta \"%1\".")
                           .arg(QDir::toNativeSeparators(carpeta)));
     return carpeta;
 }

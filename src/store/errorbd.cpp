@@ -13,6 +13,20 @@ ErrorBD::ErrorBD(const QString &mensaje, int sqlcode, const QList<qint64> &gds)
 {
 }
 
+ErrorBD ErrorBD::archivo(const QString &mensaje)
+{
+    ErrorBD e(mensaje);
+    e.m_clase = Clase::Archivo;
+    return e;
+}
+
+ErrorBD ErrorBD::formato(const QString &mensaje)
+{
+    ErrorBD e(mensaje);
+    e.m_clase = Clase::Formato;
+    return e;
+}
+
 static QString textoDe(const QSqlError &error, const QString &contexto)
 {
     // The SQLCODE travels in the text as Firebird prints it, so that a

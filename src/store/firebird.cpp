@@ -1,6 +1,7 @@
 #include "store/firebird.h"
 
 #include "store/configuracion.h"
+#include "store/sql.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -204,13 +205,6 @@ struct Cliente {
     }
 };
 
-QString comillas(const QString &texto)
-{
-    QString r = texto;
-    r.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + r + QLatin1Char('\'');
-}
-
 void agrega(QByteArray &dpb, char clave, const QByteArray &valor)
 {
     dpb.append(clave);
@@ -302,7 +296,7 @@ void Firebird::creaArchivo(const QString &ruta, const QString &usuario, const QS
     const QByteArray sentencia =
         QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE 8192 "
                        "DEFAULT CHARACTER SET UTF8")
-            .arg(comillas(QDir::toNativeSeparators(ruta)), comillas(usuario), comillas(contrasena))
+            .arg(Sql::cita(QDir::toNativeSeparators(ruta)), Sql::cita(usuario), Sql::cita(contrasena))
             .toUtf8();
     ISC_STATUS_ARRAY estado = {};
     isc_db_handle bd = 0;

@@ -19,7 +19,7 @@ QString nombre(const QString &ruta)
 
 [[noreturn]] void noSe(ArchivoIni::Para para, const QString &ruta, const QString &motivo)
 {
-    throw ErrorBD(QStringLiteral("No se pudo %1 el archivo de configuración \"%2\": %3.")
+    throw ErrorBD::archivo(QStringLiteral("No se pudo %1 el archivo de configuración \"%2\": %3.")
                       .arg(para == ArchivoIni::Para::Leer ? QStringLiteral("leer")
                                                           : QStringLiteral("escribir"),
                            nombre(ruta), motivo));
@@ -145,7 +145,7 @@ std::optional<QString> ArchivoIni::valor(const QString &seccion, const QString &
 void ArchivoIni::fija(const QString &seccion, const QString &clave, const QString &valor)
 {
     if (valor.contains(QLatin1Char('\n')) || valor.contains(QLatin1Char('\r')))
-        throw ErrorBD(QStringLiteral("El valor de %1/%2 no puede ocupar varias líneas.")
+        throw ErrorBD::formato(QStringLiteral("El valor de %1/%2 no puede ocupar varias líneas.")
                           .arg(seccion, clave));
     const QByteArray bytes = valor.toUtf8();
     if (const Entrada e = busca(seccion, clave); e.linea >= 0) {
@@ -191,7 +191,7 @@ void ArchivoIni::guarda() const
 {
     QSaveFile f(m_ruta);
     const auto falla = [&](const QString &motivo) {
-        throw ErrorBD(QStringLiteral("No se pudo escribir el archivo de configuración \"%1\": %2.")
+        throw ErrorBD::archivo(QStringLiteral("No se pudo escribir el archivo de configuración \"%1\": %2.")
                           .arg(nombre(m_ruta), motivo));
     };
     if (!f.open(QIODevice::WriteOnly))

@@ -61,7 +61,7 @@ QList<LectorCsv::Registro> LectorCsv::lee(const QByteArray &bytes, const QString
         }
     }
     if (entreComillas)
-        throw ErrorBD(QStringLiteral("\"%1\", línea %2: unas comillas abiertas no se cierran antes "
+        throw ErrorBD::formato(QStringLiteral("\"%1\", línea %2: unas comillas abiertas no se cierran antes "
                                      "del final del archivo.")
                           .arg(origen)
                           .arg(lineaComillas));

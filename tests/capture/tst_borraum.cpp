@@ -3,11 +3,12 @@
 
 #include "apoyocaptura.h"
 #include "basedeprueba.h"
-#include "capture/filas.h"
+#include "store/filas.h"
 #include "capture/uborraum.h"
 #include "mensajesguion.h"
 #include "shell/upopup.h"
-#include "store/tablas.h"
+#include "store/conexion.h"
+#include "store/escritorfilas.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -27,7 +28,7 @@ const QString kInf = QStringLiteral("TBL_INFLUENZA");
 const QString kPregunta =
     QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! ");
 
-void pon(Filas::Tabla tabla, const QString &clues, const QString &js, const QString &mes)
+void pon(const Tabla &tabla, const QString &clues, const QString &js, const QString &mes)
 {
     Filas::Fila f{Filas::idUnidad(clues, mes, QStringLiteral("2024")),
                   clues,
@@ -35,26 +36,25 @@ void pon(Filas::Tabla tabla, const QString &clues, const QString &js, const QStr
                   QStringLiteral("050"),
                   mes,
                   QStringLiteral("2024"),
-                  QStringList(Filas::codigosConteo(tabla).size(), QStringLiteral("1")),
+                  QStringList(tabla.conteos().size(), QStringLiteral("1")),
                   QStringLiteral("A"),
                   ahora()};
-    Filas::inserta(tabla == Filas::Tabla::Biologicos ? MDtbl->ZQBiologicos : MDtbl->ZQInfluenza,
-                   tabla, f);
+    EscritorFilas(DMcx->Zcx(), tabla).inserta(f);
 }
 
 // Two routine-vaccine rows of TIERRA CALIENTE in May, one of another month,
 // one of NORTE, and the influenza row of one of the same unit-months.
 void ponFilas()
 {
-    pon(Filas::Tabla::Biologicos, QStringLiteral("GRSSA000110"), QStringLiteral("01"),
+    pon(Tabla::biologicos(), QStringLiteral("GRSSA000110"), QStringLiteral("01"),
         QStringLiteral("05"));
-    pon(Filas::Tabla::Biologicos, QStringLiteral("GRSSA000120"), QStringLiteral("01"),
+    pon(Tabla::biologicos(), QStringLiteral("GRSSA000120"), QStringLiteral("01"),
         QStringLiteral("05"));
-    pon(Filas::Tabla::Biologicos, QStringLiteral("GRSSA000120"), QStringLiteral("01"),
+    pon(Tabla::biologicos(), QStringLiteral("GRSSA000120"), QStringLiteral("01"),
         QStringLiteral("06"));
-    pon(Filas::Tabla::Biologicos, QStringLiteral("GRSSA000220"), QStringLiteral("02"),
+    pon(Tabla::biologicos(), QStringLiteral("GRSSA000220"), QStringLiteral("02"),
         QStringLiteral("05"));
-    pon(Filas::Tabla::Influenza, QStringLiteral("GRSSA000120"), QStringLiteral("01"),
+    pon(Tabla::influenza(), QStringLiteral("GRSSA000120"), QStringLiteral("01"),
         QStringLiteral("05"));
 }
 

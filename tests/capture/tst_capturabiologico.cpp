@@ -150,7 +150,7 @@ private slots:
         cargaParaCorregir(v, guion);
         v.BtnModificarClick();
         v.BtnModificarClick();
-        const auto aviso = [](const char *texto) { return "aviso||1000|" + QString(texto); };
+        const auto aviso = [](const char *texto) -> QString { return "aviso||1000|" + QString(texto); };
         QCOMPARE(guion.formas(),
                  (QStringList{aviso("Debe seleccionar una Jurisdicción"),
                               aviso("Los datos de la unidad no existen"),

@@ -2,12 +2,10 @@
 // folder (--carpeta): exit codes, what it prints and the files it writes,
 // which are the windows' files.
 
-#include "../reports/leelibro.h"
-#include "../reports/muestra.h"
+#include "archivosprueba.h"
+#include "leelibro.h"
+#include "muestra.h"
 #include "basedeprueba.h"
-#include "store/catalogos.h"
-#include "store/conexion.h"
-#include "store/tablas.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,19 +25,6 @@ struct Corrida {
     QString errores;
 };
 
-QByteArray lee(const QString &ruta)
-{
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void cierraModulos()
-{
-    // The embedded engine lets one process at a time attach the file.
-    delete MDtbl;
-    delete MDcat;
-    delete DMcx;
-}
 
 } // namespace
 
@@ -69,7 +54,8 @@ private slots:
         m_base = std::make_unique<BaseDePrueba>();
         cargaMuestra(*m_base);
         m_carpeta = m_base->carpeta();
-        cierraModulos();
+        // The embedded engine lets one process at a time attach the file.
+        m_base->cierra();
     }
     void cleanup() { QDir(envios()).removeRecursively(); }
     void cleanupTestCase() { m_base.reset(); }
@@ -314,10 +300,10 @@ private slots:
     void baseOcupadaPorOtroProceso_codigo3()
     {
         // The window application (here: this test) holds the file.
-        DMcx = new TDMcx(m_carpeta);
-        QVERIFY(DMcx->abierta());
+        m_base->abre();
+        QVERIFY(m_base->db().isOpen());
         const Corrida c = corre({QStringLiteral("xls"), QStringLiteral("--mes-inicial"), QStringLiteral("MARZO")});
-        cierraModulos();
+        m_base->cierra();
         QCOMPARE(c.codigo, 3);
         QVERIFY2(c.errores.startsWith(QStringLiteral("Error en la conexión a la Base de Datos: ")),
                  qPrintable(c.errores));

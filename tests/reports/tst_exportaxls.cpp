@@ -8,6 +8,7 @@
 #include "reports/exportaxls.h"
 #include "reports/modelofilas.h"
 #include "store/catalogos.h"
+#include "store/conexion.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
 
@@ -16,13 +17,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using ExportaXls::Tipo;
+// The vaccine type of a test row.
+enum class Tipo { Biologicos, Influenza };
 
 namespace {
 
 ExportaXls::Opciones opciones(Tipo tipo, const QString &ini, const QString &fin)
 {
-    return {tipo, ini, fin, QStringLiteral("2024")};
+    return {&Tabla::deTipoVacuna(tipo == Tipo::Biologicos ? 0 : 1), ini, fin, QStringLiteral("2024")};
 }
 
 QStringList columna(const ModeloFilas &m, const QString &titulo)
@@ -64,7 +66,7 @@ private slots:
         cargaMuestra(base);
         ModeloFilas m;
         QAbstractItemModelTester probador(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(ExportaXls::carga(MDcat->ZQtmp, opciones(Tipo(tipo), ini, fin), m), ids.size());
+        QCOMPARE(ExportaXls::carga(DMcx->Zcx(), opciones(Tipo(tipo), ini, fin), m), ids.size());
         QCOMPARE(columna(m, QStringLiteral("ID_UNIDAD")), ids);
         QCOMPARE(m.titulos(), Tipo(tipo) == Tipo::Biologicos ? Diccionario::columnasFisicasBiologicos()
                                                              : Diccionario::columnasInfluenza());
@@ -77,7 +79,7 @@ private slots:
         cargaMuestra(base);
         ModeloFilas m;
         QAbstractItemModelTester probador(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        ExportaXls::carga(MDcat->ZQtmp, opciones(Tipo::Biologicos, QStringLiteral("01"), QStringLiteral("12")), m);
+        ExportaXls::carga(DMcx->Zcx(), opciones(Tipo::Biologicos, QStringLiteral("01"), QStringLiteral("12")), m);
         QPersistentModelIndex seguido = m.index(1, 1); // GRSSA000120's CLUES
         const int vbc01 = int(m.titulos().indexOf(QStringLiteral("VBC01")));
         m.sort(vbc01, Qt::DescendingOrder); // by value, not as text
@@ -136,7 +138,7 @@ private slots:
         cargaMuestra(base);
         ModeloFilas m;
         QAbstractItemModelTester probador(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        ExportaXls::carga(MDcat->ZQtmp, opciones(Tipo::Biologicos, QStringLiteral("01"), QStringLiteral("12")), m);
+        ExportaXls::carga(DMcx->Zcx(), opciones(Tipo::Biologicos, QStringLiteral("01"), QStringLiteral("12")), m);
         QList<ModeloFilas::Condicion> condiciones;
         for (qsizetype i = 0; i < columnas.size(); ++i)
             condiciones.append({int(m.titulos().indexOf(columnas.at(i))), ModeloFilas::Operador(operadores.at(i)),
@@ -162,7 +164,7 @@ private slots:
         cargaMuestra(base);
         base.ejecuta(QStringLiteral("UPDATE TBL_BIOLOGICOS SET VBC03 = 'Ñandú ó' WHERE CLUES = 'GRSSA000110'"));
         ModeloFilas m;
-        ExportaXls::carga(MDcat->ZQtmp, opciones(Tipo::Biologicos, QStringLiteral("03"), QStringLiteral("03")), m);
+        ExportaXls::carga(DMcx->Zcx(), opciones(Tipo::Biologicos, QStringLiteral("03"), QStringLiteral("03")), m);
         QList<int> todas(m.columnCount());
         std::iota(todas.begin(), todas.end(), 0);
         QTemporaryDir dir;
@@ -208,7 +210,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         ModeloFilas m;
-        ExportaXls::carga(MDcat->ZQtmp, opciones(Tipo::Influenza, QStringLiteral("03"), QStringLiteral("03")), m);
+        ExportaXls::carga(DMcx->Zcx(), opciones(Tipo::Influenza, QStringLiteral("03"), QStringLiteral("03")), m);
         m.sort(1, Qt::DescendingOrder);
         QTemporaryDir dir;
         const QString ruta = dir.filePath(QStringLiteral("inf.xls"));
@@ -224,7 +226,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         ModeloFilas m;
-        ExportaXls::carga(MDcat->ZQtmp, opciones(Tipo::Influenza, QStringLiteral("03"), QStringLiteral("03")), m);
+        ExportaXls::carga(DMcx->Zcx(), opciones(Tipo::Influenza, QStringLiteral("03"), QStringLiteral("03")), m);
         QTemporaryDir dir;
         const QString ruta = dir.filePath(QStringLiteral("borrada/inf.xls"));
         QString mensaje;

@@ -2,9 +2,11 @@
 // rows, the file's name and place, and what happens on bad data or when the
 // file can't be written.
 
+#include "archivosprueba.h"
 #include "basedeprueba.h"
 #include "muestra.h"
 #include "reports/sinba.h"
+#include "store/conexion.h"
 #include "store/configuracion.h"
 #include "store/errorbd.h"
 
@@ -12,15 +14,10 @@
 #include <QFile>
 #include <QtTest>
 
-using Sinba::Tipo;
+// The vaccine type of a test row.
+enum class Tipo { Biologicos, Influenza };
 
 namespace {
-
-QByteArray lee(const QString &ruta)
-{
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void escribe(const QString &ruta, const QByteArray &datos)
 {
@@ -37,7 +34,7 @@ QString referencias()
 Sinba::Opciones opciones(Tipo tipo = Tipo::Biologicos, const QString &clues = {})
 {
     Sinba::Opciones o;
-    o.tipo = tipo;
+    o.tabla = &Tabla::deTipoVacuna(tipo == Tipo::Biologicos ? 0 : 1);
     o.claveJurisdiccion = QStringLiteral("01");
     o.jurisdiccion = QStringLiteral("TIERRA CALIENTE");
     o.clues = clues;
@@ -95,7 +92,7 @@ private slots:
         cargaMuestra(base);
         QVERIFY(!QFileInfo::exists(Rutas::envios())); // created on demand
 
-        const Sinba::Resultado r = Sinba::genera(opciones(Tipo(tipo), clues));
+        const Sinba::Resultado r = Sinba::genera(DMcx->Zcx(), opciones(Tipo(tipo), clues));
         QCOMPARE(r.unidades, unidades);
         QCOMPARE(r.ruta, Rutas::envios() + archivo);
         const QByteArray datos = lee(r.ruta);
@@ -111,7 +108,7 @@ private slots:
     {
         BaseDePrueba base;
         cargaMuestra(base);
-        const QByteArray datos = lee(Sinba::genera(opciones()).ruta);
+        const QByteArray datos = lee(Sinba::genera(DMcx->Zcx(), opciones()).ruta);
         QVERIFY(!datos.startsWith("\xEF\xBB\xBF"));
         QVERIFY(datos.startsWith("GRSSA000110,VBC01,5,03,2024\r\nGRSSA000110,VBC02,,03,2024\r\n"
                                  "GRSSA000110,BIO50,7,03,2024\r\n"));
@@ -127,7 +124,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         QStringList llamadas;
-        Sinba::genera(opciones(), [&](int hechas, int total, const QString &clues) {
+        Sinba::genera(DMcx->Zcx(), opciones(), [&](int hechas, int total, const QString &clues) {
             llamadas << QStringLiteral("%1/%2 %3").arg(hechas).arg(total).arg(clues);
         });
         QCOMPARE(llamadas, (QStringList{QStringLiteral("0/3 "), QStringLiteral("1/3 GRSSA000110"),
@@ -143,7 +140,7 @@ private slots:
         o.mes = QStringLiteral("MAYO");
         QDir().mkpath(Rutas::envios());
         escribe(Sinba::rutaArchivo(o), "anterior\r\n");
-        const Sinba::Resultado r = Sinba::genera(o);
+        const Sinba::Resultado r = Sinba::genera(DMcx->Zcx(), o);
         QCOMPARE(r.unidades, 0);
         QVERIFY(r.ruta.isEmpty());
         QCOMPARE(lee(Sinba::rutaArchivo(o)), QByteArray("anterior\r\n"));
@@ -153,10 +150,10 @@ private slots:
     {
         BaseDePrueba base;
         cargaMuestra(base);
-        const QString ruta = Sinba::genera(opciones()).ruta;
+        const QString ruta = Sinba::genera(DMcx->Zcx(), opciones()).ruta;
         QCOMPARE(lee(ruta).count('\n'), 3 * 229);
         base.ejecuta(QStringLiteral("DELETE FROM TBL_BIOLOGICOS WHERE CLUES <> 'GRSSA000110'"));
-        QCOMPARE(Sinba::genera(opciones()).unidades, 1);
+        QCOMPARE(Sinba::genera(DMcx->Zcx(), opciones()).unidades, 1);
         const QByteArray nuevo = lee(ruta);
         QCOMPARE(nuevo.count('\n'), 229);
         QVERIFY(!nuevo.contains("GRSSA000120"));
@@ -185,14 +182,14 @@ private slots:
         Sinba::Opciones o = opciones();
         o.jurisdiccion = jurisdiccion;
         o.claveJurisdiccion = QStringLiteral("0'");
-        const Sinba::Resultado r = Sinba::genera(o);
+        const Sinba::Resultado r = Sinba::genera(DMcx->Zcx(), o);
         QCOMPARE(r.unidades, 1);
         QCOMPARE(r.ruta, Rutas::envios() + archivo);
         QCOMPARE(archivosEnvios(), QStringList{archivo});
         QVERIFY(lee(r.ruta).startsWith("GR'SSA00001,VBC01,0,03,2024\r\n"));
 
         o.clues = QStringLiteral("GR'SSA00001");
-        const Sinba::Resultado unidad = Sinba::genera(o);
+        const Sinba::Resultado unidad = Sinba::genera(DMcx->Zcx(), o);
         QCOMPARE(unidad.unidades, 1);
         QCOMPARE(QFileInfo(unidad.ruta).fileName(), QStringLiteral("UM-Biologico-GR'SSA00001-MARZO-2024.csv"));
     }
@@ -219,11 +216,11 @@ private slots:
         QFETCH(QString, mensaje);
         BaseDePrueba base;
         cargaMuestra(base);
-        const QString ruta = Sinba::genera(opciones()).ruta;
+        const QString ruta = Sinba::genera(DMcx->Zcx(), opciones()).ruta;
         const QByteArray anterior = lee(ruta);
         base.ejecuta(QStringLiteral("UPDATE TBL_BIOLOGICOS SET %1 = %2 WHERE ID_UNIDAD = 'GRSSA000110-03-2024'")
                          .arg(columna, valor));
-        QCOMPARE(errorDe([] { Sinba::genera(opciones()); }), mensaje);
+        QCOMPARE(errorDe([] { Sinba::genera(DMcx->Zcx(), opciones()); }), mensaje);
         QCOMPARE(lee(ruta), anterior);
         QCOMPARE(archivosEnvios().size(), 1);
     }
@@ -234,7 +231,7 @@ private slots:
         cargaMuestra(base);
         // A file where the folder should be.
         escribe(RutaAplicacion() + QStringLiteral("Envios"), "no soy carpeta");
-        QCOMPARE(errorDe([] { Sinba::genera(opciones()); }),
+        QCOMPARE(errorDe([] { Sinba::genera(DMcx->Zcx(), opciones()); }),
                  QStringLiteral("No se pudo crear la carpeta \"%1\".")
                      .arg(QDir::toNativeSeparators(Rutas::envios())));
         QCOMPARE(lee(RutaAplicacion() + QStringLiteral("Envios")), QByteArray("no soy carpeta"));
@@ -242,7 +239,7 @@ private slots:
         // A folder where the file should be: nothing is written beside it.
         QFile::remove(RutaAplicacion() + QStringLiteral("Envios"));
         QVERIFY(QDir().mkpath(Sinba::rutaArchivo(opciones())));
-        const QString mensaje = errorDe([] { Sinba::genera(opciones()); });
+        const QString mensaje = errorDe([] { Sinba::genera(DMcx->Zcx(), opciones()); });
         QVERIFY2(mensaje.startsWith(QStringLiteral("No se pudo crear el archivo \"%1\"")
                                         .arg(QDir::toNativeSeparators(Sinba::rutaArchivo(opciones())))),
                  qPrintable(mensaje));
@@ -257,7 +254,7 @@ private slots:
         // sample, is simply not selected: see the tests above.)
         Sinba::Opciones o = opciones();
         o.claveMes = QStringLiteral("MZ");
-        QCOMPARE(errorDe([&] { Sinba::genera(o); }), QStringLiteral("La clave del mes \"MZ\" no es un número."));
+        QCOMPARE(errorDe([&] { Sinba::genera(DMcx->Zcx(), o); }), QStringLiteral("La clave del mes \"MZ\" no es un número."));
     }
 };
 

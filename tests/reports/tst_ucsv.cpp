@@ -2,7 +2,8 @@
 // unit restriction, the progress bar and text, one generation at a time and
 // the error report.
 
-#include "apoyoreportes.h"
+#include "archivosprueba.h"
+#include "eleccion.h"
 #include "basedeprueba.h"
 #include "mensajesguion.h"
 #include "muestra.h"
@@ -25,12 +26,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray lee(const QString &ruta)
-{
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray referencia(const QString &archivo)
 {

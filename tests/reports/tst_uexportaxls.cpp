@@ -2,7 +2,7 @@
 // checks in order, the count, the grid (order, hidden and moved columns,
 // Ctrl+C, Ctrl+F) and the saved workbook read back with xlrd.
 
-#include "apoyoreportes.h"
+#include "eleccion.h"
 #include "basedeprueba.h"
 #include "leelibro.h"
 #include "mensajesguion.h"

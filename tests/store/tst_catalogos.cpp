@@ -194,7 +194,7 @@ private slots:
         // One sound unit, then the row under test on line 3.
         const auto clues = [&](const QByteArray &clave, const QByteArray &jur,
                                const QByteArray &mpo, const QByteArray &nombre,
-                               const QByteArray &estatus) {
+                               const QByteArray &estatus) -> QByteArray {
             return encabezado +
                    "GRSSA000110,GUERRERO,01,TIERRA CALIENTE,050,PUNGARABATO,X,SSA,C,T,PRIMER NIVEL,"
                    "CENTRO DE SALUD,1\n" +

@@ -34,6 +34,29 @@ private slots:
         QVERIFY(!Sql::siguiente(q));
     }
 
+    // Errors say what kind of failure they are; database errors keep their code.
+    void errores_dicenSuClase()
+    {
+        BaseDePrueba base;
+        try {
+            base.ejecuta(QStringLiteral("select * from tabla_que_no_existe"));
+            QFAIL("la sentencia no falló");
+        } catch (const ErrorBD &e) {
+            QCOMPARE(e.clase(), ErrorBD::Clase::BaseDeDatos);
+            QCOMPARE(e.tipo(), ErrorBD::Tipo::TablaInexistente);
+        }
+        QCOMPARE(ErrorBD::archivo(QStringLiteral("a")).clase(), ErrorBD::Clase::Archivo);
+        QCOMPARE(ErrorBD::formato(QStringLiteral("f")).clase(), ErrorBD::Clase::Formato);
+        QCOMPARE(ErrorBD::formato(QStringLiteral("f")).mensaje(), QStringLiteral("f"));
+        try {
+            Sql::cita(QString()); // no error: a quoted empty key
+            throw ErrorBD::formato(QStringLiteral("línea 3"));
+        } catch (const ErrorBD &e) {
+            QCOMPARE(e.clase(), ErrorBD::Clase::Formato);
+            QCOMPARE(e.tipo(), ErrorBD::Tipo::General);
+        }
+    }
+
     void senalBloqueada_quedaPendienteParaElTrabajo()
     {
         Senales::bloquea();

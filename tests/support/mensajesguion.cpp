@@ -1,5 +1,7 @@
 #include "mensajesguion.h"
 
+#include <QtTest>
+
 namespace {
 QString nombre(MensajesGuion::Tipo t)
 {
@@ -70,6 +72,12 @@ MensajesGuion::MensajesGuion()
 MensajesGuion::~MensajesGuion()
 {
     instalaMensajes(nullptr);
+    // QFAIL can't be used here (it returns from the test function); qFail
+    // marks the running test as failed all the same. A test that failed
+    // already has said what went wrong first.
+    const QString fallas = verifica_();
+    if (!fallas.isEmpty() && fallas != m_reportado && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("guion de mensajes: ") + fallas), __FILE__, __LINE__);
 }
 
 QStringList MensajesGuion::textos() const
@@ -108,6 +116,12 @@ void MensajesGuion::limpia()
 }
 
 QString MensajesGuion::verifica() const
+{
+    m_reportado = verifica_();
+    return m_reportado;
+}
+
+QString MensajesGuion::verifica_() const
 {
     QStringList r = m_fallas;
     if (!m_respuestas.isEmpty())

@@ -30,7 +30,9 @@ public:
     enum class Boton { Ok, Cancelar, Si, No };
 
     MensajesGuion();  // installs itself
-    ~MensajesGuion() override; // restores the Qt implementation
+    // Restores the Qt implementation; fails the running test when a dialog
+    // had no answer or an answer was not used, unless verifica() said so.
+    ~MensajesGuion() override;
 
     // Scripted answers, used in order by the dialogs that need one.
     void responde(bool respuesta) { m_respuestas.enqueue(respuesta); }
@@ -46,6 +48,7 @@ public:
     static QString forma(const Registro &r);
     void limpia();                          // forget what was recorded
     // Empty when every dialog had its answer and every answer was used.
+    // What it returns counts as reported: the test decides about it.
     QString verifica() const;
 
     void aviso(const QString &texto, const QString &titulo, int intervaloMs) override;
@@ -64,6 +67,7 @@ public:
     bool abreArchivoResultado = true;
 
 private:
+    QString verifica_() const;
     QVariant siguiente(Tipo tipo, const QString &texto, const QString &titulo = {});
     QString archivo(const QVariant &respuesta, const QString &titulo);
     bool contesta(Tipo tipo, const Caja &caja, const QString &texto, const QString &titulo);
@@ -71,4 +75,5 @@ private:
     QList<Registro> m_registro;
     QQueue<QVariant> m_respuestas;
     QStringList m_fallas;
+    mutable QString m_reportado; // the last text verifica() gave
 };

@@ -1,7 +1,7 @@
-#include "shell/uacerca.h"
+#include "app/uacerca.h"
 
 #include "shell/umensajes.h"
-#include "shell/uprincipal.h"
+#include "app/uprincipal.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -148,7 +148,7 @@ TFrmAcerca::TFrmAcerca(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     columna->addLayout(texto);
 
     connect(BCBtnSalir, &QToolButton::clicked, this, &TFrmAcerca::BCBtnSalirClick);
-    connect(BtnBD, &QPushButton::clicked, this, [this] { protege([this] { BtnBDClick(); }); });
+    conecta(BtnBD, &QPushButton::clicked, this, &TFrmAcerca::BtnBDClick);
 }
 
 void TFrmAcerca::BCBtnSalirClick()

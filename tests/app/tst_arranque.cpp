@@ -3,7 +3,7 @@
 
 #include "basedeprueba.h"
 #include "mensajesguion.h"
-#include "shell/uarranque.h"
+#include "app/uarranque.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"

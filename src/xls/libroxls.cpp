@@ -1,7 +1,7 @@
-#include "reports/libroxls.h"
+#include "xls/libroxls.h"
 
-#include "reports/contenedorcfb.h"
-#include "reports/registrosbiff.h"
+#include "xls/contenedorcfb.h"
+#include "xls/registrosbiff.h"
 #include "store/archivos.h"
 
 #include <QFileInfo>

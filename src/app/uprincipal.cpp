@@ -1,17 +1,17 @@
-#include "shell/uprincipal.h"
+#include "app/uprincipal.h"
 
 #include "capture/uborraum.h"
 #include "capture/ucapturabiologico.h"
 #include "capture/uinfluenza.h"
 #include "reports/ucsv.h"
 #include "reports/uexportaxls.h"
-#include "shell/uacerca.h"
+#include "app/uacerca.h"
 #include "shell/umensajes.h"
 #include "shell/operaciones.h"
 #include "shell/ureloj.h"
 #include "store/configuracion.h"
 #include "store/reloj.h"
-#include "store/uconexion.h"
+#include "app/uconexion.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -152,8 +152,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
     BtnConecionWeb = new QPushButton(QStringLiteral("Conexión"), centro);
     BtnConecionWeb->setObjectName(QStringLiteral("BtnConecionWeb"));
     BtnConecionWeb->setVisible(false);
-    connect(BtnConecionWeb, &QPushButton::clicked, this,
-            [this] { protege([this] { BtnConecionWebClick(); }); });
+    conecta(BtnConecionWeb, &QPushButton::clicked, this, &TFrmPrincipal::BtnConecionWebClick);
 
     LblVIRKOVac = new QLabel(QStringLiteral("VIRKO Vacunación"), centro);
     LblVIRKOVac->setObjectName(QStringLiteral("LblVIRKOVac"));
@@ -218,7 +217,7 @@ QToolButton *TFrmPrincipal::boton(const QString &nombre, const QString &texto,
     b->setAutoRaise(true);
     b->setMinimumWidth(76);
     b->setFocusPolicy(Qt::StrongFocus);
-    connect(b, &QToolButton::clicked, this, [this, accion] { protege([this, accion] { (this->*accion)(); }); });
+    conecta(b, &QToolButton::clicked, this, accion);
     return b;
 }
 
