@@ -1,5 +1,6 @@
 #include "app/uacerca.h"
 
+#include "shell/ubanda.h"
 #include "shell/umensajes.h"
 #include "app/uprincipal.h"
 
@@ -93,29 +94,11 @@ TFrmAcerca::TFrmAcerca(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
                                                                  QPalette::Highlight).lighter(170));
     setPalette(pal);
 
-    PanelTit = new QLabel(TFrmPrincipal::nombreProducto() + QStringLiteral(" - Vacunación"), this);
+    PanelTit = creaPanelTitulo(
+        this, TFrmPrincipal::nombreProducto() + QStringLiteral(" - Vacunación"),
+        {QStringLiteral("BCBtnSalir"), QStringLiteral("Cerrar"), 19, 4, {}, QSize(26, 26)},
+        &BCBtnSalir);
     PanelTit->setObjectName(QStringLiteral("PanelTit"));
-    PanelTit->setFixedHeight(34);
-    PanelTit->setAutoFillBackground(true);
-    QPalette palTit = PanelTit->palette();
-    palTit.setColor(QPalette::Window, QColor(43, 87, 154));
-    palTit.setColor(QPalette::WindowText, Qt::white);
-    PanelTit->setPalette(palTit);
-    QFont f = PanelTit->font();
-    f.setPixelSize(19);
-    f.setBold(true);
-    PanelTit->setFont(f);
-    PanelTit->setIndent(10);
-
-    BCBtnSalir = new QToolButton(PanelTit);
-    BCBtnSalir->setObjectName(QStringLiteral("BCBtnSalir"));
-    BCBtnSalir->setText(QStringLiteral("✕"));
-    BCBtnSalir->setToolTip(QStringLiteral("Cerrar"));
-    BCBtnSalir->setFixedSize(26, 26);
-    auto *filaTit = new QHBoxLayout(PanelTit);
-    filaTit->setContentsMargins(0, 0, 4, 0);
-    filaTit->addStretch();
-    filaTit->addWidget(BCBtnSalir);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
