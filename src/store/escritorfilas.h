@@ -13,6 +13,7 @@
 
 class EscritorFilas {
 public:
+    // Keeps its own copy of the description.
     EscritorFilas(QSqlDatabase db, const Tabla &tabla);
 
     const Tabla &tabla() const { return m_tabla; }
@@ -38,7 +39,7 @@ private:
     template <typename F> auto enTransaccion(F &&trabajo);
 
     QSqlDatabase m_db;
-    const Tabla &m_tabla;
+    const Tabla m_tabla;
     Sentencia m_inserta;
     Sentencia m_actualiza;
     Sentencia m_borra;

@@ -26,6 +26,11 @@ const QStringList &Tabla::bitacora()
     return Diccionario::columnasBitacora();
 }
 
+Tabla Tabla::escribiendo(const QStringList &conteos) const
+{
+    return Tabla(m_nombre, conteos, m_columnas, m_llavePrimaria);
+}
+
 QStringList Tabla::columnasConteo() const
 {
     QStringList r;

@@ -42,6 +42,10 @@ public:
     // The data tables have a primary key on ID_UNIDAD; transfer tables have none.
     bool llavePrimaria() const { return m_llavePrimaria; }
 
+    // The same table, with writes binding these counts instead (for example
+    // every count column of TBL_BIOLOGICOS, transfer-only ones included).
+    Tabla escribiendo(const QStringList &conteos) const;
+
     bool operator==(const Tabla &otra) const { return m_nombre == otra.m_nombre; }
 
 private:

@@ -88,6 +88,20 @@ private slots:
         }
         QCOMPARE(base.valor(QStringLiteral("SELECT VCV77 FROM TBL_BIOLOGICOSTMP")).toString(),
                  QStringLiteral("4"));
+
+        // A transfer row goes back whole: every count column of the data table.
+        const Tabla todas = Tabla::biologicos().escribiendo(Tabla::biologicos().columnasConteo());
+        QCOMPARE(todas.conteos().size(), 253);
+        QCOMPARE(todas.nombre(), QStringLiteral("TBL_BIOLOGICOS"));
+        QStringList conteos;
+        for (const QString &c : todas.conteos())
+            conteos << (c == QStringLiteral("VCV01") ? QStringLiteral("8") : QStringLiteral("1"));
+        EscritorFilas(base.db(), todas)
+            .reemplaza({QStringLiteral("GRSSA000110-03-2024"), QStringLiteral("GRSSA000110"),
+                        QStringLiteral("01"), QStringLiteral("050"), QStringLiteral("03"),
+                        QStringLiteral("2024"), conteos, QStringLiteral("I"), QDateTime()});
+        QCOMPARE(base.valor(QStringLiteral("SELECT VCV01 FROM TBL_BIOLOGICOS")).toString(),
+                 QStringLiteral("8"));
     }
 };
 
