@@ -1,6 +1,7 @@
 #pragma once
-// Catalogue module: the named lookups shared by the windows and the
-// scratch queries they run on.
+// Catalogue module: the named lookups shared by the windows and the console,
+// the scratch queries they run on, and the keys resolved from the names the
+// lists show.
 
 #include <QObject>
 #include <QSqlQuery>

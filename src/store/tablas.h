@@ -1,6 +1,6 @@
 #pragma once
-// Data-table module: the queries shared by the windows that read and write
-// TBL_BIOLOGICOS and TBL_INFLUENZA.
+// Data-table module: the queries shared by the windows that read
+// TBL_BIOLOGICOS and TBL_INFLUENZA. Rows are written by EscritorFilas.
 
 #include <QObject>
 #include <QSqlQuery>
