@@ -1,8 +1,8 @@
 #include "app/uacerca.h"
 
+#include "app/uprincipal.h"
 #include "shell/ubanda.h"
 #include "shell/umensajes.h"
-#include "app/uprincipal.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -90,8 +90,9 @@ TFrmAcerca::TFrmAcerca(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     setFixedSize(648, 472);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Inactive,
-                                                                 QPalette::Highlight).lighter(170));
+    pal.setColor(
+        QPalette::Window,
+        QApplication::palette().color(QPalette::Inactive, QPalette::Highlight).lighter(170));
     setPalette(pal);
 
     PanelTit = creaPanelTitulo(
@@ -141,10 +142,9 @@ void TFrmAcerca::BCBtnSalirClick()
 
 void TFrmAcerca::BtnBDClick()
 {
-    mensajes().informa(QStringLiteral(
-        "Sistema propiedad de los Servicios Estatales de Salud.\n"
-        "Uso exclusivo del Programa de Vacunación Universal.\n"
-        "Soporte: Departamento de Sistemas de Información en Salud.\n"
-        "\n"
-        "Versión de BD: 12 agosto de 2024"));
+    mensajes().informa(QStringLiteral("Sistema propiedad de los Servicios Estatales de Salud.\n"
+                                      "Uso exclusivo del Programa de Vacunación Universal.\n"
+                                      "Soporte: Departamento de Sistemas de Información en Salud.\n"
+                                      "\n"
+                                      "Versión de BD: 12 agosto de 2024"));
 }

@@ -1,13 +1,13 @@
 #include "app/uarranque.h"
 
-#include "shell/umensajes.h"
 #include "app/uprincipal.h"
+#include "shell/umensajes.h"
 #include "store/senales.h"
 #include "store/sesion.h"
 
 #include <QLibraryInfo>
-#include <QSocketNotifier>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -18,10 +18,7 @@ static void inicializaRecursos()
     Q_INIT_RESOURCE(virko);
 }
 
-Aplicacion::Aplicacion(int &argc, char **argv)
-    : QApplication((Senales::bloquea(), argc), argv)
-{
-}
+Aplicacion::Aplicacion(int &argc, char **argv) : QApplication((Senales::bloquea(), argc), argv) {}
 
 bool Aplicacion::notify(QObject *receptor, QEvent *evento)
 {
@@ -47,7 +44,8 @@ void preparaAplicacion(QApplication &app)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/iconos/logo.svg")));
 }
 
-namespace {
+namespace
+{
 std::unique_ptr<Sesion> &sesion()
 {
     static std::unique_ptr<Sesion> s;

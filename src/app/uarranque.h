@@ -7,7 +7,8 @@
 // error handling, so no exception crosses Qt's event loop. It blocks the
 // termination signals before Qt starts any thread; the event loop reads
 // them and quits.
-class Aplicacion : public QApplication {
+class Aplicacion : public QApplication
+{
     Q_OBJECT
 public:
     Aplicacion(int &argc, char **argv);

@@ -7,9 +7,9 @@
 #include "store/conexion.h"
 #include "store/configuracion.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -95,8 +95,7 @@ void TFrmConexion::setItemIndex(int indice)
 
 bool TFrmConexion::conexionAbierta() const
 {
-    return QSqlDatabase::contains(m_nombreCx) &&
-           QSqlDatabase::database(m_nombreCx, false).isOpen();
+    return QSqlDatabase::contains(m_nombreCx) && QSqlDatabase::database(m_nombreCx, false).isOpen();
 }
 
 void TFrmConexion::cierraPrueba()
@@ -162,7 +161,8 @@ void TFrmConexion::ChkPruebaCxClick()
 void TFrmConexion::ButtonGrabaCfgClick()
 {
     Configuracion::guardaServidor(m_servidor); // throws when the file can't be written
-    mensajes().informa(QStringLiteral("Se cerrara la aplicación para tomar la nueva configuración"));
+    mensajes().informa(
+        QStringLiteral("Se cerrara la aplicación para tomar la nueva configuración"));
     m_terminar = true;
     QCoreApplication::exit(0);
 }

@@ -1,6 +1,5 @@
 #include "capture/uborraum.h"
 
-#include "store/filas.h"
 #include "capture/uestilo.h"
 #include "shell/umensajes.h"
 #include "shell/uoperaciones.h"
@@ -10,6 +9,7 @@
 #include "store/conexion.h"
 #include "store/errorbd.h"
 #include "store/escritorfilas.h"
+#include "store/filas.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -29,7 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 void pintaAzul(QWidget *w)
 {

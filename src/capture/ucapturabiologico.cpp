@@ -1,6 +1,5 @@
 #include "capture/ucapturabiologico.h"
 
-#include "store/filas.h"
 #include "capture/useleccion.h"
 #include "shell/ucontroles.h"
 #include "shell/ufiltros.h"
@@ -10,6 +9,7 @@
 #include "store/catalogos.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
+#include "store/filas.h"
 #include "store/tablas.h"
 
 #include <QHBoxLayout>
@@ -23,14 +23,16 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 const QString kNuevo = QStringLiteral("Nuevo");
 const QString kModificar = QStringLiteral("Modificar");
 
 // The in-cell editor of the counts: digits only (same filter as the grid),
 // and Enter commits and moves down the column instead of staying put.
-class DelegadoConteo : public QStyledItemDelegate {
+class DelegadoConteo : public QStyledItemDelegate
+{
 public:
     DelegadoConteo(FiltroNumeros *filtro, std::function<void()> alEnter, QObject *parent)
         : QStyledItemDelegate(parent), m_filtro(filtro), m_alEnter(std::move(alEnter))

@@ -5,15 +5,20 @@
 #include <QPushButton>
 #include <QToolButton>
 
-namespace Estilo {
+namespace Estilo
+{
 
 QToolButton *rotulaBanda(QLabel *banda)
 {
     return ::rotulaBanda(
-        banda, {QStringLiteral("BCBtnSalir"), QStringLiteral("Salir"), 15, 6,
-                QStringLiteral("QToolButton { color: white; background: #c62828; border-radius: 3px;"
-                               " font-weight: bold; padding: 2px 7px; }"),
-                {}});
+        banda,
+        {QStringLiteral("BCBtnSalir"),
+         QStringLiteral("Salir"),
+         15,
+         6,
+         QStringLiteral("QToolButton { color: white; background: #c62828; border-radius: 3px;"
+                        " font-weight: bold; padding: 2px 7px; }"),
+         {}});
 }
 
 void pintaDegradado(QPushButton *boton)

@@ -1,6 +1,5 @@
 #include "capture/uinfluenza.h"
 
-#include "store/filas.h"
 #include "capture/uestilo.h"
 #include "capture/useleccion.h"
 #include "shell/ucontroles.h"
@@ -12,6 +11,7 @@
 #include "store/catalogos.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
+#include "store/filas.h"
 #include "store/tablas.h"
 
 #include <QGridLayout>
@@ -29,7 +29,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 const QString kNuevo = QStringLiteral("Nuevo");
 const QString kModificar = QStringLiteral("Modificar");
@@ -342,7 +343,8 @@ std::optional<QStringList> TFrmInfluenza::conteos()
         const auto &v = Diccionario::influenza().at(r.size() - 1);
         PageControl->setCurrentIndex(v.pagina);
         t->setFocus();
-        QString renglon = QString(v.renglon).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+        QString renglon =
+            QString(v.renglon).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
         if (renglon.endsWith(QLatin1Char('.')))
             renglon.chop(1);
         Tips(QStringLiteral("La cantidad de %1 (%2, %3) no es válida: escriba solo dígitos, con un "

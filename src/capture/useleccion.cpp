@@ -4,8 +4,8 @@
 #include "shell/uoperaciones.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
-#include "store/escritorfilas.h"
 #include "store/errorbd.h"
+#include "store/escritorfilas.h"
 #include "store/reloj.h"
 
 #include <QComboBox>
@@ -16,7 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
 {
@@ -27,7 +28,8 @@ QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
 
 } // namespace
 
-namespace Seleccion {
+namespace Seleccion
+{
 
 bool eligio(const QComboBox *combo)
 {

@@ -15,7 +15,8 @@ class QPushButton;
 class QWidget;
 class TCbB;
 
-namespace Seleccion {
+namespace Seleccion
+{
 
 // True when the box shows one of its items. An editable box whose typed
 // text names no item (or another item than the one chosen) has no choice.

@@ -17,13 +17,15 @@
 #include <QDir>
 #include <QTextStream>
 
-namespace {
+namespace
+{
 
 enum Salida { Bien = 0, SinRegistros = 1, Rechazo = 2, Falla = 3, Interrumpido = 4 };
 
 // Thrown from the per-row callbacks when a termination signal arrived: the
 // job stops before any file is committed.
-struct Interrupcion {};
+struct Interrupcion {
+};
 
 void revisaInterrupcion()
 {
@@ -122,7 +124,8 @@ int xls(const Sesion &sesion, const Argumentos &a)
     if (!enLista(a.valor(QStringLiteral("anio")), Reportes::anios()))
         return rechaza(noEsta(faltaAnio(), a.valor(QStringLiteral("anio"))));
     if (a.valor(QStringLiteral("salida")).isEmpty())
-        return rechaza(QStringLiteral("Debe indicar el archivo que se escribe (--salida ARCHIVO.xls)."));
+        return rechaza(
+            QStringLiteral("Debe indicar el archivo que se escribe (--salida ARCHIVO.xls)."));
     // Checked before any row is read: the target may be the database itself.
     const QString ruta =
         QFileInfo(ExportaXls::conExtension(a.valor(QStringLiteral("salida")))).absoluteFilePath();
@@ -168,9 +171,9 @@ const QList<Trabajo> &trabajos()
          {QStringLiteral("jurisdiccion"), QStringLiteral("clues"), QStringLiteral("mes"),
           QStringLiteral("anio"), QStringLiteral("tipo")},
          {},
-         QStringLiteral(
-             "  virko-cli sinba --jurisdiccion NOMBRE [--clues CLUES] --mes NOMBRE_MES --anio 2024\n"
-             "                  --tipo biologicos|influenza\n"),
+         QStringLiteral("  virko-cli sinba --jurisdiccion NOMBRE [--clues CLUES] --mes NOMBRE_MES "
+                        "--anio 2024\n"
+                        "                  --tipo biologicos|influenza\n"),
          QStringLiteral(
              "      Escribe el archivo SINBA en la carpeta \"Envios\" (el mismo que la ventana\n"
              "      \"CSV para SINBA\") e informa su ruta y el número de unidades. Con --clues el\n"
@@ -183,11 +186,13 @@ const QList<Trabajo> &trabajos()
          QStringLiteral(
              "  virko-cli xls --mes-inicial NOMBRE_MES --mes-final NOMBRE_MES --anio 2024\n"
              "                --tipo biologicos|influenza --salida ARCHIVO.xls [--reemplaza]\n"),
-         QStringLiteral(
-             "      Escribe el libro de Excel con los registros de todas las jurisdicciones de los\n"
-             "      meses indicados (como la ventana \"Exportar XLS\") e informa el número de filas.\n"
-             "      Un archivo que ya existe solo se reemplaza con --reemplaza; los archivos de la\n"
-             "      aplicación (la base de datos, virko.ini, los programas) nunca.\n"),
+         QStringLiteral("      Escribe el libro de Excel con los registros de todas las "
+                        "jurisdicciones de los\n"
+                        "      meses indicados (como la ventana \"Exportar XLS\") e informa el "
+                        "número de filas.\n"
+                        "      Un archivo que ya existe solo se reemplaza con --reemplaza; los "
+                        "archivos de la\n"
+                        "      aplicación (la base de datos, virko.ini, los programas) nunca.\n"),
          xls},
     };
     return t;
@@ -200,24 +205,27 @@ QString ayuda()
                                "Uso:\n");
     for (const Trabajo &t : trabajos())
         r += t.uso + t.ayuda + QLatin1Char('\n');
-    return r + QStringLiteral(
-        "Cada trabajo acepta solo sus opciones. Un valor que empieza con \"--\" se escribe\n"
-        "pegado a su opción: --salida=--raro.xls.\n"
-        "\n"
-        "Opciones comunes:\n"
-        "  --carpeta DIR   carpeta de la aplicación (Datos/, Envios/, virko.ini); por omisión,\n"
-        "                  la carpeta donde está virko-cli.\n"
-        "  --help, -h      muestra esta ayuda.\n"
-        "\n"
-        "Los nombres de jurisdicción y de mes se escriben como en las listas de las ventanas,\n"
-        "por ejemplo --jurisdiccion \"TIERRA CALIENTE\" --mes MARZO.\n"
-        "\n"
-        "Códigos de salida:\n"
-        "  0  el archivo se escribió\n"
-        "  1  no hay registros que exportar (no se escribió nada)\n"
-        "  2  falta una opción o su valor no es válido\n"
-        "  3  error de la base de datos o al escribir el archivo\n"
-        "  4  trabajo interrumpido (Ctrl+C o señal de terminación); no se escribió nada\n");
+    return r +
+           QStringLiteral(
+               "Cada trabajo acepta solo sus opciones. Un valor que empieza con \"--\" se escribe\n"
+               "pegado a su opción: --salida=--raro.xls.\n"
+               "\n"
+               "Opciones comunes:\n"
+               "  --carpeta DIR   carpeta de la aplicación (Datos/, Envios/, virko.ini); por "
+               "omisión,\n"
+               "                  la carpeta donde está virko-cli.\n"
+               "  --help, -h      muestra esta ayuda.\n"
+               "\n"
+               "Los nombres de jurisdicción y de mes se escriben como en las listas de las "
+               "ventanas,\n"
+               "por ejemplo --jurisdiccion \"TIERRA CALIENTE\" --mes MARZO.\n"
+               "\n"
+               "Códigos de salida:\n"
+               "  0  el archivo se escribió\n"
+               "  1  no hay registros que exportar (no se escribió nada)\n"
+               "  2  falta una opción o su valor no es válido\n"
+               "  3  error de la base de datos o al escribir el archivo\n"
+               "  4  trabajo interrumpido (Ctrl+C o señal de terminación); no se escribió nada\n");
 }
 
 // "a o b", "a, b o c".
@@ -279,11 +287,11 @@ int main(int argc, char *argv[])
         return rechaza(a.error + verAyuda);
     const Trabajo *t = trabajo(a.orden);
     if (!t)
-        return rechaza(a.orden.isEmpty() ? QStringLiteral("Indique el trabajo: %1.")
-                                                   .arg(enumera(nombres)) +
-                                               verAyuda
-                                         : QStringLiteral("Trabajo desconocido: \"%1\". Use %2.")
-                                               .arg(a.orden, enumera(nombres)));
+        return rechaza(a.orden.isEmpty()
+                           ? QStringLiteral("Indique el trabajo: %1.").arg(enumera(nombres)) +
+                                 verAyuda
+                           : QStringLiteral("Trabajo desconocido: \"%1\". Use %2.")
+                                 .arg(a.orden, enumera(nombres)));
     const QString ajena = ajenas(a, *t);
     if (!ajena.isEmpty())
         return rechaza(ajena + verAyuda);

@@ -1,15 +1,16 @@
 #include "reports/exportaxls.h"
 
-#include "xls/libroxls.h"
 #include "reports/modelofilas.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
+#include "xls/libroxls.h"
 
 #include <QFileInfo>
 
 QString ExportaXls::sentencia(const Tabla &tabla)
 {
-    return QStringLiteral("SELECT * FROM %1 WHERE %2 BETWEEN :MESINICIAL AND :MESFINAL AND %3 = :ANNIO")
+    return QStringLiteral(
+               "SELECT * FROM %1 WHERE %2 BETWEEN :MESINICIAL AND :MESFINAL AND %3 = :ANNIO")
         .arg(tabla.nombre(), Sql::comoNumero(QStringLiteral("MES")),
              Sql::comoNumero(QStringLiteral("ANNIO")));
 }
@@ -17,8 +18,10 @@ QString ExportaXls::sentencia(const Tabla &tabla)
 Sql::Parametros ExportaXls::parametros(const Opciones &o)
 {
     return {
-        {QStringLiteral("MESINICIAL"), Reportes::numero(o.claveMesInicial, QStringLiteral("La clave del mes inicial"))},
-        {QStringLiteral("MESFINAL"), Reportes::numero(o.claveMesFinal, QStringLiteral("La clave del mes final"))},
+        {QStringLiteral("MESINICIAL"),
+         Reportes::numero(o.claveMesInicial, QStringLiteral("La clave del mes inicial"))},
+        {QStringLiteral("MESFINAL"),
+         Reportes::numero(o.claveMesFinal, QStringLiteral("La clave del mes final"))},
         {QStringLiteral("ANNIO"), Reportes::numero(o.anio, QStringLiteral("El año"))},
     };
 }

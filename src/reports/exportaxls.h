@@ -14,11 +14,12 @@
 
 class ModeloFilas;
 
-namespace ExportaXls {
+namespace ExportaXls
+{
 
 struct Opciones {
     const Tabla *tabla = &Tabla::biologicos(); // the vaccine type
-    QString claveMesInicial; // idmes of CatMeses
+    QString claveMesInicial;                   // idmes of CatMeses
     QString claveMesFinal;
     QString anio;
 };

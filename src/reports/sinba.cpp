@@ -22,8 +22,7 @@ QString condicion(const Sinba::Opciones &o)
     return QStringLiteral(" FROM %1 WHERE %2 AND %3 = :MES AND %4 = :ANNIO")
         .arg(o.tabla->nombre(),
              porUnidad(o) ? QStringLiteral("CLUES = :CLUES") : QStringLiteral("JS = :JS"),
-             Sql::comoNumero(QStringLiteral("MES")),
-             Sql::comoNumero(QStringLiteral("ANNIO")));
+             Sql::comoNumero(QStringLiteral("MES")), Sql::comoNumero(QStringLiteral("ANNIO")));
 }
 
 // A file name keeps every character a file system takes; the rest (path
@@ -114,9 +113,10 @@ QString Sinba::recorta(const QString &texto)
 
 QString Sinba::nombreArchivo(const Opciones &o)
 {
-    const QString prefijo = QStringLiteral("%1-%2-").arg(
-        porUnidad(o) ? QStringLiteral("UM") : QStringLiteral("JS"),
-        *o.tabla == Tabla::biologicos() ? QStringLiteral("Biologico") : QStringLiteral("Influenza"));
+    const QString prefijo =
+        QStringLiteral("%1-%2-").arg(porUnidad(o) ? QStringLiteral("UM") : QStringLiteral("JS"),
+                                     *o.tabla == Tabla::biologicos() ? QStringLiteral("Biologico")
+                                                                     : QStringLiteral("Influenza"));
     const QString sujeto = porUnidad(o) ? o.clues : o.jurisdiccion;
     return nombreSeguro(prefijo + sujeto + QLatin1Char('-') + o.mes + QLatin1Char('-') + o.anio +
                         QStringLiteral(".csv"));

@@ -19,12 +19,12 @@ namespace Sinba
 // The user's choices, as the window shows them and as the keys they stand for.
 struct Opciones {
     const Tabla *tabla = &Tabla::biologicos(); // the vaccine type
-    QString claveJurisdiccion; // catalog_key of CatJur (JS of the rows)
-    QString jurisdiccion;      // jurisdiction name, for the file name
-    QString clues;             // empty: the whole jurisdiction
-    QString claveMes;          // idmes of CatMeses
-    QString mes;               // month name, for the file name
-    QString anio;              // year as shown
+    QString claveJurisdiccion;                 // catalog_key of CatJur (JS of the rows)
+    QString jurisdiccion;                      // jurisdiction name, for the file name
+    QString clues;                             // empty: the whole jurisdiction
+    QString claveMes;                          // idmes of CatMeses
+    QString mes;                               // month name, for the file name
+    QString anio;                              // year as shown
 };
 
 struct Resultado {

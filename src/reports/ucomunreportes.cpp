@@ -6,10 +6,9 @@
 
 QLabel *creaPanelTitulo(QWidget *ventana, const QString &texto, QToolButton **salir)
 {
-    return creaPanelTitulo(ventana, texto,
-                           {QStringLiteral("BCBtnSalir"), QStringLiteral("Cerrar"), 17, 4, {},
-                            QSize(26, 26)},
-                           salir);
+    return creaPanelTitulo(
+        ventana, texto,
+        {QStringLiteral("BCBtnSalir"), QStringLiteral("Cerrar"), 17, 4, {}, QSize(26, 26)}, salir);
 }
 
 void TFrmReporte::reject()

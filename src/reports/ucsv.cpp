@@ -224,19 +224,21 @@ void TFrmCSV::genera()
         ~Oculta() { barra->hide(); }
     } oculta{ProgressBar};
 
-    const Sinba::Resultado r = Sinba::genera(DMcx->Zcx(), o, [&](int hechas, int total, const QString &clues) {
-        if (hechas == 0) {
-            ProgressBar->setRange(0, total);
-            ProgressBar->setValue(0);
-            ProgressBar->show();
-        } else {
-            ProgressBar->setMaximum(qMax(total, hechas));
-            ProgressBar->setValue(hechas);
-            Lblregaextra->setText(rotulo + clues + QStringLiteral("\r\n  Unidades Exportadas -> ") +
-                                  QString::number(hechas));
-        }
-        QCoreApplication::processEvents();
-    });
+    const Sinba::Resultado r =
+        Sinba::genera(DMcx->Zcx(), o, [&](int hechas, int total, const QString &clues) {
+            if (hechas == 0) {
+                ProgressBar->setRange(0, total);
+                ProgressBar->setValue(0);
+                ProgressBar->show();
+            } else {
+                ProgressBar->setMaximum(qMax(total, hechas));
+                ProgressBar->setValue(hechas);
+                Lblregaextra->setText(rotulo + clues +
+                                      QStringLiteral("\r\n  Unidades Exportadas -> ") +
+                                      QString::number(hechas));
+            }
+            QCoreApplication::processEvents();
+        });
     if (r.unidades == 0) {
         mensajes().informa(Reportes::Textos::sinRegistros());
         LimpiaControles(this);

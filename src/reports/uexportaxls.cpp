@@ -69,7 +69,8 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
     encabezado->setSortIndicator(-1, Qt::AscendingOrder); // rows as the database returns them
     RxDBGrid1->setSortingEnabled(true);
 
-    BCButtonCargarDatos = con_nombre(new QPushButton(QStringLiteral("Cargar Datos"), this), "BCButtonCargarDatos");
+    BCButtonCargarDatos =
+        con_nombre(new QPushButton(QStringLiteral("Cargar Datos"), this), "BCButtonCargarDatos");
     BtnGrabaXLS = con_nombre(new QPushButton(QStringLiteral("Guardar Excel"), this), "BtnGrabaXLS");
     // Enter in the find bar must not press a button of the dialog.
     for (QPushButton *b : {BCButtonCargarDatos, BtnGrabaXLS}) {
@@ -131,7 +132,8 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
     conecta(CbBmesFin, &QComboBox::activated, this, &TFrmExportaXls::CbBmesFinSelect);
     conecta(CbBJuris, &QComboBox::activated, this, &TFrmExportaXls::CbBJurisSelect);
     conecta(CbBAnio, &QComboBox::activated, this, &TFrmExportaXls::CbBAnioSelect);
-    conecta(BCButtonCargarDatos, &QPushButton::clicked, this, &TFrmExportaXls::BCButtonCargarDatosClick);
+    conecta(BCButtonCargarDatos, &QPushButton::clicked, this,
+            &TFrmExportaXls::BCButtonCargarDatosClick);
     conecta(BtnGrabaXLS, &QPushButton::clicked, this, &TFrmExportaXls::BtnGrabaXLSClick);
     connect(RadioGroupVacuna, &TRadioGroup::dobleClic, this, [this] {
         if (!m_ocupado)

@@ -558,8 +558,8 @@ void Archivos::escribe(const QString &ruta, const QByteArray &datos)
     Escritura e(ruta);
     if (!e.abre())
         throw ErrorBD::archivo(QStringLiteral("No se pudo crear el archivo \"%1\": %2")
-                          .arg(mostrada(ruta), e.error()));
+                                   .arg(mostrada(ruta), e.error()));
     if (!e.escribe(datos) || !e.confirma())
         throw ErrorBD::archivo(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
-                          .arg(mostrada(ruta), e.error()));
+                                   .arg(mostrada(ruta), e.error()));
 }

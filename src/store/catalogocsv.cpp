@@ -8,7 +8,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
-namespace {
+namespace
+{
 
 enum class Regla {
     Texto,   // at most "ancho" characters
@@ -183,17 +184,19 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
             if (n.compare(QLatin1String(e.nombre), Qt::CaseInsensitive) == 0)
                 c = &e;
         if (!c)
-            throw ErrorBD::formato(QStringLiteral("Catálogo \"%1\", línea %2: la columna \"%3\" no es de la "
-                                         "tabla %4.")
-                              .arg(nombre)
-                              .arg(encabezado.linea)
-                              .arg(recortaParaMensaje(n), tabla));
+            throw ErrorBD::formato(
+                QStringLiteral("Catálogo \"%1\", línea %2: la columna \"%3\" no es de la "
+                               "tabla %4.")
+                    .arg(nombre)
+                    .arg(encabezado.linea)
+                    .arg(recortaParaMensaje(n), tabla));
         if (reglas.contains(c))
-            throw ErrorBD::formato(QStringLiteral("Catálogo \"%1\", línea %2: la columna \"%3\" está "
-                                         "repetida.")
-                              .arg(nombre)
-                              .arg(encabezado.linea)
-                              .arg(n));
+            throw ErrorBD::formato(
+                QStringLiteral("Catálogo \"%1\", línea %2: la columna \"%3\" está "
+                               "repetida.")
+                    .arg(nombre)
+                    .arg(encabezado.linea)
+                    .arg(n));
         reglas << c;
         r.columnas << QLatin1String(c->nombre);
         comoEnArchivo << n;
@@ -201,13 +204,13 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
     for (const Columna &e : esperadas)
         if (e.requerida && !r.columnas.contains(QLatin1String(e.nombre)))
             throw ErrorBD::formato(QStringLiteral("Catálogo \"%1\": falta la columna \"%2\" en el "
-                                         "encabezado.")
-                              .arg(nombre, QString::fromLatin1(e.nombre).toLower()));
+                                                  "encabezado.")
+                                       .arg(nombre, QString::fromLatin1(e.nombre).toLower()));
 
     // A catalogue with no rows would leave every list of the windows empty.
     if (registros.isEmpty())
-        throw ErrorBD::formato(QStringLiteral("El catálogo \"%1\" no tiene filas, solo el encabezado.")
-                          .arg(nombre));
+        throw ErrorBD::formato(
+            QStringLiteral("El catálogo \"%1\" no tiene filas, solo el encabezado.").arg(nombre));
 
     struct Vista {
         int columna;
@@ -224,12 +227,13 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     for (const LectorCsv::Registro &reg : std::as_const(registros)) {
         if (reg.campos.size() != reglas.size())
-            throw ErrorBD::formato(QStringLiteral("Catálogo \"%1\", línea %2: se esperaban %3 campos y hay "
-                                         "%4.")
-                              .arg(nombre)
-                              .arg(reg.linea)
-                              .arg(reglas.size())
-                              .arg(reg.campos.size()));
+            throw ErrorBD::formato(
+                QStringLiteral("Catálogo \"%1\", línea %2: se esperaban %3 campos y hay "
+                               "%4.")
+                    .arg(nombre)
+                    .arg(reg.linea)
+                    .arg(reglas.size())
+                    .arg(reg.campos.size()));
         QStringList fila;
         fila.reserve(reglas.size());
         for (int i = 0; i < reglas.size(); ++i) {
@@ -237,7 +241,7 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
             const QString v = utf8.decode(reg.campos.at(i));
             if (utf8.hasError())
                 throw ErrorBD::formato(enLinea(nombre, reg.linea, comoEnArchivo.at(i), v,
-                                      QStringLiteral("no es texto UTF-8 válido")));
+                                               QStringLiteral("no es texto UTF-8 válido")));
             if (const QString motivo = revisa(*reglas.at(i), v); !motivo.isEmpty())
                 throw ErrorBD::formato(enLinea(nombre, reg.linea, comoEnArchivo.at(i), v, motivo));
             fila << v;

@@ -20,12 +20,14 @@ QString Consultas::ListaMeses()
 
 QString Consultas::ClaveJurisdiccion()
 {
-    return QStringLiteral("SELECT jurisdiccion, catalog_key FROM CatJur where jurisdiccion = :paramtmp");
+    return QStringLiteral(
+        "SELECT jurisdiccion, catalog_key FROM CatJur where jurisdiccion = :paramtmp");
 }
 
 QString Consultas::ClaveMes()
 {
-    return QStringLiteral("SELECT DESCRIPCIONMES, IDMES FROM CATMESES where DESCRIPCIONMES = :paramtmp");
+    return QStringLiteral(
+        "SELECT DESCRIPCIONMES, IDMES FROM CATMESES where DESCRIPCIONMES = :paramtmp");
 }
 
 static QString patronPrefijo()
@@ -75,12 +77,11 @@ QString Consultas::DatosUnidadReporte()
 
 QString Consultas::ClavesUnidad()
 {
-    return QStringLiteral(
-        "select clues, clavedelajurisdiccion, clavedelmunicipio from catclues where clues = :clues");
+    return QStringLiteral("select clues, clavedelajurisdiccion, clavedelmunicipio from catclues "
+                          "where clues = :clues");
 }
 
-TMDcat::TMDcat(QObject *parent)
-    : QObject(parent), ZQtmp(DMcx->Zcx()), ZQBuscaClues(DMcx->Zcx())
+TMDcat::TMDcat(QObject *parent) : QObject(parent), ZQtmp(DMcx->Zcx()), ZQBuscaClues(DMcx->Zcx())
 {
     ZQtmp.setForwardOnly(true);
     ZQBuscaClues.setForwardOnly(true);

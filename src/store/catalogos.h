@@ -10,7 +10,8 @@
 #include <QStringList>
 
 // Statement texts of the named catalogue lookups, used as they stand.
-namespace Consultas {
+namespace Consultas
+{
 QString ListaJurisdicciones();
 QString ListaMeses();
 QString ClaveJurisdiccion();
@@ -33,7 +34,8 @@ struct UnidadCatalogo {
     QString mpo;         // clavedelmunicipio, 3 characters at most
 };
 
-class TMDcat : public QObject {
+class TMDcat : public QObject
+{
     Q_OBJECT
 public:
     explicit TMDcat(QObject *parent = nullptr);

@@ -2,7 +2,8 @@
 
 #include <QDir>
 
-namespace {
+namespace
+{
 // Status numbers of Firebird (iberror.h).
 constexpr qint64 kYaAbierta = 335545107;       // isc_already_opened
 constexpr qint64 kTransliteracion = 335544565; // isc_transliteration_failed

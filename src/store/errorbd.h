@@ -10,7 +10,8 @@
 #include <QString>
 #include <stdexcept>
 
-class ErrorBD : public std::runtime_error {
+class ErrorBD : public std::runtime_error
+{
 public:
     enum class Tipo {
         General,

@@ -11,7 +11,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
-class EscritorFilas {
+class EscritorFilas
+{
 public:
     // Keeps its own copy of the description.
     EscritorFilas(QSqlDatabase db, const Tabla &tabla);

@@ -1,8 +1,8 @@
 #include "store/esquema.h"
 
 #include "store/catalogocsv.h"
-#include "store/configuracion.h"
 #include "store/conexion.h"
+#include "store/configuracion.h"
 #include "store/errorbd.h"
 #include "store/firebird.h"
 #include "store/tabla.h"
@@ -43,7 +43,8 @@ QString Esquema::creaTabla(const Tabla &tabla)
     for (const QString &c : tabla.columnas())
         cols << c + QLatin1Char(' ') + tipos.value(c, QStringLiteral("VARCHAR(10) DEFAULT 0"));
     if (tabla.llavePrimaria())
-        cols << QStringLiteral("CONSTRAINT PK_%1 PRIMARY KEY (%2)").arg(tabla.nombre(), Tabla::llave());
+        cols << QStringLiteral("CONSTRAINT PK_%1 PRIMARY KEY (%2)")
+                    .arg(tabla.nombre(), Tabla::llave());
     return QStringLiteral("CREATE TABLE %1 (\n  %2\n)")
         .arg(tabla.nombre(), cols.join(QStringLiteral(",\n  ")));
 }
@@ -105,7 +106,8 @@ int Esquema::cargaCatalogo(QSqlDatabase db, const CatalogoCsv::Catalogo &catalog
     return n;
 }
 
-namespace {
+namespace
+{
 
 // ".VIRKO24.FDB.<random>.tmp" beside the target: the file is built under
 // this name and only gets the target's name once it is complete.
@@ -203,8 +205,8 @@ Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaC
                           .arg(QDir::toNativeSeparators(destino.absolutePath())));
     borraTemporalesViejos(ruta);
     const QString temporal = destino.absoluteDir().filePath(
-        prefijoTemporal(ruta) +
-        QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp"));
+        prefijoTemporal(ruta) + QString::number(QRandomGenerator::global()->generate64(), 36) +
+        QStringLiteral(".tmp"));
     const QString nombre = QStringLiteral("construye-") + QUuid::createUuid().toString();
     Resumen r;
     try {

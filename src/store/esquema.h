@@ -10,7 +10,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace Esquema {
+namespace Esquema
+{
 
 // CREATE TABLE of a unit-month table as its description gives it: the keys,
 // VARCHAR(10) DEFAULT 0 counts, MODIFICADO and FECMOD, and the primary key

@@ -4,9 +4,11 @@
 
 #include <QSqlRecord>
 
-namespace Filas {
+namespace Filas
+{
 
-namespace {
+namespace
+{
 
 QStringList conDosPuntos(const QStringList &nombres)
 {

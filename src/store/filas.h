@@ -14,7 +14,8 @@
 
 #include <optional>
 
-namespace Filas {
+namespace Filas
+{
 
 // CLUES + "-" + month key + "-" + year, cut to 20 characters.
 QString idUnidad(const QString &clues, const QString &mes, const QString &annio);

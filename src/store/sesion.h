@@ -15,7 +15,8 @@ class TDMcx;
 class TMDcat;
 class TMDtbl;
 
-class Sesion {
+class Sesion
+{
 public:
     enum class Falla {
         Ninguna,

@@ -42,7 +42,8 @@ QStringList Tabla::columnasConteo() const
 
 const Tabla &Tabla::biologicos()
 {
-    static const Tabla t(QStringLiteral("TBL_BIOLOGICOS"), Diccionario::codigos(Conjunto::Biologicos),
+    static const Tabla t(QStringLiteral("TBL_BIOLOGICOS"),
+                         Diccionario::codigos(Conjunto::Biologicos),
                          Diccionario::columnasFisicasBiologicos(), true);
     return t;
 }
@@ -71,7 +72,8 @@ const Tabla &Tabla::biologicosTmp()
 
 const Tabla &Tabla::influenzaTmp()
 {
-    static const Tabla t(QStringLiteral("TBL_INFLUENZATMP"), Diccionario::codigos(Conjunto::Influenza),
+    static const Tabla t(QStringLiteral("TBL_INFLUENZATMP"),
+                         Diccionario::codigos(Conjunto::Influenza),
                          Diccionario::columnasInfluenza(), false);
     return t;
 }

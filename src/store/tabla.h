@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-class Tabla {
+class Tabla
+{
 public:
     // TBL_BIOLOGICOS: writes name the 229 capture counts; the table also keeps
     // the transfer-only counts (261 columns in all, the 229 right after the keys).

@@ -5,7 +5,8 @@
 #include <QHash>
 #include <QSqlError>
 
-namespace {
+namespace
+{
 struct Estado {
     bool activa = false;
     quint64 generacion = 0;

@@ -6,7 +6,8 @@
 
 #include <QSqlDatabase>
 
-class Transaccion {
+class Transaccion
+{
 public:
     explicit Transaccion(QSqlDatabase db);
     ~Transaccion(); // rolls back unless confirmed

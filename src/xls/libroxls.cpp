@@ -1,8 +1,8 @@
 #include "xls/libroxls.h"
 
+#include "store/archivos.h"
 #include "xls/contenedorcfb.h"
 #include "xls/registrosbiff.h"
-#include "store/archivos.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -13,7 +13,8 @@
 #include <QStringList>
 #include <QtTest>
 
-namespace Apoyo {
+namespace Apoyo
+{
 
 inline const QDateTime &ahora()
 {

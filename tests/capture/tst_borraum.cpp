@@ -3,12 +3,12 @@
 
 #include "apoyocaptura.h"
 #include "basedeprueba.h"
-#include "store/filas.h"
 #include "capture/uborraum.h"
 #include "mensajesguion.h"
 #include "shell/upopup.h"
 #include "store/conexion.h"
 #include "store/escritorfilas.h"
+#include "store/filas.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -22,7 +22,8 @@
 
 using namespace Apoyo;
 
-namespace {
+namespace
+{
 const QString kBio = QStringLiteral("TBL_BIOLOGICOS");
 const QString kInf = QStringLiteral("TBL_INFLUENZA");
 const QString kPregunta =
@@ -92,7 +93,8 @@ bool eleccionVacia(const TFrmBorraUM &v)
 }
 } // namespace
 
-class TstBorraUM : public QObject {
+class TstBorraUM : public QObject
+{
     Q_OBJECT
 private slots:
     void filtrar_revisaLasElecciones_data()
@@ -135,8 +137,8 @@ private slots:
         TFrmBorraUM v;
         filtra(v, 1);
         QCOMPARE(guion.textos(), QStringList{QStringLiteral("No hay registros que cargar")});
-        QCOMPARE(guion.formas(),
-                 QStringList{QStringLiteral("informa||información|Aceptar|No hay registros que cargar")});
+        QCOMPARE(guion.formas(), QStringList{QStringLiteral(
+                                     "informa||información|Aceptar|No hay registros que cargar")});
         QCOMPARE(v.lblReg->text(), QString());
     }
 
@@ -193,10 +195,14 @@ private slots:
         QTest::addColumn<bool>("listada");
         for (int tipo : {0, 1}) {
             const char *t = tipo == 0 ? "biológicos" : "influenza";
-            QTest::addRow("%s, MES vacío", t) << tipo << "" << "2024" << false;
-            QTest::addRow("%s, MES XX", t) << tipo << "XX" << "2024" << false;
-            QTest::addRow("%s, ANNIO abcd", t) << tipo << "05" << "abcd" << false;
-            QTest::addRow("%s, MES con espacio", t) << tipo << " 5" << "2024" << true;
+            QTest::addRow("%s, MES vacío", t) << tipo << ""
+                                              << "2024" << false;
+            QTest::addRow("%s, MES XX", t) << tipo << "XX"
+                                           << "2024" << false;
+            QTest::addRow("%s, ANNIO abcd", t) << tipo << "05"
+                                               << "abcd" << false;
+            QTest::addRow("%s, MES con espacio", t) << tipo << " 5"
+                                                    << "2024" << true;
         }
     }
     void filtrar_mesOAnioNoNumericoNoImpideLaLista()
@@ -234,7 +240,8 @@ private slots:
         QCOMPARE(guion.textos(), QStringList{kPregunta});
         QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Pregunta);
         QCOMPARE(guion.registro().first().titulo, QStringLiteral("VIRKO"));
-        QCOMPARE(guion.formas(), QStringList{QStringLiteral("pregunta|VIRKO|pregunta|Sí/No|") + kPregunta});
+        QCOMPARE(guion.formas(),
+                 QStringList{QStringLiteral("pregunta|VIRKO|pregunta|Sí/No|") + kPregunta});
         QCOMPARE(cuenta(base, kBio), 4);
         QCOMPARE(v.DS->rowCount(), 2);
         QVERIFY(eleccionVacia(v));

@@ -17,7 +17,8 @@
 // The vaccine type of a test row.
 enum class Tipo { Biologicos, Influenza };
 
-namespace {
+namespace
+{
 
 void escribe(const QString &ruta, const QByteArray &datos)
 {
@@ -57,12 +58,14 @@ template <typename F> QString errorDe(F &&f)
 
 QStringList archivosEnvios()
 {
-    return QDir(Rutas::envios()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    return QDir(Rutas::envios())
+        .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 } // namespace
 
-class TstSinba : public QObject {
+class TstSinba : public QObject
+{
     Q_OBJECT
 private slots:
     void variantes_igualesAlArchivoDeReferencia_data()
@@ -72,12 +75,15 @@ private slots:
         QTest::addColumn<QString>("archivo");
         QTest::addColumn<int>("unidades");
         QTest::addColumn<int>("lineasPorUnidad");
-        QTest::newRow("biológicos, jurisdicción") << int(Tipo::Biologicos) << QString()
-                                                  << "JS-Biologico-TIERRA CALIENTE-MARZO-2024.csv" << 3 << 229;
-        QTest::newRow("biológicos, unidad") << int(Tipo::Biologicos) << "GRSSA000110"
-                                            << "UM-Biologico-GRSSA000110-MARZO-2024.csv" << 1 << 229;
-        QTest::newRow("influenza, jurisdicción") << int(Tipo::Influenza) << QString()
-                                                 << "JS-Influenza-TIERRA CALIENTE-MARZO-2024.csv" << 2 << 46;
+        QTest::newRow("biológicos, jurisdicción")
+            << int(Tipo::Biologicos) << QString() << "JS-Biologico-TIERRA CALIENTE-MARZO-2024.csv"
+            << 3 << 229;
+        QTest::newRow("biológicos, unidad")
+            << int(Tipo::Biologicos) << "GRSSA000110"
+            << "UM-Biologico-GRSSA000110-MARZO-2024.csv" << 1 << 229;
+        QTest::newRow("influenza, jurisdicción")
+            << int(Tipo::Influenza) << QString() << "JS-Influenza-TIERRA CALIENTE-MARZO-2024.csv"
+            << 2 << 46;
         QTest::newRow("influenza, unidad") << int(Tipo::Influenza) << "GRSSA000120"
                                            << "UM-Influenza-GRSSA000120-MARZO-2024.csv" << 1 << 46;
     }
@@ -112,7 +118,8 @@ private slots:
         QVERIFY(!datos.startsWith("\xEF\xBB\xBF"));
         QVERIFY(datos.startsWith("GRSSA000110,VBC01,5,03,2024\r\nGRSSA000110,VBC02,,03,2024\r\n"
                                  "GRSSA000110,BIO50,7,03,2024\r\n"));
-        QVERIFY(datos.contains("GRSSA000110,VCV70,12,03,2024\r\nGRSSA000120,VBC01,9999999999,3,2024\r\n"));
+        QVERIFY(datos.contains(
+            "GRSSA000110,VCV70,12,03,2024\r\nGRSSA000120,VBC01,9999999999,3,2024\r\n"));
         QVERIFY(datos.contains("\r\nGRSSA00019,VBC01,0,03,2024\r\n"));
         QVERIFY(datos.endsWith("GRSSA00019,VCV70,0,03,2024\r\n"));
         QVERIFY(!datos.contains("GRSSA000140") && !datos.contains("GRSSA000220"));
@@ -128,7 +135,8 @@ private slots:
             llamadas << QStringLiteral("%1/%2 %3").arg(hechas).arg(total).arg(clues);
         });
         QCOMPARE(llamadas, (QStringList{QStringLiteral("0/3 "), QStringLiteral("1/3 GRSSA000110"),
-                                        QStringLiteral("2/3 GRSSA000120"), QStringLiteral("3/3 GRSSA00019")}));
+                                        QStringLiteral("2/3 GRSSA000120"),
+                                        QStringLiteral("3/3 GRSSA00019")}));
     }
 
     void seleccionVacia_noEscribeNiBorra()
@@ -164,9 +172,12 @@ private slots:
     {
         QTest::addColumn<QString>("jurisdiccion");
         QTest::addColumn<QString>("archivo");
-        QTest::newRow("comillas") << "O'HARA \"SUR\"" << "JS-Biologico-O'HARA _SUR_-MARZO-2024.csv";
-        QTest::newRow("subir carpetas") << "../../FUERA" << "JS-Biologico-.._.._FUERA-MARZO-2024.csv";
-        QTest::newRow("reservados") << "A\\B:C*D?E<F>G|H" << "JS-Biologico-A_B_C_D_E_F_G_H-MARZO-2024.csv";
+        QTest::newRow("comillas") << "O'HARA \"SUR\""
+                                  << "JS-Biologico-O'HARA _SUR_-MARZO-2024.csv";
+        QTest::newRow("subir carpetas") << "../../FUERA"
+                                        << "JS-Biologico-.._.._FUERA-MARZO-2024.csv";
+        QTest::newRow("reservados") << "A\\B:C*D?E<F>G|H"
+                                    << "JS-Biologico-A_B_C_D_E_F_G_H-MARZO-2024.csv";
     }
     void nombres_conComillasOSeparadores_quedanEnEnvios()
     {
@@ -174,9 +185,10 @@ private slots:
         QFETCH(QString, archivo);
         BaseDePrueba base;
         // The name and key reach the statements only as bound values.
-        base.ejecuta(QStringLiteral("INSERT INTO CATJUR (JURISDICCION, CATALOG_KEY, JUR_EFE_KEY) "
-                                    "VALUES ('%1', '0''', '12')")
-                         .arg(QString(jurisdiccion).replace(QLatin1Char('\''), QStringLiteral("''"))));
+        base.ejecuta(
+            QStringLiteral("INSERT INTO CATJUR (JURISDICCION, CATALOG_KEY, JUR_EFE_KEY) "
+                           "VALUES ('%1', '0''', '12')")
+                .arg(QString(jurisdiccion).replace(QLatin1Char('\''), QStringLiteral("''"))));
         insertaFila(base, QStringLiteral("TBL_BIOLOGICOS"), QStringLiteral("GR'SSA00001"),
                     QStringLiteral("0'"), QStringLiteral("03"), QStringLiteral("2024"));
         Sinba::Opciones o = opciones();
@@ -191,7 +203,8 @@ private slots:
         o.clues = QStringLiteral("GR'SSA00001");
         const Sinba::Resultado unidad = Sinba::genera(DMcx->Zcx(), o);
         QCOMPARE(unidad.unidades, 1);
-        QCOMPARE(QFileInfo(unidad.ruta).fileName(), QStringLiteral("UM-Biologico-GR'SSA00001-MARZO-2024.csv"));
+        QCOMPARE(QFileInfo(unidad.ruta).fileName(),
+                 QStringLiteral("UM-Biologico-GR'SSA00001-MARZO-2024.csv"));
     }
 
     void valorQueRompeElRenglon_rechazaSinTocarElArchivo_data()
@@ -199,15 +212,25 @@ private slots:
         QTest::addColumn<QString>("columna");
         QTest::addColumn<QString>("valor");
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("coma en un conteo") << "VBC03" << "'1,5'"
-            << "No se generó el archivo: la unidad GRSSA000110 tiene en VBC03 el valor \"1,5\", con una coma "
-               "o un salto de línea que el archivo SINBA no admite. Corrija el dato y vuelva a generar el archivo.";
-        QTest::newRow("salto de línea en un conteo") << "VCV70" << "'1' || ASCII_CHAR(13) || ASCII_CHAR(10) || '2'"
-            << "No se generó el archivo: la unidad GRSSA000110 tiene en VCV70 el valor \"1\\r\\n2\", con una coma "
-               "o un salto de línea que el archivo SINBA no admite. Corrija el dato y vuelva a generar el archivo.";
-        QTest::newRow("coma en la CLUES") << "CLUES" << "'GRSSA,00110'"
-            << "No se generó el archivo: la unidad GRSSA,00110 tiene en CLUES el valor \"GRSSA,00110\", con una coma "
-               "o un salto de línea que el archivo SINBA no admite. Corrija el dato y vuelva a generar el archivo.";
+        QTest::newRow("coma en un conteo") << "VBC03"
+                                           << "'1,5'"
+                                           << "No se generó el archivo: la unidad GRSSA000110 "
+                                              "tiene en VBC03 el valor \"1,5\", con una coma "
+                                              "o un salto de línea que el archivo SINBA no admite. "
+                                              "Corrija el dato y vuelva a generar el archivo.";
+        QTest::newRow("salto de línea en un conteo")
+            << "VCV70"
+            << "'1' || ASCII_CHAR(13) || ASCII_CHAR(10) || '2'"
+            << "No se generó el archivo: la unidad GRSSA000110 tiene en VCV70 el valor "
+               "\"1\\r\\n2\", con una coma "
+               "o un salto de línea que el archivo SINBA no admite. Corrija el dato y vuelva a "
+               "generar el archivo.";
+        QTest::newRow("coma en la CLUES") << "CLUES"
+                                          << "'GRSSA,00110'"
+                                          << "No se generó el archivo: la unidad GRSSA,00110 tiene "
+                                             "en CLUES el valor \"GRSSA,00110\", con una coma "
+                                             "o un salto de línea que el archivo SINBA no admite. "
+                                             "Corrija el dato y vuelva a generar el archivo.";
     }
     void valorQueRompeElRenglon_rechazaSinTocarElArchivo()
     {
@@ -218,8 +241,10 @@ private slots:
         cargaMuestra(base);
         const QString ruta = Sinba::genera(DMcx->Zcx(), opciones()).ruta;
         const QByteArray anterior = lee(ruta);
-        base.ejecuta(QStringLiteral("UPDATE TBL_BIOLOGICOS SET %1 = %2 WHERE ID_UNIDAD = 'GRSSA000110-03-2024'")
-                         .arg(columna, valor));
+        base.ejecuta(
+            QStringLiteral(
+                "UPDATE TBL_BIOLOGICOS SET %1 = %2 WHERE ID_UNIDAD = 'GRSSA000110-03-2024'")
+                .arg(columna, valor));
         QCOMPARE(errorDe([] { Sinba::genera(DMcx->Zcx(), opciones()); }), mensaje);
         QCOMPARE(lee(ruta), anterior);
         QCOMPARE(archivosEnvios().size(), 1);
@@ -240,9 +265,10 @@ private slots:
         QFile::remove(RutaAplicacion() + QStringLiteral("Envios"));
         QVERIFY(QDir().mkpath(Sinba::rutaArchivo(opciones())));
         const QString mensaje = errorDe([] { Sinba::genera(DMcx->Zcx(), opciones()); });
-        QVERIFY2(mensaje.startsWith(QStringLiteral("No se pudo crear el archivo \"%1\"")
-                                        .arg(QDir::toNativeSeparators(Sinba::rutaArchivo(opciones())))),
-                 qPrintable(mensaje));
+        QVERIFY2(
+            mensaje.startsWith(QStringLiteral("No se pudo crear el archivo \"%1\"")
+                                   .arg(QDir::toNativeSeparators(Sinba::rutaArchivo(opciones())))),
+            qPrintable(mensaje));
         QCOMPARE(archivosEnvios(), QStringList{Sinba::nombreArchivo(opciones())});
     }
 
@@ -254,7 +280,8 @@ private slots:
         // sample, is simply not selected: see the tests above.)
         Sinba::Opciones o = opciones();
         o.claveMes = QStringLiteral("MZ");
-        QCOMPARE(errorDe([&] { Sinba::genera(DMcx->Zcx(), o); }), QStringLiteral("La clave del mes \"MZ\" no es un número."));
+        QCOMPARE(errorDe([&] { Sinba::genera(DMcx->Zcx(), o); }),
+                 QStringLiteral("La clave del mes \"MZ\" no es un número."));
     }
 };
 

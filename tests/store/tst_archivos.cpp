@@ -3,10 +3,10 @@
 // are not regular files, and the temporaries a killed writer leaves.
 
 #include "archivosprueba.h"
-#include "xls/libroxls.h"
 #include "reports/sinba.h"
 #include "store/archivos.h"
 #include "store/errorbd.h"
+#include "xls/libroxls.h"
 
 #include <QDir>
 #include <QFile>

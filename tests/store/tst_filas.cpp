@@ -15,7 +15,8 @@
 
 using namespace Filas;
 
-namespace {
+namespace
+{
 // The tables of the data rows, as a test row names them.
 enum class Cual { Biologicos, Influenza };
 const Tabla &tablaDe(Cual cual)
@@ -25,7 +26,8 @@ const Tabla &tablaDe(Cual cual)
 } // namespace
 Q_DECLARE_METATYPE(Cual)
 
-namespace {
+namespace
+{
 const QDateTime kAhora(QDate(2024, 5, 17), QTime(10, 30, 15));
 
 Fila filaDePrueba(const Tabla &tabla, const QString &id, const QString &modificado)
@@ -74,7 +76,8 @@ QStringList esperada(const Fila &f)
 }
 } // namespace
 
-class TstFilas : public QObject {
+class TstFilas : public QObject
+{
     Q_OBJECT
 private slots:
     void normalizaConteo_data()
@@ -163,8 +166,7 @@ private slots:
         ausente.idUnidad = QStringLiteral("GRSSA000120--2024");
         QCOMPARE(q.actualiza(ausente), 0);
         QCOMPARE(leida(base, tabla, id), esperada(f));
-        QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM ") + tabla.nombre()).toInt(),
-                 1);
+        QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM ") + tabla.nombre()).toInt(), 1);
 
         QCOMPARE(q.borra(id), 1);
         QCOMPARE(q.borra(id), 0);
@@ -175,7 +177,8 @@ private slots:
     {
         BaseDePrueba base;
         const QString id = QStringLiteral("GRSSA000120-05-2024");
-        EscritorFilas(base.db(), Tabla::biologicos()).inserta(filaDePrueba(Tabla::biologicos(), id, QStringLiteral("A")));
+        EscritorFilas(base.db(), Tabla::biologicos())
+            .inserta(filaDePrueba(Tabla::biologicos(), id, QStringLiteral("A")));
         // An empty stored value comes back empty, not as "0".
         base.ejecuta(QStringLiteral("UPDATE TBL_BIOLOGICOS SET VCV70 = NULL, VBC02 = ''"));
         const QStringList bio = leeConteos(MDtbl->ZRQbiologicos, Tabla::biologicos(), id).value();
@@ -185,7 +188,8 @@ private slots:
         QCOMPARE(bio.at(227), QStringLiteral("228"));
         QCOMPARE(bio.at(228), QString());
 
-        EscritorFilas(base.db(), Tabla::influenza()).inserta(filaDePrueba(Tabla::influenza(), id, QStringLiteral("N")));
+        EscritorFilas(base.db(), Tabla::influenza())
+            .inserta(filaDePrueba(Tabla::influenza(), id, QStringLiteral("N")));
         base.ejecuta(QStringLiteral("UPDATE TBL_INFLUENZA SET BIE56 = '1.5'"));
         const QStringList inf = leeConteos(MDtbl->ZRQinfluenza, Tabla::influenza(), id).value();
         QCOMPARE(inf.at(Diccionario::posicion(Diccionario::Conjunto::Influenza,
@@ -200,8 +204,9 @@ private slots:
         BaseDePrueba base;
         const QString id = QStringLiteral("X' OR '1'='1");
         QVERIFY(!leeConteos(MDtbl->ZRQbiologicos, Tabla::biologicos(), id));
-        EscritorFilas(base.db(), Tabla::biologicos()).inserta(filaDePrueba(Tabla::biologicos(), QStringLiteral("GRSSA000120-05-2024"),
-                             QStringLiteral("A")));
+        EscritorFilas(base.db(), Tabla::biologicos())
+            .inserta(filaDePrueba(Tabla::biologicos(), QStringLiteral("GRSSA000120-05-2024"),
+                                  QStringLiteral("A")));
         QVERIFY(!leeConteos(MDtbl->ZRQbiologicos, Tabla::biologicos(), id));
         QCOMPARE(EscritorFilas(base.db(), Tabla::biologicos()).borra(id), 0);
 
@@ -326,23 +331,29 @@ private slots:
         EscritorFilas escritor(base.db(), Tabla::biologicos());
         {
             Transaccion t(base.db());
-            escritor.inserta(filaDePrueba(Tabla::biologicos(), QStringLiteral("A"), QStringLiteral("A")));
-            escritor.inserta(filaDePrueba(Tabla::biologicos(), QStringLiteral("B"), QStringLiteral("A")));
+            escritor.inserta(
+                filaDePrueba(Tabla::biologicos(), QStringLiteral("A"), QStringLiteral("A")));
+            escritor.inserta(
+                filaDePrueba(Tabla::biologicos(), QStringLiteral("B"), QStringLiteral("A")));
             QVERIFY(Transaccion::activa(base.db().connectionName()));
         }
         QVERIFY(!Transaccion::activa(base.db().connectionName()));
         QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 0);
         {
             Transaccion t(base.db());
-            escritor.inserta(filaDePrueba(Tabla::biologicos(), QStringLiteral("A"), QStringLiteral("A")));
-            escritor.reemplaza(filaDePrueba(Tabla::biologicos(), QStringLiteral("A"), QStringLiteral("S")));
-            escritor.inserta(filaDePrueba(Tabla::biologicos(), QStringLiteral("B"), QStringLiteral("A")));
+            escritor.inserta(
+                filaDePrueba(Tabla::biologicos(), QStringLiteral("A"), QStringLiteral("A")));
+            escritor.reemplaza(
+                filaDePrueba(Tabla::biologicos(), QStringLiteral("A"), QStringLiteral("S")));
+            escritor.inserta(
+                filaDePrueba(Tabla::biologicos(), QStringLiteral("B"), QStringLiteral("A")));
             t.confirma();
         }
         QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 2);
         // The statements prepared under the ended guard still work.
         QCOMPARE(escritor.borra(QStringLiteral("A")), 1);
-        escritor.inserta(filaDePrueba(Tabla::biologicos(), QStringLiteral("C"), QStringLiteral("A")));
+        escritor.inserta(
+            filaDePrueba(Tabla::biologicos(), QStringLiteral("C"), QStringLiteral("A")));
         QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 2);
     }
 };

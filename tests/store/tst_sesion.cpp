@@ -16,7 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TstSesion : public QObject {
+class TstSesion : public QObject
+{
     Q_OBJECT
 private slots:
     void abreYCierraEnOrden()
@@ -32,7 +33,8 @@ private slots:
             QVERIFY(sesion.db().isOpen());
             QCOMPARE(MDcat->claveMes(QStringLiteral("MARZO")), QStringLiteral("03"));
             QCOMPARE(MDcat->claveMes(QStringLiteral("MARZ")), QString());
-            QCOMPARE(MDcat->claveJurisdiccion(QStringLiteral("TIERRA CALIENTE")), QStringLiteral("01"));
+            QCOMPARE(MDcat->claveJurisdiccion(QStringLiteral("TIERRA CALIENTE")),
+                     QStringLiteral("01"));
             const UnidadCatalogo u = MDcat->unidad(QStringLiteral("GRSSA000110"));
             QVERIFY(u.existe);
             QCOMPARE(u.js, QStringLiteral("01"));
@@ -77,10 +79,15 @@ private slots:
             QCOMPARE(r.count(), t->columnas().size());
             for (int i = 0; i < r.count(); ++i)
                 QCOMPARE(r.fieldName(i), t->columnas().at(i));
-            Filas::Fila f{QStringLiteral("GRSSA000110-03-2024"), QStringLiteral("GRSSA000110"),
-                          QStringLiteral("01"), QStringLiteral("050"), QStringLiteral("03"),
-                          QStringLiteral("2024"), QStringList(t->conteos().size(), QStringLiteral("4")),
-                          QStringLiteral("A"), QDateTime(QDate(2024, 3, 5), QTime(8, 0))};
+            Filas::Fila f{QStringLiteral("GRSSA000110-03-2024"),
+                          QStringLiteral("GRSSA000110"),
+                          QStringLiteral("01"),
+                          QStringLiteral("050"),
+                          QStringLiteral("03"),
+                          QStringLiteral("2024"),
+                          QStringList(t->conteos().size(), QStringLiteral("4")),
+                          QStringLiteral("A"),
+                          QDateTime(QDate(2024, 3, 5), QTime(8, 0))};
             EscritorFilas escritor(base.db(), *t);
             escritor.inserta(f);
             escritor.inserta(f); // no primary key in a transfer file

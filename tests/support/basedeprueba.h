@@ -13,7 +13,8 @@
 
 class Sesion;
 
-class BaseDePrueba {
+class BaseDePrueba
+{
 public:
     // ini: extra lines for virko.ini (e.g. "[INSTALACION]\nClaveEntidad=xx").
     explicit BaseDePrueba(const QString &ini = {});

@@ -14,9 +14,9 @@ inline bool elige(QComboBox *c, const QString &texto)
 {
     const int i = c->findText(texto, Qt::MatchExactly);
     if (i < 0) {
-        QTest::qFail(qPrintable(QStringLiteral("\"%1\" no está en la lista %2")
-                                    .arg(texto, c->objectName())),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(QStringLiteral("\"%1\" no está en la lista %2").arg(texto, c->objectName())),
+            __FILE__, __LINE__);
         return false;
     }
     c->setCurrentIndex(i);

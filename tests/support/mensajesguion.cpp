@@ -2,19 +2,28 @@
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 QString nombre(MensajesGuion::Tipo t)
 {
     using T = MensajesGuion::Tipo;
     switch (t) {
-    case T::Aviso: return QStringLiteral("aviso");
-    case T::Informa: return QStringLiteral("informa");
-    case T::Error: return QStringLiteral("error");
-    case T::Confirma: return QStringLiteral("confirma");
-    case T::Pregunta: return QStringLiteral("pregunta");
-    case T::Guardar: return QStringLiteral("guardar");
-    case T::Abrir: return QStringLiteral("abrir");
-    case T::AbreArchivo: return QStringLiteral("abre archivo");
+    case T::Aviso:
+        return QStringLiteral("aviso");
+    case T::Informa:
+        return QStringLiteral("informa");
+    case T::Error:
+        return QStringLiteral("error");
+    case T::Confirma:
+        return QStringLiteral("confirma");
+    case T::Pregunta:
+        return QStringLiteral("pregunta");
+    case T::Guardar:
+        return QStringLiteral("guardar");
+    case T::Abrir:
+        return QStringLiteral("abrir");
+    case T::AbreArchivo:
+        return QStringLiteral("abre archivo");
     }
     return {};
 }
@@ -22,10 +31,14 @@ QString nombre(MensajesGuion::Tipo t)
 QString nombre(Icono i)
 {
     switch (i) {
-    case Icono::Ninguno: return QStringLiteral("sin icono");
-    case Icono::Informacion: return QStringLiteral("información");
-    case Icono::Pregunta: return QStringLiteral("pregunta");
-    case Icono::Critico: return QStringLiteral("error");
+    case Icono::Ninguno:
+        return QStringLiteral("sin icono");
+    case Icono::Informacion:
+        return QStringLiteral("información");
+    case Icono::Pregunta:
+        return QStringLiteral("pregunta");
+    case Icono::Critico:
+        return QStringLiteral("error");
     }
     return {};
 }
@@ -33,9 +46,12 @@ QString nombre(Icono i)
 QString nombre(Botones b)
 {
     switch (b) {
-    case Botones::Ok: return QStringLiteral("Aceptar");
-    case Botones::OkCancelar: return QStringLiteral("Aceptar/Cancelar");
-    case Botones::SiNo: return QStringLiteral("Sí/No");
+    case Botones::Ok:
+        return QStringLiteral("Aceptar");
+    case Botones::OkCancelar:
+        return QStringLiteral("Aceptar/Cancelar");
+    case Botones::SiNo:
+        return QStringLiteral("Sí/No");
     }
     return {};
 }
@@ -44,10 +60,14 @@ QString nombre(MensajesGuion::Boton b)
 {
     using B = MensajesGuion::Boton;
     switch (b) {
-    case B::Ok: return QStringLiteral("Aceptar");
-    case B::Cancelar: return QStringLiteral("Cancelar");
-    case B::Si: return QStringLiteral("Sí");
-    case B::No: return QStringLiteral("No");
+    case B::Ok:
+        return QStringLiteral("Aceptar");
+    case B::Cancelar:
+        return QStringLiteral("Cancelar");
+    case B::Si:
+        return QStringLiteral("Sí");
+    case B::No:
+        return QStringLiteral("No");
     }
     return {};
 }
@@ -56,9 +76,12 @@ bool ofrece(Botones botones, MensajesGuion::Boton b)
 {
     using B = MensajesGuion::Boton;
     switch (botones) {
-    case Botones::Ok: return b == B::Ok;
-    case Botones::OkCancelar: return b == B::Ok || b == B::Cancelar;
-    case Botones::SiNo: return b == B::Si || b == B::No;
+    case Botones::Ok:
+        return b == B::Ok;
+    case Botones::OkCancelar:
+        return b == B::Ok || b == B::Cancelar;
+    case Botones::SiNo:
+        return b == B::Si || b == B::No;
     }
     return false;
 }
@@ -77,7 +100,8 @@ MensajesGuion::~MensajesGuion()
     // already has said what went wrong first.
     const QString fallas = verifica_();
     if (!fallas.isEmpty() && fallas != m_reportado && !QTest::currentTestFailed())
-        QTest::qFail(qPrintable(QStringLiteral("guion de mensajes: ") + fallas), __FILE__, __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("guion de mensajes: ") + fallas), __FILE__,
+                     __LINE__);
 }
 
 QStringList MensajesGuion::textos() const

@@ -24,38 +24,43 @@ inline void insertaFila(const BaseDePrueba &base, const QString &tabla, const QS
 {
     const auto cita = [](QString t) { return t.replace(QLatin1Char('\''), QStringLiteral("''")); };
     const QString id = QStringLiteral("%1-%2-%3").arg(clues.trimmed(), mes.trimmed(), anio);
-    base.ejecuta(QStringLiteral("INSERT INTO %1 (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, MODIFICADO, "
-                                "FECMOD%2) VALUES ('%3', '%4', '%5', '050', '%6', '%7', 'A', "
-                                "'2024-04-02 09:15:00'%8)")
-                     .arg(tabla, columnas.isEmpty() ? QString() : QStringLiteral(", ") + columnas, cita(id),
-                          cita(clues), cita(js), cita(mes), anio,
-                          valores.isEmpty() ? QString() : QStringLiteral(", ") + valores));
+    base.ejecuta(
+        QStringLiteral("INSERT INTO %1 (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, MODIFICADO, "
+                       "FECMOD%2) VALUES ('%3', '%4', '%5', '050', '%6', '%7', 'A', "
+                       "'2024-04-02 09:15:00'%8)")
+            .arg(tabla, columnas.isEmpty() ? QString() : QStringLiteral(", ") + columnas, cita(id),
+                 cita(clues), cita(js), cita(mes), anio,
+                 valores.isEmpty() ? QString() : QStringLiteral(", ") + valores));
 }
 
 inline void cargaMuestra(const BaseDePrueba &base)
 {
     const QString bio = QStringLiteral("TBL_BIOLOGICOS");
-    insertaFila(base, bio, QStringLiteral("GRSSA000110"), QStringLiteral("01"), QStringLiteral("03"),
-                QStringLiteral("2024"), QStringLiteral("VBC01, VBC02, BIO50, VCV70"),
+    insertaFila(base, bio, QStringLiteral("GRSSA000110"), QStringLiteral("01"),
+                QStringLiteral("03"), QStringLiteral("2024"),
+                QStringLiteral("VBC01, VBC02, BIO50, VCV70"),
                 QStringLiteral("'5', NULL, ' 7 ', '12'"));
-    insertaFila(base, bio, QStringLiteral("GRSSA000120"), QStringLiteral("01"), QStringLiteral(" 3"),
-                QStringLiteral("2024"), QStringLiteral("VBC01"), QStringLiteral("'9999999999'"));
-    insertaFila(base, bio, QStringLiteral("GRSSA000140"), QStringLiteral("01"), QStringLiteral("04"),
-                QStringLiteral("2024"));
-    insertaFila(base, bio, QStringLiteral("GRSSA000220"), QStringLiteral("02"), QStringLiteral("03"),
-                QStringLiteral("2024"));
-    insertaFila(base, bio, QStringLiteral("GRIMB000130"), QStringLiteral("01"), QStringLiteral("03"),
-                QStringLiteral("2023"));
-    insertaFila(base, bio, QStringLiteral(" GRSSA00019"), QStringLiteral("01"), QStringLiteral("03"),
-                QStringLiteral("2024"));
+    insertaFila(base, bio, QStringLiteral("GRSSA000120"), QStringLiteral("01"),
+                QStringLiteral(" 3"), QStringLiteral("2024"), QStringLiteral("VBC01"),
+                QStringLiteral("'9999999999'"));
+    insertaFila(base, bio, QStringLiteral("GRSSA000140"), QStringLiteral("01"),
+                QStringLiteral("04"), QStringLiteral("2024"));
+    insertaFila(base, bio, QStringLiteral("GRSSA000220"), QStringLiteral("02"),
+                QStringLiteral("03"), QStringLiteral("2024"));
+    insertaFila(base, bio, QStringLiteral("GRIMB000130"), QStringLiteral("01"),
+                QStringLiteral("03"), QStringLiteral("2023"));
+    insertaFila(base, bio, QStringLiteral(" GRSSA00019"), QStringLiteral("01"),
+                QStringLiteral("03"), QStringLiteral("2024"));
     insertaFila(base, bio, QStringLiteral("GRSSA000190"), QStringLiteral("01"), QString(),
                 QStringLiteral("2024"));
 
     const QString inf = QStringLiteral("TBL_INFLUENZA");
-    insertaFila(base, inf, QStringLiteral("GRSSA000110"), QStringLiteral("01"), QStringLiteral("03"),
-                QStringLiteral("2024"), QStringLiteral("BIE01, BIE61"), QStringLiteral("'3', NULL"));
-    insertaFila(base, inf, QStringLiteral("GRSSA000120"), QStringLiteral("01"), QStringLiteral("03"),
-                QStringLiteral("2024"), QStringLiteral("BIE28"), QStringLiteral("'1'"));
-    insertaFila(base, inf, QStringLiteral("GRSSA000220"), QStringLiteral("02"), QStringLiteral("03"),
-                QStringLiteral("2024"));
+    insertaFila(base, inf, QStringLiteral("GRSSA000110"), QStringLiteral("01"),
+                QStringLiteral("03"), QStringLiteral("2024"), QStringLiteral("BIE01, BIE61"),
+                QStringLiteral("'3', NULL"));
+    insertaFila(base, inf, QStringLiteral("GRSSA000120"), QStringLiteral("01"),
+                QStringLiteral("03"), QStringLiteral("2024"), QStringLiteral("BIE28"),
+                QStringLiteral("'1'"));
+    insertaFila(base, inf, QStringLiteral("GRSSA000220"), QStringLiteral("02"),
+                QStringLiteral("03"), QStringLiteral("2024"));
 }
