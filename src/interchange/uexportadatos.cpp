@@ -215,6 +215,11 @@ void TFrmExportaDatos::BtnImportarClick()
     m_archivo = Transferencia::nombreArchivo(m_claveJurisdiccion, m_etiqueta);
     bool escrito = false;
     {
+        // The step text goes however the send ends.
+        struct Limpia {
+            QLabel *etiqueta;
+            ~Limpia() { etiqueta->clear(); }
+        } limpia{LblProcesos};
         Ocupado ocupado(m_ocupado, {CmbJuris, CmbAnio, CmbMes});
         Transferencia::EscrituraEnvio envio(
             DMcx->Zcx(), {m_claveJurisdiccion, m_claveMes, CmbAnio->currentText(), m_etiqueta},
@@ -225,7 +230,6 @@ void TFrmExportaDatos::BtnImportarClick()
             escrito = true;
         }
     }
-    LblProcesos->clear();
     // A failed copy writes no file at all: the choices stay, so the user
     // can try again.
     if (escrito)

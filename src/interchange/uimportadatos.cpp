@@ -83,7 +83,6 @@ TFrmImportaDatos::TFrmImportaDatos(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("FrmImportaDatos"));
     setWindowTitle(QStringLiteral("Importa Datos"));
     resize(740, 531);
-    setSizeGripEnabled(true);
 
     PnlTitulo =
         nombrado(new QLabel(QStringLiteral("Integración  de las Hojas de Consulta Externa"), this),
@@ -340,6 +339,10 @@ void TFrmImportaDatos::avance(const Incorpora::Avance &a)
         ProgressBar->setValue(0);
         ProgressBar->setMaximum(qMax(a.total, 1));
         m_modelo->empieza(*a.columnas);
+        // The key whole; the counts take the default width.
+        DBGrid1->setColumnWidth(
+            0,
+            DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("GRSSA000110-03-2024")) + 16);
         break;
     case Paso::Fila:
         m_modelo->agrega(*a.valores);

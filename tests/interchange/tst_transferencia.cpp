@@ -245,6 +245,26 @@ private slots:
         QVERIFY(!una.join("").contains("|S|")); // MODIFICADO from the file again
     }
 
+    // Two rows of the file with one key: the later stays, and counts as a
+    // replacement of the one before it.
+    void claveRepetidaEnElArchivo_quedaLaUltima()
+    {
+        BaseDePrueba base;
+        cargaMes(base);
+        const QString ruta = Transferencia::envia(base.db(), marzo()).ruta;
+        const QString otra =
+            Tabla::biologicosTmp().columnas().join(", ").replace("VBC01, ", "'99', ");
+        alteraArchivo(ruta, {"INSERT INTO TBL_BIOLOGICOSTMP SELECT " + otra +
+                             " FROM TBL_BIOLOGICOSTMP WHERE CLUES = 'GRSSA000110'"});
+        base.ejecuta("DELETE FROM TBL_BIOLOGICOS");
+        Incorpora::ArchivoEnvio archivo(ruta);
+        const Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db());
+        QCOMPARE(r.biologicos.filas, 4);
+        QCOMPARE(r.biologicos.reemplazadas, 1);
+        QCOMPARE(base.filas("SELECT VBC01 FROM TBL_BIOLOGICOS WHERE CLUES = 'GRSSA000110'"),
+                 QStringList{"99"});
+    }
+
     // A file of the older layout (238 columns): the receiving rows keep
     // their own values of the 23 counts it lacks; the rest is the file's.
     void disenoViejo_conservaLosConteosAgregados()

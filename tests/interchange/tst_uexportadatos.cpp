@@ -128,6 +128,7 @@ private slots:
         v.BtnImportar->click();
         QCOMPARE(guion.textos(), QStringList());
         QCOMPARE(v.archivo(), QStringLiteral("Biologico-DS01-MAR2024.FDB"));
+        guardaCaptura(&v, "exportadatos-enviado");
         const QString ruta = Rutas::envios() + v.archivo();
         QCOMPARE(Incorpora::ArchivoEnvio(ruta).cuenta(Tabla::biologicosTmp()), 3);
         QCOMPARE(Incorpora::ArchivoEnvio(ruta).cuenta(Tabla::influenzaTmp()), 1);

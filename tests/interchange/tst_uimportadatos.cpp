@@ -162,6 +162,7 @@ private slots:
         QCOMPARE(v.DBGrid1->model()->rowCount(), 1); // the last table read
         QCOMPARE(v.DBGrid1->model()->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("ID_UNIDAD"));
+        guardaCaptura(&v, "importadatos-importado");
         QVERIFY(todo(*m_base) != antes);
         QCOMPARE(m_base->valor("SELECT COUNT(*) FROM TBL_BIOLOGICOS WHERE VBC01 = '0'").toInt(), 0);
 
