@@ -228,6 +228,8 @@ private slots:
         QTest::newRow("texto") << "texto" << QStringList{danada, cuenta, falta};
         QTest::newRow("cero bytes") << "vacio" << QStringList{danada, cuenta, falta};
         QTest::newRow("copia truncada") << "truncada" << QStringList{danada, cuenta, falta};
+        // Cut late, it opens; its tables can't be read.
+        QTest::newRow("copia truncada al final") << "truncada80" << QStringList{cuenta, falta};
         QTest::newRow("base sin las tablas")
             << "sintablas" << QStringList{"Error BD vacia en uimportar-cuantosregistros ", falta};
         QTest::newRow("falta una columna")
@@ -267,6 +269,8 @@ private slots:
             escribe(ruta, {});
         } else if (caso == "truncada") {
             escribe(ruta, lee(m_archivo).left(QFileInfo(m_archivo).size() / 2));
+        } else if (caso == "truncada80") {
+            escribe(ruta, lee(m_archivo).left(QFileInfo(m_archivo).size() * 8 / 10));
         } else if (caso == "sintablas") {
             Firebird::creaArchivo(ruta, "SYSDBA", QString());
         } else if (caso == "columna") {
