@@ -78,9 +78,11 @@ void buscaValorLargo(QSqlDatabase archivo, const QString &tabla, const QString &
     if (!Sql::siguiente(q))
         return;
     const QString clave = q.value(0).toString();
-    const QString valor = q.value(1).toString();
+    QString valor = q.value(1).toString();
     Sql::cierra(q);
-    const int largo = int(valor.trimmed().size());
+    while (valor.endsWith(QLatin1Char(' ')))
+        valor.chop(1);
+    const int largo = int(valor.size());
     if (columna == Tabla::llave())
         throw ErrorBD::formato(
             QStringLiteral("La tabla %1 del archivo de envío tiene la clave %2 \"%3\", de %4 "
