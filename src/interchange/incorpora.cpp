@@ -6,6 +6,7 @@
 #include "store/firebird.h"
 #include "store/transaccion.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
@@ -207,28 +208,38 @@ void ArchivoEnvio::abre()
     if (abierto())
         return;
     cierra();
+    if (QFileInfo(m_ruta).isFile()) {
+        // A file from elsewhere may carry code of its own (triggers on
+        // connect, views, computed columns) that would run here with this
+        // installation's rights: it is looked at with its triggers off
+        // first. The engine's status numbers of a failed attach also tell
+        // a file that is no database (or a damaged one) from one held by
+        // another program.
+        Firebird::CodigoAjeno codigo;
+        try {
+            const Configuracion::Credenciales cred = Configuracion::credenciales();
+            codigo = Firebird::revisaCodigoAjeno(
+                m_ruta, cred.usuario, cred.contrasena,
+                {Tabla::biologicosTmp().nombre(), Tabla::influenzaTmp().nombre()});
+        } catch (const ErrorBD &e) {
+            const QString causa = e.causa(m_ruta);
+            throw ErrorBD(causa.isEmpty() ? e.mensaje() : causa, e.sqlcode(), e.gds());
+        }
+        if (codigo.hay())
+            throw ErrorBD::formato(
+                QStringLiteral("El archivo \"%1\" trae código propio (disparadores de la base de "
+                               "datos, vistas o columnas calculadas en sus tablas de envío); por "
+                               "seguridad no se abre.")
+                    .arg(QDir::toNativeSeparators(m_ruta)));
+    }
     QString error;
-    QString causa;
     {
-        const QSqlDatabase db = TDMcx::abreArchivo(m_nombre, m_ruta, &error, {}, &causa);
+        const QSqlDatabase db = TDMcx::abreArchivo(m_nombre, m_ruta, &error);
         if (db.isOpen())
             return;
     }
     cierra();
-    // The driver keeps only the SQLCODE; the engine's own numbers tell a
-    // file that is no database (or a damaged one) from one held by another
-    // program.
-    ErrorBD detalle(error);
-    if (QFileInfo(m_ruta).isFile()) {
-        try {
-            const Configuracion::Credenciales cred = Configuracion::credenciales();
-            detalle = Firebird::diagnosticaApertura(m_ruta, cred.usuario, cred.contrasena);
-        } catch (const ErrorBD &) {
-            // No client library to ask: the driver's text stands.
-        }
-    }
-    // A cause the user can act on (the file in use) comes in Spanish.
-    throw ErrorBD(causa.isEmpty() ? error : causa, detalle.sqlcode(), detalle.gds());
+    throw ErrorBD(error);
 }
 
 void ArchivoEnvio::cierra()

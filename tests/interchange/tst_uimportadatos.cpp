@@ -228,8 +228,9 @@ private slots:
         QTest::newRow("texto") << "texto" << QStringList{danada, cuenta, falta};
         QTest::newRow("cero bytes") << "vacio" << QStringList{danada, cuenta, falta};
         QTest::newRow("copia truncada") << "truncada" << QStringList{danada, cuenta, falta};
-        // Cut late, it opens; its tables can't be read.
-        QTest::newRow("copia truncada al final") << "truncada80" << QStringList{cuenta, falta};
+        // Cut near its end: it attaches, and the pages after the cut can't be read.
+        QTest::newRow("copia truncada al final")
+            << "truncada80" << QStringList{danada, cuenta, falta};
         QTest::newRow("base sin las tablas")
             << "sintablas" << QStringList{"Error BD vacia en uimportar-cuantosregistros ", falta};
         QTest::newRow("falta una columna")
@@ -248,6 +249,12 @@ private slots:
                            "BIE61 de la unidad \"GRSSA000110-03-2024\" el valor \"123456789012\", "
                            "de 12 caracteres; la columna BIE61 de TBL_INFLUENZA admite 10. No se "
                            "incorporó ningún registro."};
+        // A foreign file's own code must not run: a trigger on connect that
+        // would empty this installation's table.
+        QTest::newRow("disparador al conectar")
+            << "disparador" << QStringList{"Error en uimportar-coneciontmp", cuenta, falta};
+        QTest::newRow("columna calculada")
+            << "calculada" << QStringList{"Error en uimportar-coneciontmp", cuenta, falta};
         QTest::newRow("abierto por otro programa")
             << "enuso" << QStringList{"Error en uimportar-coneciontmp", cuenta, falta};
     }
@@ -285,6 +292,14 @@ private slots:
             variante(QFileInfo(ruta).fileName(),
                      {"ALTER TABLE TBL_INFLUENZATMP ALTER BIE61 TYPE VARCHAR(12)",
                       "UPDATE TBL_INFLUENZATMP SET BIE61 = '123456789012'"});
+        } else if (caso == "disparador") {
+            variante(QFileInfo(ruta).fileName(),
+                     {"CREATE TRIGGER AL_CONECTAR ON CONNECT AS BEGIN EXECUTE STATEMENT 'DELETE "
+                      "FROM TBL_BIOLOGICOS' ON EXTERNAL DATA SOURCE '" +
+                      Rutas::baseDatos() + "' AS USER 'SYSDBA' PASSWORD ''; END"});
+        } else if (caso == "calculada") {
+            variante(QFileInfo(ruta).fileName(),
+                     {"ALTER TABLE TBL_INFLUENZATMP ADD OTRA COMPUTED BY (BIE01 || '')"});
         } else if (caso == "enuso") {
             variante(QFileInfo(ruta).fileName());
             otro.start("isql-fb", {"-q", "-u", "SYSDBA", ruta});
