@@ -17,8 +17,8 @@ Argumentos leeArgumentos(const QStringList &args, const QStringList &conValor,
                 a.orden = arg;
                 continue;
             }
-            a.error = QStringLiteral("Argumento inesperado: \"%1\".").arg(arg);
-            return a;
+            a.posicionales << arg;
+            continue;
         }
         QString nombre = arg.mid(2);
         QString valor;
