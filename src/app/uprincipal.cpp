@@ -5,6 +5,7 @@
 #include "capture/uborraum.h"
 #include "capture/ucapturabiologico.h"
 #include "capture/uinfluenza.h"
+#include "reports/uavance.h"
 #include "interchange/uexportadatos.h"
 #include "interchange/uimportadatos.h"
 #include "reports/ucsv.h"
@@ -103,9 +104,11 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
                          QStringLiteral("biologico"), &TFrmPrincipal::SpkBiologicoClick);
     SpkInfluenza = boton(QStringLiteral("SpkInfluenza"), QStringLiteral("Anti Influenza"),
                          QStringLiteral("influenza"), &TFrmPrincipal::SpkInfluenzaClick);
+    SpkAvance = boton(QStringLiteral("SpkAvance"), QStringLiteral("Avance de Captura"),
+                      QStringLiteral("avance"), &TFrmPrincipal::SpkAvanceClick);
     SpkSalir = boton(QStringLiteral("SpkSalir"), QStringLiteral("Salir"), QStringLiteral("salir"),
                      &TFrmPrincipal::SpkSalirClick);
-    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkSalir})
+    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkAvance, SpkSalir})
         pane1->addWidget(b);
 
     QHBoxLayout *pane2 = panel(QStringLiteral("SpkHerramientas"), QStringLiteral("SpkPane2"));
@@ -130,8 +133,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
         pane2->addWidget(b);
     SpkMenu->addTab(pane1->parentWidget()->parentWidget(), QStringLiteral("Captura"));
     SpkMenu->addTab(pane2->parentWidget()->parentWidget(), QStringLiteral("Herramientas"));
-    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SPK_BorraUM, SPK_ExportarXls, SPK_CSV,
-                           SPK_Importar, SpkSalir})
+    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkAvance, SPK_BorraUM, SPK_ExportarXls,
+                           SPK_CSV, SPK_Importar, SpkSalir})
         menu->addAction(b->icon(), b->text(), b, &QToolButton::click);
 
     // Clock, date and week, with the picture that opens the about window.
@@ -283,6 +286,11 @@ void TFrmPrincipal::SpkBiologicoClick()
 void TFrmPrincipal::SpkInfluenzaClick()
 {
     abreModal<TFrmInfluenza>();
+}
+
+void TFrmPrincipal::SpkAvanceClick()
+{
+    abreModal<TFrmAvanceCaptura>();
 }
 
 void TFrmPrincipal::SpkSalirClick()
