@@ -10,6 +10,7 @@
 #include <optional>
 
 class FiltroNumeros;
+class MarcasHabituales;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -45,6 +46,7 @@ public:
     QPushButton *BtnCancelar;
     QStatusBar *StatusBar;
     QLabel *panelEstado[5];
+    QLabel *LblFueraDeLoHabitual; // "N valores fuera de lo habitual"
 
     const QString &modo() const { return m_modo; }
     // The count cell of set position r (1..229) and its text.
@@ -83,4 +85,9 @@ private:
     QString m_modo;
     QString m_claveJuris;
     Seleccion::Unidad m_unidad; // of the chosen CLUES
+
+    // Tints the counts out of the usual range for the chosen unit-month.
+    void instalaMarcas();
+    void revisaHabitual();
+    MarcasHabituales *m_marcas = nullptr;
 };

@@ -5,12 +5,14 @@
 
 #include "capture/useleccion.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QList>
 
 #include <optional>
 
 class FiltroNumeros;
+class MarcasHabituales;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -55,6 +57,7 @@ public:
     QLabel *panelEstado[3];
     TPopupNotifier *PopupNotifier1;
     QTimer *Timer1;
+    QLabel *LblFueraDeLoHabitual; // "N valores fuera de lo habitual"
 
     // The entry fields in set order; each is named "txt" + its code.
     const QList<TTxt *> &campos() const { return m_campos; }
@@ -98,4 +101,10 @@ private:
     QString m_modo;
     QString m_claveJuris;
     Seleccion::Unidad m_unidad; // of the chosen CLUES
+
+    // Tints the counts out of the usual range for the chosen unit-month.
+    void instalaMarcas();
+    void revisaHabitual();
+    MarcasHabituales *m_marcas = nullptr;
+    QColor m_fondo; // of a field not flagged
 };
