@@ -95,7 +95,8 @@ void cargaFilas(int n)
             if (m == 12 && i % 40 == 39)
                 continue;
             const QString mes = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
-            q.bindValue(QStringLiteral(":ID"), Filas::idUnidad(clues(i), mes, QStringLiteral("2024")));
+            q.bindValue(QStringLiteral(":ID"),
+                        Filas::idUnidad(clues(i), mes, QStringLiteral("2024")));
             q.bindValue(QStringLiteral(":CLUES"), clues(i));
             q.bindValue(QStringLiteral(":MES"), mes);
             for (const QString &c : marcas) {
@@ -150,10 +151,9 @@ qint64 columnaPorColumna()
 {
     QSqlQuery q(DMcx->Zcx());
     q.setForwardOnly(true);
-    Sql::ejecuta(q,
-                 QStringLiteral("SELECT CLUES, MES, ANNIO, FECMOD, ") +
-                     Tabla::biologicos().conteos().join(QStringLiteral(", ")) +
-                     QStringLiteral(" FROM TBL_BIOLOGICOS WHERE JS = '01'"));
+    Sql::ejecuta(q, QStringLiteral("SELECT CLUES, MES, ANNIO, FECMOD, ") +
+                        Tabla::biologicos().conteos().join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM TBL_BIOLOGICOS WHERE JS = '01'"));
     qint64 n = 0;
     const int columnas = q.record().count();
     while (q.next())
@@ -196,8 +196,8 @@ int main(int argc, char *argv[])
         cargaFilas(unidades);
         std::printf("base de datos: %d unidades, %d filas de TBL_BIOLOGICOS (12 meses) cargadas "
                     "en %.2f s\n",
-                    unidades,
-                    Sql::cuentaFilas(DMcx->Zcx(), QStringLiteral("FROM TBL_BIOLOGICOS")), t.elapsed() / 1000.0);
+                    unidades, Sql::cuentaFilas(DMcx->Zcx(), QStringLiteral("FROM TBL_BIOLOGICOS")),
+                    t.elapsed() / 1000.0);
 
         Avance::Opciones o;
         o.claveJurisdiccion = QStringLiteral("01");
@@ -230,8 +230,9 @@ int main(int argc, char *argv[])
                     mp);
         std::printf("base, SELECT de las filas del mes (mediana de %d): %.1f ms\n", veces, mb);
         std::printf("razón proyecto/base: %.2f (meta <= 3)\n", mp / mb);
-        std::printf("referencia: los 12 meses leídos columna por columna (mediana de %d): %.1f ms\n",
-                    veces, mc);
+        std::printf(
+            "referencia: los 12 meses leídos columna por columna (mediana de %d): %.1f ms\n", veces,
+            mc);
     } catch (const ErrorBD &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;

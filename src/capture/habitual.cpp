@@ -104,17 +104,18 @@ Historia historiaUnidad(QSqlDatabase db, const Tabla &tabla, const QString &clue
         const int i = objetivo - k;
         const QString nombre = QStringLiteral("ID%1").arg(k);
         marcas << QLatin1Char(':') + nombre;
-        p << qMakePair(nombre, QVariant(Filas::idUnidad(
-                                   clues, QStringLiteral("%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
-                                   QString::number(i / 12))));
+        p << qMakePair(nombre,
+                       QVariant(Filas::idUnidad(
+                           clues, QStringLiteral("%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
+                           QString::number(i / 12))));
     }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     Sql::ejecuta(q,
-                 QStringLiteral("SELECT MES, ANNIO, ") + tabla.conteos().join(QStringLiteral(", ")) +
-                     QStringLiteral(" FROM ") + tabla.nombre() +
-                     QStringLiteral(" WHERE ID_UNIDAD IN (") + marcas.join(QStringLiteral(", ")) +
-                     QLatin1Char(')'),
+                 QStringLiteral("SELECT MES, ANNIO, ") +
+                     tabla.conteos().join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                     tabla.nombre() + QStringLiteral(" WHERE ID_UNIDAD IN (") +
+                     marcas.join(QStringLiteral(", ")) + QLatin1Char(')'),
                  p);
     const int n = int(tabla.conteos().size());
     while (Sql::siguiente(q)) {

@@ -359,8 +359,10 @@ const QList<Trabajo> &trabajos()
          QStringLiteral(
              "      Imprime el avance de captura del mes (como la ventana \"Avance de Captura\"):\n"
              "      cada unidad en operación de la jurisdicción, si tiene capturados biológicos e\n"
-             "      influenza (esta solo en los meses de la temporada), la última modificación, el\n"
-             "      total de dosis y los valores fuera de lo habitual; arriba, cuántas unidades van\n"
+             "      influenza (esta solo en los meses de la temporada), la última modificación, "
+             "el\n"
+             "      total de dosis y los valores fuera de lo habitual; arriba, cuántas unidades "
+             "van\n"
              "      capturadas, y al final las unidades cerradas que tienen registros del mes.\n"
              "      --faltantes deja solo las unidades sin capturar; --tipo muestra un solo tipo;\n"
              "      --csv escribe la tabla separada por comas.\n"),

@@ -107,13 +107,14 @@ QList<UnidadCat> catalogo(QSqlDatabase db, const QString &js)
 {
     QSqlQuery q(db);
     Reportes::CierraAlSalir cierra(q);
-    Reportes::abre(q,
-                   QStringLiteral("SELECT clues, nombredelaunidad, nombredelmunicipio, CASE WHEN "
-                                  "CLAVEDEESTATUSDEOPERACION = 3 THEN 1 ELSE 0 END FROM CATCLUES "
-                                  "WHERE clavedelajurisdiccion = :JS AND CLUES LIKE :PATRON "
-                                  "ORDER BY CLUES"),
-                   {{QStringLiteral("JS"), js},
-                    {QStringLiteral("PATRON"), QString(Configuracion::prefijoClues() + QLatin1Char('%'))}});
+    Reportes::abre(
+        q,
+        QStringLiteral("SELECT clues, nombredelaunidad, nombredelmunicipio, CASE WHEN "
+                       "CLAVEDEESTATUSDEOPERACION = 3 THEN 1 ELSE 0 END FROM CATCLUES "
+                       "WHERE clavedelajurisdiccion = :JS AND CLUES LIKE :PATRON "
+                       "ORDER BY CLUES"),
+        {{QStringLiteral("JS"), js},
+         {QStringLiteral("PATRON"), QString(Configuracion::prefijoClues() + QLatin1Char('%'))}});
     QList<UnidadCat> r;
     while (Sql::siguiente(q))
         r.append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
@@ -208,9 +209,9 @@ QList<Columna> columnas(Tipo tipo)
     case Tipo::Ambos:
         break;
     }
-    return {Columna::Clues,     Columna::Unidad,          Columna::Municipio,
+    return {Columna::Clues,      Columna::Unidad,           Columna::Municipio,
             Columna::Biologicos, Columna::FecmodBiologicos, Columna::Dosis,
-            Columna::Influenza, Columna::FecmodInfluenza, Columna::Marcados};
+            Columna::Influenza,  Columna::FecmodInfluenza,  Columna::Marcados};
 }
 
 QString titulo(Columna c)
@@ -286,7 +287,8 @@ QString texto(const Renglon &r, Columna c, Tipo tipo)
     case Columna::Clues:
         return r.clues;
     case Columna::Unidad:
-        return r.enCatalogo ? r.nombre : QStringLiteral("(no está en el catálogo de la jurisdicción)");
+        return r.enCatalogo ? r.nombre
+                            : QStringLiteral("(no está en el catálogo de la jurisdicción)");
     case Columna::Municipio:
         return r.municipio;
     case Columna::Biologicos:
@@ -452,7 +454,8 @@ QString tablaTexto(const Resultado &r, Tipo tipo, bool soloFaltantes, bool csv)
     s += tabla(filtra(r.unidades, tipo, soloFaltantes), tipo, csv);
     const QList<Renglon> cerradas = cerradasDe(r, tipo);
     if (!cerradas.isEmpty()) {
-        s += QLatin1Char('\n') + (csv ? campoCsv(tituloCerradas()) : tituloCerradas() + QLatin1Char(':')) +
+        s += QLatin1Char('\n') +
+             (csv ? campoCsv(tituloCerradas()) : tituloCerradas() + QLatin1Char(':')) +
              QLatin1Char('\n');
         s += tabla(cerradas, tipo, csv);
     }

@@ -148,8 +148,8 @@ TFrmAvanceCaptura::TFrmAvanceCaptura(QWidget *parent)
     CbBAnio->setObjectName(QStringLiteral("CbBAnio"));
     CbBTipo = new QComboBox(this);
     CbBTipo->setObjectName(QStringLiteral("CbBTipo"));
-    CbBTipo->addItems({QStringLiteral("Ambos"), QStringLiteral("Biológicos"),
-                       QStringLiteral("Influenza")});
+    CbBTipo->addItems(
+        {QStringLiteral("Ambos"), QStringLiteral("Biológicos"), QStringLiteral("Influenza")});
     ChkFaltantes = new QCheckBox(QStringLiteral("Solo faltantes"), this);
     ChkFaltantes->setObjectName(QStringLiteral("ChkFaltantes"));
     BtnConsultar = new QPushButton(QStringLiteral("Consultar"), this);
@@ -221,9 +221,8 @@ TFrmAvanceCaptura::TFrmAvanceCaptura(QWidget *parent)
     connect(ChkFaltantes, &QCheckBox::toggled, this, [this] { protege([this] { muestra(); }); });
     connect(CbBTipo, &QComboBox::currentIndexChanged, this,
             [this] { protege([this] { muestra(); }); });
-    connect(TblUnidades, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
-        protege([this, i] { TblUnidadesDblClick(i); });
-    });
+    connect(TblUnidades, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &i) { protege([this, i] { TblUnidadesDblClick(i); }); });
     protege([this] { FormCreate(); });
 }
 
@@ -306,10 +305,9 @@ void TFrmAvanceCaptura::TblUnidadesDblClick(const QModelIndex &indice)
     if (!r)
         return;
     const Avance::Columna c = m_modelo->columna(indice.column());
-    const bool influenza =
-        m_resultado.temporada &&
-        (tipo() == Avance::Tipo::Influenza || c == Avance::Columna::Influenza ||
-         c == Avance::Columna::FecmodInfluenza);
+    const bool influenza = m_resultado.temporada &&
+                           (tipo() == Avance::Tipo::Influenza || c == Avance::Columna::Influenza ||
+                            c == Avance::Columna::FecmodInfluenza);
     const Avance::Renglon copia = *r; // the list is read again meanwhile
     abreCaptura(copia, influenza);
     BtnConsultarClick();
