@@ -120,9 +120,13 @@ void TFrmCapturaBiologico::revisaHabitual()
     for (int v : marcados)
         marca[v] = true;
     const QSignalBlocker bloqueo(sgBiologicos); // tinting is no edit
-    for (int r = 1; r <= int(conteos.size()); ++r)
-        if (QTableWidgetItem *c = celda(r))
-            c->setBackground(marca[r - 1] ? QBrush(MarcasHabituales::color()) : QBrush());
+    const QBrush tinte(MarcasHabituales::color());
+    for (int r = 1; r <= int(conteos.size()); ++r) {
+        QTableWidgetItem *c = celda(r);
+        const QBrush &fondo = marca[r - 1] ? tinte : QBrush();
+        if (c && c->background() != fondo)
+            c->setBackground(fondo);
+    }
 }
 
 void TFrmCapturaBiologico::construye()
