@@ -3,8 +3,9 @@
 // December: the list with its flags (Avance::calcula, every cell's text as
 // the window shows it) against the baseline, the plain SELECT of the month's
 // rows through the same driver and connection with every value read. Also
-// shown, not as the goal: the same history read column by column, which is
-// what one value per row through the driver saves. Medians of several runs,
+// shown, not as the goal: the bare read of the same twelve months' columns
+// with nothing done with them, the floor of reading the history through the
+// driver value by value. Medians of several runs,
 // interleaved.
 //
 // bench_avance [--unidades N] [--veces N]
@@ -146,7 +147,7 @@ int proyecto(const Avance::Opciones &o, int *marcados = nullptr)
     return int(r.unidades.size()) + (caracteres > 0 ? 0 : -1);
 }
 
-// The same months read column by column (shown, not the goal).
+// The twelve months' columns read and nothing more (shown, not the goal).
 qint64 columnaPorColumna()
 {
     QSqlQuery q(DMcx->Zcx());
