@@ -285,7 +285,7 @@ const QList<Trabajo> &trabajos()
           QStringLiteral("anio"), QStringLiteral("tipo")},
          {},
          QStringLiteral("  virko-cli sinba --jurisdiccion NOMBRE [--clues CLUES] --mes NOMBRE_MES "
-                        "--anio 2024\n"
+                        "--anio AÑO\n"
                         "                  --tipo biologicos|influenza\n"),
          QStringLiteral(
              "      Escribe el archivo SINBA en la carpeta \"Envios\" (el mismo que la ventana\n"
@@ -297,7 +297,7 @@ const QList<Trabajo> &trabajos()
           QStringLiteral("tipo"), QStringLiteral("salida")},
          {QStringLiteral("reemplaza")},
          QStringLiteral(
-             "  virko-cli xls --mes-inicial NOMBRE_MES --mes-final NOMBRE_MES --anio 2024\n"
+             "  virko-cli xls --mes-inicial NOMBRE_MES --mes-final NOMBRE_MES --anio AÑO\n"
              "                --tipo biologicos|influenza --salida ARCHIVO.xls [--reemplaza]\n"),
          QStringLiteral("      Escribe el libro de Excel con los registros de todas las "
                         "jurisdicciones de los\n"
@@ -310,7 +310,7 @@ const QList<Trabajo> &trabajos()
         {QStringLiteral("envia"),
          {QStringLiteral("jurisdiccion"), QStringLiteral("mes"), QStringLiteral("anio")},
          {},
-         QStringLiteral("  virko-cli envia --jurisdiccion NOMBRE --mes NOMBRE_MES --anio 2024\n"),
+         QStringLiteral("  virko-cli envia --jurisdiccion NOMBRE --mes NOMBRE_MES --anio AÑO\n"),
          QStringLiteral(
              "      Escribe la base de datos de envío del mes de la jurisdicción en la carpeta\n"
              "      \"Envios\" (Biologico-DS<clave>-<MES><AÑO>.FDB, como la ventana \"Envio Datos "
@@ -351,7 +351,8 @@ QString ayuda()
                "\n"
                "Los nombres de jurisdicción y de mes se escriben como en las listas de las "
                "ventanas,\n"
-               "por ejemplo --jurisdiccion \"TIERRA CALIENTE\" --mes MARZO.\n"
+               "por ejemplo --jurisdiccion \"TIERRA CALIENTE\" --mes MARZO. El año es uno de los\n"
+               "de INSTALACION/Anios en virko.ini (por omisión, 2024).\n"
                "\n"
                "Códigos de salida:\n"
                "  0  el archivo se escribió (incorpora: el archivo se incorporó)\n"
