@@ -7,6 +7,7 @@
 #include "shell/uradiogrupo.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
+#include "store/configuracion.h"
 #include "store/errorbd.h"
 #include "store/escritorfilas.h"
 #include "store/filas.h"
@@ -77,7 +78,7 @@ TFrmBorraUM::TFrmBorraUM(QWidget *parent)
     LblAnio->setObjectName(QStringLiteral("LblAnio"));
     CbAnio = new QComboBox(Pnl_Encabezado);
     CbAnio->setObjectName(QStringLiteral("CbAnio"));
-    CbAnio->addItem(QStringLiteral("2024"));
+    CbAnio->addItems(Configuracion::anios());
     CbAnio->setCurrentIndex(-1);
     CbAnio->setMinimumWidth(80);
     LblJuris->setBuddy(CbNumJuris);

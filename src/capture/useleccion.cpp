@@ -4,6 +4,7 @@
 #include "shell/uoperaciones.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
+#include "store/configuracion.h"
 #include "store/errorbd.h"
 #include "store/escritorfilas.h"
 #include "store/reloj.h"
@@ -102,7 +103,7 @@ void creaPanel(QWidget *panel, const NombresPanel &nombres, const Controles &p)
     p.meses->setMinimumWidth(130);
     p.etiquetaAnio = etiqueta(nombres.textoAnio, nombres.etiquetaAnio, panel);
     p.anio = creaSelector(QStringLiteral("CbBanniocaptura"), 10, false, panel);
-    p.anio->addItem(QStringLiteral("2024"));
+    p.anio->addItems(Configuracion::anios());
     p.anio->setMinimumWidth(80);
     p.busca = creaBotonBusca(nombres.botonBusca, panel);
     p.nombreUnidad = etiqueta(QStringLiteral("Unidad"), QStringLiteral("LblNomUnidad"), panel);

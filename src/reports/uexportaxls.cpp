@@ -10,6 +10,7 @@
 #include "store/archivos.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
+#include "store/configuracion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,7 +166,7 @@ void TFrmExportaXls::FormCreate()
     LlenaCombo(Consultas::ListaMeses(), CbBmesIni);
     LlenaCombo(Consultas::ListaMeses(), CbBmesFin);
     LlenaCombo(Consultas::ListaJurisdicciones(), CbBJuris);
-    CbBAnio->addItems(Reportes::anios());
+    CbBAnio->addItems(Configuracion::anios());
     CbBAnio->setCurrentIndex(-1);
 }
 

@@ -4,6 +4,7 @@
 // console tool.
 
 #include <QString>
+#include <QStringList>
 
 // The application's folder with its trailing separator; "Datos", "Envios"
 // and "Fbdb" hang from it.
@@ -40,8 +41,13 @@ Credenciales credenciales();
 QString claveEntidad(); // two digits
 QString prefijoClues(); // two letters, upper case
 
-// Empty when the settings file can be read and both constants are well
-// formed; otherwise the Spanish message that explains what is wrong.
+// The years every year selector offers, in the order they show them: the
+// comma-separated four-digit years of INSTALACION/Anios, "2024" alone when
+// the key is absent. Throws ErrorBD for a value that is not such a list.
+QStringList anios();
+
+// Empty when the settings file can be read and the constants (entity key,
+// CLUES prefix, years) are well formed; otherwise the Spanish message that explains what is wrong.
 QString validaInstalacion();
 
 // Default hosts offered by the connection settings window.
