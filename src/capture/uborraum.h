@@ -5,8 +5,10 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 
+class GuardaUnidad;
 class QButtonGroup;
 class QComboBox;
 class QFrame;
@@ -68,4 +70,6 @@ private:
     QString m_claveJuris;
     QString m_claveMes;
     int m_tipoMostrado = -1; // vaccine type of the rows listed
+    // The deletion of each vaccine type, prepared on its first use.
+    std::unique_ptr<GuardaUnidad> m_guarda[2];
 };
