@@ -10,7 +10,6 @@
 #include "store/errorbd.h"
 #include "store/filas.h"
 #include "store/guardaunidad.h"
-#include "store/sql.h"
 #include "capture/useleccion.h"
 
 #include <QButtonGroup>
@@ -235,10 +234,17 @@ void TFrmBorraUM::BCButtonFiltrarClick()
         DS->clear();
         throw ErrorBD(e);
     }
-    // The version only guards the deletion; the clerk does not need it.
+    // The version only guards the deletion: kept aside, not shown.
+    m_versiones.clear();
     const int version = DS->record().indexOf(QStringLiteral("VERSION_FILA"));
-    for (int c = 0; c < DS->columnCount(); ++c)
-        DBGrid1->setColumnHidden(c, c == version);
+    if (version >= 0) {
+        for (int f = 0; f < DS->rowCount(); ++f) {
+            const QSqlRecord r = DS->record(f);
+            m_versiones.insert(r.value(QStringLiteral("ID_UNIDAD")).toString(),
+                               r.value(version).toLongLong());
+        }
+        DS->removeColumn(version);
+    }
     DBGrid1->resizeColumnsToContents();
     const int filas = DS->rowCount();
     if (filas == 0) {
@@ -263,7 +269,7 @@ void TFrmBorraUM::BorraUnidaMedica()
     if (DS->rowCount() > 0 && itemIndex() >= 0 && itemIndex() == m_tipoMostrado) {
         const QSqlRecord registro = DS->record(fila);
         const QString id = registro.value(QStringLiteral("ID_UNIDAD")).toString();
-        const qint64 version = registro.value(QStringLiteral("VERSION_FILA")).toLongLong();
+        const qint64 version = m_versiones.value(id);
         const Tabla &tabla = Tabla::deTipoVacuna(m_tipoMostrado);
         auto &guarda = m_guarda[m_tipoMostrado == 0 ? 0 : 1];
         if (!guarda)
@@ -287,10 +293,7 @@ void TFrmBorraUM::BorraUnidaMedica()
             if (r == GuardaUnidad::Resultado::Hecho)
                 mensajes().informa(QStringLiteral("Se ha borrado los datos de la Unidad .....\n") +
                                    id);
-            else if (Sql::cuentaFilas(DMcx->Zcx(),
-                                      QStringLiteral("FROM ") + tabla.nombre() +
-                                          QStringLiteral(" WHERE ID_UNIDAD = :ID_UNIDAD"),
-                                      {{QStringLiteral("ID_UNIDAD"), id}}) > 0)
+            else if (r == GuardaUnidad::Resultado::ModificadaPorOtro)
                 // Changed by another clerk since it was listed: kept.
                 mensajes().informa(Seleccion::modificadaPorOtro());
             else

@@ -397,7 +397,13 @@ void TFrmCapturaBiologico::BtnModificarClick()
     // Only the row as it was loaded is overwritten; on any refusal nothing
     // is written and the typed counts stay.
     try {
-        if (guarda().actualiza(fila, m_version) != GuardaUnidad::Resultado::Hecho) {
+        switch (guarda().actualiza(fila, m_version)) {
+        case GuardaUnidad::Resultado::Hecho:
+            break;
+        case GuardaUnidad::Resultado::Borrada:
+            MuestraAviso(QStringLiteral("Error al grabar...intente otra vez"));
+            return;
+        default:
             MuestraAviso(Seleccion::modificadaPorOtro());
             return;
         }

@@ -479,7 +479,13 @@ void TFrmInfluenza::BCButtonModificarClick()
     const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
                                              *valores, QStringLiteral("S"));
     try {
-        if (guarda().actualiza(fila, m_version) != GuardaUnidad::Resultado::Hecho) {
+        switch (guarda().actualiza(fila, m_version)) {
+        case GuardaUnidad::Resultado::Hecho:
+            break;
+        case GuardaUnidad::Resultado::Borrada:
+            Tips(QStringLiteral("Error al grabar...intente otra vez"));
+            return;
+        default:
             Tips(Seleccion::modificadaPorOtro());
             return;
         }

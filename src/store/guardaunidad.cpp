@@ -6,7 +6,6 @@
 #include "store/escrituraespera.h"
 #include "store/sql.h"
 
-#include <QSqlQuery>
 
 GuardaUnidad::GuardaUnidad(QSqlDatabase db, const Tabla &tabla, int segundosEspera)
     : m_db(std::move(db)), m_tabla(tabla),
@@ -67,29 +66,37 @@ GuardaUnidad::Resultado GuardaUnidad::inserta(const Filas::Fila &fila)
     // A key held by another clerk's open transaction gives the same error
     // after the wait as a stored one: a read, which never waits, tells them
     // apart (it sees only committed rows).
-    QSqlQuery q(m_db);
-    Sql::ejecuta(q,
-                 QStringLiteral("SELECT COUNT(*) FROM ") + m_tabla.nombre() +
-                     QStringLiteral(" WHERE ID_UNIDAD = :ID_UNIDAD"),
-                 {{QStringLiteral("ID_UNIDAD"), fila.idUnidad}});
-    const bool guardada = Sql::siguiente(q) && q.value(0).toInt() > 0;
-    return guardada ? Resultado::Duplicada : Resultado::Ocupada;
+    return existe(fila.idUnidad) ? Resultado::Duplicada : Resultado::Ocupada;
+}
+
+bool GuardaUnidad::existe(const QString &idUnidad)
+{
+    return Sql::cuentaFilas(m_db,
+                            QStringLiteral("FROM ") + m_tabla.nombre() +
+                                QStringLiteral(" WHERE ID_UNIDAD = :ID_UNIDAD"),
+                            {{QStringLiteral("ID_UNIDAD"), idUnidad}}) > 0;
 }
 
 GuardaUnidad::Resultado GuardaUnidad::actualiza(const Filas::Fila &fila, qint64 versionCargada)
 {
     const QStringList valores = Filas::valoresActualiza(m_tabla, fila, versionCargada);
-    return escribe([&](TransaccionEspera &t) {
+    const Resultado r = escribe([&](TransaccionEspera &t) {
         return m_actualiza->ejecuta(t, valores) == 1 ? Resultado::Hecho
                                                      : Resultado::ModificadaPorOtro;
     });
+    if (r == Resultado::ModificadaPorOtro && !existe(fila.idUnidad))
+        return Resultado::Borrada;
+    return r;
 }
 
 GuardaUnidad::Resultado GuardaUnidad::borra(const QString &idUnidad, qint64 versionCargada)
 {
     const QStringList valores{idUnidad, QString::number(versionCargada)};
-    return escribe([&](TransaccionEspera &t) {
+    const Resultado r = escribe([&](TransaccionEspera &t) {
         return m_borra->ejecuta(t, valores) == 1 ? Resultado::Hecho
                                                  : Resultado::ModificadaPorOtro;
     });
+    if (r == Resultado::ModificadaPorOtro && !existe(idUnidad))
+        return Resultado::Borrada;
+    return r;
 }

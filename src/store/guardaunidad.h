@@ -23,7 +23,8 @@ public:
         Hecho,
         Duplicada,        // a row of that key is already stored
         Ocupada,          // another clerk is saving that key right now
-        ModificadaPorOtro // the row changed or went away since it was loaded
+        ModificadaPorOtro, // the row changed since it was loaded
+        Borrada            // the row is no longer there
     };
 
     // The wait comes from the settings when `segundosEspera` is 0.
@@ -42,6 +43,7 @@ public:
 
 private:
     template <typename F> Resultado escribe(F &&trabajo);
+    bool existe(const QString &idUnidad);
 
     QSqlDatabase m_db;
     const Tabla m_tabla;

@@ -142,8 +142,7 @@ private slots:
         v.setItemIndex(0);
         v.BCButtonFiltrarClick();
         QCOMPARE(v.DS->rowCount(), 1);
-        const int version = v.DS->record().indexOf(QStringLiteral("VERSION_FILA"));
-        QVERIFY(version >= 0 && v.DBGrid1->isColumnHidden(version));
+        QCOMPARE(v.DS->columnCount(), 261); // the version is kept aside
         otraCapturistaGuarda(Tabla::biologicos(), QStringLiteral("4"));
         guion.responde(true);
         v.BorraUnidaMedica();

@@ -144,6 +144,8 @@ private slots:
         QCOMPARE(cargada->conteos.first(), QStringLiteral("12"));
         QCOMPARE(g.borra(f.idUnidad, cargada->version), R::Hecho);
         QVERIFY(!guardada(base->db(), f.idUnidad));
+        QCOMPARE(g.actualiza(f, cargada->version), R::Borrada);
+        QCOMPARE(g.borra(f.idUnidad, cargada->version), R::Borrada);
     }
 
     void carrera_dosGuardanLaMismaUnidad()
