@@ -357,12 +357,24 @@ int main(int argc, char *argv[])
         puerto = puertoLibre();
         if (servidor(QStringLiteral("inicia"), puerto, Rutas::baseDatos(), srv, contrasena) != 0)
             throw ErrorBD(QStringLiteral("no arrancó el servidor"));
+        // Times straight to the server; bytes through the counting relay,
+        // whose copies would otherwise add to the times.
+        configura(contrasena, puerto, false);
+        Medida red = mide(dir.path(), QStringLiteral("06"), unidades, guardados, veces, nullptr);
+        configura(contrasena, puerto, true);
+        Medida comprimida =
+            mide(dir.path(), QStringLiteral("07"), unidades, guardados, veces, nullptr);
         Relevo relevo(puerto);
+        const int pocos = qMin(guardados, 20);
         configura(contrasena, relevo.puerto(), false);
-        const Medida red = mide(dir.path(), QStringLiteral("06"), unidades, guardados, veces, &relevo);
+        const Medida bytes = mide(dir.path(), QStringLiteral("08"), unidades, pocos, 1, &relevo);
         configura(contrasena, relevo.puerto(), true);
-        const Medida comprimida =
-            mide(dir.path(), QStringLiteral("07"), unidades, guardados, veces, &relevo);
+        const Medida bytesComp =
+            mide(dir.path(), QStringLiteral("09"), unidades, pocos, 1, &relevo);
+        std::copy(bytes.bytesGuardado, bytes.bytesGuardado + 2, red.bytesGuardado);
+        std::copy(bytes.bytesSinba, bytes.bytesSinba + 2, red.bytesSinba);
+        std::copy(bytesComp.bytesGuardado, bytesComp.bytesGuardado + 2, comprimida.bytesGuardado);
+        std::copy(bytesComp.bytesSinba, bytesComp.bytesSinba + 2, comprimida.bytesSinba);
 
         std::printf("guardar una unidad-mes de 229 conteos (mediana de %d):\n", guardados);
         std::printf("  embebida %.2f ms; servidor en loopback %.2f ms (razón %.2f); "
