@@ -228,8 +228,8 @@ private:
 };
 
 struct Medida {
-    double guardado = 0;   // ms, median
-    double sinba = 0;      // ms, median
+    double guardado = 0;                 // ms, median
+    double sinba = 0;                    // ms, median
     long long bytesGuardado[2] = {0, 0}; // sent, received per save
     long long bytesSinba[2] = {0, 0};
 };
@@ -338,7 +338,8 @@ int main(int argc, char *argv[])
     const int veces = opciones.value(QStringLiteral("veces")).toInt();
     QTemporaryDir dir;
     const QString srv = dir.filePath(QStringLiteral("srv"));
-    const QString contrasena = QStringLiteral("banco%1").arg(QRandomGenerator::global()->generate());
+    const QString contrasena =
+        QStringLiteral("banco%1").arg(QRandomGenerator::global()->generate());
     int puerto = 0;
     int codigo = 0;
     try {

@@ -153,9 +153,8 @@ void TFrmConexion::RadioGroupConexionClick()
         } catch (const ErrorBD &) {
             // A malformed port is reported by the start-up that reads it.
         }
-        LblDestino->setText(QStringLiteral("Puerto %1 · Base en el servidor: %2")
-                                .arg(m_puerto)
-                                .arg(m_rutaBD));
+        LblDestino->setText(
+            QStringLiteral("Puerto %1 · Base en el servidor: %2").arg(m_puerto).arg(m_rutaBD));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "capture/uborraum.h"
 
 #include "capture/uestilo.h"
+#include "capture/useleccion.h"
 #include "shell/umensajes.h"
 #include "shell/uoperaciones.h"
 #include "shell/upopup.h"
@@ -10,7 +11,6 @@
 #include "store/errorbd.h"
 #include "store/filas.h"
 #include "store/guardaunidad.h"
-#include "capture/useleccion.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

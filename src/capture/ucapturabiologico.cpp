@@ -7,11 +7,11 @@
 #include "shell/uoperaciones.h"
 #include "shell/uteclado.h"
 #include "store/catalogos.h"
+#include "store/conexion.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
 #include "store/filas.h"
 #include "store/guardaunidad.h"
-#include "store/conexion.h"
 #include "store/tablas.h"
 
 #include <QHBoxLayout>

@@ -100,8 +100,8 @@ private:
     bool m_cambiandoPagina = false;
     QString m_modo;
     QString m_claveJuris;
-    Seleccion::Unidad m_unidad; // of the chosen CLUES
-    qint64 m_version = 0;       // of the row loaded for "Modificar"
+    Seleccion::Unidad m_unidad;             // of the chosen CLUES
+    qint64 m_version = 0;                   // of the row loaded for "Modificar"
     std::unique_ptr<GuardaUnidad> m_guarda; // the window's writes, prepared on first use
     GuardaUnidad &guarda();
     // The notice of a failed write or load; `general` for errors of no known kind.

@@ -15,8 +15,9 @@ template <typename F> void resuelve(QLibrary &biblioteca, F &funcion, const char
 {
     funcion = reinterpret_cast<F>(biblioteca.resolve(nombre));
     if (!funcion)
-        throw ErrorBD(QStringLiteral("La biblioteca cliente de Firebird está incompleta (falta %1).")
-                          .arg(QLatin1StringView(nombre)));
+        throw ErrorBD(
+            QStringLiteral("La biblioteca cliente de Firebird está incompleta (falta %1).")
+                .arg(QLatin1StringView(nombre)));
 }
 
 Api cargaApi()

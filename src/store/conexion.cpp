@@ -51,9 +51,9 @@ isc_attach_database(ISC_STATUS *estado, short largoNombre, const ISC_SCHAR *nomb
         // The driver is a plugin whose client library is not in the global
         // scope: asked by its name, it gives its own function.
         const QString local = Firebird::bibliotecaLocal();
-        void *biblioteca = dlopen(local.isEmpty() ? "libfbclient.so.2"
-                                                  : QFile::encodeName(local).constData(),
-                                  RTLD_NOW | RTLD_NOLOAD);
+        void *biblioteca =
+            dlopen(local.isEmpty() ? "libfbclient.so.2" : QFile::encodeName(local).constData(),
+                   RTLD_NOW | RTLD_NOLOAD);
         if (!biblioteca)
             biblioteca = dlopen("libfbclient.so.2", RTLD_NOW);
         if (biblioteca)
@@ -88,8 +88,8 @@ bool TDMcx::alcanzable(const QString &host, int puerto, int milisegundos)
         return false;
     bool ok = false;
     for (addrinfo *a = lista; a && !ok; a = a->ai_next) {
-        const int s = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                             a->ai_protocol);
+        const int s =
+            socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (s < 0)
             continue;
         if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) {
@@ -144,7 +144,8 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
         return db;
     }
     if (!host.isEmpty() && !alcanzable(host, puerto)) {
-        const QString motivo = ErrorBD(QString(), -902, {335544721}).causaRemota(host, puerto, ruta);
+        const QString motivo =
+            ErrorBD(QString(), -902, {335544721}).causaRemota(host, puerto, ruta);
         falla(motivo, motivo);
         return db;
     }
@@ -199,10 +200,9 @@ void TDMcx::abre()
     }
     m_servidor = destino.servidor;
     const QSqlDatabase db =
-        destino.remota()
-            ? abreArchivo(kConexion, destino.rutaBD, &m_error, destino.servidor, &m_causa,
-                          destino.puerto)
-            : abreArchivo(kConexion, Rutas::baseDatos(), &m_error, {}, &m_causa);
+        destino.remota() ? abreArchivo(kConexion, destino.rutaBD, &m_error, destino.servidor,
+                                       &m_causa, destino.puerto)
+                         : abreArchivo(kConexion, Rutas::baseDatos(), &m_error, {}, &m_causa);
     m_abierta = db.isOpen();
     if (m_abierta) {
         m_error.clear();
@@ -225,8 +225,8 @@ bool TDMcx::reconecta()
     }
     // The same Qt connection (and the queries made on it) opens again.
     if (!m_servidor.isEmpty() && !alcanzable(db.hostName(), db.port())) {
-        m_causa = m_error =
-            ErrorBD(QString(), -902, {335544721}).causaRemota(db.hostName(), db.port(), db.databaseName());
+        m_causa = m_error = ErrorBD(QString(), -902, {335544721})
+                                .causaRemota(db.hostName(), db.port(), db.databaseName());
         m_abierta = false;
         return false;
     }

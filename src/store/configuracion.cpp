@@ -147,12 +147,13 @@ static int entero(const QString &clave, int porDefecto, int minimo, int maximo)
     bool ok = false;
     const int n = texto.toInt(&ok);
     if (!ok || n < minimo || n > maximo)
-        throw ErrorBD(QStringLiteral("El valor de TIPOCONEXION/%1 (\"%2\") no es válido: debe ser un "
-                                     "número de %3 a %4. Corrija el archivo %5.")
-                          .arg(clave, recortaParaMensaje(texto))
-                          .arg(minimo)
-                          .arg(maximo)
-                          .arg(QDir::toNativeSeparators(Rutas::configuracion())));
+        throw ErrorBD(
+            QStringLiteral("El valor de TIPOCONEXION/%1 (\"%2\") no es válido: debe ser un "
+                           "número de %3 a %4. Corrija el archivo %5.")
+                .arg(clave, recortaParaMensaje(texto))
+                .arg(minimo)
+                .arg(maximo)
+                .arg(QDir::toNativeSeparators(Rutas::configuracion())));
     return n;
 }
 

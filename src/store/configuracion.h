@@ -52,9 +52,9 @@ QString hostWeb();
 // this PC, opened in-process; a host is a Firebird server on that PC of the
 // network, at the port, with the path or alias the server knows.
 struct Destino {
-    QString servidor;   // TIPOCONEXION/Servidor
-    int puerto = 3050;  // TIPOCONEXION/Puerto
-    QString rutaBD;     // TIPOCONEXION/RutaBD (a path on the server PC)
+    QString servidor;        // TIPOCONEXION/Servidor
+    int puerto = 3050;       // TIPOCONEXION/Puerto
+    QString rutaBD;          // TIPOCONEXION/RutaBD (a path on the server PC)
     bool compresion = false; // TIPOCONEXION/WireCompression: compress the traffic
     bool remota() const { return !servidor.isEmpty(); }
 };

@@ -118,8 +118,9 @@ QString ErrorBD::causaRemota(const QString &host, int puerto, const QString &rut
 {
     switch (tipo()) {
     case Tipo::Contrasena:
-        return QStringLiteral("El servidor %1 rechazó el usuario o la contraseña de la base de datos. "
-                              "Revise BASEDATOS/Usuario y BASEDATOS/Contrasena en virko.ini.")
+        return QStringLiteral(
+                   "El servidor %1 rechazó el usuario o la contraseña de la base de datos. "
+                   "Revise BASEDATOS/Usuario y BASEDATOS/Contrasena en virko.ini.")
             .arg(host);
     case Tipo::SinServidor:
         return QStringLiteral("No hay un servidor de base de datos escuchando en %1, puerto %2. "

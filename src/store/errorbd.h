@@ -18,7 +18,7 @@ public:
         Duplicado,
         TablaInexistente,
         Conexion,
-        EnUso,          // another program or copy of VIRKO holds the file
+        EnUso,           // another program or copy of VIRKO holds the file
         Transliteracion, // the path can't be converted to the system's character set
         Conflicto,       // another clerk changed or is changing the same row (-913)
         ConexionPerdida, // the server went away while the connection was open

@@ -6,7 +6,6 @@
 #include "store/escrituraespera.h"
 #include "store/sql.h"
 
-
 GuardaUnidad::GuardaUnidad(QSqlDatabase db, const Tabla &tabla, int segundosEspera)
     : m_db(std::move(db)), m_tabla(tabla),
       m_espera(segundosEspera > 0 ? segundosEspera : Configuracion::esperaBloqueo()),
@@ -93,8 +92,7 @@ GuardaUnidad::Resultado GuardaUnidad::borra(const QString &idUnidad, qint64 vers
 {
     const QStringList valores{idUnidad, QString::number(versionCargada)};
     const Resultado r = escribe([&](TransaccionEspera &t) {
-        return m_borra->ejecuta(t, valores) == 1 ? Resultado::Hecho
-                                                 : Resultado::ModificadaPorOtro;
+        return m_borra->ejecuta(t, valores) == 1 ? Resultado::Hecho : Resultado::ModificadaPorOtro;
     });
     if (r == Resultado::ModificadaPorOtro && !existe(idUnidad))
         return Resultado::Borrada;

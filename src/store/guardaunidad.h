@@ -21,8 +21,8 @@ class GuardaUnidad
 public:
     enum class Resultado {
         Hecho,
-        Duplicada,        // a row of that key is already stored
-        Ocupada,          // another clerk is saving that key right now
+        Duplicada,         // a row of that key is already stored
+        Ocupada,           // another clerk is saving that key right now
         ModificadaPorOtro, // the row changed since it was loaded
         Borrada            // the row is no longer there
     };

@@ -19,9 +19,9 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -56,17 +56,23 @@ class TstRed : public QObject
     {
         QString error;
         {
-            QSqlDatabase b = TDMcx::abreArchivo(QStringLiteral("B"), ServidorPrueba::alias(),
-                                                &error, ServidorPrueba::host(), nullptr,
-                                                srv->puerto());
+            QSqlDatabase b =
+                TDMcx::abreArchivo(QStringLiteral("B"), ServidorPrueba::alias(), &error,
+                                   ServidorPrueba::host(), nullptr, srv->puerto());
             QVERIFY2(b.isOpen(), qPrintable(error));
             {
                 QSqlQuery q(b);
                 const auto g = Filas::leeGuardada(q, tabla, kId);
                 QVERIFY(g);
-                Filas::Fila f{kId, kUnidad.at(1), QStringLiteral("01"), QStringLiteral("050"),
-                              QStringLiteral("05"), QStringLiteral("2024"), g->conteos,
-                              QStringLiteral("S"), ahora()};
+                Filas::Fila f{kId,
+                              kUnidad.at(1),
+                              QStringLiteral("01"),
+                              QStringLiteral("050"),
+                              QStringLiteral("05"),
+                              QStringLiteral("2024"),
+                              g->conteos,
+                              QStringLiteral("S"),
+                              ahora()};
                 f.conteos[0] = valor;
                 QCOMPARE(GuardaUnidad(b, tabla).actualiza(f, g->version),
                          GuardaUnidad::Resultado::Hecho);
@@ -114,10 +120,12 @@ private slots:
         otraCapturistaGuarda(Tabla::biologicos(), QStringLiteral("2"));
         v.fijaConteo(1, QStringLiteral("3"));
         v.BtnModificarClick();
-        QCOMPARE(guion.ultimo(), QStringLiteral("Otro usuario modificó esta unidad; cargue los datos de nuevo"));
+        QCOMPARE(guion.ultimo(),
+                 QStringLiteral("Otro usuario modificó esta unidad; cargue los datos de nuevo"));
         QCOMPARE(v.conteo(1), QStringLiteral("3"));
         QCOMPARE(v.modo(), QStringLiteral("Modificar"));
-        QCOMPARE(filaGuardada(*base, QStringLiteral("TBL_BIOLOGICOS"), kId).at(6), QStringLiteral("2"));
+        QCOMPARE(filaGuardada(*base, QStringLiteral("TBL_BIOLOGICOS"), kId).at(6),
+                 QStringLiteral("2"));
         // Loaded again, the same change goes through.
         v.BtnCancelarClick();
         eligeEnOrden(v, kUnidad);
@@ -127,7 +135,8 @@ private slots:
         v.fijaConteo(1, QStringLiteral("3"));
         v.BtnModificarClick();
         QCOMPARE(guion.ultimo(), QStringLiteral("Se ha guardado lo cambios...."));
-        QCOMPARE(filaGuardada(*base, QStringLiteral("TBL_BIOLOGICOS"), kId).at(6), QStringLiteral("3"));
+        QCOMPARE(filaGuardada(*base, QStringLiteral("TBL_BIOLOGICOS"), kId).at(6),
+                 QStringLiteral("3"));
         QCOMPARE(guion.verifica(), QString());
     }
 
@@ -146,8 +155,10 @@ private slots:
         otraCapturistaGuarda(Tabla::biologicos(), QStringLiteral("4"));
         guion.responde(true);
         v.BorraUnidaMedica();
-        QCOMPARE(guion.ultimo(), QStringLiteral("Otro usuario modificó esta unidad; cargue los datos de nuevo"));
-        QCOMPARE(filaGuardada(*base, QStringLiteral("TBL_BIOLOGICOS"), kId).at(6), QStringLiteral("4"));
+        QCOMPARE(guion.ultimo(),
+                 QStringLiteral("Otro usuario modificó esta unidad; cargue los datos de nuevo"));
+        QCOMPARE(filaGuardada(*base, QStringLiteral("TBL_BIOLOGICOS"), kId).at(6),
+                 QStringLiteral("4"));
         QCOMPARE(guion.verifica(), QString());
     }
 
@@ -174,7 +185,8 @@ private slots:
         QVERIFY(despues.contains(QStringLiteral("\nPuerto=%1\n").arg(srv->puerto()).toUtf8()));
         QVERIFY(despues.contains("\nRutaBD=virko\n"));
         QVERIFY(despues.contains("; comentario\n"));
-        QVERIFY(despues.contains(QByteArray(QByteArray("Contrasena=") + srv->contrasena().toUtf8())));
+        QVERIFY(
+            despues.contains(QByteArray(QByteArray("Contrasena=") + srv->contrasena().toUtf8())));
 
         // The same test with a wrong password fails and says why elsewhere.
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -186,7 +198,8 @@ private slots:
             v.ChkPruebaCx->click();
             QCOMPARE(guion.ultimo(), QStringLiteral("Error al conectar a la BD"));
             QVERIFY(!v.ChkPruebaCx->isChecked());
-            QVERIFY2(v.ultimaCausa().contains(QStringLiteral("contraseña")), qPrintable(v.ultimaCausa()));
+            QVERIFY2(v.ultimaCausa().contains(QStringLiteral("contraseña")),
+                     qPrintable(v.ultimaCausa()));
         }
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(antes);

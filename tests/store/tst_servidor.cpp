@@ -30,7 +30,8 @@ using R = GuardaUnidad::Resultado;
 namespace
 {
 
-Filas::Fila fila(const QString &clues, const QString &valor, const Tabla &tabla = Tabla::biologicos())
+Filas::Fila fila(const QString &clues, const QString &valor,
+                 const Tabla &tabla = Tabla::biologicos())
 {
     Filas::Fila f;
     f.clues = clues;
@@ -128,10 +129,11 @@ private slots:
         QVERIFY(cargada);
         QCOMPARE(cargada->conteos.first(), QStringLiteral("11"));
         QVERIFY(cargada->version > 0);
-        QCOMPARE(base->valor(QStringLiteral("SELECT FECMOD FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = '%1'")
-                                 .arg(f.idUnidad))
-                     .toDateTime(),
-                 f.fecmod);
+        QCOMPARE(
+            base->valor(QStringLiteral("SELECT FECMOD FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = '%1'")
+                            .arg(f.idUnidad))
+                .toDateTime(),
+            f.fecmod);
 
         f.conteos[0] = QStringLiteral("12");
         f.modificado = QStringLiteral("S");
@@ -153,9 +155,11 @@ private slots:
         Otra b(QStringLiteral("B"), *srv);
         GuardaUnidad ga(base->db(), Tabla::influenza());
         GuardaUnidad gb(b.db(), Tabla::influenza());
-        const Filas::Fila f = fila(QStringLiteral("GRSSA000120"), QStringLiteral("4"), Tabla::influenza());
+        const Filas::Fila f =
+            fila(QStringLiteral("GRSSA000120"), QStringLiteral("4"), Tabla::influenza());
         QCOMPARE(ga.inserta(f), R::Hecho);
-        QCOMPARE(gb.inserta(fila(QStringLiteral("GRSSA000120"), QStringLiteral("9"), Tabla::influenza())),
+        QCOMPARE(gb.inserta(
+                     fila(QStringLiteral("GRSSA000120"), QStringLiteral("9"), Tabla::influenza())),
                  R::Duplicada);
         QCOMPARE(guardada(base->db(), f.idUnidad, Tabla::influenza())->conteos.first(),
                  QStringLiteral("4"));
@@ -215,7 +219,8 @@ private slots:
                       .arg(f.idUnidad));
         for (int borrando = 0; borrando < 2; ++borrando) {
             try {
-                borrando ? gb.borra(f.idUnidad, cargada->version) : gb.actualiza(f, cargada->version);
+                borrando ? gb.borra(f.idUnidad, cargada->version)
+                         : gb.actualiza(f, cargada->version);
                 QFAIL("sin conflicto");
             } catch (const ErrorBD &e) {
                 QCOMPARE(e.sqlcode(), -913);
@@ -302,7 +307,8 @@ private slots:
         QCOMPARE(g.inserta(f), R::Hecho);
         QCOMPARE(guardada(base->db(), f.idUnidad)->conteos.first(), QStringLiteral("21"));
         for (const QString &id : {f.idUnidad, fila(QStringLiteral("GRSSA000120"), {}).idUnidad})
-            base->ejecuta(QStringLiteral("DELETE FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = '%1'").arg(id));
+            base->ejecuta(
+                QStringLiteral("DELETE FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = '%1'").arg(id));
     }
 
     // The reports read the same rows through the server as from the file.
@@ -325,7 +331,8 @@ private slots:
             QList<int> columnas;
             for (int c = 0; c < modelo.columnCount(); ++c)
                 columnas << c;
-            const QString ruta = base->carpeta() + QStringLiteral("libro-") + sufijo + QStringLiteral(".xls");
+            const QString ruta =
+                base->carpeta() + QStringLiteral("libro-") + sufijo + QStringLiteral(".xls");
             ExportaXls::guarda(ruta, modelo, columnas);
             return std::pair{sinba, lee(ruta)};
         };
