@@ -177,6 +177,70 @@ QString Configuracion::hostWeb()
     return host(QStringLiteral("HostWeb"), QStringLiteral("virko.saludgro.example"));
 }
 
+static int entero(const QString &clave, int porDefecto, int minimo, int maximo)
+{
+    const QString texto = valor(kTipoConexion, clave).trimmed();
+    if (texto.isEmpty())
+        return porDefecto;
+    bool ok = false;
+    const int n = texto.toInt(&ok);
+    if (!ok || n < minimo || n > maximo)
+        throw ErrorBD(
+            QStringLiteral("El valor de TIPOCONEXION/%1 (\"%2\") no es válido: debe ser un "
+                           "número de %3 a %4. Corrija el archivo %5.")
+                .arg(clave, recortaParaMensaje(texto))
+                .arg(minimo)
+                .arg(maximo)
+                .arg(QDir::toNativeSeparators(Rutas::configuracion())));
+    return n;
+}
+
+int Configuracion::puerto()
+{
+    return entero(QStringLiteral("Puerto"), 3050, 1, 65535);
+}
+
+QString Configuracion::rutaRed()
+{
+    return host(QStringLiteral("RutaRed"), QStringLiteral("C:\\Norvela\\VIRKOVac.FDB"));
+}
+
+QString Configuracion::rutaWeb()
+{
+    return host(QStringLiteral("RutaWeb"), QStringLiteral("C:\\Norvela\\ORBEL.FDB"));
+}
+
+Configuracion::Destino Configuracion::destino()
+{
+    Destino d;
+    d.servidor = valor(kTipoConexion, QStringLiteral("Servidor")).trimmed();
+    if (!d.remota())
+        return d;
+    d.puerto = puerto();
+    d.rutaBD = valor(kTipoConexion, QStringLiteral("RutaBD")).trimmed();
+    if (d.rutaBD.isEmpty())
+        d.rutaBD = QStringLiteral("C:\\Norvela\\VIRKOVac.FDB");
+    const QString compresion =
+        valor(kTipoConexion, QStringLiteral("WireCompression")).trimmed().toLower();
+    d.compresion = compresion == QLatin1String("1") || compresion == QLatin1String("true") ||
+                   compresion == QLatin1String("si") || compresion == QStringLiteral("sí");
+    return d;
+}
+
+int Configuracion::esperaBloqueo()
+{
+    return entero(QStringLiteral("EsperaBloqueo"), 5, 1, 60);
+}
+
+void Configuracion::guardaDestino(const QString &servidor, int puerto, const QString &rutaBD)
+{
+    ArchivoIni ini = ArchivoIni::lee(Rutas::configuracion(), ArchivoIni::Para::Escribir);
+    ini.fija(kTipoConexion, QStringLiteral("Servidor"), servidor);
+    ini.fija(kTipoConexion, QStringLiteral("Puerto"), QString::number(puerto));
+    ini.fija(kTipoConexion, QStringLiteral("RutaBD"), rutaBD);
+    ini.guarda();
+}
+
 void Configuracion::guardaServidor(const QString &servidor)
 {
     // The write keeps every other line, so it starts by reading them.
