@@ -1,0 +1,127 @@
+#pragma once
+// What the whole-job benchmarks share: a year of routine-vaccine rows loaded
+// into the test database, medians, and the process's memory as the kernel
+// and the allocator count it.
+
+#include "store/diccionario.h"
+#include "store/errorbd.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <algorithm>
+#include <malloc.h>
+
+namespace Banco {
+
+inline QString clues(int i)
+{
+    return QStringLiteral("GRBEN%1").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+// unidades × meses rows of TBL_BIOLOGICOS for 2024, every one of its 253
+// count columns filled as a clerk's month looks: most counts "0", some up to
+// 4999, a few NULL; three jurisdictions. One transaction.
+inline void cargaAnio(QSqlDatabase db, int unidades, int meses = 12)
+{
+    const QStringList &fisicas = Diccionario::columnasFisicasBiologicos();
+    const qsizetype claves = Diccionario::columnasClave().size();
+    const QStringList conteos =
+        fisicas.mid(claves, fisicas.size() - claves - Diccionario::columnasBitacora().size());
+    const QStringList marcas(conteos.size(), QStringLiteral("?"));
+    QSqlQuery q(db);
+    if (!db.transaction())
+        throw ErrorBD(db.lastError());
+    if (!q.prepare(QStringLiteral("INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, %1, "
+                                  "MODIFICADO, FECMOD) VALUES (?, ?, ?, '001', ?, '2024', %2, 'A', ?)")
+                       .arg(conteos.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
+        throw ErrorBD(q.lastError());
+    QRandomGenerator azar(2024);
+    const QDateTime fecmod(QDate(2024, 12, 20), QTime(9, 15, 0));
+    for (int m = 1; m <= meses; ++m) {
+        const QString mes = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+        for (int i = 0; i < unidades; ++i) {
+            q.bindValue(0, clues(i) + QLatin1Char('-') + mes + QStringLiteral("-2024"));
+            q.bindValue(1, clues(i));
+            q.bindValue(2, QStringLiteral("0%1").arg(i % 3 + 1));
+            q.bindValue(3, mes);
+            for (int c = 0; c < int(conteos.size()); ++c) {
+                const quint32 r = azar.bounded(100u);
+                q.bindValue(4 + c, r < 2 ? QVariant() : QVariant(QString::number(r < 60 ? 0 : azar.bounded(5000u))));
+            }
+            q.bindValue(4 + int(conteos.size()), fecmod.addSecs(i));
+            if (!q.exec())
+                throw ErrorBD(q.lastError());
+        }
+    }
+    if (!db.commit())
+        throw ErrorBD(db.lastError());
+}
+
+inline double mediana(QList<double> v)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Kilobytes of a /proc/self/status line (VmRSS, VmHWM).
+inline qint64 memoriaKb(const char *campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefijo = QByteArray(campo) + ':';
+    for (const QByteArray &linea : f.readAll().split('\n')) {
+        if (linea.startsWith(prefijo))
+            return linea.mid(prefijo.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// Starts a new peak: VmHWM falls back to the current VmRSS (Linux 4.0+).
+inline bool reiniciaPico()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// Bytes the allocator has handed out and not taken back, mapped blocks
+// included: what a structure holds, without the pages it left behind.
+inline qint64 montonEnUso()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
+// The offscreen platform warns on every dialog shown that it cannot pass on
+// size hints; the warning says nothing about what is measured.
+inline void callaAvisoDeTamano()
+{
+    static const QtMessageHandler previo =
+        qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto) {
+            if (!texto.contains(QLatin1String("propagateSizeHints")))
+                previo(tipo, contexto, texto);
+        });
+}
+
+inline double mb(qint64 bytes)
+{
+    return double(bytes) / (1024.0 * 1024.0);
+}
+
+} // namespace Banco
