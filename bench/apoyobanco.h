@@ -3,8 +3,13 @@
 // into the test database, medians, and the process's memory as the kernel
 // and the allocator count it.
 
+#include "store/catalogos.h"
+#include "store/conexion.h"
+#include "store/configuracion.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
+#include "store/esquema.h"
+#include "store/tablas.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -15,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <malloc.h>
@@ -26,9 +32,83 @@ inline QString clues(int i)
     return QStringLiteral("GRBEN%1").arg(i, 6, 10, QLatin1Char('0'));
 }
 
+inline QString jurisdiccion(int unidad)
+{
+    static const QStringList nombres{QStringLiteral("BANCO UNO"), QStringLiteral("BANCO DOS"),
+                                     QStringLiteral("BANCO TRES")};
+    return nombres.at(unidad % 3);
+}
+
+inline QString claveJurisdiccion(int unidad)
+{
+    return QStringLiteral("0%1").arg(unidad % 3 + 1);
+}
+
+// A fresh application folder made as the tests make theirs (BaseDePrueba),
+// but with a catalogue of n operating units spread over three jurisdictions
+// of the installation's state, for work that needs more units than the
+// tests' catalogue holds. Connection and modules open, as after start-up.
+class Carpeta {
+public:
+    explicit Carpeta(int unidades)
+    {
+        if (!m_dir.isValid())
+            throw ErrorBD(QStringLiteral("No se pudo crear la carpeta temporal"));
+        fijaRutaAplicacion(m_dir.path());
+        escribe(QStringLiteral("catjur.csv"), "jurisdiccion,catalog_key,jur_efe_key\n" +
+                                                  QStringLiteral("%1,01,12\n%2,02,12\n%3,03,12\n")
+                                                      .arg(jurisdiccion(0), jurisdiccion(1), jurisdiccion(2))
+                                                      .toUtf8());
+        QByteArray meses = "idmes,descripcionmes\n";
+        const char *nombres[] = {"ENERO", "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
+                                 "JULIO", "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
+        for (int m = 0; m < 12; ++m)
+            meses += QByteArray::number(m + 1).rightJustified(2, '0') + ',' + nombres[m] + '\n';
+        escribe(QStringLiteral("catmeses.csv"), meses);
+        QByteArray catalogo = "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
+                              "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
+                              "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
+                              "clavedeestatusdeoperacion\n";
+        for (int i = 0; i < unidades; ++i)
+            catalogo += (clues(i) + QStringLiteral(",GUERRERO,%1,%2,001,ACAPULCO DE JUÁREZ,ACAPULCO,"
+                                                   "SECRETARIA DE SALUD,DE CONSULTA EXTERNA,URBANO,"
+                                                   "PRIMER NIVEL,CENTRO DE SALUD %3,1\n")
+                                        .arg(claveJurisdiccion(i), jurisdiccion(i))
+                                        .arg(i))
+                            .toUtf8();
+        escribe(QStringLiteral("catclues.csv"), catalogo);
+        Esquema::construye(Rutas::baseDatos(), m_dir.path());
+        DMcx = new TDMcx(m_dir.path());
+        if (!DMcx->abierta())
+            throw ErrorBD(DMcx->error());
+        MDcat = new TMDcat;
+        MDtbl = new TMDtbl;
+    }
+    ~Carpeta()
+    {
+        delete MDtbl;
+        delete MDcat;
+        delete DMcx;
+    }
+    Carpeta(const Carpeta &) = delete;
+    Carpeta &operator=(const Carpeta &) = delete;
+
+    QSqlDatabase db() const { return DMcx->Zcx(); }
+
+private:
+    void escribe(const QString &nombre, const QByteArray &datos)
+    {
+        QFile f(m_dir.filePath(nombre));
+        if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size())
+            throw ErrorBD(QStringLiteral("No se pudo escribir ") + nombre);
+    }
+
+    QTemporaryDir m_dir;
+};
+
 // unidades × meses rows of TBL_BIOLOGICOS for 2024, every one of its 253
 // count columns filled as a clerk's month looks: most counts "0", some up to
-// 4999, a few NULL; three jurisdictions. One transaction.
+// 4999, a few NULL; units in their Carpeta jurisdiction. One transaction.
 inline void cargaAnio(QSqlDatabase db, int unidades, int meses = 12)
 {
     const QStringList &fisicas = Diccionario::columnasFisicasBiologicos();
@@ -50,7 +130,7 @@ inline void cargaAnio(QSqlDatabase db, int unidades, int meses = 12)
         for (int i = 0; i < unidades; ++i) {
             q.bindValue(0, clues(i) + QLatin1Char('-') + mes + QStringLiteral("-2024"));
             q.bindValue(1, clues(i));
-            q.bindValue(2, QStringLiteral("0%1").arg(i % 3 + 1));
+            q.bindValue(2, claveJurisdiccion(i));
             q.bindValue(3, mes);
             for (int c = 0; c < int(conteos.size()); ++c) {
                 const quint32 r = azar.bounded(100u);

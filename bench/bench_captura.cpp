@@ -1,22 +1,24 @@
 // The routine-vaccine capture window, offscreen, driven through its handlers
 // with the scripted messages answering, on a database holding a year of a
-// state's rows (12 months × 2,000 units):
+// state's rows (12 months × 2,000 units, three jurisdictions):
 //  - opening: the window built and shown until its grid has painted;
 //  - loading a unit-month: the magnifier (ImageBuscaUMClick) with the
 //    question answered "Aceptar", until the grid shows the counts;
 //  - saving a new one: BtnGuardarClick (INSERT) with 229 counts typed;
 //  - saving a correction: BtnModificarClick (UPDATE) of a loaded one.
 // Each against the bare statements through the same driver: prepare, bind
-// and exec of the same SELECT / INSERT / UPDATE on a QSqlQuery (for opening,
-// the two list SELECTs the window runs). Times are taken when the handler
+// and exec of the same SELECT / INSERT / UPDATE on a QSqlQuery, committed as
+// the window's are (for opening, the two list SELECTs the window runs).
+// Window and statements work on different unit-months of the same kind:
+// every save is a unit-month not yet stored, every correction one stored
+// once, every load one of the year's rows. Times are taken when the handler
 // returns and again when the grid has painted. Choosing the unit in the four
-// lists, typing the counts and undoing a saved row are not timed. Medians of
-// 200 runs each, interleaved with the baseline.
+// lists and typing the counts are not timed. Medians of 200 runs each,
+// interleaved with the baseline, after one untimed run of each.
 //
 // bench_captura [--unidades N] [--veces N]
 
 #include "apoyobanco.h"
-#include "basedeprueba.h"
 #include "capture/filas.h"
 #include "capture/ucapturabiologico.h"
 #include "mensajesguion.h"
@@ -41,10 +43,12 @@ namespace {
 
 using Filas::Tabla;
 
-const QString kId = QStringLiteral("GRSSA000120-05-2024");
-// Jurisdiction, CLUES, month and year of kId, in the order they are chosen.
-const QStringList kUnidad = {QStringLiteral("TIERRA CALIENTE"), QStringLiteral("GRSSA000120"),
-                             QStringLiteral("MAYO"), QStringLiteral("2024")};
+const QString kMes = QStringLiteral("MAYO");
+
+QString idUnidad(int unidad)
+{
+    return clues(unidad) + QStringLiteral("-05-2024");
+}
 
 class Pinturas : public QObject {
 public:
@@ -85,13 +89,15 @@ void falla(const QString &que)
     throw ErrorBD(que);
 }
 
-void eligeUnidad(TFrmCapturaBiologico &v)
+// Jurisdiction, CLUES, month and year, in the order the window checks them.
+void eligeUnidad(TFrmCapturaBiologico &v, int unidad)
 {
     const QList<QComboBox *> orden = {v.CbBnumJuris, v.CmbCLUES, v.CbBmeses, v.CbBanniocaptura};
+    const QStringList textos = {jurisdiccion(unidad), clues(unidad), kMes, QStringLiteral("2024")};
     for (int i = 0; i < orden.size(); ++i) {
-        const int j = orden.at(i)->findText(kUnidad.at(i));
+        const int j = orden.at(i)->findText(textos.at(i));
         if (j < 0)
-            falla(QStringLiteral("no está en la lista: ") + kUnidad.at(i));
+            falla(QStringLiteral("no está en la lista: ") + textos.at(i));
         orden.at(i)->setCurrentIndex(j);
         emit orden.at(i)->activated(j);
     }
@@ -113,11 +119,11 @@ void escribeConteos(TFrmCapturaBiologico &v, const QStringList &c)
         v.fijaConteo(r, c.at(r - 1));
 }
 
-// The row the window writes for kId, in Filas::columnasCaptura order.
-QList<QVariant> fila(const QStringList &c, const QString &modificado)
+// The row the window writes for a unit-month, in Filas::columnasCaptura order.
+QList<QVariant> fila(int unidad, const QStringList &c, const QString &modificado)
 {
-    QList<QVariant> r{kId, kUnidad.at(1), QStringLiteral("01"), QStringLiteral("050"), QStringLiteral("05"),
-                      QStringLiteral("2024")};
+    QList<QVariant> r{idUnidad(unidad),        clues(unidad),         claveJurisdiccion(unidad),
+                      QStringLiteral("001"),   QStringLiteral("05"),  QStringLiteral("2024")};
     for (const QString &x : c)
         r << x;
     r << modificado << QDateTime::currentDateTime();
@@ -160,10 +166,10 @@ int leeTodo(const QString &sentencia, int primera = 0)
 }
 
 // UPDATE with the window's SET list bound by position: the key twice (SET and WHERE).
-QList<QVariant> valoresActualiza(const QList<QVariant> &f)
+QList<QVariant> valoresActualiza(int unidad, const QList<QVariant> &f)
 {
     QList<QVariant> r = f;
-    r << kId;
+    r << idUnidad(unidad);
     return r;
 }
 
@@ -194,20 +200,26 @@ int main(int argc, char *argv[])
     const int unidades = std::max(0, par.value(QStringLiteral("unidades")).toInt());
     const int veces = std::max(1, par.value(QStringLiteral("veces")).toInt());
 
+    // Units 0..unidades-1 hold the year's rows; the window saves new
+    // unit-months of the next veces+1 units, the statements of the ones after.
+    const auto deVentana = [&](int i) { return unidades + i; };
+    const auto deBase = [&](int i) { return unidades + veces + 1 + i; };
+    // A stored unit-month to load: a year's row when there are some.
+    const auto guardada = [&](int i, int otra) {
+        return unidades > 0 ? (i * 7 + otra) % unidades : (otra ? deBase(i) : deVentana(i));
+    };
     try {
-        BaseDePrueba base;
+        Carpeta carpeta(unidades + 2 * (veces + 1));
         MensajesGuion guion;
         QElapsedTimer reloj;
         reloj.start();
         if (unidades > 0)
-            cargaAnio(base.db(), unidades);
+            cargaAnio(carpeta.db(), unidades);
         std::printf("base de datos: %d filas de TBL_BIOLOGICOS cargadas en %.1f s\n", 12 * unidades,
                     reloj.elapsed() / 1000.0);
 
         const QString inserta = Filas::sentenciaInserta(Tabla::Biologicos);
         const QString actualiza = Filas::sentenciaActualiza(Tabla::Biologicos);
-        const QString lee = Filas::sentenciaLee(Tabla::Biologicos, kId);
-        const QString borra = QStringLiteral("DELETE FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = ") + Sql::cita(kId);
         const int primeraCuenta = int(Diccionario::columnasClave().size());
         QElapsedTimer t;
 
@@ -239,14 +251,15 @@ int main(int argc, char *argv[])
         v.show();
         pinturas.espera();
 
-        // Saving a new unit-month; the row is deleted again, untimed.
+        // Saving a new unit-month.
         Tiempos nuevo;
         QList<double> eleccion;
         for (int i = 0; i <= veces; ++i) {
             guion.limpia();
             t.start();
-            eligeUnidad(v);
-            eleccion << ms(t);
+            eligeUnidad(v, deVentana(i));
+            if (i > 0)
+                eleccion << ms(t);
             const QStringList c = conteos(i);
             escribeConteos(v, c);
             QCoreApplication::processEvents();
@@ -258,11 +271,10 @@ int main(int argc, char *argv[])
             const double p = ms(t);
             if (guion.ultimo() != QStringLiteral("Se ha guardado los Datos...."))
                 falla(QStringLiteral("no se guardó: ") + guion.ultimo());
-            ejecuta(borra);
+            const QList<QVariant> valores = fila(deBase(i), c, QStringLiteral("A"));
             t.start();
-            ejecuta(inserta, fila(c, QStringLiteral("A")));
+            ejecuta(inserta, valores);
             const double b = ms(t);
-            ejecuta(borra);
             if (i > 0) {
                 nuevo.manejador << m;
                 nuevo.pintado << p;
@@ -271,11 +283,10 @@ int main(int argc, char *argv[])
         }
 
         // Loading a stored unit-month; the window is set back with Cancelar, untimed.
-        ejecuta(inserta, fila(conteos(7), QStringLiteral("A")));
         Tiempos carga;
         for (int i = 0; i <= veces; ++i) {
             guion.limpia();
-            eligeUnidad(v);
+            eligeUnidad(v, guardada(i, 0));
             QCoreApplication::processEvents();
             guion.responde(MensajesGuion::Boton::Ok);
             t.start();
@@ -284,10 +295,11 @@ int main(int argc, char *argv[])
             if (!pinturas.espera())
                 falla(QStringLiteral("la rejilla no se pintó al cargar"));
             const double p = ms(t);
-            if (v.modo() != QStringLiteral("Modificar") || v.conteo(1) != conteos(7).at(0))
-                falla(QStringLiteral("no se cargó la unidad"));
+            if (v.modo() != QStringLiteral("Modificar"))
+                falla(QStringLiteral("no se cargó la unidad: ") + guion.ultimo());
             v.BtnCancelarClick();
             QCoreApplication::processEvents();
+            const QString lee = Filas::sentenciaLee(Tabla::Biologicos, idUnidad(guardada(i, 3)));
             t.start();
             if (leeTodo(lee, primeraCuenta) == 0)
                 falla(QStringLiteral("la sentencia no leyó la unidad"));
@@ -299,13 +311,15 @@ int main(int argc, char *argv[])
             }
         }
 
-        // Saving a correction of the loaded unit-month.
+        // Saving a correction of a unit-month saved above, loaded first (untimed).
         Tiempos cambio;
         for (int i = 0; i <= veces; ++i) {
             guion.limpia();
-            eligeUnidad(v);
+            eligeUnidad(v, deVentana(i));
             guion.responde(MensajesGuion::Boton::Ok);
             v.ImageBuscaUMClick();
+            if (v.modo() != QStringLiteral("Modificar"))
+                falla(QStringLiteral("no se cargó la unidad guardada: ") + guion.ultimo());
             const QStringList c = conteos(1000 + i);
             escribeConteos(v, c);
             QCoreApplication::processEvents();
@@ -317,8 +331,9 @@ int main(int argc, char *argv[])
             const double p = ms(t);
             if (guion.ultimo() != QStringLiteral("Se ha guardado lo cambios...."))
                 falla(QStringLiteral("no se corrigió: ") + guion.ultimo());
+            const QList<QVariant> valores = valoresActualiza(deBase(i), fila(deBase(i), c, QStringLiteral("S")));
             t.start();
-            const int tocadas = ejecuta(actualiza, valoresActualiza(fila(conteos(2000 + i), QStringLiteral("S"))));
+            const int tocadas = ejecuta(actualiza, valores);
             const double b = ms(t);
             if (tocadas != 1)
                 falla(QStringLiteral("la sentencia no actualizó la unidad"));
@@ -338,7 +353,7 @@ int main(int argc, char *argv[])
         imprime("guardar una nueva (INSERT)", nuevo, veces);
         imprime("guardar cambios (UPDATE)", cambio, veces);
         std::printf("elegir la unidad en las cuatro listas, sin medir arriba (mediana de %d): %.2f ms\n", veces,
-                    mediana(eleccion.mid(1)));
+                    mediana(eleccion));
     } catch (const ErrorBD &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;

@@ -11,7 +11,8 @@
 // job's peak memory (VmHWM) is taken on its first run, before the allocator
 // holds pages freed by earlier runs.
 //
-// bench_exportaxls [--unidades N] [--veces N] [--conserva RUTA]
+// bench_exportaxls [--unidades N] [--veces N] [--conserva RUTA] [--solo-trabajo]
+//   --solo-trabajo: after the load, only the job, --veces times (for a profiler)
 
 #include "apoyobanco.h"
 #include "basedeprueba.h"
@@ -180,6 +181,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("veces"), QStringLiteral("Corridas medidas."), QStringLiteral("n"),
          QStringLiteral("5")},
         {QStringLiteral("conserva"), QStringLiteral("Copia del libro escrito."), QStringLiteral("ruta")},
+        {QStringLiteral("solo-trabajo"), QStringLiteral("Solo el trabajo, sin las bases (para un perfilador).")},
     });
     par.process(app);
     const int unidades = std::max(1, par.value(QStringLiteral("unidades")).toInt());
@@ -195,6 +197,14 @@ int main(int argc, char *argv[])
         const QString rutaTrabajo = base.carpeta() + QStringLiteral("trabajo.xls");
         const QString rutaBase = base.carpeta() + QStringLiteral("base.xls");
         const QString rutaPasada = base.carpeta() + QStringLiteral("pasada.xls");
+        if (par.isSet(QStringLiteral("solo-trabajo"))) {
+            std::fflush(stdout);
+            QList<double> tiempos;
+            for (int i = 0; i < veces; ++i)
+                tiempos << mide([&] { trabajo(rutaTrabajo); });
+            std::printf("trabajo completo (mediana de %d): %.0f ms\n", veces, mediana(tiempos));
+            return 0;
+        }
 
         // Untimed: warms the engine's cache; the cells for the writer alone.
         const qint64 rssAntes = memoriaKb("VmRSS") * 1024;
