@@ -11,21 +11,20 @@
 // bench_sinba [--unidades N] [--veces N]
 
 #include "reports/sinba.h"
-#include "store/catalogos.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
 #include "store/esquema.h"
+#include "store/sesion.h"
 #include "store/sql.h"
-#include "store/tablas.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -33,7 +32,8 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 bool g_durable = true;
 
@@ -58,20 +58,23 @@ QString clues(int i)
 // A catalogue of one jurisdiction with n units, in the builder's CSV columns.
 void escribeCatalogos(const QString &carpeta, int n)
 {
-    escribe(carpeta + QStringLiteral("/catjur.csv"), "jurisdiccion,catalog_key,jur_efe_key\nBANCO,01,12\n");
+    escribe(carpeta + QStringLiteral("/catjur.csv"),
+            "jurisdiccion,catalog_key,jur_efe_key\nBANCO,01,12\n");
     QByteArray meses = "idmes,descripcionmes\n";
-    const char *nombres[] = {"ENERO", "FEBRERO", "MARZO", "ABRIL", "MAYO", "JUNIO", "JULIO",
-                             "AGOSTO", "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
+    const char *nombres[] = {"ENERO", "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
+                             "JULIO", "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
     for (int m = 0; m < 12; ++m)
         meses += QByteArray::number(m + 1).rightJustified(2, '0') + ',' + nombres[m] + '\n';
     escribe(carpeta + QStringLiteral("/catmeses.csv"), meses);
-    QByteArray unidades = "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
-                          "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
-                          "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
-                          "clavedeestatusdeoperacion\n";
+    QByteArray unidades =
+        "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
+        "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
+        "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
+        "clavedeestatusdeoperacion\n";
     for (int i = 0; i < n; ++i)
-        unidades += clues(i).toLatin1() + ",GUERRERO,01,BANCO,001,ACAPULCO,ACAPULCO,SECRETARIA DE SALUD,"
-                                          "DE CONSULTA EXTERNA,RURAL,PRIMER NIVEL,CENTRO DE SALUD,1\n";
+        unidades += clues(i).toLatin1() +
+                    ",GUERRERO,01,BANCO,001,ACAPULCO,ACAPULCO,SECRETARIA DE SALUD,"
+                    "DE CONSULTA EXTERNA,RURAL,PRIMER NIVEL,CENTRO DE SALUD,1\n";
     escribe(carpeta + QStringLiteral("/catclues.csv"), unidades);
 }
 
@@ -87,18 +90,20 @@ void cargaFilas(int n)
     QSqlQuery q(db);
     if (!db.transaction())
         throw ErrorBD(db.lastError());
-    if (!q.prepare(QStringLiteral("INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, %1, "
-                                  "MODIFICADO, FECMOD) VALUES (:ID, :CLUES, '01', '001', '03', '2024', %2, "
-                                  "'A', CURRENT_TIMESTAMP)")
+    if (!q.prepare(QStringLiteral(
+                       "INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, %1, "
+                       "MODIFICADO, FECMOD) VALUES (:ID, :CLUES, '01', '001', '03', '2024', %2, "
+                       "'A', CURRENT_TIMESTAMP)")
                        .arg(codigos.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
         throw ErrorBD(q.lastError());
     QRandomGenerator azar(2024);
     for (int i = 0; i < n; ++i) {
-        q.bindValue(QStringLiteral(":ID"), clues(i) + QStringLiteral("-03-2024"));
+        q.bindValue(QStringLiteral(":ID"), QString(clues(i) + QStringLiteral("-03-2024")));
         q.bindValue(QStringLiteral(":CLUES"), clues(i));
         for (const QString &m : marcas) {
             const quint32 r = azar.bounded(100u);
-            q.bindValue(m, r < 2 ? QVariant() : QVariant(QString::number(r < 60 ? 0 : azar.bounded(5000u))));
+            q.bindValue(m, r < 2 ? QVariant()
+                                 : QVariant(QString::number(r < 60 ? 0 : azar.bounded(5000u))));
         }
         if (!q.exec())
             throw ErrorBD(q.lastError());
@@ -125,7 +130,8 @@ QByteArray base(const Sinba::Opciones &o, const QString &ruta)
     QByteArray datos;
     while (q.next()) {
         const QByteArray inicio = q.value(0).toString().toUtf8() + ',';
-        const QByteArray fin = ',' + q.value(1).toString().toUtf8() + ',' + q.value(2).toString().toUtf8() + "\r\n";
+        const QByteArray fin =
+            ',' + q.value(1).toString().toUtf8() + ',' + q.value(2).toString().toUtf8() + "\r\n";
         for (int i = 0; i < codigos.size(); ++i) {
             datos += inicio;
             datos += claves.at(i);
@@ -164,11 +170,9 @@ int main(int argc, char *argv[])
         fijaRutaAplicacion(dir.path());
         escribeCatalogos(dir.path(), unidades);
         Esquema::construye(Rutas::baseDatos(), dir.path());
-        DMcx = new TDMcx(dir.path());
-        if (!DMcx->abierta())
-            throw ErrorBD(DMcx->error());
-        MDcat = new TMDcat;
-        MDtbl = new TMDtbl;
+        const Sesion sesion(dir.path());
+        if (!sesion.abierta())
+            throw ErrorBD(sesion.error());
         QElapsedTimer t;
         t.start();
         cargaFilas(unidades);
@@ -184,7 +188,7 @@ int main(int argc, char *argv[])
         const QString rutaBase = dir.filePath(QStringLiteral("base.csv"));
 
         // One untimed run of each warms the engine's cache.
-        const QString ruta = Sinba::genera(o).ruta;
+        const QString ruta = Sinba::genera(DMcx->Zcx(), o).ruta;
         const QByteArray esperado = base(o, rutaBase);
         QFile generado(ruta);
         generado.open(QIODevice::ReadOnly);
@@ -197,7 +201,8 @@ int main(int argc, char *argv[])
         for (int i = 0; i < veces; ++i) {
             int avances = 0;
             t.restart();
-            const Sinba::Resultado r = Sinba::genera(o, [&](int, int, const QString &) { ++avances; });
+            const Sinba::Resultado r =
+                Sinba::genera(DMcx->Zcx(), o, [&](int, int, const QString &) { ++avances; });
             proyecto << t.nsecsElapsed() / 1e6;
             t.restart();
             base(o, rutaBase);
@@ -214,10 +219,12 @@ int main(int argc, char *argv[])
         }
         const double p = mediana(proyecto), b = mediana(referencia), s = mediana(simple);
         std::printf("archivo SINBA: %d unidades, %lld líneas, %lld bytes\n", unidades,
-                    static_cast<long long>(esperado.count('\n')), static_cast<long long>(esperado.size()));
+                    static_cast<long long>(esperado.count('\n')),
+                    static_cast<long long>(esperado.size()));
         std::printf("Sinba::genera (mediana de %d): %.1f ms\n", veces, p);
-        std::printf("base, misma SELECT y mismos bytes, escritura segura (mediana de %d): %.1f ms\n",
-                    veces, b);
+        std::printf(
+            "base, misma SELECT y mismos bytes, escritura segura (mediana de %d): %.1f ms\n", veces,
+            b);
         std::printf("razón proyecto/base: %.3f (meta <= 1.2)\n", p / b);
         std::printf("base con escritura simple, sin sincronizar (mediana de %d): %.1f ms; "
                     "razón proyecto/base simple: %.3f\n",
@@ -226,8 +233,5 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }
-    delete MDtbl;
-    delete MDcat;
-    delete DMcx;
     return 0;
 }

@@ -8,7 +8,7 @@
 //   --numeros: digit-only texts are passed as numbers (celdaNumericaSiEsEntero)
 //   --conserva: keeps a copy of the workbook, to open it by hand
 
-#include "reports/libroxls.h"
+#include "xls/libroxls.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "shell/uarranque.h"
+#include "app/uarranque.h"
 
 int main(int argc, char *argv[])
 {

@@ -20,9 +20,9 @@ int main(int argc, char *argv[])
     QTextStream errores(stderr);
 
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Crea la base de datos de VIRKO Vacunación con sus tablas y sus catálogos.\n"
-        "Los catálogos se leen de catjur.csv, catmeses.csv y catclues.csv."));
+    p.setApplicationDescription(
+        QStringLiteral("Crea la base de datos de VIRKO Vacunación con sus tablas y sus catálogos.\n"
+                       "Los catálogos se leen de catjur.csv, catmeses.csv y catclues.csv."));
     p.addHelpOption();
     QCommandLineOption optCatalogos(QStringLiteral("catalogos"),
                                     QStringLiteral("Carpeta con los CSV de los catálogos."),

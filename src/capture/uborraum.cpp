@@ -1,14 +1,15 @@
 #include "capture/uborraum.h"
 
-#include "capture/filas.h"
 #include "capture/uestilo.h"
 #include "shell/umensajes.h"
 #include "shell/uoperaciones.h"
 #include "shell/upopup.h"
+#include "shell/uradiogrupo.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
 #include "store/errorbd.h"
-#include "store/tablas.h"
+#include "store/escritorfilas.h"
+#include "store/filas.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -28,12 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-Filas::Tabla tablaDe(int tipo)
+namespace
 {
-    return tipo == 0 ? Filas::Tabla::Biologicos : Filas::Tabla::Influenza;
-}
 
 void pintaAzul(QWidget *w)
 {
@@ -161,8 +158,7 @@ TFrmBorraUM::TFrmBorraUM(QWidget *parent)
     columna->addWidget(DBGrid1, 1);
     columna->addWidget(LblStatusBar);
 
-    connect(BCButtonFiltrar, &QPushButton::clicked, this,
-            [this] { protege([this] { BCButtonFiltrarClick(); }); });
+    conecta(BCButtonFiltrar, &QPushButton::clicked, this, &TFrmBorraUM::BCButtonFiltrarClick);
     connect(BCBtnSalir, &QToolButton::clicked, this, [this] { BCBtnSalirClick(); });
 
     protege([this] { FormCreate(); });
@@ -198,15 +194,7 @@ int TFrmBorraUM::itemIndex() const
 
 void TFrmBorraUM::setItemIndex(int indice)
 {
-    if (indice >= 0) {
-        grupoVacuna->button(indice)->setChecked(true);
-        return;
-    }
-    if (QAbstractButton *b = grupoVacuna->checkedButton()) {
-        grupoVacuna->setExclusive(false);
-        b->setChecked(false);
-        grupoVacuna->setExclusive(true);
-    }
+    fijaIndice(grupoVacuna, indice);
 }
 
 void TFrmBorraUM::Tips(const QString &mensaje)
@@ -230,12 +218,10 @@ void TFrmBorraUM::BCButtonFiltrarClick()
         return;
     }
     lblReg->clear();
-    m_claveJuris =
-        BuscaCampo(CbNumJuris, Consultas::ClaveJurisdiccion(), QStringLiteral("catalog_key"))
-            .left(2);
-    m_claveMes = BuscaCampo(CbMes, Consultas::ClaveMes(), QStringLiteral("idmes")).left(2);
+    m_claveJuris = MDcat->claveJurisdiccion(CbNumJuris->currentText());
+    m_claveMes = MDcat->claveMes(CbMes->currentText());
     const int tipo = itemIndex();
-    DS->setQuery(Filas::abreLista(DMcx->Zcx(), tablaDe(tipo), m_claveJuris, m_claveMes,
+    DS->setQuery(Filas::abreLista(DMcx->Zcx(), Tabla::deTipoVacuna(tipo), m_claveJuris, m_claveMes,
                                   CbAnio->currentText()));
     m_tipoMostrado = tipo;
     while (DS->canFetchMore())
@@ -269,12 +255,11 @@ void TFrmBorraUM::BorraUnidaMedica()
     // clears the choices.
     if (DS->rowCount() > 0 && itemIndex() >= 0 && itemIndex() == m_tipoMostrado) {
         const QString id = DS->record(fila).value(QStringLiteral("ID_UNIDAD")).toString();
-        const Filas::Tabla tabla = tablaDe(m_tipoMostrado);
-        QSqlQuery &q = tabla == Filas::Tabla::Biologicos ? MDtbl->ZQBiologicos : MDtbl->ZQInfluenza;
+        EscritorFilas escritor(DMcx->Zcx(), Tabla::deTipoVacuna(m_tipoMostrado));
         if (mensajes().pregunta(
                 QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! "),
                 QStringLiteral("VIRKO"))) {
-            const int borradas = Filas::borra(q, tabla, id);
+            const int borradas = escritor.borra(id);
             DS->clear();
             if (borradas > 0)
                 mensajes().informa(QStringLiteral("Se ha borrado los datos de la Unidad .....\n") +

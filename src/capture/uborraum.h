@@ -19,7 +19,8 @@ class QTimer;
 class QToolButton;
 class TPopupNotifier;
 
-class TFrmBorraUM : public QDialog {
+class TFrmBorraUM : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFrmBorraUM(QWidget *parent = nullptr);

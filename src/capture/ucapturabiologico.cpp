@@ -1,6 +1,5 @@
 #include "capture/ucapturabiologico.h"
 
-#include "capture/filas.h"
 #include "capture/useleccion.h"
 #include "shell/ucontroles.h"
 #include "shell/ufiltros.h"
@@ -10,6 +9,7 @@
 #include "store/catalogos.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
+#include "store/filas.h"
 #include "store/tablas.h"
 
 #include <QHBoxLayout>
@@ -23,14 +23,16 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 const QString kNuevo = QStringLiteral("Nuevo");
 const QString kModificar = QStringLiteral("Modificar");
 
 // The in-cell editor of the counts: digits only (same filter as the grid),
 // and Enter commits and moves down the column instead of staying put.
-class DelegadoConteo : public QStyledItemDelegate {
+class DelegadoConteo : public QStyledItemDelegate
+{
 public:
     DelegadoConteo(FiltroNumeros *filtro, std::function<void()> alEnter, QObject *parent)
         : QStyledItemDelegate(parent), m_filtro(filtro), m_alEnter(std::move(alEnter))
@@ -153,18 +155,12 @@ void TFrmCapturaBiologico::construye()
     // The grid moves down its column on Enter; elsewhere Enter goes on.
     enterAvanza(this, [this] { focusNextChild(); }, {sgBiologicos});
 
-    connect(CbBnumJuris, &QComboBox::activated, this,
-            [this] { protege([this] { CbBnumJurisSelect(); }); });
-    connect(CmbCLUES, &QComboBox::activated, this,
-            [this] { protege([this] { CmbCLUESSelect(); }); });
-    connect(ImageBuscaUM, &QPushButton::clicked, this,
-            [this] { protege([this] { ImageBuscaUMClick(); }); });
-    connect(BtnGuardar, &QPushButton::clicked, this,
-            [this] { protege([this] { BtnGuardarClick(); }); });
-    connect(BtnModificar, &QPushButton::clicked, this,
-            [this] { protege([this] { BtnModificarClick(); }); });
-    connect(BtnCancelar, &QPushButton::clicked, this,
-            [this] { protege([this] { BtnCancelarClick(); }); });
+    conecta(CbBnumJuris, &QComboBox::activated, this, &TFrmCapturaBiologico::CbBnumJurisSelect);
+    conecta(CmbCLUES, &QComboBox::activated, this, &TFrmCapturaBiologico::CmbCLUESSelect);
+    conecta(ImageBuscaUM, &QPushButton::clicked, this, &TFrmCapturaBiologico::ImageBuscaUMClick);
+    conecta(BtnGuardar, &QPushButton::clicked, this, &TFrmCapturaBiologico::BtnGuardarClick);
+    conecta(BtnModificar, &QPushButton::clicked, this, &TFrmCapturaBiologico::BtnModificarClick);
+    conecta(BtnCancelar, &QPushButton::clicked, this, &TFrmCapturaBiologico::BtnCancelarClick);
 }
 
 // The grid, the mode and the buttons come first and the lists last: a list
@@ -308,7 +304,7 @@ void TFrmCapturaBiologico::ImageBuscaUMClick()
         return;
     const QString id = Filas::idUnidad(CmbCLUES->currentText(), Seleccion::claveMes(CbBmeses),
                                        CbBanniocaptura->currentText());
-    const auto guardados = Filas::leeConteos(MDtbl->ZRQbiologicos, Filas::Tabla::Biologicos, id);
+    const auto guardados = Filas::leeConteos(MDtbl->ZRQbiologicos, Tabla::biologicos(), id);
     if (!guardados) {
         MuestraAviso(QStringLiteral("Los datos de la unidad no existen"));
         return;
@@ -340,7 +336,7 @@ void TFrmCapturaBiologico::BtnGuardarClick()
     const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
                                              *conteos, QStringLiteral("A"));
     try {
-        Filas::inserta(MDtbl->ZQBiologicos, Filas::Tabla::Biologicos, fila);
+        Seleccion::inserta(Tabla::biologicos(), fila);
     } catch (const ErrorBD &e) {
         // What was typed stays on screen, to be corrected or loaded.
         if (e.tipo() == ErrorBD::Tipo::Duplicado)
@@ -366,7 +362,7 @@ void TFrmCapturaBiologico::BtnModificarClick()
         return;
     const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
                                              *conteos, QStringLiteral("S"));
-    if (!Seleccion::reescribe(MDtbl->ZQBiologicos, Filas::Tabla::Biologicos, fila)) {
+    if (!Seleccion::reescribe(Tabla::biologicos(), fila)) {
         MuestraAviso(QStringLiteral("Error al grabar...intente otra vez"));
         return;
     }

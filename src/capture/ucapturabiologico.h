@@ -18,7 +18,8 @@ class QTableWidget;
 class QTableWidgetItem;
 class TCbB;
 
-class TFrmCapturaBiologico : public QDialog {
+class TFrmCapturaBiologico : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFrmCapturaBiologico(QWidget *parent = nullptr);

@@ -1,30 +1,24 @@
 #include "capture/uestilo.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include "shell/ubanda.h"
+
 #include <QPushButton>
 #include <QToolButton>
 
-namespace Estilo {
+namespace Estilo
+{
 
 QToolButton *rotulaBanda(QLabel *banda)
 {
-    QFont negrita = banda->font();
-    negrita.setBold(true);
-    negrita.setPixelSize(15);
-    banda->setFont(negrita);
-    auto *salir = new QToolButton(banda);
-    salir->setObjectName(QStringLiteral("BCBtnSalir"));
-    salir->setText(QStringLiteral("✕"));
-    salir->setToolTip(QStringLiteral("Salir"));
-    salir->setStyleSheet(
-        QStringLiteral("QToolButton { color: white; background: #c62828; border-radius: 3px;"
-                       " font-weight: bold; padding: 2px 7px; }"));
-    auto *fila = new QHBoxLayout(banda);
-    fila->setContentsMargins(0, 0, 6, 0);
-    fila->addStretch();
-    fila->addWidget(salir);
-    return salir;
+    return ::rotulaBanda(
+        banda,
+        {QStringLiteral("BCBtnSalir"),
+         QStringLiteral("Salir"),
+         15,
+         6,
+         QStringLiteral("QToolButton { color: white; background: #c62828; border-radius: 3px;"
+                        " font-weight: bold; padding: 2px 7px; }"),
+         {}});
 }
 
 void pintaDegradado(QPushButton *boton)

@@ -6,7 +6,8 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-namespace Estilo {
+namespace Estilo
+{
 
 // Makes the band's text bold and puts the exit button (BCBtnSalir, "✕") at
 // its right; the band's colours and alignment are the window's own.

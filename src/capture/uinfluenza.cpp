@@ -1,6 +1,5 @@
 #include "capture/uinfluenza.h"
 
-#include "capture/filas.h"
 #include "capture/uestilo.h"
 #include "capture/useleccion.h"
 #include "shell/ucontroles.h"
@@ -12,6 +11,7 @@
 #include "store/catalogos.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
+#include "store/filas.h"
 #include "store/tablas.h"
 
 #include <QGridLayout>
@@ -29,7 +29,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 const QString kNuevo = QStringLiteral("Nuevo");
 const QString kModificar = QStringLiteral("Modificar");
@@ -161,20 +162,13 @@ void TFrmInfluenza::construye()
         setTabOrder(orden.at(i), orden.at(i + 1));
     enterAvanza(this, [this] { focusNextChild(); });
 
-    connect(CbBnumJuris, &QComboBox::activated, this,
-            [this] { protege([this] { CbBnumJurisSelect(); }); });
-    connect(CmbCLUES, &QComboBox::activated, this,
-            [this] { protege([this] { CmbCLUESSelect(); }); });
-    connect(CbBmeses, &QComboBox::activated, this,
-            [this] { protege([this] { CbBmesesSelect(); }); });
-    connect(Image1, &QPushButton::clicked, this,
-            [this] { protege([this] { ImageBuscarUnidad(); }); });
-    connect(BCButtonGrabar, &QPushButton::clicked, this,
-            [this] { protege([this] { BCButtonGrabarClick(); }); });
-    connect(BCButtonModificar, &QPushButton::clicked, this,
-            [this] { protege([this] { BCButtonModificarClick(); }); });
-    connect(BCButtonCancelar, &QPushButton::clicked, this,
-            [this] { protege([this] { BCButtonCancelarClick(); }); });
+    conecta(CbBnumJuris, &QComboBox::activated, this, &TFrmInfluenza::CbBnumJurisSelect);
+    conecta(CmbCLUES, &QComboBox::activated, this, &TFrmInfluenza::CmbCLUESSelect);
+    conecta(CbBmeses, &QComboBox::activated, this, &TFrmInfluenza::CbBmesesSelect);
+    conecta(Image1, &QPushButton::clicked, this, &TFrmInfluenza::ImageBuscarUnidad);
+    conecta(BCButtonGrabar, &QPushButton::clicked, this, &TFrmInfluenza::BCButtonGrabarClick);
+    conecta(BCButtonModificar, &QPushButton::clicked, this, &TFrmInfluenza::BCButtonModificarClick);
+    conecta(BCButtonCancelar, &QPushButton::clicked, this, &TFrmInfluenza::BCButtonCancelarClick);
     connect(BCBtnSalir, &QToolButton::clicked, this, [this] { BCBtnSalirClick(); });
 }
 
@@ -349,7 +343,8 @@ std::optional<QStringList> TFrmInfluenza::conteos()
         const auto &v = Diccionario::influenza().at(r.size() - 1);
         PageControl->setCurrentIndex(v.pagina);
         t->setFocus();
-        QString renglon = QString(v.renglon).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+        QString renglon =
+            QString(v.renglon).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
         if (renglon.endsWith(QLatin1Char('.')))
             renglon.chop(1);
         Tips(QStringLiteral("La cantidad de %1 (%2, %3) no es válida: escriba solo dígitos, con un "
@@ -366,7 +361,7 @@ void TFrmInfluenza::ImageBuscarUnidad()
     if (!revisaSeleccion())
         return;
     const QString id = idUnidad();
-    const auto guardados = Filas::leeConteos(MDtbl->ZRQinfluenza, Filas::Tabla::Influenza, id);
+    const auto guardados = Filas::leeConteos(MDtbl->ZRQinfluenza, Tabla::influenza(), id);
     if (!guardados) {
         Tips(QStringLiteral("Los datos de la unidad no existe"));
         return;
@@ -405,7 +400,7 @@ void TFrmInfluenza::BCButtonGrabarClick()
         return;
     QString mes;
     const QString id = idUnidad(&mes);
-    if (Filas::leeConteos(MDtbl->ZRQinfluenza, Filas::Tabla::Influenza, id)) {
+    if (Filas::leeConteos(MDtbl->ZRQinfluenza, Tabla::influenza(), id)) {
         mensajes().informa(
             QStringLiteral("Existe datos en la unidad....Si desea modificar, cargue los datos"));
         return;
@@ -415,7 +410,7 @@ void TFrmInfluenza::BCButtonGrabarClick()
     const Filas::Fila fila =
         Seleccion::fila(selectores(), mes, m_unidad, *valores, QStringLiteral("N"));
     try {
-        Filas::inserta(MDtbl->ZQInfluenza, Filas::Tabla::Influenza, fila);
+        Seleccion::inserta(Tabla::influenza(), fila);
     } catch (const ErrorBD &) {
         // What was typed stays on screen, to be corrected and saved again.
         Tips(QStringLiteral("Error al grabar...intente otra vez"));
@@ -437,7 +432,7 @@ void TFrmInfluenza::BCButtonModificarClick()
         return;
     const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
                                              *valores, QStringLiteral("S"));
-    if (!Seleccion::reescribe(MDtbl->ZQInfluenza, Filas::Tabla::Influenza, fila)) {
+    if (!Seleccion::reescribe(Tabla::influenza(), fila)) {
         Tips(QStringLiteral("Error al grabar...intente otra vez"));
         return;
     }

@@ -26,7 +26,8 @@ class TTxt;
 // digits ("12", "1.5"; not "1.", ".5" or "1.2.3").
 bool conteoInfluenzaValido(const QString &texto);
 
-class TFrmInfluenza : public QDialog {
+class TFrmInfluenza : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFrmInfluenza(QWidget *parent = nullptr);

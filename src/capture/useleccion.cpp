@@ -3,7 +3,9 @@
 #include "shell/ucontroles.h"
 #include "shell/uoperaciones.h"
 #include "store/catalogos.h"
+#include "store/conexion.h"
 #include "store/errorbd.h"
+#include "store/escritorfilas.h"
 #include "store/reloj.h"
 
 #include <QComboBox>
@@ -12,10 +14,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSqlRecord>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
 {
@@ -26,7 +28,8 @@ QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
 
 } // namespace
 
-namespace Seleccion {
+namespace Seleccion
+{
 
 bool eligio(const QComboBox *combo)
 {
@@ -37,30 +40,14 @@ bool eligio(const QComboBox *combo)
 QString llenaClues(QComboBox *jurisdiccion, QComboBox *clues)
 {
     clues->clear();
-    const QString clave =
-        BuscaCampo(jurisdiccion, Consultas::ClaveJurisdiccion(), QStringLiteral("catalog_key"))
-            .left(2);
+    const QString clave = MDcat->claveJurisdiccion(jurisdiccion->currentText());
     LlenaCombo(Consultas::ListaCluesCaptura(clave), clues);
     return clave;
 }
 
 QString claveMes(QComboBox *mes)
 {
-    return BuscaCampo(mes, Consultas::ClaveMes(), QStringLiteral("IDMES")).left(2);
-}
-
-Unidad datosUnidad(const QString &clues)
-{
-    const QSqlRecord r = MDcat->datosUnidad(Consultas::DatosUnidadCaptura(), clues);
-    Unidad u;
-    if (r.isEmpty())
-        return u;
-    u.existe = true;
-    u.nombre = r.value(QStringLiteral("nombredelaunidad")).toString();
-    u.municipio = r.value(QStringLiteral("nombredelmunicipio")).toString();
-    u.js = r.value(QStringLiteral("clavedelajurisdiccion")).toString().left(2);
-    u.mpo = r.value(QStringLiteral("clavedelmunicipio")).toString().left(3);
-    return u;
+    return MDcat->claveMes(mes->currentText());
 }
 
 QString cluesInexistente()
@@ -162,7 +149,7 @@ QString falta(const Selectores &s, const QString &faltaMes)
 Unidad muestraUnidad(QComboBox *clues, QLabel *nombre, QLabel *municipio, const QString &sinNombre,
                      const QString &sinMunicipio)
 {
-    const Unidad u = datosUnidad(clues->currentText());
+    const Unidad u = MDcat->unidad(clues->currentText());
     if (!u.existe) {
         clues->setCurrentIndex(-1);
         nombre->setText(sinNombre);
@@ -196,13 +183,18 @@ Filas::Fila fila(const Selectores &s, const QString &mes, const Unidad &u,
             Reloj::ahora()};
 }
 
-bool reescribe(QSqlQuery &q, Filas::Tabla tabla, const Filas::Fila &fila)
+bool reescribe(const Tabla &tabla, const Filas::Fila &fila)
 {
     try {
-        return Filas::actualiza(q, tabla, fila) != 0;
+        return EscritorFilas(DMcx->Zcx(), tabla).actualiza(fila) != 0;
     } catch (const ErrorBD &) {
         return false;
     }
+}
+
+void inserta(const Tabla &tabla, const Filas::Fila &fila)
+{
+    EscritorFilas(DMcx->Zcx(), tabla).inserta(fila);
 }
 
 } // namespace Seleccion

@@ -3,7 +3,8 @@
 // CLUES, month and year, the panel that holds them, what is looked up from
 // them and the row they key.
 
-#include "capture/filas.h"
+#include "store/catalogos.h"
+#include "store/filas.h"
 
 #include <QIcon>
 #include <QString>
@@ -14,7 +15,8 @@ class QPushButton;
 class QWidget;
 class TCbB;
 
-namespace Seleccion {
+namespace Seleccion
+{
 
 // True when the box shows one of its items. An editable box whose typed
 // text names no item (or another item than the one chosen) has no choice.
@@ -27,14 +29,8 @@ QString llenaClues(QComboBox *jurisdiccion, QComboBox *clues);
 // Month key of the chosen month name, 2 characters at most.
 QString claveMes(QComboBox *mes);
 
-struct Unidad {
-    bool existe = false; // false when the CLUES is no longer in the catalogue
-    QString nombre;
-    QString municipio;
-    QString js;  // 2 characters at most
-    QString mpo; // 3 characters at most
-};
-Unidad datosUnidad(const QString &clues);
+// The chosen unit as the catalogue holds it.
+using Unidad = UnidadCatalogo;
 
 // Said when a listed CLUES has left the catalogue since the list was filled.
 QString cluesInexistente();
@@ -107,6 +103,10 @@ Filas::Fila fila(const Selectores &s, const QString &mes, const Unidad &u,
 
 // Writes a corrected row back; false when no row changed, whether the
 // database refused or the row is gone, so what was typed stays to retry.
-bool reescribe(QSqlQuery &q, Filas::Tabla tabla, const Filas::Fila &fila);
+bool reescribe(const Tabla &tabla, const Filas::Fila &fila);
+
+// Writes a new row; throws ErrorBD (a row of that key already there is
+// ErrorBD::Tipo::Duplicado).
+void inserta(const Tabla &tabla, const Filas::Fila &fila);
 
 } // namespace Seleccion

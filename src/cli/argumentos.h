@@ -11,7 +11,7 @@ struct Argumentos {
     QString orden;                  // "sinba", "xls", or empty
     QMap<QString, QString> valores; // option without "--" -> value ("" for a flag)
     bool ayuda = false;
-    QString error;                  // Spanish text when the line can't be read
+    QString error; // Spanish text when the line can't be read
 
     QString valor(const QString &opcion) const { return valores.value(opcion); }
     bool tiene(const QString &opcion) const { return valores.contains(opcion); }

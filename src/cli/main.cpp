@@ -8,61 +8,24 @@
 #include "reports/sinba.h"
 #include "store/archivos.h"
 #include "store/catalogos.h"
-#include "store/conexion.h"
-#include "store/configuracion.h"
 #include "store/errorbd.h"
 #include "store/senales.h"
-#include "store/tablas.h"
+#include "store/sesion.h"
+#include "store/tabla.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
 
-namespace {
+namespace
+{
 
 enum Salida { Bien = 0, SinRegistros = 1, Rechazo = 2, Falla = 3, Interrumpido = 4 };
 
-QString ayuda()
-{
-    return QStringLiteral(
-        "virko-cli: reportes de VIRKO Vacunación sin ventanas.\n"
-        "\n"
-        "Uso:\n"
-        "  virko-cli sinba --jurisdiccion NOMBRE [--clues CLUES] --mes NOMBRE_MES --anio 2024\n"
-        "                  --tipo biologicos|influenza\n"
-        "      Escribe el archivo SINBA en la carpeta \"Envios\" (el mismo que la ventana\n"
-        "      \"CSV para SINBA\") e informa su ruta y el número de unidades. Con --clues el\n"
-        "      archivo es de esa unidad; sin ella, de toda la jurisdicción.\n"
-        "\n"
-        "  virko-cli xls --mes-inicial NOMBRE_MES --mes-final NOMBRE_MES --anio 2024\n"
-        "                --tipo biologicos|influenza --salida ARCHIVO.xls [--reemplaza]\n"
-        "      Escribe el libro de Excel con los registros de todas las jurisdicciones de los\n"
-        "      meses indicados (como la ventana \"Exportar XLS\") e informa el número de filas.\n"
-        "      Un archivo que ya existe solo se reemplaza con --reemplaza; los archivos de la\n"
-        "      aplicación (la base de datos, virko.ini, los programas) nunca.\n"
-        "\n"
-        "Cada trabajo acepta solo sus opciones. Un valor que empieza con \"--\" se escribe\n"
-        "pegado a su opción: --salida=--raro.xls.\n"
-        "\n"
-        "Opciones comunes:\n"
-        "  --carpeta DIR   carpeta de la aplicación (Datos/, Envios/, virko.ini); por omisión,\n"
-        "                  la carpeta donde está virko-cli.\n"
-        "  --help, -h      muestra esta ayuda.\n"
-        "\n"
-        "Los nombres de jurisdicción y de mes se escriben como en las listas de las ventanas,\n"
-        "por ejemplo --jurisdiccion \"TIERRA CALIENTE\" --mes MARZO.\n"
-        "\n"
-        "Códigos de salida:\n"
-        "  0  el archivo se escribió\n"
-        "  1  no hay registros que exportar (no se escribió nada)\n"
-        "  2  falta una opción o su valor no es válido\n"
-        "  3  error de la base de datos o al escribir el archivo\n"
-        "  4  trabajo interrumpido (Ctrl+C o señal de terminación); no se escribió nada\n");
-}
-
 // Thrown from the per-row callbacks when a termination signal arrived: the
 // job stops before any file is committed.
-struct Interrupcion {};
+struct Interrupcion {
+};
 
 void revisaInterrupcion()
 {
@@ -88,34 +51,6 @@ int rechaza(const QString &mensaje, int codigo = Rechazo)
     return codigo;
 }
 
-// The database of the application folder, with the two query modules.
-class Modulos {
-public:
-    explicit Modulos(const QString &carpeta)
-    {
-        DMcx = new TDMcx(carpeta);
-        if (!DMcx->abierta()) {
-            m_error = QStringLiteral("Error en la conexión a la Base de Datos: ") + DMcx->error();
-            return;
-        }
-        m_error = Configuracion::validaInstalacion();
-        if (!m_error.isEmpty())
-            return;
-        MDcat = new TMDcat;
-        MDtbl = new TMDtbl;
-    }
-    ~Modulos()
-    {
-        delete MDtbl;
-        delete MDcat;
-        delete DMcx;
-    }
-    const QString &error() const { return m_error; }
-
-private:
-    QString m_error;
-};
-
 // Names are taken as the windows' lists show them; a name out of the list is
 // no choice, as in the windows.
 bool enLista(const QString &valor, const QStringList &lista)
@@ -129,26 +64,18 @@ QString noEsta(const QString &mensaje, const QString &valor)
                            : QStringLiteral("%1 (\"%2\" no está en la lista).").arg(mensaje, valor);
 }
 
-bool tipoDe(const QString &texto, Reportes::Tipo &tipo)
+// The vaccine type named on the line; nullptr when it names none.
+const Tabla *tablaDe(const QString &texto)
 {
     const QString t = texto.toLower();
-    if (t == QStringLiteral("biologicos") || t == QStringLiteral("biológicos")) {
-        tipo = Reportes::Tipo::Biologicos;
-        return true;
-    }
-    if (t == QStringLiteral("influenza") || t == QStringLiteral("anti-influenza")) {
-        tipo = Reportes::Tipo::Influenza;
-        return true;
-    }
-    return false;
+    if (t == QStringLiteral("biologicos") || t == QStringLiteral("biológicos"))
+        return &Tabla::biologicos();
+    if (t == QStringLiteral("influenza") || t == QStringLiteral("anti-influenza"))
+        return &Tabla::influenza();
+    return nullptr;
 }
 
-QString claveMes(const QString &nombre)
-{
-    return MDcat->buscaCampo(Consultas::ClaveMes(), nombre, QStringLiteral("IDMES")).left(2);
-}
-
-int sinba(const Argumentos &a)
+int sinba(const Sesion &sesion, const Argumentos &a)
 {
     using namespace Reportes::Textos;
     const QStringList jurisdicciones = MDcat->lista(Consultas::ListaJurisdicciones());
@@ -159,22 +86,22 @@ int sinba(const Argumentos &a)
     if (!enLista(a.valor(QStringLiteral("mes")), MDcat->lista(Consultas::ListaMeses())))
         return rechaza(noEsta(faltaMes(), a.valor(QStringLiteral("mes"))));
     Sinba::Opciones o;
-    if (!tipoDe(a.valor(QStringLiteral("tipo")), o.tipo))
+    o.tabla = tablaDe(a.valor(QStringLiteral("tipo")));
+    if (!o.tabla)
         return rechaza(noEsta(faltaTipoCsv(), a.valor(QStringLiteral("tipo"))));
 
     o.jurisdiccion = a.valor(QStringLiteral("jurisdiccion"));
-    o.claveJurisdiccion = MDcat->buscaCampo(Consultas::ClaveJurisdiccion(), o.jurisdiccion,
-                                            QStringLiteral("catalog_key")).left(2);
+    o.claveJurisdiccion = MDcat->claveJurisdiccion(o.jurisdiccion);
     o.clues = a.valor(QStringLiteral("clues"));
     if (!o.clues.isEmpty() &&
         !MDcat->lista(Consultas::ListaCluesReporte(o.claveJurisdiccion)).contains(o.clues))
         return rechaza(cluesFueraDeLista(o.clues, o.jurisdiccion));
     o.mes = a.valor(QStringLiteral("mes"));
-    o.claveMes = claveMes(o.mes);
+    o.claveMes = MDcat->claveMes(o.mes);
     o.anio = a.valor(QStringLiteral("anio"));
 
     const Sinba::Resultado r =
-        Sinba::genera(o, [](int, int, const QString &) { revisaInterrupcion(); });
+        Sinba::genera(sesion.db(), o, [](int, int, const QString &) { revisaInterrupcion(); });
     if (r.unidades == 0)
         return rechaza(sinRegistros(), SinRegistros);
     salida() << "Archivo: " << QDir::toNativeSeparators(r.ruta) << Qt::endl;
@@ -182,21 +109,23 @@ int sinba(const Argumentos &a)
     return Bien;
 }
 
-int xls(const Argumentos &a)
+int xls(const Sesion &sesion, const Argumentos &a)
 {
     using namespace Reportes::Textos;
     const QStringList meses = MDcat->lista(Consultas::ListaMeses());
     if (!enLista(a.valor(QStringLiteral("mes-inicial")), meses))
         return rechaza(noEsta(faltaMes(), a.valor(QStringLiteral("mes-inicial"))));
     ExportaXls::Opciones o;
-    if (!tipoDe(a.valor(QStringLiteral("tipo")), o.tipo))
+    o.tabla = tablaDe(a.valor(QStringLiteral("tipo")));
+    if (!o.tabla)
         return rechaza(noEsta(faltaTipoXls(), a.valor(QStringLiteral("tipo"))));
     if (!enLista(a.valor(QStringLiteral("mes-final")), meses))
         return rechaza(noEsta(faltaMesFinal(), a.valor(QStringLiteral("mes-final"))));
     if (!enLista(a.valor(QStringLiteral("anio")), Reportes::anios()))
         return rechaza(noEsta(faltaAnio(), a.valor(QStringLiteral("anio"))));
     if (a.valor(QStringLiteral("salida")).isEmpty())
-        return rechaza(QStringLiteral("Debe indicar el archivo que se escribe (--salida ARCHIVO.xls)."));
+        return rechaza(
+            QStringLiteral("Debe indicar el archivo que se escribe (--salida ARCHIVO.xls)."));
     // Checked before any row is read: the target may be the database itself.
     const QString ruta =
         QFileInfo(ExportaXls::conExtension(a.valor(QStringLiteral("salida")))).absoluteFilePath();
@@ -208,11 +137,11 @@ int xls(const Argumentos &a)
             QStringLiteral("El archivo \"%1\" ya existe; use --reemplaza para reemplazarlo.")
                 .arg(QDir::toNativeSeparators(ruta)));
 
-    o.claveMesInicial = claveMes(a.valor(QStringLiteral("mes-inicial")));
-    o.claveMesFinal = claveMes(a.valor(QStringLiteral("mes-final")));
+    o.claveMesInicial = MDcat->claveMes(a.valor(QStringLiteral("mes-inicial")));
+    o.claveMesFinal = MDcat->claveMes(a.valor(QStringLiteral("mes-final")));
     o.anio = a.valor(QStringLiteral("anio"));
     ModeloFilas filas;
-    const int n = ExportaXls::carga(MDcat->ZQtmp, o, filas, [](int) { revisaInterrupcion(); });
+    const int n = ExportaXls::carga(sesion.db(), o, filas, [](int) { revisaInterrupcion(); });
     if (n == 0)
         return rechaza(sinRegistros(), SinRegistros);
     QList<int> columnas;
@@ -224,12 +153,15 @@ int xls(const Argumentos &a)
     return Bien;
 }
 
-// The jobs, each with the options it takes besides the common ones.
+// The jobs: each is one row, with the options it takes besides the common
+// ones, its lines of the help and what runs it. The help is built from the rows.
 struct Trabajo {
     QString nombre;
     QStringList opciones; // with a value
     QStringList banderas; // without a value
-    int (*corre)(const Argumentos &);
+    QString uso;          // how it is called, as the help shows it
+    QString ayuda;        // what it does
+    int (*corre)(const Sesion &, const Argumentos &);
 };
 
 const QList<Trabajo> &trabajos()
@@ -239,14 +171,70 @@ const QList<Trabajo> &trabajos()
          {QStringLiteral("jurisdiccion"), QStringLiteral("clues"), QStringLiteral("mes"),
           QStringLiteral("anio"), QStringLiteral("tipo")},
          {},
+         QStringLiteral("  virko-cli sinba --jurisdiccion NOMBRE [--clues CLUES] --mes NOMBRE_MES "
+                        "--anio 2024\n"
+                        "                  --tipo biologicos|influenza\n"),
+         QStringLiteral(
+             "      Escribe el archivo SINBA en la carpeta \"Envios\" (el mismo que la ventana\n"
+             "      \"CSV para SINBA\") e informa su ruta y el número de unidades. Con --clues el\n"
+             "      archivo es de esa unidad; sin ella, de toda la jurisdicción.\n"),
          sinba},
         {QStringLiteral("xls"),
          {QStringLiteral("mes-inicial"), QStringLiteral("mes-final"), QStringLiteral("anio"),
           QStringLiteral("tipo"), QStringLiteral("salida")},
          {QStringLiteral("reemplaza")},
+         QStringLiteral(
+             "  virko-cli xls --mes-inicial NOMBRE_MES --mes-final NOMBRE_MES --anio 2024\n"
+             "                --tipo biologicos|influenza --salida ARCHIVO.xls [--reemplaza]\n"),
+         QStringLiteral("      Escribe el libro de Excel con los registros de todas las "
+                        "jurisdicciones de los\n"
+                        "      meses indicados (como la ventana \"Exportar XLS\") e informa el "
+                        "número de filas.\n"
+                        "      Un archivo que ya existe solo se reemplaza con --reemplaza; los "
+                        "archivos de la\n"
+                        "      aplicación (la base de datos, virko.ini, los programas) nunca.\n"),
          xls},
     };
     return t;
+}
+
+QString ayuda()
+{
+    QString r = QStringLiteral("virko-cli: reportes de VIRKO Vacunación sin ventanas.\n"
+                               "\n"
+                               "Uso:\n");
+    for (const Trabajo &t : trabajos())
+        r += t.uso + t.ayuda + QLatin1Char('\n');
+    return r +
+           QStringLiteral(
+               "Cada trabajo acepta solo sus opciones. Un valor que empieza con \"--\" se escribe\n"
+               "pegado a su opción: --salida=--raro.xls.\n"
+               "\n"
+               "Opciones comunes:\n"
+               "  --carpeta DIR   carpeta de la aplicación (Datos/, Envios/, virko.ini); por "
+               "omisión,\n"
+               "                  la carpeta donde está virko-cli.\n"
+               "  --help, -h      muestra esta ayuda.\n"
+               "\n"
+               "Los nombres de jurisdicción y de mes se escriben como en las listas de las "
+               "ventanas,\n"
+               "por ejemplo --jurisdiccion \"TIERRA CALIENTE\" --mes MARZO.\n"
+               "\n"
+               "Códigos de salida:\n"
+               "  0  el archivo se escribió\n"
+               "  1  no hay registros que exportar (no se escribió nada)\n"
+               "  2  falta una opción o su valor no es válido\n"
+               "  3  error de la base de datos o al escribir el archivo\n"
+               "  4  trabajo interrumpido (Ctrl+C o señal de terminación); no se escribió nada\n");
+}
+
+// "a o b", "a, b o c".
+QString enumera(const QStringList &nombres)
+{
+    if (nombres.size() < 2)
+        return nombres.join(QString());
+    return nombres.mid(0, nombres.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" o ") +
+           nombres.last();
 }
 
 const QStringList kComunes{QStringLiteral("carpeta")};
@@ -299,11 +287,11 @@ int main(int argc, char *argv[])
         return rechaza(a.error + verAyuda);
     const Trabajo *t = trabajo(a.orden);
     if (!t)
-        return rechaza(a.orden.isEmpty() ? QStringLiteral("Indique el trabajo: %1.")
-                                                   .arg(nombres.join(QStringLiteral(" o "))) +
-                                               verAyuda
-                                         : QStringLiteral("Trabajo desconocido: \"%1\". Use %2.")
-                                               .arg(a.orden, nombres.join(QStringLiteral(" o "))));
+        return rechaza(a.orden.isEmpty()
+                           ? QStringLiteral("Indique el trabajo: %1.").arg(enumera(nombres)) +
+                                 verAyuda
+                           : QStringLiteral("Trabajo desconocido: \"%1\". Use %2.")
+                                 .arg(a.orden, enumera(nombres)));
     const QString ajena = ajenas(a, *t);
     if (!ajena.isEmpty())
         return rechaza(ajena + verAyuda);
@@ -312,10 +300,14 @@ int main(int argc, char *argv[])
     if (a.tiene(QStringLiteral("carpeta")) && !QFileInfo(carpeta).isDir())
         return rechaza(QStringLiteral("No existe la carpeta \"%1\".").arg(carpeta));
     try {
-        Modulos modulos(carpeta);
-        if (!modulos.error().isEmpty())
-            return rechaza(modulos.error(), Falla);
-        return t->corre(a);
+        const Sesion sesion(carpeta);
+        if (sesion.falla() == Sesion::Falla::Conexion)
+            return rechaza(QStringLiteral("Error en la conexión a la Base de Datos: ") +
+                               sesion.error(),
+                           Falla);
+        if (!sesion.abierta())
+            return rechaza(sesion.error(), Falla);
+        return t->corre(sesion, a);
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se escribió ningún archivo."),
                        Interrumpido);

@@ -1,33 +1,37 @@
 #include "reports/exportaxls.h"
 
-#include "reports/libroxls.h"
 #include "reports/modelofilas.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
+#include "xls/libroxls.h"
 
 #include <QFileInfo>
 
-QString ExportaXls::sentencia(Tipo tipo)
+QString ExportaXls::sentencia(const Tabla &tabla)
 {
-    return QStringLiteral("SELECT * FROM %1 WHERE %2 BETWEEN :MESINICIAL AND :MESFINAL AND %3 = :ANNIO")
-        .arg(Reportes::tabla(tipo), Reportes::comoNumero(QStringLiteral("MES")),
-             Reportes::comoNumero(QStringLiteral("ANNIO")));
+    return QStringLiteral(
+               "SELECT * FROM %1 WHERE %2 BETWEEN :MESINICIAL AND :MESFINAL AND %3 = :ANNIO")
+        .arg(tabla.nombre(), Sql::comoNumero(QStringLiteral("MES")),
+             Sql::comoNumero(QStringLiteral("ANNIO")));
 }
 
 Sql::Parametros ExportaXls::parametros(const Opciones &o)
 {
     return {
-        {QStringLiteral("MESINICIAL"), Reportes::numero(o.claveMesInicial, QStringLiteral("La clave del mes inicial"))},
-        {QStringLiteral("MESFINAL"), Reportes::numero(o.claveMesFinal, QStringLiteral("La clave del mes final"))},
+        {QStringLiteral("MESINICIAL"),
+         Reportes::numero(o.claveMesInicial, QStringLiteral("La clave del mes inicial"))},
+        {QStringLiteral("MESFINAL"),
+         Reportes::numero(o.claveMesFinal, QStringLiteral("La clave del mes final"))},
         {QStringLiteral("ANNIO"), Reportes::numero(o.anio, QStringLiteral("El año"))},
     };
 }
 
-int ExportaXls::carga(QSqlQuery &q, const Opciones &o, ModeloFilas &modelo, const Avance &avance)
+int ExportaXls::carga(QSqlDatabase db, const Opciones &o, ModeloFilas &modelo, const Avance &avance)
 {
     const Sql::Parametros p = parametros(o);
+    QSqlQuery q(db);
     Reportes::CierraAlSalir cierra(q);
-    Reportes::abre(q, sentencia(o.tipo), p);
+    Reportes::abre(q, sentencia(*o.tabla), p);
     modelo.cargaDe(q, avance);
     return modelo.rowCount();
 }
@@ -59,7 +63,7 @@ void ExportaXls::guarda(const QString &ruta, const ModeloFilas &modelo, const QL
             avance(r + 1);
     }
     if (!libro.guarda(ruta))
-        throw ErrorBD(libro.error());
+        throw ErrorBD::archivo(libro.error());
 }
 
 QString ExportaXls::conExtension(const QString &ruta)

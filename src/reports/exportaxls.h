@@ -4,21 +4,22 @@
 // first sheet is "Datos". The window and the console tool share it.
 
 #include "reports/reportes.h"
+#include "store/tabla.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
 
 class ModeloFilas;
 
-namespace ExportaXls {
-
-using Reportes::Tipo;
+namespace ExportaXls
+{
 
 struct Opciones {
-    Tipo tipo = Tipo::Biologicos;
-    QString claveMesInicial; // idmes of CatMeses
+    const Tabla *tabla = &Tabla::biologicos(); // the vaccine type
+    QString claveMesInicial;                   // idmes of CatMeses
     QString claveMesFinal;
     QString anio;
 };
@@ -27,12 +28,12 @@ struct Opciones {
 using Avance = std::function<void(int hechas)>;
 
 // Every column of the table, month in the range and year compared as numbers.
-QString sentencia(Tipo tipo);
+QString sentencia(const Tabla &tabla);
 Sql::Parametros parametros(const Opciones &o);
 
-// Runs the statement on q, loads its rows into the model (replacing what it
-// held) and closes q. Returns the number of rows. Throws ErrorBD.
-int carga(QSqlQuery &q, const Opciones &o, ModeloFilas &modelo, const Avance &avance = {});
+// Runs the statement on the connection and loads its rows into the model
+// (replacing what it held). Returns the number of rows. Throws ErrorBD.
+int carga(QSqlDatabase db, const Opciones &o, ModeloFilas &modelo, const Avance &avance = {});
 
 // Columns kept as text in the workbook (keys keep their leading zeros);
 // every other column is a count, written as a number when it is one.

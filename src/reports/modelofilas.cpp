@@ -115,7 +115,7 @@ QVariant ModeloFilas::data(const QModelIndex &indice, int rol) const
     case Qt::TextAlignmentRole:
         // Counts line up on the right, as figures do.
         return std::isnan(m_numeros[t]) ? QVariant()
-                                         : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+                                        : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
     default:
         return {};
     }
@@ -126,7 +126,8 @@ QVariant ModeloFilas::headerData(int seccion, Qt::Orientation orientacion, int r
     if (rol != Qt::DisplayRole)
         return {};
     if (orientacion == Qt::Horizontal)
-        return seccion >= 0 && seccion < m_titulos.size() ? QVariant(m_titulos.at(seccion)) : QVariant();
+        return seccion >= 0 && seccion < m_titulos.size() ? QVariant(m_titulos.at(seccion))
+                                                          : QVariant();
     return seccion + 1;
 }
 

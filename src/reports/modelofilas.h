@@ -12,7 +12,8 @@
 
 class QSqlQuery;
 
-class ModeloFilas : public QAbstractTableModel {
+class ModeloFilas : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     explicit ModeloFilas(QObject *parent = nullptr);
@@ -55,7 +56,8 @@ public:
     int rowCount(const QModelIndex &padre = {}) const override;
     int columnCount(const QModelIndex &padre = {}) const override;
     QVariant data(const QModelIndex &indice, int rol = Qt::DisplayRole) const override;
-    QVariant headerData(int seccion, Qt::Orientation orientacion, int rol = Qt::DisplayRole) const override;
+    QVariant headerData(int seccion, Qt::Orientation orientacion,
+                        int rol = Qt::DisplayRole) const override;
     // Numbers by value, before texts; texts in the locale's order. Stable.
     // A column of -1 is the order in which the rows were read.
     void sort(int columna, Qt::SortOrder orden = Qt::AscendingOrder) override;
@@ -72,15 +74,16 @@ private:
     void reordena(const std::function<void()> &cambio);
     quint32 celda(int filaGuardada, int columna) const
     {
-        return m_celdas[std::size_t(filaGuardada) * std::size_t(m_titulos.size()) + std::size_t(columna)];
+        return m_celdas[std::size_t(filaGuardada) * std::size_t(m_titulos.size()) +
+                        std::size_t(columna)];
     }
 
     QStringList m_titulos;
-    QStringList m_textos;               // distinct texts; 0 is ""
-    QHash<QString, quint32> m_indices;  // text -> position in m_textos
-    std::vector<double> m_numeros;      // value of each text, NaN when not a number
-    std::vector<quint32> m_celdas;      // row by row
-    QList<int> m_todas;                 // every stored row, in the sorted order
-    QList<int> m_orden;                 // shown row -> stored row
+    QStringList m_textos;              // distinct texts; 0 is ""
+    QHash<QString, quint32> m_indices; // text -> position in m_textos
+    std::vector<double> m_numeros;     // value of each text, NaN when not a number
+    std::vector<quint32> m_celdas;     // row by row
+    QList<int> m_todas;                // every stored row, in the sorted order
+    QList<int> m_orden;                // shown row -> stored row
     QList<Condicion> m_filtro;
 };

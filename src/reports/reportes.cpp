@@ -1,34 +1,15 @@
 #include "reports/reportes.h"
 
-#include "store/diccionario.h"
 #include "store/errorbd.h"
 
 #include <QSqlError>
-
-QString Reportes::tabla(Tipo tipo)
-{
-    return tipo == Tipo::Biologicos ? QStringLiteral("TBL_BIOLOGICOS")
-                                    : QStringLiteral("TBL_INFLUENZA");
-}
-
-const QStringList &Reportes::variables(Tipo tipo)
-{
-    using Diccionario::Conjunto;
-    return Diccionario::codigos(tipo == Tipo::Biologicos ? Conjunto::Biologicos
-                                                         : Conjunto::Influenza);
-}
-
-QString Reportes::comoNumero(const QString &columna)
-{
-    return Sql::comoNumero(columna);
-}
 
 int Reportes::numero(const QString &texto, const QString &queEs)
 {
     bool ok = false;
     const int n = texto.trimmed().toInt(&ok);
     if (!ok)
-        throw ErrorBD(QStringLiteral("%1 \"%2\" no es un número.").arg(queEs, texto));
+        throw ErrorBD::formato(QStringLiteral("%1 \"%2\" no es un número.").arg(queEs, texto));
     return n;
 }
 

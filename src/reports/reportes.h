@@ -1,7 +1,7 @@
 #pragma once
 // What the two reports (the SINBA load file and the .xls workbook) share:
-// the vaccine type, the texts the windows and the console tool both show,
-// and how a month or year stored as text is compared as a number.
+// the texts the windows and the console tool both show, and how their
+// read-only statements run.
 
 #include "store/sql.h"
 
@@ -11,16 +11,6 @@
 
 namespace Reportes
 {
-
-enum class Tipo { Biologicos, Influenza };
-
-QString tabla(Tipo tipo);                // TBL_BIOLOGICOS or TBL_INFLUENZA
-const QStringList &variables(Tipo tipo); // the count codes, in their fixed order
-
-// A stored MES or ANNIO as an integer for comparisons. A value that is not
-// made of digits (an empty MES, say) matches nothing instead of failing the
-// whole statement with a conversion error.
-QString comoNumero(const QString &columna);
 
 // The number a key or year stands for; throws ErrorBD naming what it is when
 // the text is not a number.

@@ -1,11 +1,9 @@
 #include "reports/sinba.h"
 
 #include "store/archivos.h"
-#include "store/conexion.h"
 #include "store/configuracion.h"
 #include "store/errorbd.h"
 #include "store/sql.h"
-#include "store/tablas.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,15 +20,9 @@ QString condicion(const Sinba::Opciones &o)
 {
     // JS and CLUES are compared as text so that their indexes serve.
     return QStringLiteral(" FROM %1 WHERE %2 AND %3 = :MES AND %4 = :ANNIO")
-        .arg(Reportes::tabla(o.tipo),
+        .arg(o.tabla->nombre(),
              porUnidad(o) ? QStringLiteral("CLUES = :CLUES") : QStringLiteral("JS = :JS"),
-             Reportes::comoNumero(QStringLiteral("MES")),
-             Reportes::comoNumero(QStringLiteral("ANNIO")));
-}
-
-QSqlQuery &consultaDe(Sinba::Tipo tipo)
-{
-    return tipo == Sinba::Tipo::Biologicos ? MDtbl->ZRQbiologicos : MDtbl->ZRQinfluenza;
+             Sql::comoNumero(QStringLiteral("MES")), Sql::comoNumero(QStringLiteral("ANNIO")));
 }
 
 // A file name keeps every character a file system takes; the rest (path
@@ -59,7 +51,7 @@ bool rompeRenglon(const QString &valor)
     QString mostrado = valor;
     mostrado.replace(QLatin1Char('\r'), QStringLiteral("\\r"))
         .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    throw ErrorBD(
+    throw ErrorBD::formato(
         QStringLiteral("No se generó el archivo: la unidad %1 tiene en %2 el valor \"%3\", "
                        "con una coma o un salto de línea que el archivo SINBA no admite. "
                        "Corrija el dato y vuelva a generar el archivo.")
@@ -121,9 +113,10 @@ QString Sinba::recorta(const QString &texto)
 
 QString Sinba::nombreArchivo(const Opciones &o)
 {
-    const QString prefijo = QStringLiteral("%1-%2-").arg(
-        porUnidad(o) ? QStringLiteral("UM") : QStringLiteral("JS"),
-        o.tipo == Tipo::Biologicos ? QStringLiteral("Biologico") : QStringLiteral("Influenza"));
+    const QString prefijo =
+        QStringLiteral("%1-%2-").arg(porUnidad(o) ? QStringLiteral("UM") : QStringLiteral("JS"),
+                                     *o.tabla == Tabla::biologicos() ? QStringLiteral("Biologico")
+                                                                     : QStringLiteral("Influenza"));
     const QString sujeto = porUnidad(o) ? o.clues : o.jurisdiccion;
     return nombreSeguro(prefijo + sujeto + QLatin1Char('-') + o.mes + QLatin1Char('-') + o.anio +
                         QStringLiteral(".csv"));
@@ -135,7 +128,7 @@ QString Sinba::rutaArchivo(const Opciones &o)
     const QString ruta = carpeta + nombreArchivo(o);
     // nombreArchivo() leaves no separator; this only guards against a change there.
     if (QFileInfo(ruta).absoluteDir() != QDir(carpeta))
-        throw ErrorBD(
+        throw ErrorBD::archivo(
             QStringLiteral("El nombre de archivo \"%1\" no es válido.").arg(nombreArchivo(o)));
     return ruta;
 }
@@ -143,7 +136,7 @@ QString Sinba::rutaArchivo(const Opciones &o)
 QString Sinba::sentencia(const Opciones &o)
 {
     QStringList columnas{QStringLiteral("CLUES"), QStringLiteral("MES"), QStringLiteral("ANNIO")};
-    columnas += Reportes::variables(o.tipo);
+    columnas += o.tabla->conteos();
     return QStringLiteral("SELECT ") + columnas.join(QStringLiteral(", ")) + condicion(o);
 }
 
@@ -160,9 +153,9 @@ Sql::Parametros Sinba::parametros(const Opciones &o)
     return p;
 }
 
-int Sinba::cuenta(const Opciones &o)
+int Sinba::cuenta(QSqlDatabase db, const Opciones &o)
 {
-    return Sql::cuentaFilas(DMcx->Zcx(), condicion(o), parametros(o));
+    return Sql::cuentaFilas(db, condicion(o), parametros(o));
 }
 
 void Sinba::escribeArchivo(const QString &ruta, const QByteArray &datos)
@@ -170,21 +163,21 @@ void Sinba::escribeArchivo(const QString &ruta, const QByteArray &datos)
     Archivos::escribe(ruta, datos);
 }
 
-Sinba::Resultado Sinba::genera(const Opciones &o, const Progreso &progreso)
+Sinba::Resultado Sinba::genera(QSqlDatabase db, const Opciones &o, const Progreso &progreso)
 {
     Resultado r;
     const QString ruta = rutaArchivo(o);
-    const int total = cuenta(o);
+    const int total = cuenta(db, o);
     if (total == 0)
         return r;
 
-    const QStringList &codigos = Reportes::variables(o.tipo);
+    const QStringList &codigos = o.tabla->conteos();
     QList<QByteArray> claves; // "VBC01," ...
     claves.reserve(codigos.size());
     for (const QString &c : codigos)
         claves.append(c.toLatin1() + ',');
 
-    QSqlQuery &q = consultaDe(o.tipo);
+    QSqlQuery q(db);
     Reportes::CierraAlSalir cierra(q);
     Reportes::abre(q, sentencia(o), parametros(o));
     if (progreso)

@@ -5,8 +5,10 @@
 // The window and the console tool both generate it through genera().
 
 #include "reports/reportes.h"
+#include "store/tabla.h"
 
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
@@ -14,17 +16,15 @@
 namespace Sinba
 {
 
-using Reportes::Tipo;
-
 // The user's choices, as the window shows them and as the keys they stand for.
 struct Opciones {
-    Tipo tipo = Tipo::Biologicos;
-    QString claveJurisdiccion; // catalog_key of CatJur (JS of the rows)
-    QString jurisdiccion;      // jurisdiction name, for the file name
-    QString clues;             // empty: the whole jurisdiction
-    QString claveMes;          // idmes of CatMeses
-    QString mes;               // month name, for the file name
-    QString anio;              // year as shown
+    const Tabla *tabla = &Tabla::biologicos(); // the vaccine type
+    QString claveJurisdiccion;                 // catalog_key of CatJur (JS of the rows)
+    QString jurisdiccion;                      // jurisdiction name, for the file name
+    QString clues;                             // empty: the whole jurisdiction
+    QString claveMes;                          // idmes of CatMeses
+    QString mes;                               // month name, for the file name
+    QString anio;                              // year as shown
 };
 
 struct Resultado {
@@ -47,14 +47,14 @@ QString sentencia(const Opciones &o);
 Sql::Parametros parametros(const Opciones &o);
 
 // Unit-month rows the choices select.
-int cuenta(const Opciones &o);
+int cuenta(QSqlDatabase db, const Opciones &o);
 
-// Reads the rows on MDtbl's query of the type and writes the file through a
+// Reads the rows on the connection and writes the file through a
 // temporary one renamed over the target, so an error (database, a value that
 // would break the layout, the disk) leaves an earlier file as it was and no
 // partial file. With no rows nothing is written nor deleted. Throws ErrorBD
 // with a Spanish message.
-Resultado genera(const Opciones &o, const Progreso &progreso = {});
+Resultado genera(QSqlDatabase db, const Opciones &o, const Progreso &progreso = {});
 
 // Removes leading and trailing characters at or below the space.
 QString recorta(const QString &texto);

@@ -7,6 +7,7 @@
 #include "shell/uoperaciones.h"
 #include "shell/upopup.h"
 #include "store/catalogos.h"
+#include "store/conexion.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -16,7 +17,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlRecord>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -127,16 +127,11 @@ TFrmCSV::TFrmCSV(QWidget *parent) : TFrmReporte(parent, Qt::Dialog | Qt::Framele
 
     colocaBajoTitulo(this, PnlTitulo, contenido);
 
-    connect(BCBtnSalir, &QToolButton::clicked, this,
-            [this] { protege([this] { BCBtnSalirClick(); }); });
-    connect(CbBJuris, &QComboBox::activated, this,
-            [this] { protege([this] { CbBJurisSelect(); }); });
-    connect(CbBCLUES, &QComboBox::activated, this,
-            [this] { protege([this] { CbBCLUESSelect(); }); });
-    connect(RadioGroupVacuna, &TRadioGroup::dobleClic, this,
-            [this] { protege([this] { RadioGroupVacunaDblClick(); }); });
-    connect(BCButtonAceptar, &QPushButton::clicked, this,
-            [this] { protege([this] { BCButtonAceptarClick(); }); });
+    conecta(BCBtnSalir, &QToolButton::clicked, this, &TFrmCSV::BCBtnSalirClick);
+    conecta(CbBJuris, &QComboBox::activated, this, &TFrmCSV::CbBJurisSelect);
+    conecta(CbBCLUES, &QComboBox::activated, this, &TFrmCSV::CbBCLUESSelect);
+    conecta(RadioGroupVacuna, &TRadioGroup::dobleClic, this, &TFrmCSV::RadioGroupVacunaDblClick);
+    conecta(BCButtonAceptar, &QPushButton::clicked, this, &TFrmCSV::BCButtonAceptarClick);
 
     protege([this] { FormCreate(); });
 }
@@ -155,8 +150,7 @@ void TFrmCSV::CbBJurisSelect()
         return;
     CbBCLUES->clear();
     CbBCLUES->clearEditText();
-    m_claveJurisdiccion =
-        BuscaCampo(CbBJuris, Consultas::ClaveJurisdiccion(), QStringLiteral("catalog_key")).left(2);
+    m_claveJurisdiccion = MDcat->claveJurisdiccion(CbBJuris->currentText());
     LlenaCombo(Consultas::ListaCluesReporte(m_claveJurisdiccion), CbBCLUES);
 }
 
@@ -164,14 +158,10 @@ void TFrmCSV::CbBCLUESSelect()
 {
     if (m_ocupado)
         return;
-    const QSqlRecord r =
-        MDcat->datosUnidad(Consultas::DatosUnidadReporte(), CbBCLUES->currentText());
-    LblNomUnidad->setText(QStringLiteral("Unidad: ") +
-                          r.value(QStringLiteral("nombredelaunidad")).toString());
-    Lbljurisdiccion->setText(QStringLiteral("Tipología: ") +
-                             r.value(QStringLiteral("nombredetipologia")).toString());
-    LblMunicipio->setText(QStringLiteral("Municipio: ") +
-                          r.value(QStringLiteral("nombredelmunicipio")).toString());
+    const UnidadCatalogo u = MDcat->unidad(CbBCLUES->currentText());
+    LblNomUnidad->setText(QStringLiteral("Unidad: ") + u.nombre);
+    Lbljurisdiccion->setText(QStringLiteral("Tipología: ") + u.tipologia);
+    LblMunicipio->setText(QStringLiteral("Municipio: ") + u.municipio);
 }
 
 void TFrmCSV::RadioGroupVacunaDblClick()
@@ -202,11 +192,7 @@ void TFrmCSV::BCButtonAceptarClick()
         return Tips(Reportes::Textos::faltaAnio());
     if (!elegido(CmbMes))
         return Tips(Reportes::Textos::faltaMes());
-    m_claveMes = BuscaCampo(CmbMes,
-                            QStringLiteral("SELECT descripcionmes, idmes FROM Catmeses where "
-                                           "descripcionmes = :paramtmp"),
-                            QStringLiteral("idmes"))
-                     .left(2);
+    m_claveMes = MDcat->claveMes(CmbMes->currentText());
     if (RadioGroupVacuna->itemIndex() < 0)
         return Tips(Reportes::Textos::faltaTipoCsv());
     // A CLUES typed into the box that is not one of the jurisdiction's would
@@ -220,7 +206,7 @@ void TFrmCSV::BCButtonAceptarClick()
 void TFrmCSV::genera()
 {
     Sinba::Opciones o;
-    o.tipo = RadioGroupVacuna->itemIndex() == 0 ? Sinba::Tipo::Biologicos : Sinba::Tipo::Influenza;
+    o.tabla = &Tabla::deTipoVacuna(RadioGroupVacuna->itemIndex());
     o.claveJurisdiccion = m_claveJurisdiccion;
     o.jurisdiccion = CbBJuris->currentText();
     o.clues = CbBCLUES->currentText().trimmed(); // empty: the whole jurisdiction
@@ -228,7 +214,7 @@ void TFrmCSV::genera()
     o.mes = CmbMes->currentText();
     o.anio = CbBAnio->currentText();
 
-    const QString rotulo = (o.tipo == Sinba::Tipo::Influenza && !o.clues.isEmpty())
+    const QString rotulo = (*o.tabla == Tabla::influenza() && !o.clues.isEmpty())
                                ? QStringLiteral("CLUES Exportada -> ")
                                : QStringLiteral("CLUES actual -> ");
     Ocupado ocupado(m_ocupado, {CbBJuris, CbBCLUES, CbBAnio, CmbMes, RadioGroupVacuna});
@@ -238,19 +224,21 @@ void TFrmCSV::genera()
         ~Oculta() { barra->hide(); }
     } oculta{ProgressBar};
 
-    const Sinba::Resultado r = Sinba::genera(o, [&](int hechas, int total, const QString &clues) {
-        if (hechas == 0) {
-            ProgressBar->setRange(0, total);
-            ProgressBar->setValue(0);
-            ProgressBar->show();
-        } else {
-            ProgressBar->setMaximum(qMax(total, hechas));
-            ProgressBar->setValue(hechas);
-            Lblregaextra->setText(rotulo + clues + QStringLiteral("\r\n  Unidades Exportadas -> ") +
-                                  QString::number(hechas));
-        }
-        QCoreApplication::processEvents();
-    });
+    const Sinba::Resultado r =
+        Sinba::genera(DMcx->Zcx(), o, [&](int hechas, int total, const QString &clues) {
+            if (hechas == 0) {
+                ProgressBar->setRange(0, total);
+                ProgressBar->setValue(0);
+                ProgressBar->show();
+            } else {
+                ProgressBar->setMaximum(qMax(total, hechas));
+                ProgressBar->setValue(hechas);
+                Lblregaextra->setText(rotulo + clues +
+                                      QStringLiteral("\r\n  Unidades Exportadas -> ") +
+                                      QString::number(hechas));
+            }
+            QCoreApplication::processEvents();
+        });
     if (r.unidades == 0) {
         mensajes().informa(Reportes::Textos::sinRegistros());
         LimpiaControles(this);

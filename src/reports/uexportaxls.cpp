@@ -9,6 +9,7 @@
 #include "shell/uoperaciones.h"
 #include "store/archivos.h"
 #include "store/catalogos.h"
+#include "store/conexion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,7 +69,8 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
     encabezado->setSortIndicator(-1, Qt::AscendingOrder); // rows as the database returns them
     RxDBGrid1->setSortingEnabled(true);
 
-    BCButtonCargarDatos = con_nombre(new QPushButton(QStringLiteral("Cargar Datos"), this), "BCButtonCargarDatos");
+    BCButtonCargarDatos =
+        con_nombre(new QPushButton(QStringLiteral("Cargar Datos"), this), "BCButtonCargarDatos");
     BtnGrabaXLS = con_nombre(new QPushButton(QStringLiteral("Guardar Excel"), this), "BtnGrabaXLS");
     // Enter in the find bar must not press a button of the dialog.
     for (QPushButton *b : {BCButtonCargarDatos, BtnGrabaXLS}) {
@@ -125,17 +127,14 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
 
     colocaBajoTitulo(this, PnlTitulo, contenido);
 
-    const auto enGuarda = [this](void (TFrmExportaXls::*h)()) {
-        return [this, h] { protege([this, h] { (this->*h)(); }); };
-    };
-    connect(BCBtnSalir, &QToolButton::clicked, this, enGuarda(&TFrmExportaXls::BCBtnSalirClick));
-    connect(CbBmesIni, &QComboBox::activated, this, enGuarda(&TFrmExportaXls::CbBmesIniSelect));
-    connect(CbBmesFin, &QComboBox::activated, this, enGuarda(&TFrmExportaXls::CbBmesFinSelect));
-    connect(CbBJuris, &QComboBox::activated, this, enGuarda(&TFrmExportaXls::CbBJurisSelect));
-    connect(CbBAnio, &QComboBox::activated, this, enGuarda(&TFrmExportaXls::CbBAnioSelect));
-    connect(BCButtonCargarDatos, &QPushButton::clicked, this,
-            enGuarda(&TFrmExportaXls::BCButtonCargarDatosClick));
-    connect(BtnGrabaXLS, &QPushButton::clicked, this, enGuarda(&TFrmExportaXls::BtnGrabaXLSClick));
+    conecta(BCBtnSalir, &QToolButton::clicked, this, &TFrmExportaXls::BCBtnSalirClick);
+    conecta(CbBmesIni, &QComboBox::activated, this, &TFrmExportaXls::CbBmesIniSelect);
+    conecta(CbBmesFin, &QComboBox::activated, this, &TFrmExportaXls::CbBmesFinSelect);
+    conecta(CbBJuris, &QComboBox::activated, this, &TFrmExportaXls::CbBJurisSelect);
+    conecta(CbBAnio, &QComboBox::activated, this, &TFrmExportaXls::CbBAnioSelect);
+    conecta(BCButtonCargarDatos, &QPushButton::clicked, this,
+            &TFrmExportaXls::BCButtonCargarDatosClick);
+    conecta(BtnGrabaXLS, &QPushButton::clicked, this, &TFrmExportaXls::BtnGrabaXLSClick);
     connect(RadioGroupVacuna, &TRadioGroup::dobleClic, this, [this] {
         if (!m_ocupado)
             RadioGroupVacuna->setItemIndex(-1);
@@ -150,7 +149,7 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
     });
     connect(Filtro, &TFiltroRejilla::cambiado, this, [this] { actualizaLblFiltro(); });
     creaComandos();
-    connect(EdBuscar, &QLineEdit::returnPressed, this, [this] { protege([this] { buscaSiguiente(); }); });
+    conecta(EdBuscar, &QLineEdit::returnPressed, this, &TFrmExportaXls::buscaSiguiente);
     auto *cierraBuscar = new QShortcut(QKeySequence(Qt::Key_Escape), EdBuscar);
     cierraBuscar->setContext(Qt::WidgetShortcut);
     connect(cierraBuscar, &QShortcut::activated, this, [this] {
@@ -170,13 +169,13 @@ void TFrmExportaXls::FormCreate()
     CbBAnio->setCurrentIndex(-1);
 }
 
-// A month look-up runs on the catalogue's scratch query, which also carried
-// the loaded rows: the grid is left empty and the count cleared.
+// Another choice changes what the loaded rows stand for: the grid is left
+// empty and the count cleared.
 void TFrmExportaXls::CbBmesIniSelect()
 {
     if (m_ocupado)
         return;
-    m_claveMesIni = BuscaCampo(CbBmesIni, Consultas::ClaveMes(), QStringLiteral("idmes")).left(2);
+    m_claveMesIni = MDcat->claveMes(CbBmesIni->currentText());
     olvidaCarga();
 }
 
@@ -184,7 +183,7 @@ void TFrmExportaXls::CbBmesFinSelect()
 {
     if (m_ocupado)
         return;
-    m_claveMesFin = BuscaCampo(CbBmesFin, Consultas::ClaveMes(), QStringLiteral("idmes")).left(2);
+    m_claveMesFin = MDcat->claveMes(CbBmesFin->currentText());
     olvidaCarga();
 }
 
@@ -192,8 +191,7 @@ void TFrmExportaXls::CbBJurisSelect()
 {
     if (m_ocupado)
         return;
-    m_claveJurisdiccion = BuscaCampo(CbBJuris, Consultas::ClaveJurisdiccion(),
-                                     QStringLiteral("catalog_key")).left(2);
+    m_claveJurisdiccion = MDcat->claveJurisdiccion(CbBJuris->currentText());
     olvidaCarga();
 }
 
@@ -225,7 +223,7 @@ void TFrmExportaXls::BCButtonCargarDatosClick()
         return mensajes().informa(Reportes::Textos::faltaAnio());
 
     ExportaXls::Opciones o;
-    o.tipo = RadioGroupVacuna->itemIndex() == 0 ? ExportaXls::Tipo::Biologicos : ExportaXls::Tipo::Influenza;
+    o.tabla = &Tabla::deTipoVacuna(RadioGroupVacuna->itemIndex());
     o.claveMesInicial = m_claveMesIni;
     o.claveMesFinal = m_claveMesFin;
     o.anio = CbBAnio->currentText();
@@ -233,7 +231,7 @@ void TFrmExportaXls::BCButtonCargarDatosClick()
     {
         Ocupado ocupado(m_ocupado, entradas(), Ocupado::Cursor::Espera);
         RxDBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-        filas = ExportaXls::carga(MDcat->ZQtmp, o, *DSexcel,
+        filas = ExportaXls::carga(DMcx->Zcx(), o, *DSexcel,
                                   [](int) { QCoreApplication::processEvents(); });
     }
     // Each load shows the table's own columns in its own order, unfiltered.

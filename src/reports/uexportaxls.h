@@ -17,7 +17,8 @@ class QWidget;
 class TCbB;
 class TFiltroRejilla;
 
-class TFrmExportaXls : public TFrmReporte {
+class TFrmExportaXls : public TFrmReporte
+{
     Q_OBJECT
 public:
     explicit TFrmExportaXls(QWidget *parent = nullptr);
@@ -38,7 +39,7 @@ public:
     QPushButton *BCButtonCargarDatos;
     QPushButton *BtnGrabaXLS;
     QLabel *LblRegistros;
-    QWidget *PnlBuscar;   // find bar (Ctrl+F)
+    QWidget *PnlBuscar; // find bar (Ctrl+F)
     QLineEdit *EdBuscar;
     QLabel *LblBuscar;
     TFiltroRejilla *Filtro; // filter and quick filter bars (Ctrl+T, Ctrl+Q)

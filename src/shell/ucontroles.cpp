@@ -4,7 +4,8 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 const QColor kColorEnter(141, 180, 250);
 
 // Applies the letter case to what the user typed or pasted; textEdited is

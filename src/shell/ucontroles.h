@@ -9,7 +9,8 @@
 
 enum class Mayusculas { Mayusculas, Minusculas, Normal };
 
-class TCbB : public QComboBox {
+class TCbB : public QComboBox
+{
     Q_OBJECT
 public:
     explicit TCbB(QWidget *parent = nullptr);
@@ -26,7 +27,8 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 };
 
-class TTxt : public QLineEdit {
+class TTxt : public QLineEdit
+{
     Q_OBJECT
 public:
     explicit TTxt(QWidget *parent = nullptr);

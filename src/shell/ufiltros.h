@@ -9,7 +9,8 @@
 
 class QLineEdit;
 
-class FiltroNumeros : public QObject {
+class FiltroNumeros : public QObject
+{
     Q_OBJECT
 public:
     FiltroNumeros(bool permitePunto, std::function<void()> alRechazar, QObject *parent);

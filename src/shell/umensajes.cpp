@@ -9,7 +9,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
-namespace {
+namespace
+{
 Mensajes *&instalado()
 {
     static Mensajes *m = nullptr;
@@ -40,16 +41,29 @@ QMessageBox::StandardButton muestraCaja(const Caja &aspecto, const QString &titu
 {
     QMessageBox::Icon icono = QMessageBox::NoIcon;
     switch (aspecto.icono) {
-    case Icono::Ninguno: icono = QMessageBox::NoIcon; break;
-    case Icono::Informacion: icono = QMessageBox::Information; break;
-    case Icono::Pregunta: icono = QMessageBox::Question; break;
-    case Icono::Critico: icono = QMessageBox::Critical; break;
+    case Icono::Ninguno:
+        icono = QMessageBox::NoIcon;
+        break;
+    case Icono::Informacion:
+        icono = QMessageBox::Information;
+        break;
+    case Icono::Pregunta:
+        icono = QMessageBox::Question;
+        break;
+    case Icono::Critico:
+        icono = QMessageBox::Critical;
+        break;
     }
     QMessageBox::StandardButtons botones = QMessageBox::Ok;
     switch (aspecto.botones) {
-    case Botones::Ok: break;
-    case Botones::OkCancelar: botones = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case Botones::SiNo: botones = QMessageBox::Yes | QMessageBox::No; break;
+    case Botones::Ok:
+        break;
+    case Botones::OkCancelar:
+        botones = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case Botones::SiNo:
+        botones = QMessageBox::Yes | QMessageBox::No;
+        break;
     }
     QMessageBox caja(icono, tituloCaja.isEmpty() ? titulo() : tituloCaja, texto, botones,
                      ventanaActiva());

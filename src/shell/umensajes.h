@@ -3,6 +3,7 @@
 // countdown notice, message boxes, questions, file dialogs and opening a file
 // with the system's application. Tests install their own implementation.
 
+#include <QObject>
 #include <QString>
 
 class QWidget;
@@ -17,7 +18,8 @@ struct Caja {
     Icono icono;
     Botones botones;
 };
-namespace Cajas {
+namespace Cajas
+{
 inline constexpr Caja aviso{Icono::Ninguno, Botones::Ok}; // the countdown's "OK (10)"
 inline constexpr Caja informa{Icono::Informacion, Botones::Ok};
 inline constexpr Caja error{Icono::Critico, Botones::Ok};
@@ -25,7 +27,8 @@ inline constexpr Caja confirma{Icono::Informacion, Botones::OkCancelar};
 inline constexpr Caja pregunta{Icono::Pregunta, Botones::SiNo};
 } // namespace Cajas
 
-class Mensajes {
+class Mensajes
+{
 public:
     virtual ~Mensajes() = default;
 
@@ -58,7 +61,8 @@ Mensajes &mensajes();
 void instalaMensajes(Mensajes *m);
 
 // Shown by the application: Qt dialogs parented to the active window.
-class MensajesQt : public Mensajes {
+class MensajesQt : public Mensajes
+{
 public:
     void aviso(const QString &texto, const QString &titulo, int intervaloMs) override;
     void informa(const QString &texto) override;
@@ -82,10 +86,22 @@ template <typename F> void protege(F &&cuerpo);
 void muestraError(const std::exception &e);
 void muestraErrorDesconocido();
 
+// Connects a signal to a handler of the window that runs under the general
+// error handling.
+template <typename Emisor, typename Senal, typename Ventana, typename R>
+QMetaObject::Connection conecta(const Emisor *emisor, Senal senal, Ventana *ventana,
+                                R (Ventana::*manejador)())
+{
+    return QObject::connect(emisor, senal, ventana, [ventana, manejador] {
+        protege([ventana, manejador] { (ventana->*manejador)(); });
+    });
+}
+
 // Watches the building of a window: when the general error handling showed
 // an error while it lived, the window is half-built (its lists were not
 // filled) and must not be opened.
-class CreacionVentana {
+class CreacionVentana
+{
 public:
     CreacionVentana();
     bool fallo() const;

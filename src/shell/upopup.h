@@ -9,7 +9,8 @@ class QLabel;
 class QToolButton;
 class QTimer;
 
-class TPopupNotifier : public QFrame {
+class TPopupNotifier : public QFrame
+{
     Q_OBJECT
 public:
     explicit TPopupNotifier(QWidget *parent = nullptr);

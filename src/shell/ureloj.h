@@ -3,7 +3,8 @@
 
 #include <QWidget>
 
-class TDTAnalogClock : public QWidget {
+class TDTAnalogClock : public QWidget
+{
     Q_OBJECT
 public:
     explicit TDTAnalogClock(QWidget *parent = nullptr);

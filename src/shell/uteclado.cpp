@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
-class FiltroEnter : public QObject {
+class FiltroEnter : public QObject
+{
 public:
     FiltroEnter(std::function<void()> avanza, QObject *parent)
         : QObject(parent), m_avanza(std::move(avanza))

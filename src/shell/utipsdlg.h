@@ -9,7 +9,8 @@ class QPushButton;
 class QTimer;
 class QFrame;
 
-class TFrmTipsDlg : public QDialog {
+class TFrmTipsDlg : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFrmTipsDlg(QWidget *parent = nullptr);

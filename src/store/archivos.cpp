@@ -557,9 +557,9 @@ void Archivos::escribe(const QString &ruta, const QByteArray &datos)
 {
     Escritura e(ruta);
     if (!e.abre())
-        throw ErrorBD(QStringLiteral("No se pudo crear el archivo \"%1\": %2")
-                          .arg(mostrada(ruta), e.error()));
+        throw ErrorBD::archivo(QStringLiteral("No se pudo crear el archivo \"%1\": %2")
+                                   .arg(mostrada(ruta), e.error()));
     if (!e.escribe(datos) || !e.confirma())
-        throw ErrorBD(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
-                          .arg(mostrada(ruta), e.error()));
+        throw ErrorBD::archivo(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
+                                   .arg(mostrada(ruta), e.error()));
 }

@@ -8,7 +8,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
-namespace {
+namespace
+{
 
 enum class Regla {
     Texto,   // at most "ancho" characters
@@ -165,10 +166,10 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
     const QString nombre = QDir::toNativeSeparators(archivoCsv);
     QFile f(archivoCsv);
     if (!f.open(QIODevice::ReadOnly))
-        throw ErrorBD(QStringLiteral("No se pudo leer el catálogo \"%1\".").arg(nombre));
+        throw ErrorBD::archivo(QStringLiteral("No se pudo leer el catálogo \"%1\".").arg(nombre));
     QList<LectorCsv::Registro> registros = LectorCsv::lee(f.readAll(), nombre);
     if (registros.isEmpty())
-        throw ErrorBD(QStringLiteral("El catálogo \"%1\" está vacío.").arg(nombre));
+        throw ErrorBD::formato(QStringLiteral("El catálogo \"%1\" está vacío.").arg(nombre));
 
     const QList<Columna> &esperadas = columnasDe(tabla);
     const LectorCsv::Registro encabezado = registros.takeFirst();
@@ -183,31 +184,33 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
             if (n.compare(QLatin1String(e.nombre), Qt::CaseInsensitive) == 0)
                 c = &e;
         if (!c)
-            throw ErrorBD(QStringLiteral("Catálogo \"%1\", línea %2: la columna \"%3\" no es de la "
-                                         "tabla %4.")
-                              .arg(nombre)
-                              .arg(encabezado.linea)
-                              .arg(recortaParaMensaje(n), tabla));
+            throw ErrorBD::formato(
+                QStringLiteral("Catálogo \"%1\", línea %2: la columna \"%3\" no es de la "
+                               "tabla %4.")
+                    .arg(nombre)
+                    .arg(encabezado.linea)
+                    .arg(recortaParaMensaje(n), tabla));
         if (reglas.contains(c))
-            throw ErrorBD(QStringLiteral("Catálogo \"%1\", línea %2: la columna \"%3\" está "
-                                         "repetida.")
-                              .arg(nombre)
-                              .arg(encabezado.linea)
-                              .arg(n));
+            throw ErrorBD::formato(
+                QStringLiteral("Catálogo \"%1\", línea %2: la columna \"%3\" está "
+                               "repetida.")
+                    .arg(nombre)
+                    .arg(encabezado.linea)
+                    .arg(n));
         reglas << c;
         r.columnas << QLatin1String(c->nombre);
         comoEnArchivo << n;
     }
     for (const Columna &e : esperadas)
         if (e.requerida && !r.columnas.contains(QLatin1String(e.nombre)))
-            throw ErrorBD(QStringLiteral("Catálogo \"%1\": falta la columna \"%2\" en el "
-                                         "encabezado.")
-                              .arg(nombre, QString::fromLatin1(e.nombre).toLower()));
+            throw ErrorBD::formato(QStringLiteral("Catálogo \"%1\": falta la columna \"%2\" en el "
+                                                  "encabezado.")
+                                       .arg(nombre, QString::fromLatin1(e.nombre).toLower()));
 
     // A catalogue with no rows would leave every list of the windows empty.
     if (registros.isEmpty())
-        throw ErrorBD(QStringLiteral("El catálogo \"%1\" no tiene filas, solo el encabezado.")
-                          .arg(nombre));
+        throw ErrorBD::formato(
+            QStringLiteral("El catálogo \"%1\" no tiene filas, solo el encabezado.").arg(nombre));
 
     struct Vista {
         int columna;
@@ -224,22 +227,23 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     for (const LectorCsv::Registro &reg : std::as_const(registros)) {
         if (reg.campos.size() != reglas.size())
-            throw ErrorBD(QStringLiteral("Catálogo \"%1\", línea %2: se esperaban %3 campos y hay "
-                                         "%4.")
-                              .arg(nombre)
-                              .arg(reg.linea)
-                              .arg(reglas.size())
-                              .arg(reg.campos.size()));
+            throw ErrorBD::formato(
+                QStringLiteral("Catálogo \"%1\", línea %2: se esperaban %3 campos y hay "
+                               "%4.")
+                    .arg(nombre)
+                    .arg(reg.linea)
+                    .arg(reglas.size())
+                    .arg(reg.campos.size()));
         QStringList fila;
         fila.reserve(reglas.size());
         for (int i = 0; i < reglas.size(); ++i) {
             utf8.resetState();
             const QString v = utf8.decode(reg.campos.at(i));
             if (utf8.hasError())
-                throw ErrorBD(enLinea(nombre, reg.linea, comoEnArchivo.at(i), v,
-                                      QStringLiteral("no es texto UTF-8 válido")));
+                throw ErrorBD::formato(enLinea(nombre, reg.linea, comoEnArchivo.at(i), v,
+                                               QStringLiteral("no es texto UTF-8 válido")));
             if (const QString motivo = revisa(*reglas.at(i), v); !motivo.isEmpty())
-                throw ErrorBD(enLinea(nombre, reg.linea, comoEnArchivo.at(i), v, motivo));
+                throw ErrorBD::formato(enLinea(nombre, reg.linea, comoEnArchivo.at(i), v, motivo));
             fila << v;
         }
         for (Vista &u : unicas) {
@@ -250,7 +254,7 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
                                : clave(fila.at(u.dentroDe)) + QChar(0) + clave(fila.at(u.columna));
             const auto previa = u.vistos.constFind(llave);
             if (previa != u.vistos.cend())
-                throw ErrorBD(enLinea(
+                throw ErrorBD::formato(enLinea(
                     nombre, reg.linea, comoEnArchivo.at(u.columna), fila.at(u.columna),
                     u.dentroDe < 0
                         ? QStringLiteral("está repetido (ya está en la línea %1)").arg(*previa)

@@ -7,11 +7,12 @@
 #include <QString>
 #include <QStringList>
 
-namespace CatalogoCsv {
+namespace CatalogoCsv
+{
 
 struct Catalogo {
-    QString tabla;           // CATJUR, CATMESES or CATCLUES
-    QStringList columnas;    // the table's names of the header's columns, in its order
+    QString tabla;        // CATJUR, CATMESES or CATCLUES
+    QStringList columnas; // the table's names of the header's columns, in its order
     QList<QStringList> filas;
 };
 

@@ -20,12 +20,14 @@ QString Consultas::ListaMeses()
 
 QString Consultas::ClaveJurisdiccion()
 {
-    return QStringLiteral("SELECT jurisdiccion, catalog_key FROM CatJur where jurisdiccion = :paramtmp");
+    return QStringLiteral(
+        "SELECT jurisdiccion, catalog_key FROM CatJur where jurisdiccion = :paramtmp");
 }
 
 QString Consultas::ClaveMes()
 {
-    return QStringLiteral("SELECT DESCRIPCIONMES, IDMES FROM CATMESES where DESCRIPCIONMES = :paramtmp");
+    return QStringLiteral(
+        "SELECT DESCRIPCIONMES, IDMES FROM CATMESES where DESCRIPCIONMES = :paramtmp");
 }
 
 static QString patronPrefijo()
@@ -75,12 +77,11 @@ QString Consultas::DatosUnidadReporte()
 
 QString Consultas::ClavesUnidad()
 {
-    return QStringLiteral(
-        "select clues, clavedelajurisdiccion, clavedelmunicipio from catclues where clues = :clues");
+    return QStringLiteral("select clues, clavedelajurisdiccion, clavedelmunicipio from catclues "
+                          "where clues = :clues");
 }
 
-TMDcat::TMDcat(QObject *parent)
-    : QObject(parent), ZQtmp(DMcx->Zcx()), ZQBuscaClues(DMcx->Zcx())
+TMDcat::TMDcat(QObject *parent) : QObject(parent), ZQtmp(DMcx->Zcx()), ZQBuscaClues(DMcx->Zcx())
 {
     ZQtmp.setForwardOnly(true);
     ZQBuscaClues.setForwardOnly(true);
@@ -128,4 +129,30 @@ QSqlRecord TMDcat::datosUnidad(const QString &sentencia, const QString &clues)
         r = ZQBuscaClues.record();
     Sql::cierra(ZQBuscaClues);
     return r;
+}
+
+QString TMDcat::claveMes(const QString &nombreMes)
+{
+    return buscaCampo(Consultas::ClaveMes(), nombreMes, QStringLiteral("IDMES")).left(2);
+}
+
+QString TMDcat::claveJurisdiccion(const QString &jurisdiccion)
+{
+    return buscaCampo(Consultas::ClaveJurisdiccion(), jurisdiccion, QStringLiteral("catalog_key"))
+        .left(2);
+}
+
+UnidadCatalogo TMDcat::unidad(const QString &clues)
+{
+    const QSqlRecord r = datosUnidad(Consultas::DatosUnidad(), clues);
+    UnidadCatalogo u;
+    if (r.isEmpty())
+        return u;
+    u.existe = true;
+    u.nombre = r.value(QStringLiteral("nombredelaunidad")).toString();
+    u.municipio = r.value(QStringLiteral("nombredelmunicipio")).toString();
+    u.tipologia = r.value(QStringLiteral("nombredetipologia")).toString();
+    u.js = r.value(QStringLiteral("clavedelajurisdiccion")).toString().left(2);
+    u.mpo = r.value(QStringLiteral("clavedelmunicipio")).toString().left(3);
+    return u;
 }

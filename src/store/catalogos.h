@@ -1,6 +1,7 @@
 #pragma once
-// Catalogue module: the named lookups shared by the windows and the
-// scratch queries they run on.
+// Catalogue module: the named lookups shared by the windows and the console,
+// the scratch queries they run on, and the keys resolved from the names the
+// lists show.
 
 #include <QObject>
 #include <QSqlQuery>
@@ -9,7 +10,8 @@
 #include <QStringList>
 
 // Statement texts of the named catalogue lookups, used as they stand.
-namespace Consultas {
+namespace Consultas
+{
 QString ListaJurisdicciones();
 QString ListaMeses();
 QString ClaveJurisdiccion();
@@ -22,7 +24,18 @@ QString DatosUnidadReporte();
 QString ClavesUnidad();
 } // namespace Consultas
 
-class TMDcat : public QObject {
+// A unit of the catalogue, as the windows show it and the rows key it.
+struct UnidadCatalogo {
+    bool existe = false; // false when the CLUES is not (or no longer) in the catalogue
+    QString nombre;      // nombredelaunidad
+    QString municipio;   // nombredelmunicipio
+    QString tipologia;   // nombredetipologia
+    QString js;          // clavedelajurisdiccion, 2 characters at most
+    QString mpo;         // clavedelmunicipio, 3 characters at most
+};
+
+class TMDcat : public QObject
+{
     Q_OBJECT
 public:
     explicit TMDcat(QObject *parent = nullptr);
@@ -39,6 +52,14 @@ public:
     bool existeRegistro(const QString &sentencia, const QString &valor);
     // Row of a unit-details lookup with :clues bound; empty record when none.
     QSqlRecord datosUnidad(const QString &sentencia, const QString &clues);
+
+    // Key lookups by the names the lists show; "" when the name is not there.
+    // Month key (idmes), 2 characters at most.
+    QString claveMes(const QString &nombreMes);
+    // Jurisdiction key (catalog_key), 2 characters at most.
+    QString claveJurisdiccion(const QString &jurisdiccion);
+    // Name, municipality, type and keys of a unit.
+    UnidadCatalogo unidad(const QString &clues);
 };
 
 extern TMDcat *MDcat;

@@ -11,8 +11,8 @@ const QString TDMcx::kConexion = QStringLiteral("virko");
 
 TDMcx *DMcx = nullptr;
 
-QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ruta,
-                                QString *error, const QString &host, QString *causa)
+QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ruta, QString *error,
+                                const QString &host, QString *causa)
 {
     const auto falla = [&](const QString &texto, const QString &motivo) {
         if (error)

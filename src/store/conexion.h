@@ -6,7 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
-class TDMcx : public QObject {
+class TDMcx : public QObject
+{
     Q_OBJECT
 public:
     static const QString kConexion; // name of the main Qt SQL connection

@@ -9,7 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace {
+namespace
+{
 QString &ruta()
 {
     static QString r;
@@ -43,18 +44,33 @@ void fijaRutaAplicacion(const QString &carpeta)
     ruta() = r;
 }
 
-QString Rutas::datos() { return RutaAplicacion() + QStringLiteral("Datos/"); }
-QString Rutas::envios() { return RutaAplicacion() + QStringLiteral("Envios/"); }
-QString Rutas::fbdb() { return RutaAplicacion() + QStringLiteral("Fbdb/"); }
-QString Rutas::baseDatos() { return datos() + QStringLiteral("VIRKO24.FDB"); }
-QString Rutas::configuracion() { return RutaAplicacion() + QStringLiteral("virko.ini"); }
+QString Rutas::datos()
+{
+    return RutaAplicacion() + QStringLiteral("Datos/");
+}
+QString Rutas::envios()
+{
+    return RutaAplicacion() + QStringLiteral("Envios/");
+}
+QString Rutas::fbdb()
+{
+    return RutaAplicacion() + QStringLiteral("Fbdb/");
+}
+QString Rutas::baseDatos()
+{
+    return datos() + QStringLiteral("VIRKO24.FDB");
+}
+QString Rutas::configuracion()
+{
+    return RutaAplicacion() + QStringLiteral("virko.ini");
+}
 
 QString Rutas::aseguraEnvios()
 {
     const QString carpeta = envios();
     if (!QDir().mkpath(carpeta))
-        throw ErrorBD(QStringLiteral("No se pudo crear la carpeta \"%1\".")
-                          .arg(QDir::toNativeSeparators(carpeta)));
+        throw ErrorBD::archivo(QStringLiteral("No se pudo crear la carpeta \"%1\".")
+                                   .arg(QDir::toNativeSeparators(carpeta)));
     return carpeta;
 }
 
@@ -71,7 +87,9 @@ QString Configuracion::claveEntidad()
 
 QString Configuracion::prefijoClues()
 {
-    return valor(kInstalacion, QStringLiteral("PrefijoClues"), QStringLiteral("GR")).trimmed().toUpper();
+    return valor(kInstalacion, QStringLiteral("PrefijoClues"), QStringLiteral("GR"))
+        .trimmed()
+        .toUpper();
 }
 
 QString Configuracion::validaInstalacion()

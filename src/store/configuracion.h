@@ -10,17 +10,19 @@
 QString RutaAplicacion();
 void fijaRutaAplicacion(const QString &carpeta);
 
-namespace Rutas {
-QString datos();          // RutaAplicacion + "Datos/"
-QString envios();         // RutaAplicacion + "Envios/"
-QString fbdb();           // RutaAplicacion + "Fbdb/"
-QString baseDatos();      // RutaAplicacion + "Datos/VIRKO24.FDB"
-QString configuracion();  // RutaAplicacion + "virko.ini"
+namespace Rutas
+{
+QString datos();         // RutaAplicacion + "Datos/"
+QString envios();        // RutaAplicacion + "Envios/"
+QString fbdb();          // RutaAplicacion + "Fbdb/"
+QString baseDatos();     // RutaAplicacion + "Datos/VIRKO24.FDB"
+QString configuracion(); // RutaAplicacion + "virko.ini"
 // Creates "Envios" when it is missing; throws ErrorBD when it can't.
 QString aseguraEnvios();
 } // namespace Rutas
 
-namespace Configuracion {
+namespace Configuracion
+{
 
 struct Credenciales {
     QString usuario;
@@ -35,8 +37,8 @@ struct Credenciales {
 Credenciales credenciales();
 
 // Installation constants put into catalogue statements.
-QString claveEntidad();  // two digits
-QString prefijoClues();  // two letters, upper case
+QString claveEntidad(); // two digits
+QString prefijoClues(); // two letters, upper case
 
 // Empty when the settings file can be read and both constants are well
 // formed; otherwise the Spanish message that explains what is wrong.

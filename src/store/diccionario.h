@@ -8,26 +8,27 @@
 #include <QString>
 #include <QStringList>
 
-namespace Diccionario {
+namespace Diccionario
+{
 
 struct VariableBiologico {
-    int fila = 0;      // grid row and position in the set, 1..229
+    int fila = 0; // grid row and position in the set, 1..229
     QString codigo;
-    QString etiqueta;  // shown as is; not unique (the code tells rows apart)
+    QString etiqueta; // shown as is; not unique (the code tells rows apart)
     QString vacuna;
 };
 
 struct VariableInfluenza {
-    int posicion = 0;  // 1..46
+    int posicion = 0; // 1..46
     QString codigo;
-    int pagina = 0;    // index into paginasInfluenza()
-    QString renglon;   // dose or risk group; "\n" marks a two-line caption
-    QString columna;   // age band or group
+    int pagina = 0;  // index into paginasInfluenza()
+    QString renglon; // dose or risk group; "\n" marks a two-line caption
+    QString columna; // age band or group
 };
 
 struct PaginaInfluenza {
-    QString nombre;      // tab caption
-    QString encabezado;  // heading shown on the page
+    QString nombre;     // tab caption
+    QString encabezado; // heading shown on the page
 };
 
 enum class Conjunto { Biologicos, Influenza, Transferencia };
@@ -47,11 +48,11 @@ const VariableInfluenza *buscaInfluenza(const QString &codigo);
 int posicion(Conjunto conjunto, const QString &codigo);
 
 // Column lists of the data tables, all derived from the sets above.
-const QStringList &columnasClave();          // ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO
-const QStringList &columnasBitacora();       // MODIFICADO, FECMOD
+const QStringList &columnasClave();             // ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO
+const QStringList &columnasBitacora();          // MODIFICADO, FECMOD
 const QStringList &columnasFisicasBiologicos(); // 261, physical order of TBL_BIOLOGICOS
-const QStringList &columnasCaptura();        // 237: keys, the 229 counts, bookkeeping
-const QStringList &columnasTransferencia();  // 238: keys, the 230 transfer counts, bookkeeping
-const QStringList &columnasInfluenza();      // 54: keys, the 46 counts, bookkeeping
+const QStringList &columnasCaptura();           // 237: keys, the 229 counts, bookkeeping
+const QStringList &columnasTransferencia();     // 238: keys, the 230 transfer counts, bookkeeping
+const QStringList &columnasInfluenza();         // 54: keys, the 46 counts, bookkeeping
 
 } // namespace Diccionario

@@ -2,7 +2,8 @@
 
 #include <QDir>
 
-namespace {
+namespace
+{
 // Status numbers of Firebird (iberror.h).
 constexpr qint64 kYaAbierta = 335545107;       // isc_already_opened
 constexpr qint64 kTransliteracion = 335544565; // isc_transliteration_failed
@@ -11,6 +12,20 @@ constexpr qint64 kTransliteracion = 335544565; // isc_transliteration_failed
 ErrorBD::ErrorBD(const QString &mensaje, int sqlcode, const QList<qint64> &gds)
     : std::runtime_error(mensaje.toStdString()), m_mensaje(mensaje), m_sqlcode(sqlcode), m_gds(gds)
 {
+}
+
+ErrorBD ErrorBD::archivo(const QString &mensaje)
+{
+    ErrorBD e(mensaje);
+    e.m_clase = Clase::Archivo;
+    return e;
+}
+
+ErrorBD ErrorBD::formato(const QString &mensaje)
+{
+    ErrorBD e(mensaje);
+    e.m_clase = Clase::Formato;
+    return e;
 }
 
 static QString textoDe(const QSqlError &error, const QString &contexto)

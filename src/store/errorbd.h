@@ -1,14 +1,17 @@
 #pragma once
-// One exception type for the core: it carries the database's (or the file
-// layer's) message and, for database errors, Firebird's SQLCODE and, when
-// they are known, its status numbers (GDS codes).
+// One exception type for the core. It carries a Spanish message and its
+// class: a database error (with Firebird's SQLCODE and, when they are known,
+// its status numbers, the GDS codes), a file that can't be read or written,
+// or content whose format is wrong (a catalogue or import file, a value that
+// would break an output file).
 
 #include <QList>
 #include <QSqlError>
 #include <QString>
 #include <stdexcept>
 
-class ErrorBD : public std::runtime_error {
+class ErrorBD : public std::runtime_error
+{
 public:
     enum class Tipo {
         General,
@@ -19,10 +22,18 @@ public:
         Transliteracion // the path can't be converted to the system's character set
     };
 
+    // What kind of failure it is; Tipo below tells database errors apart.
+    enum class Clase { BaseDeDatos, Archivo, Formato };
+
     explicit ErrorBD(const QString &mensaje, int sqlcode = 0, const QList<qint64> &gds = {});
     explicit ErrorBD(const QSqlError &error, const QString &contexto = {});
 
+    // A file that can't be read or written; content in a wrong format.
+    static ErrorBD archivo(const QString &mensaje);
+    static ErrorBD formato(const QString &mensaje);
+
     const QString &mensaje() const { return m_mensaje; }
+    Clase clase() const { return m_clase; }
     int sqlcode() const { return m_sqlcode; }
     const QList<qint64> &gds() const { return m_gds; }
     Tipo tipo() const { return clasifica(m_sqlcode, m_gds); }
@@ -40,6 +51,7 @@ private:
     QString m_mensaje;
     int m_sqlcode = 0;
     QList<qint64> m_gds;
+    Clase m_clase = Clase::BaseDeDatos;
 };
 
 // A value from outside (a setting, a catalogue field) echoed in a message is

@@ -1,15 +1,17 @@
 #include "store/esquema.h"
 
 #include "store/catalogocsv.h"
-#include "store/configuracion.h"
 #include "store/conexion.h"
-#include "store/diccionario.h"
+#include "store/configuracion.h"
 #include "store/errorbd.h"
 #include "store/firebird.h"
+#include "store/tabla.h"
+#include "store/transaccion.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,37 +27,33 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
-QString tablaDatos(const QString &nombre, const QStringList &conteos, const QStringList &extra)
+QString Esquema::creaTabla(const Tabla &tabla)
 {
-    QStringList cols = {
-        QStringLiteral("ID_UNIDAD VARCHAR(20) NOT NULL"), QStringLiteral("CLUES VARCHAR(11)"),
-        QStringLiteral("JS VARCHAR(2)"),                  QStringLiteral("MPO VARCHAR(3)"),
-        QStringLiteral("MES VARCHAR(2)"),                 QStringLiteral("ANNIO VARCHAR(4)"),
+    static const QHash<QString, QString> tipos = {
+        {QStringLiteral("ID_UNIDAD"), QStringLiteral("VARCHAR(20) NOT NULL")},
+        {QStringLiteral("CLUES"), QStringLiteral("VARCHAR(11)")},
+        {QStringLiteral("JS"), QStringLiteral("VARCHAR(2)")},
+        {QStringLiteral("MPO"), QStringLiteral("VARCHAR(3)")},
+        {QStringLiteral("MES"), QStringLiteral("VARCHAR(2)")},
+        {QStringLiteral("ANNIO"), QStringLiteral("VARCHAR(4)")},
+        {QStringLiteral("MODIFICADO"), QStringLiteral("CHAR(1)")},
+        {QStringLiteral("FECMOD"), QStringLiteral("TIMESTAMP DEFAULT CURRENT_TIMESTAMP")},
     };
-    for (const QString &c : conteos + extra)
-        cols << c + QStringLiteral(" VARCHAR(10) DEFAULT 0");
-    cols << QStringLiteral("MODIFICADO CHAR(1)")
-         << QStringLiteral("FECMOD TIMESTAMP DEFAULT CURRENT_TIMESTAMP")
-         << QStringLiteral("CONSTRAINT PK_%1 PRIMARY KEY (ID_UNIDAD)").arg(nombre);
-    return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(nombre, cols.join(QStringLiteral(",\n  ")));
+    QStringList cols;
+    for (const QString &c : tabla.columnas())
+        cols << c + QLatin1Char(' ') + tipos.value(c, QStringLiteral("VARCHAR(10) DEFAULT 0"));
+    if (tabla.llavePrimaria())
+        cols << QStringLiteral("CONSTRAINT PK_%1 PRIMARY KEY (%2)")
+                    .arg(tabla.nombre(), Tabla::llave());
+    return QStringLiteral("CREATE TABLE %1 (\n  %2\n)")
+        .arg(tabla.nombre(), cols.join(QStringLiteral(",\n  ")));
 }
-
-} // namespace
 
 QStringList Esquema::sentencias()
 {
-    using namespace Diccionario;
-    // The counts of TBL_BIOLOGICOS in physical order: the 229 capture counts,
-    // then the transfer-only ones.
-    const QStringList &fisicas = columnasFisicasBiologicos();
-    const QStringList conteosBio = fisicas.mid(columnasClave().size(),
-                                               fisicas.size() - columnasClave().size() -
-                                                   columnasBitacora().size());
     return {
-        tablaDatos(QStringLiteral("TBL_BIOLOGICOS"), conteosBio, {}),
-        tablaDatos(QStringLiteral("TBL_INFLUENZA"), codigos(Conjunto::Influenza), {}),
+        creaTabla(Tabla::biologicos()),
+        creaTabla(Tabla::influenza()),
         QStringLiteral("CREATE INDEX IX_BIO_JS ON TBL_BIOLOGICOS (JS)"),
         QStringLiteral("CREATE INDEX IX_BIO_CLUES ON TBL_BIOLOGICOS (CLUES)"),
         QStringLiteral("CREATE INDEX IX_INF_JS ON TBL_INFLUENZA (JS)"),
@@ -108,7 +106,8 @@ int Esquema::cargaCatalogo(QSqlDatabase db, const CatalogoCsv::Catalogo &catalog
     return n;
 }
 
-namespace {
+namespace
+{
 
 // ".VIRKO24.FDB.<random>.tmp" beside the target: the file is built under
 // this name and only gets the target's name once it is complete.
@@ -206,8 +205,8 @@ Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaC
                           .arg(QDir::toNativeSeparators(destino.absolutePath())));
     borraTemporalesViejos(ruta);
     const QString temporal = destino.absoluteDir().filePath(
-        prefijoTemporal(ruta) +
-        QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp"));
+        prefijoTemporal(ruta) + QString::number(QRandomGenerator::global()->generate64(), 36) +
+        QStringLiteral(".tmp"));
     const QString nombre = QStringLiteral("construye-") + QUuid::createUuid().toString();
     Resumen r;
     try {
@@ -221,14 +220,14 @@ Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaC
             for (const QString &s : sentencias())
                 if (!q.exec(s))
                     throw ErrorBD(q.lastError());
-            // The catalogue rows go in together, or not at all.
-            if (!db.transaction())
-                throw ErrorBD(db.lastError());
-            r.jurisdicciones = cargaCatalogo(db, jur);
-            r.meses = cargaCatalogo(db, meses);
-            r.unidades = cargaCatalogo(db, clues);
-            if (!db.commit())
-                throw ErrorBD(db.lastError());
+            {
+                // The catalogue rows go in together, or not at all.
+                Transaccion t(db);
+                r.jurisdicciones = cargaCatalogo(db, jur);
+                r.meses = cargaCatalogo(db, meses);
+                r.unidades = cargaCatalogo(db, clues);
+                t.confirma();
+            }
             db.close();
         }
         QSqlDatabase::removeDatabase(nombre);
@@ -236,10 +235,8 @@ Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaC
     } catch (...) {
         {
             QSqlDatabase db = QSqlDatabase::database(nombre, false);
-            if (db.isOpen()) {
-                db.rollback();
-                db.close();
-            }
+            if (db.isOpen())
+                db.close(); // the guard has rolled back what was loaded
         }
         QSqlDatabase::removeDatabase(nombre);
         QFile::remove(temporal);

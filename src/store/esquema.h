@@ -4,14 +4,22 @@
 // loaded from CSV files (catjur.csv, catmeses.csv, catclues.csv).
 
 #include "store/catalogocsv.h"
+#include "store/tabla.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
-namespace Esquema {
+namespace Esquema
+{
 
-// CREATE statements of every table and index, in order.
+// CREATE TABLE of a unit-month table as its description gives it: the keys,
+// VARCHAR(10) DEFAULT 0 counts, MODIFICADO and FECMOD, and the primary key
+// when the table has one.
+QString creaTabla(const Tabla &tabla);
+
+// CREATE statements of every table and index of the application's database,
+// in order.
 QStringList sentencias();
 
 // Inserts the rows of a checked catalogue file. Returns the number of rows

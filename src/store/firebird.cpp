@@ -1,6 +1,7 @@
 #include "store/firebird.h"
 
 #include "store/configuracion.h"
+#include "store/sql.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,7 +21,8 @@
 #include <unistd.h>
 #endif
 
-namespace {
+namespace
+{
 
 QString &local()
 {
@@ -79,7 +81,8 @@ QString sinCrear(const QString &carpeta, int numero)
 // write, or a sticky one such as /tmp. "" when that holds.
 QString revisaPadre(const QString &carpeta)
 {
-    struct stat st {};
+    struct stat st {
+    };
     const QByteArray padre = QFile::encodeName(QFileInfo(carpeta).absolutePath());
     if (stat(padre.constData(), &st) != 0)
         return sinCrear(carpeta, errno);
@@ -90,14 +93,16 @@ QString revisaPadre(const QString &carpeta)
     if ((st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & 022) == 0)
         return {};
     return rechazoBloqueos(
-        carpeta, QStringLiteral("está dentro de una carpeta donde otros usuarios pueden reemplazarla"));
+        carpeta,
+        QStringLiteral("está dentro de una carpeta donde otros usuarios pueden reemplazarla"));
 }
 
 // $XDG_RUNTIME_DIR is private to its user by definition; one carried over
 // from another user (sudo, su) is not, and is not used.
 bool sesionPropia(const QString &carpeta)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return QDir::isAbsolutePath(carpeta) &&
            stat(QFile::encodeName(carpeta).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
            st.st_uid == geteuid() && (st.st_mode & 077) == 0;
@@ -171,7 +176,8 @@ struct Cliente {
         if (!biblioteca.load())
             throw ErrorBD(QStringLiteral("No se encontró la biblioteca cliente de Firebird: %1")
                               .arg(biblioteca.errorString()));
-        ejecuta = reinterpret_cast<ExecuteImmediate>(biblioteca.resolve("isc_dsql_execute_immediate"));
+        ejecuta =
+            reinterpret_cast<ExecuteImmediate>(biblioteca.resolve("isc_dsql_execute_immediate"));
         une = reinterpret_cast<Attach>(biblioteca.resolve("isc_attach_database"));
         separa = reinterpret_cast<Detach>(biblioteca.resolve("isc_detach_database"));
         interpreta = reinterpret_cast<Interpreta>(biblioteca.resolve("fb_interpret"));
@@ -203,13 +209,6 @@ struct Cliente {
         return ErrorBD(contexto + texto, static_cast<int>(sqlcode(estado)), gds);
     }
 };
-
-QString comillas(const QString &texto)
-{
-    QString r = texto;
-    r.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + r + QLatin1Char('\'');
-}
 
 void agrega(QByteArray &dpb, char clave, const QByteArray &valor)
 {
@@ -246,7 +245,8 @@ QString Firebird::revisaCarpetaBloqueos(const QString &carpeta)
     const bool creada = mkdir(ruta.constData(), 0700) == 0;
     if (!creada && errno != EEXIST)
         return sinCrear(carpeta, errno);
-    struct stat st {};
+    struct stat st {
+    };
     if (lstat(ruta.constData(), &st) != 0)
         return sinCrear(carpeta, errno);
     if (S_ISLNK(st.st_mode))
@@ -302,15 +302,16 @@ void Firebird::creaArchivo(const QString &ruta, const QString &usuario, const QS
     const QByteArray sentencia =
         QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE 8192 "
                        "DEFAULT CHARACTER SET UTF8")
-            .arg(comillas(QDir::toNativeSeparators(ruta)), comillas(usuario), comillas(contrasena))
+            .arg(Sql::cita(QDir::toNativeSeparators(ruta)), Sql::cita(usuario),
+                 Sql::cita(contrasena))
             .toUtf8();
     ISC_STATUS_ARRAY estado = {};
     isc_db_handle bd = 0;
     isc_tr_handle tr = 0;
     if (cliente.ejecuta(estado, &bd, &tr, 0, sentencia.constData(), SQL_DIALECT_V6, nullptr)) {
-        const ErrorBD e = cliente.error(
-            estado, QStringLiteral("No se pudo crear la base de datos \"%1\": ")
-                        .arg(QDir::toNativeSeparators(ruta)));
+        const ErrorBD e =
+            cliente.error(estado, QStringLiteral("No se pudo crear la base de datos \"%1\": ")
+                                      .arg(QDir::toNativeSeparators(ruta)));
         const QString causa = e.causa(ruta);
         throw ErrorBD(causa.isEmpty() ? e.mensaje() : causa, e.sqlcode(), e.gds());
     }

@@ -6,7 +6,8 @@
 
 #include <QString>
 
-namespace Firebird {
+namespace Firebird
+{
 
 // Prepares the embedded engine once per process: a lock folder of this user
 // (Firebird's default one is root-only) unless FIREBIRD_LOCK is set, a UTF-8

@@ -7,7 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace {
+namespace
+{
 
 // A settings file is a few hundred bytes; anything this large is not one.
 constexpr qint64 kTamanoMaximo = 1024 * 1024;
@@ -19,10 +20,10 @@ QString nombre(const QString &ruta)
 
 [[noreturn]] void noSe(ArchivoIni::Para para, const QString &ruta, const QString &motivo)
 {
-    throw ErrorBD(QStringLiteral("No se pudo %1 el archivo de configuración \"%2\": %3.")
-                      .arg(para == ArchivoIni::Para::Leer ? QStringLiteral("leer")
-                                                          : QStringLiteral("escribir"),
-                           nombre(ruta), motivo));
+    throw ErrorBD::archivo(QStringLiteral("No se pudo %1 el archivo de configuración \"%2\": %3.")
+                               .arg(para == ArchivoIni::Para::Leer ? QStringLiteral("leer")
+                                                                   : QStringLiteral("escribir"),
+                                    nombre(ruta), motivo));
 }
 
 bool esBlanco(char c)
@@ -95,12 +96,14 @@ ArchivoIni ArchivoIni::lee(const QString &ruta, Para para)
     if (!info.isFile())
         noSe(para, ruta, QStringLiteral("no es un archivo común"));
     if (info.size() > kTamanoMaximo)
-        noSe(para, ruta, QStringLiteral("es demasiado grande para ser un archivo de configuración"));
+        noSe(para, ruta,
+             QStringLiteral("es demasiado grande para ser un archivo de configuración"));
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly))
-        noSe(para, ruta, f.error() == QFileDevice::OpenError && !info.isReadable()
-                          ? QStringLiteral("no hay permiso para leerlo")
-                          : f.errorString());
+        noSe(para, ruta,
+             f.error() == QFileDevice::OpenError && !info.isReadable()
+                 ? QStringLiteral("no hay permiso para leerlo")
+                 : f.errorString());
     const QByteArray todo = f.read(kTamanoMaximo + 1);
     if (f.error() != QFileDevice::NoError)
         noSe(para, ruta, f.errorString());
@@ -114,7 +117,8 @@ ArchivoIni ArchivoIni::lee(const QString &ruta, Para para)
     // New lines follow the file's own line ends.
     for (const QByteArray &l : std::as_const(r.m_lineas))
         if (l.endsWith('\n')) {
-            r.m_finDeLinea = l.endsWith("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+            r.m_finDeLinea =
+                l.endsWith("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
             break;
         }
     return r;
@@ -145,8 +149,8 @@ std::optional<QString> ArchivoIni::valor(const QString &seccion, const QString &
 void ArchivoIni::fija(const QString &seccion, const QString &clave, const QString &valor)
 {
     if (valor.contains(QLatin1Char('\n')) || valor.contains(QLatin1Char('\r')))
-        throw ErrorBD(QStringLiteral("El valor de %1/%2 no puede ocupar varias líneas.")
-                          .arg(seccion, clave));
+        throw ErrorBD::formato(
+            QStringLiteral("El valor de %1/%2 no puede ocupar varias líneas.").arg(seccion, clave));
     const QByteArray bytes = valor.toUtf8();
     if (const Entrada e = busca(seccion, clave); e.linea >= 0) {
         // Same key spelling, same blanks around "=", same line end.
@@ -191,8 +195,9 @@ void ArchivoIni::guarda() const
 {
     QSaveFile f(m_ruta);
     const auto falla = [&](const QString &motivo) {
-        throw ErrorBD(QStringLiteral("No se pudo escribir el archivo de configuración \"%1\": %2.")
-                          .arg(nombre(m_ruta), motivo));
+        throw ErrorBD::archivo(
+            QStringLiteral("No se pudo escribir el archivo de configuración \"%1\": %2.")
+                .arg(nombre(m_ruta), motivo));
     };
     if (!f.open(QIODevice::WriteOnly))
         falla(f.errorString());

@@ -13,7 +13,8 @@
 
 #include <optional>
 
-class ArchivoIni {
+class ArchivoIni
+{
 public:
     // Reads the file. A missing file reads as an empty one; a file that
     // exists but can't be read (a folder in its place, no permission) throws

@@ -61,10 +61,11 @@ QList<LectorCsv::Registro> LectorCsv::lee(const QByteArray &bytes, const QString
         }
     }
     if (entreComillas)
-        throw ErrorBD(QStringLiteral("\"%1\", línea %2: unas comillas abiertas no se cierran antes "
-                                     "del final del archivo.")
-                          .arg(origen)
-                          .arg(lineaComillas));
+        throw ErrorBD::formato(
+            QStringLiteral("\"%1\", línea %2: unas comillas abiertas no se cierran antes "
+                           "del final del archivo.")
+                .arg(origen)
+                .arg(lineaComillas));
     cierraRegistro();
     return registros;
 }

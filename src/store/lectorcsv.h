@@ -6,11 +6,12 @@
 #include <QList>
 #include <QString>
 
-namespace LectorCsv {
+namespace LectorCsv
+{
 
 struct Registro {
-    qsizetype linea = 0;       // line of the file where the record starts (from 1)
-    QList<QByteArray> campos;  // as they stand in the file, quotes removed
+    qsizetype linea = 0;      // line of the file where the record starts (from 1)
+    QList<QByteArray> campos; // as they stand in the file, quotes removed
 };
 
 // Splits the text into records; empty lines are skipped and a UTF-8 byte

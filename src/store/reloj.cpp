@@ -1,6 +1,7 @@
 #include "store/reloj.h"
 
-namespace {
+namespace
+{
 std::function<QDateTime()> &fuente()
 {
     static std::function<QDateTime()> f;

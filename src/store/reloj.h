@@ -5,7 +5,8 @@
 #include <QDateTime>
 #include <functional>
 
-namespace Reloj {
+namespace Reloj
+{
 QDateTime ahora();
 // Replaces the clock; an empty function restores the system clock.
 void fija(std::function<QDateTime()> fuente);

@@ -9,7 +9,8 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 sigset_t conjunto()
 {
     sigset_t s;
@@ -52,8 +53,17 @@ bool Senales::interrumpido()
     return g_interrumpido;
 }
 #else
-int Senales::bloquea() { return 0; }
-int Senales::descriptor() { return -1; }
+int Senales::bloquea()
+{
+    return 0;
+}
+int Senales::descriptor()
+{
+    return -1;
+}
 void Senales::vaciaDescriptor(int) {}
-bool Senales::interrumpido() { return false; }
+bool Senales::interrumpido()
+{
+    return false;
+}
 #endif

@@ -5,7 +5,8 @@
 // detaches. Programs of this project block them before any thread exists
 // (every thread inherits the mask) and handle them themselves.
 
-namespace Senales {
+namespace Senales
+{
 
 // Blocks the signals in the calling thread and the threads it creates later.
 // Call first thing in main(). Returns 0 so it can run in an initialiser list.

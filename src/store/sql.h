@@ -8,7 +8,8 @@
 #include <QString>
 #include <QVariant>
 
-namespace Sql {
+namespace Sql
+{
 
 using Parametros = QList<QPair<QString, QVariant>>; // name without ':' -> value
 

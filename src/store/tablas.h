@@ -1,22 +1,23 @@
 #pragma once
-// Data-table module: the queries shared by the windows that read and write
-// TBL_BIOLOGICOS and TBL_INFLUENZA.
+// Data-table module: the queries shared by the windows that read
+// TBL_BIOLOGICOS and TBL_INFLUENZA. Rows are written by EscritorFilas.
 
 #include <QObject>
 #include <QSqlQuery>
 
-class TMDtbl : public QObject {
+class TMDtbl : public QObject
+{
     Q_OBJECT
 public:
     explicit TMDtbl(QObject *parent = nullptr);
     ~TMDtbl() override;
 
-    QSqlQuery ZQBiologicos;   // INSERT, UPDATE, DELETE on TBL_BIOLOGICOS
-    QSqlQuery ZQInfluenza;    // INSERT, UPDATE, DELETE on TBL_INFLUENZA
-    QSqlQuery ZQyTmp;         // general use
-    QSqlQuery ZRqyTmp;        // scratch SELECT (AbreConsultaTmp)
-    QSqlQuery ZRQbiologicos;  // SELECT on TBL_BIOLOGICOS
-    QSqlQuery ZRQinfluenza;   // SELECT on TBL_INFLUENZA
+    QSqlQuery ZQBiologicos;  // INSERT, UPDATE, DELETE on TBL_BIOLOGICOS
+    QSqlQuery ZQInfluenza;   // INSERT, UPDATE, DELETE on TBL_INFLUENZA
+    QSqlQuery ZQyTmp;        // general use
+    QSqlQuery ZRqyTmp;       // scratch SELECT (AbreConsultaTmp)
+    QSqlQuery ZRQbiologicos; // SELECT on TBL_BIOLOGICOS
+    QSqlQuery ZRQinfluenza;  // SELECT on TBL_INFLUENZA
 };
 
 extern TMDtbl *MDtbl;

@@ -3,6 +3,7 @@
 // and a stored row read back column by column.
 
 #include "basedeprueba.h"
+#include "eleccion.h"
 #include "store/diccionario.h"
 
 #include <QComboBox>
@@ -12,23 +13,13 @@
 #include <QStringList>
 #include <QtTest>
 
-namespace Apoyo {
+namespace Apoyo
+{
 
 inline const QDateTime &ahora()
 {
     static const QDateTime t(QDate(2024, 5, 17), QTime(10, 30, 15));
     return t;
-}
-
-// Picks an item and fires the selection handler, as a click does.
-inline bool elige(QComboBox *combo, const QString &texto)
-{
-    const int i = combo->findText(texto);
-    if (i < 0)
-        return false;
-    combo->setCurrentIndex(i);
-    emit combo->activated(i);
-    return true;
 }
 
 // Chooses the first n selectors of a capture window in the order they are

@@ -3,11 +3,12 @@
 
 #include "apoyocaptura.h"
 #include "basedeprueba.h"
-#include "capture/filas.h"
 #include "capture/uborraum.h"
 #include "mensajesguion.h"
 #include "shell/upopup.h"
-#include "store/tablas.h"
+#include "store/conexion.h"
+#include "store/escritorfilas.h"
+#include "store/filas.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -21,13 +22,14 @@
 
 using namespace Apoyo;
 
-namespace {
+namespace
+{
 const QString kBio = QStringLiteral("TBL_BIOLOGICOS");
 const QString kInf = QStringLiteral("TBL_INFLUENZA");
 const QString kPregunta =
     QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! ");
 
-void pon(Filas::Tabla tabla, const QString &clues, const QString &js, const QString &mes)
+void pon(const Tabla &tabla, const QString &clues, const QString &js, const QString &mes)
 {
     Filas::Fila f{Filas::idUnidad(clues, mes, QStringLiteral("2024")),
                   clues,
@@ -35,26 +37,25 @@ void pon(Filas::Tabla tabla, const QString &clues, const QString &js, const QStr
                   QStringLiteral("050"),
                   mes,
                   QStringLiteral("2024"),
-                  QStringList(Filas::codigosConteo(tabla).size(), QStringLiteral("1")),
+                  QStringList(tabla.conteos().size(), QStringLiteral("1")),
                   QStringLiteral("A"),
                   ahora()};
-    Filas::inserta(tabla == Filas::Tabla::Biologicos ? MDtbl->ZQBiologicos : MDtbl->ZQInfluenza,
-                   tabla, f);
+    EscritorFilas(DMcx->Zcx(), tabla).inserta(f);
 }
 
 // Two routine-vaccine rows of TIERRA CALIENTE in May, one of another month,
 // one of NORTE, and the influenza row of one of the same unit-months.
 void ponFilas()
 {
-    pon(Filas::Tabla::Biologicos, QStringLiteral("GRSSA000110"), QStringLiteral("01"),
+    pon(Tabla::biologicos(), QStringLiteral("GRSSA000110"), QStringLiteral("01"),
         QStringLiteral("05"));
-    pon(Filas::Tabla::Biologicos, QStringLiteral("GRSSA000120"), QStringLiteral("01"),
+    pon(Tabla::biologicos(), QStringLiteral("GRSSA000120"), QStringLiteral("01"),
         QStringLiteral("05"));
-    pon(Filas::Tabla::Biologicos, QStringLiteral("GRSSA000120"), QStringLiteral("01"),
+    pon(Tabla::biologicos(), QStringLiteral("GRSSA000120"), QStringLiteral("01"),
         QStringLiteral("06"));
-    pon(Filas::Tabla::Biologicos, QStringLiteral("GRSSA000220"), QStringLiteral("02"),
+    pon(Tabla::biologicos(), QStringLiteral("GRSSA000220"), QStringLiteral("02"),
         QStringLiteral("05"));
-    pon(Filas::Tabla::Influenza, QStringLiteral("GRSSA000120"), QStringLiteral("01"),
+    pon(Tabla::influenza(), QStringLiteral("GRSSA000120"), QStringLiteral("01"),
         QStringLiteral("05"));
 }
 
@@ -92,7 +93,8 @@ bool eleccionVacia(const TFrmBorraUM &v)
 }
 } // namespace
 
-class TstBorraUM : public QObject {
+class TstBorraUM : public QObject
+{
     Q_OBJECT
 private slots:
     void filtrar_revisaLasElecciones_data()
@@ -135,8 +137,8 @@ private slots:
         TFrmBorraUM v;
         filtra(v, 1);
         QCOMPARE(guion.textos(), QStringList{QStringLiteral("No hay registros que cargar")});
-        QCOMPARE(guion.formas(),
-                 QStringList{QStringLiteral("informa||información|Aceptar|No hay registros que cargar")});
+        QCOMPARE(guion.formas(), QStringList{QStringLiteral(
+                                     "informa||información|Aceptar|No hay registros que cargar")});
         QCOMPARE(v.lblReg->text(), QString());
     }
 
@@ -193,10 +195,14 @@ private slots:
         QTest::addColumn<bool>("listada");
         for (int tipo : {0, 1}) {
             const char *t = tipo == 0 ? "biológicos" : "influenza";
-            QTest::addRow("%s, MES vacío", t) << tipo << "" << "2024" << false;
-            QTest::addRow("%s, MES XX", t) << tipo << "XX" << "2024" << false;
-            QTest::addRow("%s, ANNIO abcd", t) << tipo << "05" << "abcd" << false;
-            QTest::addRow("%s, MES con espacio", t) << tipo << " 5" << "2024" << true;
+            QTest::addRow("%s, MES vacío", t) << tipo << ""
+                                              << "2024" << false;
+            QTest::addRow("%s, MES XX", t) << tipo << "XX"
+                                           << "2024" << false;
+            QTest::addRow("%s, ANNIO abcd", t) << tipo << "05"
+                                               << "abcd" << false;
+            QTest::addRow("%s, MES con espacio", t) << tipo << " 5"
+                                                    << "2024" << true;
         }
     }
     void filtrar_mesOAnioNoNumericoNoImpideLaLista()
@@ -234,7 +240,8 @@ private slots:
         QCOMPARE(guion.textos(), QStringList{kPregunta});
         QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Pregunta);
         QCOMPARE(guion.registro().first().titulo, QStringLiteral("VIRKO"));
-        QCOMPARE(guion.formas(), QStringList{QStringLiteral("pregunta|VIRKO|pregunta|Sí/No|") + kPregunta});
+        QCOMPARE(guion.formas(),
+                 QStringList{QStringLiteral("pregunta|VIRKO|pregunta|Sí/No|") + kPregunta});
         QCOMPARE(cuenta(base, kBio), 4);
         QCOMPARE(v.DS->rowCount(), 2);
         QVERIFY(eleccionVacia(v));

@@ -23,7 +23,8 @@
 
 using namespace Apoyo;
 
-namespace {
+namespace
+{
 const QString kTabla = QStringLiteral("TBL_BIOLOGICOS");
 const QString kId = QStringLiteral("GRSSA000120-05-2024");
 // Jurisdiction, CLUES, month and year of the unit-month kId.
@@ -90,7 +91,8 @@ QStringList pantalla(const TFrmCapturaBiologico &v)
 }
 } // namespace
 
-class TstCapturaBiologico : public QObject {
+class TstCapturaBiologico : public QObject
+{
     Q_OBJECT
 private slots:
     void init()
@@ -150,7 +152,9 @@ private slots:
         cargaParaCorregir(v, guion);
         v.BtnModificarClick();
         v.BtnModificarClick();
-        const auto aviso = [](const char *texto) { return "aviso||1000|" + QString(texto); };
+        const auto aviso = [](const char *texto) -> QString {
+            return "aviso||1000|" + QString(texto);
+        };
         QCOMPARE(guion.formas(),
                  (QStringList{aviso("Debe seleccionar una Jurisdicción"),
                               aviso("Los datos de la unidad no existen"),
@@ -534,9 +538,9 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             visitados << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(visitados, (QStringList{"CbBnumJuris", "CmbCLUES", "CbBmeses", "CbBanniocaptura",
-                                         "ImageBuscaUM", "BtnGuardar", "BtnCancelar",
-                                         "sgBiologicos"}));
+        QCOMPARE(visitados,
+                 (QStringList{"CbBnumJuris", "CmbCLUES", "CbBmeses", "CbBanniocaptura",
+                              "ImageBuscaUM", "BtnGuardar", "BtnCancelar", "sgBiologicos"}));
         QCOMPARE(guion.registro().size(), 0);
         // A CLUES typed in its box: the first Enter takes it from the open
         // completion list, the next one moves on.
@@ -554,7 +558,8 @@ private slots:
         auto *b = v.findChild<QPushButton *>(boton);
         QSignalSpy pulsado(b, &QPushButton::clicked);
         b->setFocus();
-        QTest::keyClick(b, Qt::Key(tecla), tecla == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::keyClick(b, Qt::Key(tecla),
+                        tecla == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(pulsado.size(), pulsa ? 1 : 0);
         if (!pulsa) {
             QVERIFY(QApplication::focusWidget() != b);
@@ -649,9 +654,9 @@ private slots:
         v.sgBiologicos->setFocus();
         for (const auto tecla : {Qt::Key_Return, Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_5})
             QTest::keyClick(v.sgBiologicos, tecla);
-        QCOMPARE(guion.textos(),
-                 (QStringList{"Debe elegir una unida a modificar...",
-                              "Debe seleccionar una Jurisdicción", "Debe seleccionar una Jurisdicción"}));
+        QCOMPARE(guion.textos(), (QStringList{"Debe elegir una unida a modificar...",
+                                              "Debe seleccionar una Jurisdicción",
+                                              "Debe seleccionar una Jurisdicción"}));
         QCOMPARE(cuenta(base, kTabla), 0);
     }
 

@@ -22,7 +22,8 @@
 
 using namespace Apoyo;
 
-namespace {
+namespace
+{
 const QString kTabla = QStringLiteral("TBL_INFLUENZA");
 const QString kId = QStringLiteral("GRSSA000230-10-2024");
 // Jurisdiction, CLUES, month and year of the unit-month kId.
@@ -84,8 +85,8 @@ QString enfocado(TFrmInfluenza &v)
     if (!t)
         return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "ninguno";
     const QString codigo = t->objectName().mid(3);
-    return t->isVisible() && v.PageControl->currentIndex() ==
-                                 Diccionario::buscaInfluenza(codigo)->pagina
+    return t->isVisible() &&
+                   v.PageControl->currentIndex() == Diccionario::buscaInfluenza(codigo)->pagina
                ? codigo
                : codigo + " (en la página oculta)";
 }
@@ -106,7 +107,8 @@ void cargaParaCorregir(TFrmInfluenza &v, MensajesGuion &guion)
 }
 } // namespace
 
-class TstInfluenza : public QObject {
+class TstInfluenza : public QObject
+{
     Q_OBJECT
 private slots:
     void init()
@@ -275,20 +277,34 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<bool>("valido");
         QTest::addColumn<bool>("modifica"); // on a loaded row, else a new one
-        QTest::newRow("decimal") << "BIE28" << "1.5" << true << false;
-        QTest::newRow("ceros a la izquierda") << "BIE01" << "007" << true << false;
-        QTest::newRow("diez caracteres") << "BIE61" << "1234567.89" << true << true;
-        QTest::newRow("punto al final") << "BIE01" << "1." << false << false;
-        QTest::newRow("solo un punto") << "BIE33" << "." << false << false;
-        QTest::newRow("punto al principio") << "BIE56" << ".5" << false << false;
-        QTest::newRow("dos puntos") << "BIE61" << "1.2.3" << false << false;
-        QTest::newRow("dos puntos seguidos") << "BIE10" << "1..2" << false << false;
-        QTest::newRow("espacio") << "BIE61" << " " << false << false;
-        QTest::newRow("coma decimal") << "BIE28" << "1,5" << false << false;
-        QTest::newRow("signo") << "BIO96" << "-3" << false << false;
-        QTest::newRow("dígitos no latinos") << "BIE09" << "١٢" << false << false;
-        QTest::newRow("dos puntos al modificar") << "BIE40" << "1.2.3" << false << true;
-        QTest::newRow("punto al final al modificar") << "BIE51" << "3." << false << true;
+        QTest::newRow("decimal") << "BIE28"
+                                 << "1.5" << true << false;
+        QTest::newRow("ceros a la izquierda") << "BIE01"
+                                              << "007" << true << false;
+        QTest::newRow("diez caracteres") << "BIE61"
+                                         << "1234567.89" << true << true;
+        QTest::newRow("punto al final") << "BIE01"
+                                        << "1." << false << false;
+        QTest::newRow("solo un punto") << "BIE33"
+                                       << "." << false << false;
+        QTest::newRow("punto al principio") << "BIE56"
+                                            << ".5" << false << false;
+        QTest::newRow("dos puntos") << "BIE61"
+                                    << "1.2.3" << false << false;
+        QTest::newRow("dos puntos seguidos") << "BIE10"
+                                             << "1..2" << false << false;
+        QTest::newRow("espacio") << "BIE61"
+                                 << " " << false << false;
+        QTest::newRow("coma decimal") << "BIE28"
+                                      << "1,5" << false << false;
+        QTest::newRow("signo") << "BIO96"
+                               << "-3" << false << false;
+        QTest::newRow("dígitos no latinos") << "BIE09"
+                                            << "١٢" << false << false;
+        QTest::newRow("dos puntos al modificar") << "BIE40"
+                                                 << "1.2.3" << false << true;
+        QTest::newRow("punto al final al modificar") << "BIE51"
+                                                     << "3." << false << true;
     }
     void conteo_formaValida()
     {
@@ -557,8 +573,7 @@ private slots:
             QTest::addRow("%s, Intro", b) << QString(b) << int(Qt::Key_Return) << false;
             QTest::addRow("%s, Intro numérico", b) << QString(b) << int(Qt::Key_Enter) << false;
         }
-        QTest::newRow("BCButtonGrabar, espacio")
-            << "BCButtonGrabar" << int(Qt::Key_Space) << true;
+        QTest::newRow("BCButtonGrabar, espacio") << "BCButtonGrabar" << int(Qt::Key_Space) << true;
         QTest::newRow("Image1, espacio") << "Image1" << int(Qt::Key_Space) << true;
     }
     void teclado_enterNoPulsaBotones()
@@ -586,7 +601,8 @@ private slots:
         QSignalSpy pulsado(b, &QAbstractButton::clicked);
         b->setFocus();
         QCOMPARE(QApplication::focusWidget(), b);
-        QTest::keyClick(b, Qt::Key(tecla), tecla == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::keyClick(b, Qt::Key(tecla),
+                        tecla == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(pulsado.size(), pulsa ? 1 : 0);
         if (!pulsa)
             QVERIFY(QApplication::focusWidget() != b); // Enter moves on
@@ -594,7 +610,8 @@ private slots:
         if (boton == "BCButtonGrabar")
             QCOMPARE(cuenta(base, kTabla), pulsa ? 1 : 0);
         if (boton == "Image1")
-            QCOMPARE(aviso(v), pulsa ? QStringLiteral("Los datos de la unidad no existe") : QString());
+            QCOMPARE(aviso(v),
+                     pulsa ? QStringLiteral("Los datos de la unidad no existe") : QString());
         QCOMPARE(guion.verifica(), QString());
     }
 

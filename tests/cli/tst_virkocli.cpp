@@ -2,12 +2,10 @@
 // folder (--carpeta): exit codes, what it prints and the files it writes,
 // which are the windows' files.
 
-#include "../reports/leelibro.h"
-#include "../reports/muestra.h"
+#include "archivosprueba.h"
 #include "basedeprueba.h"
-#include "store/catalogos.h"
-#include "store/conexion.h"
-#include "store/tablas.h"
+#include "leelibro.h"
+#include "muestra.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +17,8 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 struct Corrida {
     int codigo = -1;
@@ -27,23 +26,10 @@ struct Corrida {
     QString errores;
 };
 
-QByteArray lee(const QString &ruta)
-{
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void cierraModulos()
-{
-    // The embedded engine lets one process at a time attach the file.
-    delete MDtbl;
-    delete MDcat;
-    delete DMcx;
-}
-
 } // namespace
 
-class TstVirkoCli : public QObject {
+class TstVirkoCli : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<BaseDePrueba> m_base;
@@ -58,7 +44,8 @@ class TstVirkoCli : public QObject {
         if (!p.waitForFinished(60000))
             qWarning("virko-cli no terminó");
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+                QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     QString envios() const { return m_carpeta + QStringLiteral("Envios/"); }
@@ -69,7 +56,8 @@ private slots:
         m_base = std::make_unique<BaseDePrueba>();
         cargaMuestra(*m_base);
         m_carpeta = m_base->carpeta();
-        cierraModulos();
+        // The embedded engine lets one process at a time attach the file.
+        m_base->cierra();
     }
     void cleanup() { QDir(envios()).removeRecursively(); }
     void cleanupTestCase() { m_base.reset(); }
@@ -79,9 +67,11 @@ private slots:
         const Corrida c = corre({QStringLiteral("--help")}, false);
         QCOMPARE(c.codigo, 0);
         QCOMPARE(c.errores, QString());
-        QVERIFY(c.salida.startsWith(QStringLiteral("virko-cli: reportes de VIRKO Vacunación sin ventanas.\n")));
-        for (const char *parte : {"virko-cli sinba --jurisdiccion NOMBRE", "virko-cli xls --mes-inicial",
-                                  "--carpeta DIR", "Códigos de salida"})
+        QVERIFY(c.salida.startsWith(
+            QStringLiteral("virko-cli: reportes de VIRKO Vacunación sin ventanas.\n")));
+        for (const char *parte :
+             {"virko-cli sinba --jurisdiccion NOMBRE", "virko-cli xls --mes-inicial",
+              "--carpeta DIR", "Códigos de salida"})
             QVERIFY2(c.salida.contains(QString::fromUtf8(parte)), parte);
     }
 
@@ -91,53 +81,72 @@ private slots:
         QTest::addColumn<int>("codigo");
         QTest::addColumn<QString>("mensaje");
         const QString tc = QStringLiteral("TIERRA CALIENTE");
-        QTest::newRow("sin trabajo") << QStringList() << 2
+        QTest::newRow("sin trabajo")
+            << QStringList() << 2
             << "Indique el trabajo: sinba o xls. Use virko-cli --help para ver las opciones.";
-        QTest::newRow("opción desconocida") << QStringList{"sinba", "--color", "rojo"} << 2
+        QTest::newRow("opción desconocida")
+            << QStringList{"sinba", "--color", "rojo"} << 2
             << "Opción desconocida: --color. Use virko-cli --help para ver las opciones.";
-        QTest::newRow("sin jurisdicción") << QStringList{"sinba", "--mes", "MARZO"} << 2
-            << "Debe seleccionar una Jurisdicción";
-        QTest::newRow("jurisdicción de otro estado") << QStringList{"sinba", "--jurisdiccion", "CUERNAVACA"} << 2
+        QTest::newRow("sin jurisdicción")
+            << QStringList{"sinba", "--mes", "MARZO"} << 2 << "Debe seleccionar una Jurisdicción";
+        QTest::newRow("jurisdicción de otro estado")
+            << QStringList{"sinba", "--jurisdiccion", "CUERNAVACA"} << 2
             << "Debe seleccionar una Jurisdicción (\"CUERNAVACA\" no está en la lista).";
-        QTest::newRow("año fuera de la lista") << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2023"} << 2
+        QTest::newRow("año fuera de la lista")
+            << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2023"} << 2
             << "Debe seleccionar un año (\"2023\" no está en la lista).";
-        QTest::newRow("sin mes") << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2024"} << 2
-            << "Debe seleccionar un mes";
+        QTest::newRow("sin mes") << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2024"}
+                                 << 2 << "Debe seleccionar un mes";
         QTest::newRow("tipo desconocido")
-            << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2024", "--mes", "MARZO", "--tipo", "otra"} << 2
-            << "No ha seleccionado el tipo de Vacuna (\"otra\" no está en la lista).";
+            << QStringList{"sinba", "--jurisdiccion", tc,       "--anio", "2024",
+                           "--mes", "MARZO",          "--tipo", "otra"}
+            << 2 << "No ha seleccionado el tipo de Vacuna (\"otra\" no está en la lista).";
         QTest::newRow("CLUES de otra jurisdicción")
-            << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2024", "--mes", "MARZO", "--tipo",
-                           "biologicos", "--clues", "GRSSA000220"} << 2
+            << QStringList{"sinba",      "--jurisdiccion", tc,           "--anio",
+                           "2024",       "--mes",          "MARZO",      "--tipo",
+                           "biologicos", "--clues",        "GRSSA000220"}
+            << 2
             << "La CLUES \"GRSSA000220\" no está en la lista de la jurisdicción TIERRA CALIENTE.";
         QTest::newRow("sin registros")
-            << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2024", "--mes", "MAYO", "--tipo", "influenza"}
+            << QStringList{"sinba", "--jurisdiccion", tc,       "--anio",   "2024",
+                           "--mes", "MAYO",           "--tipo", "influenza"}
             << 1 << "No hay registros que exportar";
         QTest::newRow("xls sin tipo") << QStringList{"xls", "--mes-inicial", "MARZO"} << 2
-            << "No ha seleccionado tipo de vacuna";
-        QTest::newRow("xls sin mes final") << QStringList{"xls", "--mes-inicial", "MARZO", "--tipo", "influenza"} << 2
+                                      << "No ha seleccionado tipo de vacuna";
+        QTest::newRow("xls sin mes final")
+            << QStringList{"xls", "--mes-inicial", "MARZO", "--tipo", "influenza"} << 2
             << "Debe seleccionar el mes final";
         QTest::newRow("xls sin salida")
-            << QStringList{"xls", "--mes-inicial", "MARZO", "--tipo", "influenza", "--mes-final", "MARZO",
-                           "--anio", "2024"} << 2
-            << "Debe indicar el archivo que se escribe (--salida ARCHIVO.xls).";
+            << QStringList{"xls",         "--mes-inicial", "MARZO",  "--tipo", "influenza",
+                           "--mes-final", "MARZO",         "--anio", "2024"}
+            << 2 << "Debe indicar el archivo que se escribe (--salida ARCHIVO.xls).";
         // Each job takes its own options only; a missing value is named.
-        QTest::newRow("sinba con --salida") << QStringList{"sinba", "--jurisdiccion", tc, "--salida", "x.csv"} << 2
-            << "El trabajo sinba no acepta la opción --salida. Use virko-cli --help para ver las opciones.";
-        QTest::newRow("xls con --jurisdiccion") << QStringList{"xls", "--mes-inicial", "MARZO", "--jurisdiccion", tc}
-            << 2 << "El trabajo xls no acepta la opción --jurisdiccion. Use virko-cli --help para ver las opciones.";
-        QTest::newRow("sinba con --reemplaza") << QStringList{"sinba", "--reemplaza"} << 2
-            << "El trabajo sinba no acepta la opción --reemplaza. Use virko-cli --help para ver las opciones.";
-        QTest::newRow("opción sin valor antes de otra") << QStringList{"sinba", "--mes", "--anio", "2024"} << 2
+        QTest::newRow("sinba con --salida")
+            << QStringList{"sinba", "--jurisdiccion", tc, "--salida", "x.csv"} << 2
+            << "El trabajo sinba no acepta la opción --salida. Use virko-cli --help para ver las "
+               "opciones.";
+        QTest::newRow("xls con --jurisdiccion")
+            << QStringList{"xls", "--mes-inicial", "MARZO", "--jurisdiccion", tc} << 2
+            << "El trabajo xls no acepta la opción --jurisdiccion. Use virko-cli --help para ver "
+               "las opciones.";
+        QTest::newRow("sinba con --reemplaza")
+            << QStringList{"sinba", "--reemplaza"} << 2
+            << "El trabajo sinba no acepta la opción --reemplaza. Use virko-cli --help para ver "
+               "las opciones.";
+        QTest::newRow("opción sin valor antes de otra")
+            << QStringList{"sinba", "--mes", "--anio", "2024"} << 2
             << "Falta el valor de la opción --mes. Use virko-cli --help para ver las opciones.";
-        QTest::newRow("opción sin valor al final") << QStringList{"xls", "--tipo"} << 2
+        QTest::newRow("opción sin valor al final")
+            << QStringList{"xls", "--tipo"} << 2
             << "Falta el valor de la opción --tipo. Use virko-cli --help para ver las opciones.";
-        QTest::newRow("bandera con valor") << QStringList{"xls", "--reemplaza=si"} << 2
+        QTest::newRow("bandera con valor")
+            << QStringList{"xls", "--reemplaza=si"} << 2
             << "La opción --reemplaza no lleva valor. Use virko-cli --help para ver las opciones.";
         QTest::newRow("xls sin registros")
-            << QStringList{"xls", "--mes-inicial", "ABRIL", "--tipo", "influenza", "--mes-final", "MARZO",
-                           "--anio", "2024", "--salida", "/tmp/nunca.xls"} << 1
-            << "No hay registros que exportar";
+            << QStringList{"xls",       "--mes-inicial", "ABRIL",         "--tipo",
+                           "influenza", "--mes-final",   "MARZO",         "--anio",
+                           "2024",      "--salida",      "/tmp/nunca.xls"}
+            << 1 << "No hay registros que exportar";
     }
     void rechazos_mensajeEnEspanolYCodigo()
     {
@@ -158,13 +167,19 @@ private slots:
         QTest::addColumn<QString>("archivo");
         QTest::addColumn<int>("unidades");
         QTest::newRow("jurisdicción, biológicos")
-            << QStringList{"sinba", "--jurisdiccion", "TIERRA CALIENTE", "--mes", "MARZO", "--anio", "2024",
-                           "--tipo", "biologicos"}
+            << QStringList{"sinba",  "--jurisdiccion", "TIERRA CALIENTE", "--mes",     "MARZO",
+                           "--anio", "2024",           "--tipo",          "biologicos"}
             << "JS-Biologico-TIERRA CALIENTE-MARZO-2024.csv" << 3;
-        QTest::newRow("unidad, influenza")
-            << QStringList{"sinba", "--tipo=influenza", "--clues", "GRSSA000120", "--jurisdiccion=TIERRA CALIENTE",
-                           "--anio", "2024", "--mes", "MARZO"}
-            << "UM-Influenza-GRSSA000120-MARZO-2024.csv" << 1;
+        QTest::newRow("unidad, influenza") << QStringList{"sinba",
+                                                          "--tipo=influenza",
+                                                          "--clues",
+                                                          "GRSSA000120",
+                                                          "--jurisdiccion=TIERRA CALIENTE",
+                                                          "--anio",
+                                                          "2024",
+                                                          "--mes",
+                                                          "MARZO"}
+                                           << "UM-Influenza-GRSSA000120-MARZO-2024.csv" << 1;
     }
     void sinba_escribeElMismoArchivoQueLaVentana()
     {
@@ -175,8 +190,10 @@ private slots:
         QCOMPARE(c.errores, QString());
         QCOMPARE(c.codigo, 0);
         QCOMPARE(c.salida, QStringLiteral("Archivo: %1\nUnidades: %2\n")
-                               .arg(QDir::toNativeSeparators(envios() + archivo)).arg(unidades));
-        QCOMPARE(lee(envios() + archivo), lee(QStringLiteral(VIRKO_DIR_PRUEBAS "/reports/sinba/") + archivo));
+                               .arg(QDir::toNativeSeparators(envios() + archivo))
+                               .arg(unidades));
+        QCOMPARE(lee(envios() + archivo),
+                 lee(QStringLiteral(VIRKO_DIR_PRUEBAS "/reports/sinba/") + archivo));
     }
 
     void sinba_enviosEsUnArchivo_codigo3SinArchivo()
@@ -184,10 +201,11 @@ private slots:
         QFile estorbo(m_carpeta + QStringLiteral("Envios"));
         QVERIFY(estorbo.open(QIODevice::WriteOnly));
         estorbo.close();
-        const Corrida c = corre({QStringLiteral("sinba"), QStringLiteral("--jurisdiccion"),
-                                 QStringLiteral("TIERRA CALIENTE"), QStringLiteral("--mes"), QStringLiteral("MARZO"),
-                                 QStringLiteral("--anio"), QStringLiteral("2024"), QStringLiteral("--tipo"),
-                                 QStringLiteral("biologicos")});
+        const Corrida c =
+            corre({QStringLiteral("sinba"), QStringLiteral("--jurisdiccion"),
+                   QStringLiteral("TIERRA CALIENTE"), QStringLiteral("--mes"),
+                   QStringLiteral("MARZO"), QStringLiteral("--anio"), QStringLiteral("2024"),
+                   QStringLiteral("--tipo"), QStringLiteral("biologicos")});
         QVERIFY(estorbo.remove());
         QCOMPARE(c.codigo, 3);
         QCOMPARE(c.errores, QStringLiteral("No se pudo crear la carpeta \"%1\".\n")
@@ -198,20 +216,23 @@ private slots:
     void xls_escribeElLibroYCuentaLasFilas()
     {
         QTemporaryDir dir;
-        const Corrida c = corre({QStringLiteral("xls"), QStringLiteral("--mes-inicial"), QStringLiteral("MARZO"),
-                                 QStringLiteral("--mes-final"), QStringLiteral("ABRIL"), QStringLiteral("--anio"),
-                                 QStringLiteral("2024"), QStringLiteral("--tipo"), QStringLiteral("biologicos"),
-                                 QStringLiteral("--salida"), dir.filePath(QStringLiteral("marzo-abril"))});
+        const Corrida c =
+            corre({QStringLiteral("xls"), QStringLiteral("--mes-inicial"), QStringLiteral("MARZO"),
+                   QStringLiteral("--mes-final"), QStringLiteral("ABRIL"), QStringLiteral("--anio"),
+                   QStringLiteral("2024"), QStringLiteral("--tipo"), QStringLiteral("biologicos"),
+                   QStringLiteral("--salida"), dir.filePath(QStringLiteral("marzo-abril"))});
         const QString ruta = dir.filePath(QStringLiteral("marzo-abril.xls"));
         QCOMPARE(c.errores, QString());
         QCOMPARE(c.codigo, 0);
-        QCOMPARE(c.salida, QStringLiteral("Archivo: %1\nFilas: 5\n").arg(QDir::toNativeSeparators(ruta)));
+        QCOMPARE(c.salida,
+                 QStringLiteral("Archivo: %1\nFilas: 5\n").arg(QDir::toNativeSeparators(ruta)));
         QString quejas;
         const QJsonArray hojas = leeLibro(ruta, &quejas);
         QCOMPARE(quejas, QString());
         QCOMPARE(hojas.size(), 2);
         QCOMPARE(hojas[0][QStringLiteral("filas")].toArray().size(), 6);
-        QCOMPARE(hojas[0][QStringLiteral("filas")][1][0].toString(), QStringLiteral("GRSSA000110-03-2024"));
+        QCOMPARE(hojas[0][QStringLiteral("filas")][1][0].toString(),
+                 QStringLiteral("GRSSA000110-03-2024"));
     }
 
     // What --salida may name: never a file of the application nor anything
@@ -222,15 +243,25 @@ private slots:
         QTest::addColumn<bool>("reemplaza");
         QTest::addColumn<int>("codigo");
         QTest::addColumn<QString>("motivo"); // after "No se puede escribir en "<path>": "
-        QTest::newRow("la base de datos") << "bd" << true << 2 << "es una base de datos de la aplicación. Elija otro nombre.";
-        QTest::newRow("otra FDB en Datos") << "otrafdb" << true << 2 << "es una base de datos de la aplicación. Elija otro nombre.";
-        QTest::newRow("virko.ini") << "ini" << true << 2 << "es el archivo de configuración de la aplicación. Elija otro nombre.";
-        QTest::newRow("enlace a la base de datos") << "enlacebd" << true << 2 << "es una base de datos de la aplicación. Elija otro nombre.";
-        QTest::newRow("enlace al programa") << "enlacecli" << true << 2 << "es un programa de la aplicación. Elija otro nombre.";
-        QTest::newRow("enlace a /dev/null") << "dispositivo" << true << 2 << "es un dispositivo, no un archivo.";
+        QTest::newRow("la base de datos")
+            << "bd" << true << 2 << "es una base de datos de la aplicación. Elija otro nombre.";
+        QTest::newRow("otra FDB en Datos")
+            << "otrafdb" << true << 2
+            << "es una base de datos de la aplicación. Elija otro nombre.";
+        QTest::newRow("virko.ini")
+            << "ini" << true << 2
+            << "es el archivo de configuración de la aplicación. Elija otro nombre.";
+        QTest::newRow("enlace a la base de datos")
+            << "enlacebd" << true << 2
+            << "es una base de datos de la aplicación. Elija otro nombre.";
+        QTest::newRow("enlace al programa")
+            << "enlacecli" << true << 2 << "es un programa de la aplicación. Elija otro nombre.";
+        QTest::newRow("enlace a /dev/null")
+            << "dispositivo" << true << 2 << "es un dispositivo, no un archivo.";
         QTest::newRow("tubería") << "fifo" << true << 2 << "es una tubería (FIFO), no un archivo.";
         QTest::newRow("carpeta") << "carpeta" << true << 2 << "es una carpeta, no un archivo.";
-        QTest::newRow("carpeta con barra final") << "carpetabarra" << true << 2 << "es una carpeta, no un archivo.";
+        QTest::newRow("carpeta con barra final")
+            << "carpetabarra" << true << 2 << "es una carpeta, no un archivo.";
         QTest::newRow("archivo existente") << "existente" << false << 2 << "";
         QTest::newRow("archivo existente, --reemplaza") << "existente" << true << 0 << "";
         QTest::newRow("archivo nuevo") << "nuevo" << false << 0 << "";
@@ -270,10 +301,17 @@ private slots:
         const QFileInfo antes(ruta);
         const QByteArray iniAntes = lee(m_carpeta + QStringLiteral("virko.ini"));
 
-        QStringList args{QStringLiteral("xls"), QStringLiteral("--mes-inicial"), QStringLiteral("MARZO"),
-                         QStringLiteral("--mes-final"), QStringLiteral("MARZO"), QStringLiteral("--anio"),
-                         QStringLiteral("2024"), QStringLiteral("--tipo"), QStringLiteral("influenza"),
-                         QStringLiteral("--salida"), ruta};
+        QStringList args{QStringLiteral("xls"),
+                         QStringLiteral("--mes-inicial"),
+                         QStringLiteral("MARZO"),
+                         QStringLiteral("--mes-final"),
+                         QStringLiteral("MARZO"),
+                         QStringLiteral("--anio"),
+                         QStringLiteral("2024"),
+                         QStringLiteral("--tipo"),
+                         QStringLiteral("influenza"),
+                         QStringLiteral("--salida"),
+                         ruta};
         if (reemplaza)
             args << QStringLiteral("--reemplaza");
         const Corrida c = corre(args);
@@ -286,16 +324,20 @@ private slots:
             leeLibro(ruta, &quejas);
             QCOMPARE(quejas, QString());
         } else if (destino == QStringLiteral("existente")) {
-            QCOMPARE(c.errores, QStringLiteral("El archivo \"%1\" ya existe; use --reemplaza para reemplazarlo.\n")
-                                    .arg(mostrada));
+            QCOMPARE(
+                c.errores,
+                QStringLiteral("El archivo \"%1\" ya existe; use --reemplaza para reemplazarlo.\n")
+                    .arg(mostrada));
             QCOMPARE(lee(ruta), QByteArray("anterior"));
         } else {
-            QCOMPARE(c.errores, QStringLiteral("No se puede escribir en \"%1\": %2\n").arg(mostrada, motivo));
+            QCOMPARE(c.errores,
+                     QStringLiteral("No se puede escribir en \"%1\": %2\n").arg(mostrada, motivo));
             QCOMPARE(c.salida, QString());
         }
         // Nothing of the application changed, and what was there is still there.
         // (Each attach rewrites counters of the header page, so the whole file can't be compared.)
-        QCOMPARE(lee(bd).left(4), QByteArray("\x01\x00\x00\x00", 4)); // still a Firebird header page
+        QCOMPARE(lee(bd).left(4),
+                 QByteArray("\x01\x00\x00\x00", 4)); // still a Firebird header page
         QCOMPARE(QFileInfo(bd).size(), tamBd);
         QCOMPARE(lee(m_carpeta + QStringLiteral("virko.ini")), iniAntes);
         const QFileInfo despues(ruta);
@@ -304,20 +346,24 @@ private slots:
             QCOMPARE(despues.isDir(), antes.isDir());
             QCOMPARE(despues.exists(), antes.exists());
         }
-        struct stat nulo {};
+        struct stat nulo {
+        };
         QVERIFY(stat("/dev/null", &nulo) == 0 && S_ISCHR(nulo.st_mode));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot).filter(
-                     QStringLiteral(".virko-")), QStringList());
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot)
+                     .filter(QStringLiteral(".virko-")),
+                 QStringList());
         QFile::remove(m_carpeta + QStringLiteral("Datos/COPIA.fdb"));
     }
 
     void baseOcupadaPorOtroProceso_codigo3()
     {
         // The window application (here: this test) holds the file.
-        DMcx = new TDMcx(m_carpeta);
-        QVERIFY(DMcx->abierta());
-        const Corrida c = corre({QStringLiteral("xls"), QStringLiteral("--mes-inicial"), QStringLiteral("MARZO")});
-        cierraModulos();
+        m_base->abre();
+        QVERIFY(m_base->db().isOpen());
+        const Corrida c = corre(
+            {QStringLiteral("xls"), QStringLiteral("--mes-inicial"), QStringLiteral("MARZO")});
+        m_base->cierra();
         QCOMPARE(c.codigo, 3);
         QVERIFY2(c.errores.startsWith(QStringLiteral("Error en la conexión a la Base de Datos: ")),
                  qPrintable(c.errores));

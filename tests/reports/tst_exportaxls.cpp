@@ -8,6 +8,7 @@
 #include "reports/exportaxls.h"
 #include "reports/modelofilas.h"
 #include "store/catalogos.h"
+#include "store/conexion.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
 
@@ -16,13 +17,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using ExportaXls::Tipo;
+// The vaccine type of a test row.
+enum class Tipo { Biologicos, Influenza };
 
-namespace {
+namespace
+{
 
 ExportaXls::Opciones opciones(Tipo tipo, const QString &ini, const QString &fin)
 {
-    return {tipo, ini, fin, QStringLiteral("2024")};
+    return {&Tabla::deTipoVacuna(tipo == Tipo::Biologicos ? 0 : 1), ini, fin,
+            QStringLiteral("2024")};
 }
 
 QStringList columna(const ModeloFilas &m, const QString &titulo)
@@ -36,7 +40,8 @@ QStringList columna(const ModeloFilas &m, const QString &titulo)
 
 } // namespace
 
-class TstExportaXls : public QObject {
+class TstExportaXls : public QObject
+{
     Q_OBJECT
 private slots:
     void carga_rangoDeMesesYAnioComoNumeros_deTodasLasJurisdicciones_data()
@@ -46,13 +51,16 @@ private slots:
         QTest::addColumn<QString>("fin");
         QTest::addColumn<QStringList>("ids");
         QTest::newRow("biológicos marzo-abril")
-            << int(Tipo::Biologicos) << "03" << "04"
+            << int(Tipo::Biologicos) << "03"
+            << "04"
             << QStringList{"GRSSA000110-03-2024", "GRSSA000120-3-2024", "GRSSA000140-04-2024",
                            "GRSSA000220-03-2024", "GRSSA00019-03-2024"};
-        QTest::newRow("influenza marzo") << int(Tipo::Influenza) << "03" << "03"
-                                         << QStringList{"GRSSA000110-03-2024", "GRSSA000120-03-2024",
-                                                        "GRSSA000220-03-2024"};
-        QTest::newRow("inicial después de la final") << int(Tipo::Biologicos) << "04" << "03" << QStringList();
+        QTest::newRow("influenza marzo")
+            << int(Tipo::Influenza) << "03"
+            << "03"
+            << QStringList{"GRSSA000110-03-2024", "GRSSA000120-03-2024", "GRSSA000220-03-2024"};
+        QTest::newRow("inicial después de la final") << int(Tipo::Biologicos) << "04"
+                                                     << "03" << QStringList();
     }
     void carga_rangoDeMesesYAnioComoNumeros_deTodasLasJurisdicciones()
     {
@@ -63,11 +71,13 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         ModeloFilas m;
-        QAbstractItemModelTester probador(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(ExportaXls::carga(MDcat->ZQtmp, opciones(Tipo(tipo), ini, fin), m), ids.size());
+        QAbstractItemModelTester probador(&m,
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(ExportaXls::carga(DMcx->Zcx(), opciones(Tipo(tipo), ini, fin), m), ids.size());
         QCOMPARE(columna(m, QStringLiteral("ID_UNIDAD")), ids);
-        QCOMPARE(m.titulos(), Tipo(tipo) == Tipo::Biologicos ? Diccionario::columnasFisicasBiologicos()
-                                                             : Diccionario::columnasInfluenza());
+        QCOMPARE(m.titulos(), Tipo(tipo) == Tipo::Biologicos
+                                  ? Diccionario::columnasFisicasBiologicos()
+                                  : Diccionario::columnasInfluenza());
         QVERIFY(!MDcat->ZQtmp.isActive());
     }
 
@@ -76,8 +86,10 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         ModeloFilas m;
-        QAbstractItemModelTester probador(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        ExportaXls::carga(MDcat->ZQtmp, opciones(Tipo::Biologicos, QStringLiteral("01"), QStringLiteral("12")), m);
+        QAbstractItemModelTester probador(&m,
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ExportaXls::carga(
+            DMcx->Zcx(), opciones(Tipo::Biologicos, QStringLiteral("01"), QStringLiteral("12")), m);
         QPersistentModelIndex seguido = m.index(1, 1); // GRSSA000120's CLUES
         const int vbc01 = int(m.titulos().indexOf(QStringLiteral("VBC01")));
         m.sort(vbc01, Qt::DescendingOrder); // by value, not as text
@@ -87,7 +99,8 @@ private slots:
         QCOMPARE(seguido.data().toString(), QStringLiteral("GRSSA000120"));
         m.sort(1, Qt::AscendingOrder);
         QCOMPARE(columna(m, QStringLiteral("CLUES")),
-                 (QStringList{" GRSSA00019", "GRSSA000110", "GRSSA000120", "GRSSA000140", "GRSSA000220"}));
+                 (QStringList{" GRSSA00019", "GRSSA000110", "GRSSA000120", "GRSSA000140",
+                              "GRSSA000220"}));
         QCOMPARE(m.data(m.index(0, vbc01)).toString(), QStringLiteral("0"));
         QCOMPARE(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("ID_UNIDAD"));
         m.limpia();
@@ -104,7 +117,8 @@ private slots:
         QTest::addColumn<QList<int>>("operadores");
         QTest::addColumn<QStringList>("valores");
         QTest::addColumn<QStringList>("clues");
-        const auto fila = [](const char *nombre, QStringList c, QList<O> o, QStringList v, QStringList r) {
+        const auto fila = [](const char *nombre, QStringList c, QList<O> o, QStringList v,
+                             QStringList r) {
             QList<int> ops;
             for (O x : o)
                 ops << int(x);
@@ -117,7 +131,8 @@ private slots:
         fila("conteo menor o igual a 0", {"VBC01"}, {O::MenorOIgual}, {"0"},
              {"GRSSA000140", "GRSSA000220", " GRSSA00019"});
         fila("contiene, sin mayúsculas", {"CLUES"}, {O::Contiene}, {"grssa0002"}, {"GRSSA000220"});
-        fila("texto igual, sin mayúsculas", {"CLUES"}, {O::Igual}, {"grssa000140"}, {"GRSSA000140"});
+        fila("texto igual, sin mayúsculas", {"CLUES"}, {O::Igual}, {"grssa000140"},
+             {"GRSSA000140"});
         fila("texto mayor que", {"CLUES"}, {O::Mayor}, {"GRSSA000140"}, {"GRSSA000220"});
         fila("vacía (NULL)", {"VBC02"}, {O::Vacia}, {""}, {"GRSSA000110"});
         fila("no vacía", {"VBC02"}, {O::NoVacia}, {""},
@@ -135,12 +150,14 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         ModeloFilas m;
-        QAbstractItemModelTester probador(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        ExportaXls::carga(MDcat->ZQtmp, opciones(Tipo::Biologicos, QStringLiteral("01"), QStringLiteral("12")), m);
+        QAbstractItemModelTester probador(&m,
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ExportaXls::carga(
+            DMcx->Zcx(), opciones(Tipo::Biologicos, QStringLiteral("01"), QStringLiteral("12")), m);
         QList<ModeloFilas::Condicion> condiciones;
         for (qsizetype i = 0; i < columnas.size(); ++i)
-            condiciones.append({int(m.titulos().indexOf(columnas.at(i))), ModeloFilas::Operador(operadores.at(i)),
-                                valores.at(i)});
+            condiciones.append({int(m.titulos().indexOf(columnas.at(i))),
+                                ModeloFilas::Operador(operadores.at(i)), valores.at(i)});
         m.filtra(condiciones);
         QCOMPARE(columna(m, QStringLiteral("CLUES")), clues);
         QCOMPARE(m.filasCargadas(), 5);
@@ -160,9 +177,11 @@ private slots:
     {
         BaseDePrueba base;
         cargaMuestra(base);
-        base.ejecuta(QStringLiteral("UPDATE TBL_BIOLOGICOS SET VBC03 = 'Ñandú ó' WHERE CLUES = 'GRSSA000110'"));
+        base.ejecuta(QStringLiteral(
+            "UPDATE TBL_BIOLOGICOS SET VBC03 = 'Ñandú ó' WHERE CLUES = 'GRSSA000110'"));
         ModeloFilas m;
-        ExportaXls::carga(MDcat->ZQtmp, opciones(Tipo::Biologicos, QStringLiteral("03"), QStringLiteral("03")), m);
+        ExportaXls::carga(
+            DMcx->Zcx(), opciones(Tipo::Biologicos, QStringLiteral("03"), QStringLiteral("03")), m);
         QList<int> todas(m.columnCount());
         std::iota(todas.begin(), todas.end(), 0);
         QTemporaryDir dir;
@@ -190,13 +209,15 @@ private slots:
         const QJsonArray f = datos[1].toArray();
         const auto en = [&](const QString &c) { return f[fisicas.indexOf(c)]; };
         QCOMPARE(en(QStringLiteral("ID_UNIDAD")).toString(), QStringLiteral("GRSSA000110-03-2024"));
-        QCOMPARE(en(QStringLiteral("MES")).toString(), QStringLiteral("03")); // text: the zero stays
+        QCOMPARE(en(QStringLiteral("MES")).toString(),
+                 QStringLiteral("03")); // text: the zero stays
         QCOMPARE(en(QStringLiteral("JS")).toString(), QStringLiteral("01"));
         QVERIFY(en(QStringLiteral("VBC01")).isDouble());
         QCOMPARE(en(QStringLiteral("VBC01")).toDouble(), 5.0);
         QVERIFY(en(QStringLiteral("VBC02")).isNull()); // NULL count
         QCOMPARE(en(QStringLiteral("VBC03")).toString(), QStringLiteral("Ñandú ó"));
-        QCOMPARE(datos[2].toArray()[fisicas.indexOf(QStringLiteral("VBC01"))].toDouble(), 9999999999.0);
+        QCOMPARE(datos[2].toArray()[fisicas.indexOf(QStringLiteral("VBC01"))].toDouble(),
+                 9999999999.0);
         const QJsonArray r = resto[1].toArray();
         QCOMPARE(r[0].toString(), QStringLiteral("GRSSA000110-03-2024"));
         QCOMPARE(r[r.size() - 1].toString(), QStringLiteral("02/04/2024 09:15:00")); // FECMOD
@@ -208,15 +229,19 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         ModeloFilas m;
-        ExportaXls::carga(MDcat->ZQtmp, opciones(Tipo::Influenza, QStringLiteral("03"), QStringLiteral("03")), m);
+        ExportaXls::carga(DMcx->Zcx(),
+                          opciones(Tipo::Influenza, QStringLiteral("03"), QStringLiteral("03")), m);
         m.sort(1, Qt::DescendingOrder);
         QTemporaryDir dir;
         const QString ruta = dir.filePath(QStringLiteral("inf.xls"));
         ExportaXls::guarda(ruta, m, {int(m.titulos().indexOf(QStringLiteral("BIE01"))), 1});
         const QJsonArray hojas = leeLibro(ruta);
         QCOMPARE(hojas.size(), 1);
-        QCOMPARE(QJsonDocument(hojas[0][QStringLiteral("filas")].toArray()).toJson(QJsonDocument::Compact),
-                 QByteArray(R"([["BIE01","CLUES"],[0,"GRSSA000220"],[0,"GRSSA000120"],[3,"GRSSA000110"]])"));
+        QCOMPARE(
+            QJsonDocument(hojas[0][QStringLiteral("filas")].toArray())
+                .toJson(QJsonDocument::Compact),
+            QByteArray(
+                R"([["BIE01","CLUES"],[0,"GRSSA000220"],[0,"GRSSA000120"],[3,"GRSSA000110"]])"));
     }
 
     void guarda_carpetaQueYaNoExiste_mensajeSinArchivo()
@@ -224,7 +249,8 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         ModeloFilas m;
-        ExportaXls::carga(MDcat->ZQtmp, opciones(Tipo::Influenza, QStringLiteral("03"), QStringLiteral("03")), m);
+        ExportaXls::carga(DMcx->Zcx(),
+                          opciones(Tipo::Influenza, QStringLiteral("03"), QStringLiteral("03")), m);
         QTemporaryDir dir;
         const QString ruta = dir.filePath(QStringLiteral("borrada/inf.xls"));
         QString mensaje;
@@ -233,18 +259,24 @@ private slots:
         } catch (const ErrorBD &e) {
             mensaje = e.mensaje();
         }
-        QVERIFY2(mensaje.startsWith(QStringLiteral("No se pudo escribir el archivo")), qPrintable(mensaje));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY2(mensaje.startsWith(QStringLiteral("No se pudo escribir el archivo")),
+                 qPrintable(mensaje));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void conExtension_data()
     {
         QTest::addColumn<QString>("elegido");
         QTest::addColumn<QString>("ruta");
-        QTest::newRow("sin extensión") << "/tmp/marzo" << "/tmp/marzo.xls";
-        QTest::newRow("con extensión") << "/tmp/marzo.xls" << "/tmp/marzo.xls";
-        QTest::newRow("otra extensión") << "/tmp/marzo.XLS" << "/tmp/marzo.XLS";
-        QTest::newRow("carpeta con punto") << "/tmp/v1.2/marzo" << "/tmp/v1.2/marzo.xls";
+        QTest::newRow("sin extensión") << "/tmp/marzo"
+                                       << "/tmp/marzo.xls";
+        QTest::newRow("con extensión") << "/tmp/marzo.xls"
+                                       << "/tmp/marzo.xls";
+        QTest::newRow("otra extensión") << "/tmp/marzo.XLS"
+                                        << "/tmp/marzo.XLS";
+        QTest::newRow("carpeta con punto") << "/tmp/v1.2/marzo"
+                                           << "/tmp/v1.2/marzo.xls";
     }
     void conExtension()
     {

@@ -2,8 +2,9 @@
 // unit restriction, the progress bar and text, one generation at a time and
 // the error report.
 
-#include "apoyoreportes.h"
+#include "archivosprueba.h"
 #include "basedeprueba.h"
+#include "eleccion.h"
 #include "mensajesguion.h"
 #include "muestra.h"
 #include "reports/sinba.h"
@@ -24,13 +25,8 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
-
-QByteArray lee(const QString &ruta)
+namespace
 {
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray referencia(const QString &archivo)
 {
@@ -55,7 +51,8 @@ void eligeTodo(TFrmCSV &v, const QString &mes, int tipo)
 
 } // namespace
 
-class TstUcsv : public QObject {
+class TstUcsv : public QObject
+{
     Q_OBJECT
 private slots:
     void inicio_listasYAspecto()
@@ -69,7 +66,8 @@ private slots:
         QCOMPARE(v.CbBJuris->count(), 3); // the installation's state only
         QCOMPARE(v.CmbMes->count(), 12);
         QCOMPARE(v.CbBAnio->count(), 1);
-        for (QComboBox *c : {(QComboBox *)v.CbBJuris, (QComboBox *)v.CbBAnio, (QComboBox *)v.CmbMes})
+        for (QComboBox *c :
+             {(QComboBox *)v.CbBJuris, (QComboBox *)v.CbBAnio, (QComboBox *)v.CmbMes})
             QCOMPARE(c->currentIndex(), -1);
         QCOMPARE(v.RadioGroupVacuna->itemIndex(), -1);
         QVERIFY(v.ProgressBar->isHidden());
@@ -137,8 +135,10 @@ private slots:
         QCOMPARE(v.CbBCLUES->count(), 5); // every GR unit of the jurisdiction, the closed one too
         elige(v.CbBCLUES, QStringLiteral("GRSSA000120"));
         v.show();
-        QCOMPARE(v.LblNomUnidad->text(), QStringLiteral("Unidad: CENTRO DE SALUD URBANO CIUDAD ALTAMIRANO"));
-        QCOMPARE(v.Lbljurisdiccion->text(), QStringLiteral("Tipología: URBANO DE 04 NÚCLEOS BÁSICOS"));
+        QCOMPARE(v.LblNomUnidad->text(),
+                 QStringLiteral("Unidad: CENTRO DE SALUD URBANO CIUDAD ALTAMIRANO"));
+        QCOMPARE(v.Lbljurisdiccion->text(),
+                 QStringLiteral("Tipología: URBANO DE 04 NÚCLEOS BÁSICOS"));
         QCOMPARE(v.LblMunicipio->text(), QStringLiteral("Municipio: PUNGARABATO"));
         QCOMPARE(aviso(v), QString());
         const QString unidad = QStringLiteral("UM-Influenza-GRSSA000120-MARZO-2024.csv");
@@ -165,14 +165,20 @@ private slots:
         QTest::addColumn<QString>("escrita");
         QTest::addColumn<QString>("aviso");
         QTest::addColumn<QString>("archivo");
-        const QString fuera = QStringLiteral("La CLUES \"%1\" no está en la lista de la jurisdicción TIERRA CALIENTE.");
+        const QString fuera = QStringLiteral(
+            "La CLUES \"%1\" no está en la lista de la jurisdicción TIERRA CALIENTE.");
         QTest::newRow("inexistente") << "GRSSA999999" << fuera.arg("GRSSA999999") << "";
         QTest::newRow("de otra jurisdicción") << "GRSSA000220" << fuera.arg("GRSSA000220") << "";
         QTest::newRow("a medias") << "GRSSA0001" << fuera.arg("GRSSA0001") << "";
-        QTest::newRow("de la lista, sin elegirla") << "GRSSA000120" << ""
-                                                  << "UM-Influenza-GRSSA000120-MARZO-2024.csv";
-        QTest::newRow("con espacios") << " GRSSA000120 " << "" << "UM-Influenza-GRSSA000120-MARZO-2024.csv";
-        QTest::newRow("solo espacios") << "   " << "" << "JS-Influenza-TIERRA CALIENTE-MARZO-2024.csv";
+        QTest::newRow("de la lista, sin elegirla") << "GRSSA000120"
+                                                   << ""
+                                                   << "UM-Influenza-GRSSA000120-MARZO-2024.csv";
+        QTest::newRow("con espacios") << " GRSSA000120 "
+                                      << ""
+                                      << "UM-Influenza-GRSSA000120-MARZO-2024.csv";
+        QTest::newRow("solo espacios") << "   "
+                                       << ""
+                                       << "JS-Influenza-TIERRA CALIENTE-MARZO-2024.csv";
     }
     void clues_escrita()
     {
@@ -190,7 +196,8 @@ private slots:
             QVERIFY(!QFileInfo::exists(Rutas::envios()));
             QCOMPARE(v.Lblregaextra->text(), QStringLiteral("."));
         } else {
-            QCOMPARE(QDir(Rutas::envios()).entryList(QDir::Files | QDir::Hidden), QStringList{archivo});
+            QCOMPARE(QDir(Rutas::envios()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{archivo});
             QCOMPARE(lee(Rutas::envios() + archivo), referencia(archivo));
         }
         QCOMPARE(guion.textos(), QStringList());
@@ -207,8 +214,8 @@ private slots:
         elige(v.CbBCLUES, QStringLiteral("GRSSA000140"));
         QCOMPARE(aviso(v), QString());
         QCOMPARE(guion.textos(), QStringList{QStringLiteral("No hay registros que exportar")});
-        for (QComboBox *c : {(QComboBox *)v.CbBJuris, (QComboBox *)v.CbBCLUES, (QComboBox *)v.CbBAnio,
-                             (QComboBox *)v.CmbMes}) {
+        for (QComboBox *c : {(QComboBox *)v.CbBJuris, (QComboBox *)v.CbBCLUES,
+                             (QComboBox *)v.CbBAnio, (QComboBox *)v.CmbMes}) {
             QCOMPARE(c->currentIndex(), -1);
             QCOMPARE(c->currentText(), QString());
         }
@@ -266,7 +273,8 @@ private slots:
         QVERIFY(!v.ocupado());
         QVERIFY(QFile::remove(estorbo));
         v.BCButtonAceptar->click();
-        QVERIFY(QFileInfo::exists(Rutas::envios() + QStringLiteral("JS-Biologico-TIERRA CALIENTE-MARZO-2024.csv")));
+        QVERIFY(QFileInfo::exists(Rutas::envios() +
+                                  QStringLiteral("JS-Biologico-TIERRA CALIENTE-MARZO-2024.csv")));
         QCOMPARE(guion.textos().size(), 1);
         QCOMPARE(guion.verifica(), QString());
     }

@@ -2,8 +2,8 @@
 // checks in order, the count, the grid (order, hidden and moved columns,
 // Ctrl+C, Ctrl+F) and the saved workbook read back with xlrd.
 
-#include "apoyoreportes.h"
 #include "basedeprueba.h"
+#include "eleccion.h"
 #include "leelibro.h"
 #include "mensajesguion.h"
 #include "muestra.h"
@@ -18,11 +18,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QMenu>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -30,7 +30,8 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 void carga(TFrmExportaXls &v, const QString &ini, const QString &fin, int tipo)
 {
@@ -79,7 +80,8 @@ void tecla(TFrmExportaXls &v, Qt::Key k, Qt::KeyboardModifiers m = Qt::ControlMo
 
 } // namespace
 
-class TstUexportaxls : public QObject {
+class TstUexportaxls : public QObject
+{
     Q_OBJECT
 private slots:
     void inicio_listasYAspecto()
@@ -117,8 +119,9 @@ private slots:
         QCOMPARE(v.DSexcel->rowCount(), 0);
         elige(v.CbBAnio, QStringLiteral("2024"));
         v.BCButtonCargarDatos->click();
-        QCOMPARE(guion.textos(), (QStringList{"Debe seleccionar un mes", "No ha seleccionado tipo de vacuna",
-                                              "Debe seleccionar el mes final", "Debe seleccionar un año"}));
+        QCOMPARE(guion.textos(),
+                 (QStringList{"Debe seleccionar un mes", "No ha seleccionado tipo de vacuna",
+                              "Debe seleccionar el mes final", "Debe seleccionar un año"}));
         // Every jurisdiction; one row per unit and month.
         QCOMPARE(v.DSexcel->rowCount(), 5);
         QCOMPARE(v.DSexcel->columnCount(), 261);
@@ -176,10 +179,12 @@ private slots:
         QHeaderView *h = v.RxDBGrid1->horizontalHeader();
         h->hideSection(columnaDe(v, QStringLiteral("MPO")));
         h->hideSection(columnaDe(v, QStringLiteral("JS")));
-        h->moveSection(h->visualIndex(columnaDe(v, QStringLiteral("VBC01"))), 1); // right after ID_UNIDAD
+        h->moveSection(h->visualIndex(columnaDe(v, QStringLiteral("VBC01"))),
+                       1); // right after ID_UNIDAD
         // A click on a header sorts by it (the second click, descending).
         const int clues = columnaDe(v, QStringLiteral("CLUES"));
-        const QPoint centro(h->sectionViewportPosition(clues) + h->sectionSize(clues) / 2, h->height() / 2);
+        const QPoint centro(h->sectionViewportPosition(clues) + h->sectionSize(clues) / 2,
+                            h->height() / 2);
         v.show();
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, centro);
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, centro);
@@ -208,7 +213,8 @@ private slots:
         QStringList orden;
         for (qsizetype f = 1; f < datos.size(); ++f)
             orden << datos[f].toArray()[2].toString();
-        QCOMPARE(orden, (QStringList{"GRSSA000220", "GRSSA000140", "GRSSA000120", "GRSSA000110", " GRSSA00019"}));
+        QCOMPARE(orden, (QStringList{"GRSSA000220", "GRSSA000140", "GRSSA000120", "GRSSA000110",
+                                     " GRSSA00019"}));
         QCOMPARE(datos[3].toArray()[1].toDouble(), 9999999999.0); // GRSSA000120's VBC01, a number
         QCOMPARE(resto[4].toArray()[0].toString(), QStringLiteral("GRSSA000110-03-2024"));
         QCOMPARE(guion.verifica(), QString());
@@ -224,18 +230,28 @@ private slots:
         QTest::addColumn<bool>("hayPrograma");
         QTest::addColumn<bool>("escrito");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("nuevo") << "nuevo" << "" << true << true << "";
-        QTest::newRow("nuevo, sin programa que lo abra") << "nuevo" << "" << false << true << "";
-        QTest::newRow("existente, sí") << "existente" << "si" << true << true << "";
-        QTest::newRow("existente, no") << "existente" << "no" << true << false << "";
-        QTest::newRow("existente, escrito sin .xls") << "sinextension" << "no" << true << false << "";
-        QTest::newRow("la base de datos") << "bd" << "" << true << false
-                                          << "es una base de datos de la aplicación. Elija otro nombre.";
-        QTest::newRow("enlace a la base de datos") << "enlacebd" << "" << true << false
-                                                   << "es una base de datos de la aplicación. Elija otro nombre.";
-        QTest::newRow("virko.ini") << "ini" << "" << true << false
-                                   << "es el archivo de configuración de la aplicación. Elija otro nombre.";
-        QTest::newRow("carpeta") << "carpeta" << "" << true << false << "es una carpeta, no un archivo.";
+        QTest::newRow("nuevo") << "nuevo"
+                               << "" << true << true << "";
+        QTest::newRow("nuevo, sin programa que lo abra") << "nuevo"
+                                                         << "" << false << true << "";
+        QTest::newRow("existente, sí") << "existente"
+                                       << "si" << true << true << "";
+        QTest::newRow("existente, no") << "existente"
+                                       << "no" << true << false << "";
+        QTest::newRow("existente, escrito sin .xls") << "sinextension"
+                                                     << "no" << true << false << "";
+        QTest::newRow("la base de datos")
+            << "bd"
+            << "" << true << false << "es una base de datos de la aplicación. Elija otro nombre.";
+        QTest::newRow("enlace a la base de datos")
+            << "enlacebd"
+            << "" << true << false << "es una base de datos de la aplicación. Elija otro nombre.";
+        QTest::newRow("virko.ini")
+            << "ini"
+            << "" << true << false
+            << "es el archivo de configuración de la aplicación. Elija otro nombre.";
+        QTest::newRow("carpeta") << "carpeta"
+                                 << "" << true << false << "es una carpeta, no un archivo.";
     }
     void guardar_destinos()
     {
@@ -267,7 +283,8 @@ private slots:
         } else if (destino == QStringLiteral("carpeta")) {
             QVERIFY(QDir().mkpath(ruta));
         }
-        const QByteArray bdAntes = QFile(Rutas::baseDatos()).exists() ? QByteArray("sí") : QByteArray();
+        const QByteArray bdAntes =
+            QFile(Rutas::baseDatos()).exists() ? QByteArray("sí") : QByteArray();
         const qint64 tamBd = QFileInfo(Rutas::baseDatos()).size();
         guion.respondeArchivo(elegido);
         if (!respuesta.isEmpty())
@@ -283,7 +300,8 @@ private slots:
         QStringList textos{QStringLiteral("Guardar Excel")};
         if (!respuesta.isEmpty()) {
             esperados << T::Pregunta;
-            textos << QStringLiteral("El archivo \"%1\" ya existe.\n¿Desea reemplazarlo?").arg(mostrada);
+            textos << QStringLiteral("El archivo \"%1\" ya existe.\n¿Desea reemplazarlo?")
+                          .arg(mostrada);
         }
         if (!motivo.isEmpty()) {
             esperados << T::Informa;
@@ -294,18 +312,22 @@ private slots:
             textos << ruta;
             if (!hayPrograma) {
                 esperados << T::Informa;
-                textos << QStringLiteral("El libro se guardó en \"%1\".\nNo hay un programa que lo abra en "
-                                         "este equipo.").arg(mostrada);
+                textos << QStringLiteral(
+                              "El libro se guardó en \"%1\".\nNo hay un programa que lo abra en "
+                              "este equipo.")
+                              .arg(mostrada);
             }
         }
         QCOMPARE(guion.textos(), textos);
         QCOMPARE(tipos, esperados);
-        QCOMPARE(v.BtnGrabaXLS->isEnabled(), !escrito); // refused or declined: the user may choose again
+        QCOMPARE(v.BtnGrabaXLS->isEnabled(),
+                 !escrito); // refused or declined: the user may choose again
         if (escrito) {
             QString quejas;
             QCOMPARE(leeLibro(ruta, &quejas)[0][QStringLiteral("filas")].toArray().size(), 4);
             QCOMPARE(quejas, QString());
-        } else if (destino == QStringLiteral("existente") || destino == QStringLiteral("sinextension")) {
+        } else if (destino == QStringLiteral("existente") ||
+                   destino == QStringLiteral("sinextension")) {
             QFile f(ruta);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), QByteArray("anterior"));
@@ -330,7 +352,8 @@ private slots:
         h->moveSection(h->visualIndex(columnaDe(v, QStringLiteral("ANNIO"))), 2);
         h->hideSection(3);
         v.Filtro->muestraFiltro();
-        v.Filtro->CbFiltroColumna->setCurrentIndex(v.Filtro->CbFiltroColumna->findText(QStringLiteral("CLUES")));
+        v.Filtro->CbFiltroColumna->setCurrentIndex(
+            v.Filtro->CbFiltroColumna->findText(QStringLiteral("CLUES")));
         v.Filtro->EdFiltroValor->setText(QStringLiteral("GRSSA000110"));
         v.Filtro->aplica();
         QCOMPARE(v.DSexcel->rowCount(), 1);
@@ -345,8 +368,8 @@ private slots:
             for (int c : v.columnasMostradas())
                 mostradas << v.DSexcel->titulos().at(c);
             QCOMPARE(mostradas, v.DSexcel->titulos());
-            QCOMPARE(mostradas.mid(0, 7), (QStringList{"ID_UNIDAD", "CLUES", "JS", "MPO", "MES", "ANNIO",
-                                                       tipo == 0 ? "VBC01" : "BIE01"}));
+            QCOMPARE(mostradas.mid(0, 7), (QStringList{"ID_UNIDAD", "CLUES", "JS", "MPO", "MES",
+                                                       "ANNIO", tipo == 0 ? "VBC01" : "BIE01"}));
             QCOMPARE(v.DSexcel->rowCount(), tipo == 0 ? 4 : 3);
             QVERIFY(v.Filtro->PnlFiltro->isHidden() && v.LblFiltro->isHidden());
         }
@@ -409,8 +432,9 @@ private slots:
         QCOMPARE(v.findChildren<QWidget *>(QStringLiteral("PnlFiltro")).size(), 1);
         QVERIFY(v.Filtro->PnlFiltro->geometry().top() > v.RxDBGrid1->geometry().bottom());
         QVERIFY(v.Filtro->PnlFiltro->isVisible());
-        QCOMPARE(v.Filtro->CbFiltroColumna->currentText(), QStringLiteral("MES")); // the current column
-        v.Filtro->CbFiltroCondicion->setCurrentIndex(1);                          // es igual a
+        QCOMPARE(v.Filtro->CbFiltroColumna->currentText(),
+                 QStringLiteral("MES"));                 // the current column
+        v.Filtro->CbFiltroCondicion->setCurrentIndex(1); // es igual a
         QTest::keyClicks(v.Filtro->EdFiltroValor, QStringLiteral("3"));
         QTest::keyClick(v.Filtro->EdFiltroValor, Qt::Key_Return); // applies; it presses no button
         QCOMPARE(columnaMostrada(v, QStringLiteral("MES")), (QStringList{"03", " 3", "03", "03"}));
@@ -420,11 +444,13 @@ private slots:
         guardaCaptura(&v, QStringLiteral("exportaxls-filtro"));
 
         // A second condition narrows it: both must hold.
-        v.Filtro->CbFiltroColumna->setCurrentIndex(v.Filtro->CbFiltroColumna->findText(QStringLiteral("VBC01")));
+        v.Filtro->CbFiltroColumna->setCurrentIndex(
+            v.Filtro->CbFiltroColumna->findText(QStringLiteral("VBC01")));
         v.Filtro->CbFiltroCondicion->setCurrentIndex(3); // es mayor que
         v.Filtro->EdFiltroValor->setText(QStringLiteral("4"));
         v.Filtro->BtnFiltroAplicar->click();
-        QCOMPARE(columnaMostrada(v, QStringLiteral("CLUES")), (QStringList{"GRSSA000110", "GRSSA000120"}));
+        QCOMPARE(columnaMostrada(v, QStringLiteral("CLUES")),
+                 (QStringList{"GRSSA000110", "GRSSA000120"}));
         QCOMPARE(v.LblFiltro->text(), QStringLiteral("Filtro: 2 de 5 filas"));
         QCOMPARE(guion.textos(), QStringList());
 
@@ -433,8 +459,9 @@ private slots:
         guion.respondeArchivo(dir.filePath(QStringLiteral("filtrado.xls")));
         v.BtnGrabaXLS->click();
         QString quejas;
-        const QJsonArray filas = leeLibro(dir.filePath(QStringLiteral("filtrado.xls")), &quejas)[0]
-                                     [QStringLiteral("filas")].toArray();
+        const QJsonArray filas = leeLibro(dir.filePath(QStringLiteral("filtrado.xls")),
+                                          &quejas)[0][QStringLiteral("filas")]
+                                     .toArray();
         QCOMPARE(quejas, QString());
         QCOMPARE(filas.size(), 3);
         QCOMPARE(filas[2].toArray()[1].toString(), QStringLiteral("GRSSA000120"));
@@ -482,7 +509,8 @@ private slots:
         tecla(v, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(filasSeleccionadas(v), QList<int>());
         v.RxDBGrid1->selectionModel()->select(v.DSexcel->index(1, 0),
-                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                              QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
         tecla(v, Qt::Key_I);
         QCOMPARE(filasSeleccionadas(v), (QList<int>{0, 2}));
 
@@ -497,12 +525,15 @@ private slots:
 
         v.RxDBGrid1->setCurrentIndex(v.DSexcel->index(0, columnaDe(v, QStringLiteral("CLUES"))));
         tecla(v, Qt::Key_R);
-        QCOMPARE(columnaMostrada(v, QStringLiteral("CLUES")), (QStringList{"GRSSA000110", "GRSSA000120", "GRSSA000220"}));
+        QCOMPARE(columnaMostrada(v, QStringLiteral("CLUES")),
+                 (QStringList{"GRSSA000110", "GRSSA000120", "GRSSA000220"}));
         tecla(v, Qt::Key_R);
-        QCOMPARE(columnaMostrada(v, QStringLiteral("CLUES")), (QStringList{"GRSSA000220", "GRSSA000120", "GRSSA000110"}));
+        QCOMPARE(columnaMostrada(v, QStringLiteral("CLUES")),
+                 (QStringList{"GRSSA000220", "GRSSA000120", "GRSSA000110"}));
         QCOMPARE(h->sortIndicatorOrder(), Qt::DescendingOrder);
         tecla(v, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(columnaMostrada(v, QStringLiteral("CLUES")), (QStringList{"GRSSA000110", "GRSSA000120", "GRSSA000220"}));
+        QCOMPARE(columnaMostrada(v, QStringLiteral("CLUES")),
+                 (QStringList{"GRSSA000110", "GRSSA000120", "GRSSA000220"}));
         QCOMPARE(h->sortIndicatorSection(), -1);
 
         const int clues = columnaDe(v, QStringLiteral("CLUES"));
@@ -536,7 +567,8 @@ private slots:
                  qPrintable(guion.ultimo()));
         QVERIFY(v.BtnGrabaXLS->isEnabled()); // the user may try another place
         QVERIFY(!v.ocupado());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
         QCOMPARE(guion.verifica(), QString());
     }
 
@@ -558,7 +590,8 @@ private slots:
         QVERIFY(v.PnlBuscar->isVisible());
         QTest::keyClicks(v.EdBuscar, QStringLiteral("grssa000220"));
         QTest::keyClick(v.EdBuscar, Qt::Key_Return); // finds; it does not press "Cargar Datos"
-        QCOMPARE(v.RxDBGrid1->currentIndex(), v.DSexcel->index(2, 0)); // its ID_UNIDAD, first in reading order
+        QCOMPARE(v.RxDBGrid1->currentIndex(),
+                 v.DSexcel->index(2, 0)); // its ID_UNIDAD, first in reading order
         QTest::keyClick(v.EdBuscar, Qt::Key_Return);
         QCOMPARE(v.RxDBGrid1->currentIndex(), v.DSexcel->index(2, 1));
         v.EdBuscar->setText(QStringLiteral("no está"));

@@ -19,7 +19,8 @@
 #include <QTimer>
 #include <QtTest>
 
-class TstHerramientas : public QObject {
+class TstHerramientas : public QObject
+{
     Q_OBJECT
 private slots:
     void semanaDelAnio_data()
@@ -71,8 +72,9 @@ private slots:
         combo->setCurrentIndex(3);
         editable->setCurrentIndex(1);
         texto->setText(QStringLiteral("ALGO"));
-        QCOMPARE(BuscaCampo(editable, Consultas::ClaveJurisdiccion(), QStringLiteral("catalog_key")),
-                 QStringLiteral("02"));
+        QCOMPARE(
+            BuscaCampo(editable, Consultas::ClaveJurisdiccion(), QStringLiteral("catalog_key")),
+            QStringLiteral("02"));
 
         LimpiaControles(&ventana);
         QCOMPARE(combo->currentIndex(), -1);
@@ -86,8 +88,10 @@ private slots:
     void existeRegistro_yConsultaTemporal()
     {
         BaseDePrueba base;
-        base.ejecuta("insert into tbl_biologicos (id_unidad, clues) values ('GRSSA000110-01-2024', 'GRSSA000110')");
-        const QString s = QStringLiteral("Select ID_UNIDAD  from TBL_BIOLOGICOS where ID_UNIDAD = :paramtmp");
+        base.ejecuta("insert into tbl_biologicos (id_unidad, clues) values ('GRSSA000110-01-2024', "
+                     "'GRSSA000110')");
+        const QString s =
+            QStringLiteral("Select ID_UNIDAD  from TBL_BIOLOGICOS where ID_UNIDAD = :paramtmp");
         QCOMPARE(ExisteRegistro(s, QStringLiteral("GRSSA000110-01-2024")), QStringLiteral("SI"));
         QCOMPARE(ExisteRegistro(s, QStringLiteral("GRSSA000110-02-2024")), QStringLiteral("NO"));
         AbreConsultaTmp(QStringLiteral("select clues from tbl_biologicos"));
@@ -191,11 +195,16 @@ private slots:
         QTest::addColumn<QString>("teclas");
         QTest::addColumn<QString>("queda");
         QTest::addColumn<int>("rechazos");
-        QTest::newRow("dígitos") << false << "0123" << "0123" << 0;
-        QTest::newRow("letra y signo") << false << "1a-2" << "12" << 2;
-        QTest::newRow("punto no permitido") << false << "1.5" << "15" << 1;
-        QTest::newRow("punto permitido") << true << "1.5" << "1.5" << 0;
-        QTest::newRow("espacio") << true << "1 " << "1" << 1;
+        QTest::newRow("dígitos") << false << "0123"
+                                 << "0123" << 0;
+        QTest::newRow("letra y signo") << false << "1a-2"
+                                       << "12" << 2;
+        QTest::newRow("punto no permitido") << false << "1.5"
+                                            << "15" << 1;
+        QTest::newRow("punto permitido") << true << "1.5"
+                                         << "1.5" << 0;
+        QTest::newRow("espacio") << true << "1 "
+                                 << "1" << 1;
     }
     void filtroDeNumeros()
     {
@@ -205,7 +214,8 @@ private slots:
         QFETCH(int, rechazos);
         int rechazados = 0;
         QLineEdit editor;
-        FiltroNumeros filtro(punto, [&] { ++rechazados; }, &editor);
+        FiltroNumeros filtro(
+            punto, [&] { ++rechazados; }, &editor);
         filtro.instala(&editor);
         QTest::keyClicks(&editor, teclas);
         QTest::keyClick(&editor, Qt::Key_Backspace);
@@ -219,7 +229,8 @@ private slots:
         int rechazados = 0;
         QLineEdit editor;
         editor.show();
-        FiltroNumeros filtro(false, [&] { ++rechazados; }, &editor);
+        FiltroNumeros filtro(
+            false, [&] { ++rechazados; }, &editor);
         filtro.instala(&editor);
         QGuiApplication::clipboard()->setText(QStringLiteral("12abc"));
         QTest::keySequence(&editor, QKeySequence::Paste);

@@ -15,7 +15,8 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 // What a modal box showed, read while it is open.
 struct Visto {
@@ -54,7 +55,8 @@ Visto mira(const std::function<void()> &llamada, QMessageBox::StandardButton pul
 
 } // namespace
 
-class TstMensajes : public QObject {
+class TstMensajes : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { QApplication::setApplicationName(QStringLiteral("VIRKOVac")); }
@@ -62,7 +64,7 @@ private slots:
     void cajas_data()
     {
         QTest::addColumn<QString>("clase");
-        QTest::addColumn<QString>("titulo");     // given to the call
+        QTest::addColumn<QString>("titulo");      // given to the call
         QTest::addColumn<QString>("tituloVisto"); // on the box
         QTest::addColumn<int>("icono");
         QTest::addColumn<int>("botones");
@@ -70,22 +72,30 @@ private slots:
         QTest::addColumn<bool>("respuesta");
         const int okCancel = QMessageBox::Ok | QMessageBox::Cancel;
         const int siNo = QMessageBox::Yes | QMessageBox::No;
-        QTest::newRow("informa") << "informa" << "" << "VIRKOVac" << int(QMessageBox::Information)
+        QTest::newRow("informa") << "informa"
+                                 << ""
+                                 << "VIRKOVac" << int(QMessageBox::Information)
                                  << int(QMessageBox::Ok) << int(QMessageBox::Ok) << true;
-        QTest::newRow("error") << "error" << "" << "VIRKOVac" << int(QMessageBox::Critical)
-                               << int(QMessageBox::Ok) << int(QMessageBox::Ok) << true;
-        QTest::newRow("confirma, Aceptar")
-            << "confirma" << "" << "VIRKOVac" << int(QMessageBox::Information) << okCancel
-            << int(QMessageBox::Ok) << true;
-        QTest::newRow("confirma, Cancelar")
-            << "confirma" << "" << "VIRKOVac" << int(QMessageBox::Information) << okCancel
-            << int(QMessageBox::Cancel) << false;
+        QTest::newRow("error") << "error"
+                               << ""
+                               << "VIRKOVac" << int(QMessageBox::Critical) << int(QMessageBox::Ok)
+                               << int(QMessageBox::Ok) << true;
+        QTest::newRow("confirma, Aceptar") << "confirma"
+                                           << ""
+                                           << "VIRKOVac" << int(QMessageBox::Information)
+                                           << okCancel << int(QMessageBox::Ok) << true;
+        QTest::newRow("confirma, Cancelar") << "confirma"
+                                            << ""
+                                            << "VIRKOVac" << int(QMessageBox::Information)
+                                            << okCancel << int(QMessageBox::Cancel) << false;
         QTest::newRow("pregunta con título, Sí")
-            << "pregunta" << "VIRKO" << "VIRKO" << int(QMessageBox::Question) << siNo
-            << int(QMessageBox::Yes) << true;
+            << "pregunta"
+            << "VIRKO"
+            << "VIRKO" << int(QMessageBox::Question) << siNo << int(QMessageBox::Yes) << true;
         QTest::newRow("pregunta con título, No")
-            << "pregunta" << "VIRKO" << "VIRKO" << int(QMessageBox::Question) << siNo
-            << int(QMessageBox::No) << false;
+            << "pregunta"
+            << "VIRKO"
+            << "VIRKO" << int(QMessageBox::Question) << siNo << int(QMessageBox::No) << false;
     }
     void cajas()
     {
@@ -97,7 +107,8 @@ private slots:
         QFETCH(int, pulsar);
         QFETCH(bool, respuesta);
         MensajesQt m;
-        const QString texto = QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! ");
+        const QString texto =
+            QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! ");
         bool r = true;
         const Visto v = mira(
             [&] {
@@ -124,16 +135,19 @@ private slots:
     {
         QTest::addColumn<QString>("titulo");
         QTest::addColumn<QString>("tituloVisto");
-        QTest::newRow("sin título") << "" << "VIRKOVac";
-        QTest::newRow("con título") << "Aviso" << "Aviso";
+        QTest::newRow("sin título") << ""
+                                    << "VIRKOVac";
+        QTest::newRow("con título") << "Aviso"
+                                    << "Aviso";
     }
     void aviso()
     {
         QFETCH(QString, titulo);
         QFETCH(QString, tituloVisto);
         MensajesQt m;
-        const Visto v = mira([&] { m.aviso(QStringLiteral("Se ha guardado los Datos...."), titulo, 1000); },
-                             QMessageBox::Ok);
+        const Visto v =
+            mira([&] { m.aviso(QStringLiteral("Se ha guardado los Datos...."), titulo, 1000); },
+                 QMessageBox::Ok);
         QCOMPARE(v.clase, QStringLiteral("TFrmTipsDlg"));
         QCOMPARE(v.titulo, tituloVisto);
         QCOMPARE(v.texto, QStringLiteral("Se ha guardado los Datos...."));

@@ -2,10 +2,11 @@
 // Spanish reason of a failure (a really full disk included), targets that
 // are not regular files, and the temporaries a killed writer leaves.
 
-#include "reports/libroxls.h"
+#include "archivosprueba.h"
 #include "reports/sinba.h"
 #include "store/archivos.h"
 #include "store/errorbd.h"
+#include "xls/libroxls.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,12 +25,6 @@
 
 namespace
 {
-
-QByteArray lee(const QString &ruta)
-{
-    QFile f(ruta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void pon(const QString &ruta, const QByteArray &datos)
 {

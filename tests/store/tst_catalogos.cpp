@@ -4,21 +4,23 @@
 #include "basedeprueba.h"
 #include "store/catalogos.h"
 #include "store/configuracion.h"
-#include "store/esquema.h"
 #include "store/errorbd.h"
+#include "store/esquema.h"
 #include "store/sql.h"
 
 #include <QtTest>
 
-class TstCatalogos : public QObject {
+class TstCatalogos : public QObject
+{
     Q_OBJECT
 private slots:
     void listas_data()
     {
         QTest::addColumn<QString>("sentencia");
         QTest::addColumn<QStringList>("esperado");
-        const QStringList meses = {"ENERO", "FEBRERO", "MARZO", "ABRIL", "MAYO", "JUNIO",
-                                   "JULIO", "AGOSTO", "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
+        const QStringList meses = {"ENERO",      "FEBRERO", "MARZO",     "ABRIL",
+                                   "MAYO",       "JUNIO",   "JULIO",     "AGOSTO",
+                                   "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
         QTest::newRow("jurisdicciones de la entidad")
             << Consultas::ListaJurisdicciones()
             << QStringList{"TIERRA CALIENTE", "NORTE", "CENTRO"};
@@ -27,12 +29,13 @@ private slots:
         QTest::newRow("captura 01")
             << Consultas::ListaCluesCaptura("01")
             << QStringList{"GRIMB000130", "GRSSA000110", "GRSSA000120", "GRSSA000140"};
-        QTest::newRow("captura sin unidades en operación") << Consultas::ListaCluesCaptura("03")
-                                                           << QStringList{};
-        QTest::newRow("captura clave con comilla") << Consultas::ListaCluesCaptura("0'") << QStringList{};
+        QTest::newRow("captura sin unidades en operación")
+            << Consultas::ListaCluesCaptura("03") << QStringList{};
+        QTest::newRow("captura clave con comilla")
+            << Consultas::ListaCluesCaptura("0'") << QStringList{};
         // The report list keeps closed units and the catalogue's own order.
-        QTest::newRow("reporte 03") << Consultas::ListaCluesReporte("03")
-                                    << QStringList{"GRSSA000320", "GRSSA000310"};
+        QTest::newRow("reporte 03")
+            << Consultas::ListaCluesReporte("03") << QStringList{"GRSSA000320", "GRSSA000310"};
     }
     void listas()
     {
@@ -54,9 +57,10 @@ private slots:
     void textosExactosDeLasListasDeClues()
     {
         BaseDePrueba base;
-        QCOMPARE(Consultas::ListaCluesCaptura(QStringLiteral("O'K")),
-                 QStringLiteral("select clues from CATCLUES Where CLAVEDEESTATUSDEOPERACION <> 3 and "
-                                "clavedelajurisdiccion = 'O''K' and CLUES Like 'GR%'order by CLUES "));
+        QCOMPARE(
+            Consultas::ListaCluesCaptura(QStringLiteral("O'K")),
+            QStringLiteral("select clues from CATCLUES Where CLAVEDEESTATUSDEOPERACION <> 3 and "
+                           "clavedelajurisdiccion = 'O''K' and CLUES Like 'GR%'order by CLUES "));
         QCOMPARE(Consultas::ListaJurisdicciones(),
                  QStringLiteral("Select jurisdiccion from CatJur where jur_efe_key = 12"));
     }
@@ -67,14 +71,30 @@ private slots:
         QTest::addColumn<QString>("valor");
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("jurisdicción") << Consultas::ClaveJurisdiccion() << "NORTE" << "catalog_key" << "02";
-        QTest::newRow("otra grafía") << QStringLiteral("SELECT Jurisdiccion, Catalog_Key FROM CatJur where Jurisdiccion = :paramtmp")
-                                     << "CENTRO" << "Catalog_Key" << "03";
-        QTest::newRow("mes") << Consultas::ClaveMes() << "MARZO" << "IDMES" << "03";
-        QTest::newRow("mes minúsculas") << QStringLiteral("SELECT descripcionmes, idmes FROM Catmeses where descripcionmes = :paramtmp")
-                                        << "DICIEMBRE" << "idmes" << "12";
-        QTest::newRow("sin fila") << Consultas::ClaveMes() << "Marzo" << "IDMES" << "";
-        QTest::newRow("comilla ligada") << Consultas::ClaveJurisdiccion() << "X' OR '1'='1" << "catalog_key" << "";
+        QTest::newRow("jurisdicción") << Consultas::ClaveJurisdiccion() << "NORTE"
+                                      << "catalog_key"
+                                      << "02";
+        QTest::newRow("otra grafía")
+            << QStringLiteral(
+                   "SELECT Jurisdiccion, Catalog_Key FROM CatJur where Jurisdiccion = :paramtmp")
+            << "CENTRO"
+            << "Catalog_Key"
+            << "03";
+        QTest::newRow("mes") << Consultas::ClaveMes() << "MARZO"
+                             << "IDMES"
+                             << "03";
+        QTest::newRow("mes minúsculas")
+            << QStringLiteral(
+                   "SELECT descripcionmes, idmes FROM Catmeses where descripcionmes = :paramtmp")
+            << "DICIEMBRE"
+            << "idmes"
+            << "12";
+        QTest::newRow("sin fila") << Consultas::ClaveMes() << "Marzo"
+                                  << "IDMES"
+                                  << "";
+        QTest::newRow("comilla ligada") << Consultas::ClaveJurisdiccion() << "X' OR '1'='1"
+                                        << "catalog_key"
+                                        << "";
     }
     void claves()
     {
@@ -89,19 +109,28 @@ private slots:
     void datosDeUnidad()
     {
         BaseDePrueba base;
-        const QSqlRecord r = MDcat->datosUnidad(Consultas::DatosUnidad(), QStringLiteral("GRSSA000230"));
-        QCOMPARE(r.value("nombredelaunidad").toString(), QStringLiteral("CENTRO DE SALUD O'HIGGINS"));
+        const QSqlRecord r =
+            MDcat->datosUnidad(Consultas::DatosUnidad(), QStringLiteral("GRSSA000230"));
+        QCOMPARE(r.value("nombredelaunidad").toString(),
+                 QStringLiteral("CENTRO DE SALUD O'HIGGINS"));
         QCOMPARE(r.value("clavedelajurisdiccion").toString(), QStringLiteral("02"));
         QCOMPARE(r.value("clavedelmunicipio").toString(), QStringLiteral("035"));
         QCOMPARE(MDcat->datosUnidad(Consultas::DatosUnidadCaptura(), QStringLiteral("GRSSA000230"))
-                     .value("clavedelmunicipio").toString(), QStringLiteral("035"));
-        const QSqlRecord rep = MDcat->datosUnidad(Consultas::DatosUnidadReporte(), QStringLiteral("GRSSA000210"));
+                     .value("clavedelmunicipio")
+                     .toString(),
+                 QStringLiteral("035"));
+        const QSqlRecord rep =
+            MDcat->datosUnidad(Consultas::DatosUnidadReporte(), QStringLiteral("GRSSA000210"));
         QCOMPARE(rep.value("nombredetipologia").toString(), QStringLiteral("HOSPITAL GENERAL"));
         QCOMPARE(MDcat->datosUnidad(Consultas::ClavesUnidad(), QStringLiteral("GRSSA000110"))
-                     .value("clavedelajurisdiccion").toString(), QStringLiteral("01"));
-        QVERIFY(MDcat->datosUnidad(Consultas::DatosUnidad(), QStringLiteral("NOEXISTE001")).isEmpty());
-        QVERIFY(MDcat->existeRegistro(QStringLiteral("select clues from catclues where clues = :paramtmp"),
-                                      QStringLiteral("GRSSA000110")));
+                     .value("clavedelajurisdiccion")
+                     .toString(),
+                 QStringLiteral("01"));
+        QVERIFY(
+            MDcat->datosUnidad(Consultas::DatosUnidad(), QStringLiteral("NOEXISTE001")).isEmpty());
+        QVERIFY(MDcat->existeRegistro(
+            QStringLiteral("select clues from catclues where clues = :paramtmp"),
+            QStringLiteral("GRSSA000110")));
     }
 
     void consultasDeLosModulos_siguenSoloHaciaAdelante()
@@ -134,7 +163,8 @@ private slots:
         QCOMPARE(base.valor(QStringLiteral("select vbc01 from tbl_biologicos")).toString(),
                  QStringLiteral("0"));
         try {
-            base.ejecuta(QStringLiteral("insert into tbl_biologicos (id_unidad) values ('GRSSA000110-03-2024')"));
+            base.ejecuta(QStringLiteral(
+                "insert into tbl_biologicos (id_unidad) values ('GRSSA000110-03-2024')"));
             QFAIL("se aceptó un ID_UNIDAD repetido");
         } catch (const ErrorBD &e) {
             QCOMPARE(e.tipo(), ErrorBD::Tipo::Duplicado);
@@ -158,8 +188,9 @@ private slots:
         QVERIFY(r.jurisdicciones >= 8);
         QVERIFY(r.unidades >= 300);
         // A file that exists is never rebuilt.
-        QVERIFY_THROWS_EXCEPTION(ErrorBD, Esquema::construye(dir.filePath(QStringLiteral("Datos/VIRKO24.FDB")),
-                                                             QStringLiteral(VIRKO_DIR_PRUEBAS "/../db")));
+        QVERIFY_THROWS_EXCEPTION(
+            ErrorBD, Esquema::construye(dir.filePath(QStringLiteral("Datos/VIRKO24.FDB")),
+                                        QStringLiteral(VIRKO_DIR_PRUEBAS "/../db")));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Datos/VIRKO24.FDB"))).size() > 0);
     }
 
@@ -168,13 +199,15 @@ private slots:
         QTemporaryDir dir;
         QDir(dir.path()).mkdir(QStringLiteral("cat"));
         for (const QString &f : {QStringLiteral("catjur.csv"), QStringLiteral("catmeses.csv")})
-            QFile::copy(BaseDePrueba::catalogos() + QLatin1Char('/') + f, dir.filePath(QStringLiteral("cat/") + f));
+            QFile::copy(BaseDePrueba::catalogos() + QLatin1Char('/') + f,
+                        dir.filePath(QStringLiteral("cat/") + f));
         QFile roto(dir.filePath(QStringLiteral("cat/catclues.csv")));
         QVERIFY(roto.open(QIODevice::WriteOnly));
         roto.write("clues,nombredelaunidad\nGRSSA000001,\"SIN CERRAR\nGRSSA000002,X,Y\n");
         roto.close();
         const QString destino = dir.filePath(QStringLiteral("Datos/VIRKO24.FDB"));
-        QVERIFY_THROWS_EXCEPTION(ErrorBD, Esquema::construye(destino, dir.filePath(QStringLiteral("cat"))));
+        QVERIFY_THROWS_EXCEPTION(ErrorBD,
+                                 Esquema::construye(destino, dir.filePath(QStringLiteral("cat"))));
         QVERIFY(!QFileInfo::exists(destino));
     }
 
@@ -194,7 +227,7 @@ private slots:
         // One sound unit, then the row under test on line 3.
         const auto clues = [&](const QByteArray &clave, const QByteArray &jur,
                                const QByteArray &mpo, const QByteArray &nombre,
-                               const QByteArray &estatus) {
+                               const QByteArray &estatus) -> QByteArray {
             return encabezado +
                    "GRSSA000110,GUERRERO,01,TIERRA CALIENTE,050,PUNGARABATO,X,SSA,C,T,PRIMER NIVEL,"
                    "CENTRO DE SALUD,1\n" +
@@ -218,16 +251,19 @@ private slots:
             << "catclues.csv" << unidad("") << estatus.arg("") + "no puede estar vacío";
         QTest::newRow("UTF-8 no válido")
             << "catclues.csv" << clues("GRSSA000120", "01", "050", "CENTRO \xD1OO", "1")
-            << "línea 3, columna \"nombredelaunidad\", valor \"CENTRO \uFFFDOO\": no es texto UTF-8 válido";
+            << "línea 3, columna \"nombredelaunidad\", valor \"CENTRO \uFFFDOO\": no es texto "
+               "UTF-8 válido";
         QTest::newRow("CLUES corta")
             << "catclues.csv" << clues("GRSSA00012", "01", "050", "CENTRO", "1")
             << "columna \"clues\", valor \"GRSSA00012\": debe tener exactamente 11 caracteres";
         QTest::newRow("CLUES repetida")
             << "catclues.csv" << clues("GRSSA000110", "01", "050", "CENTRO", "1")
-            << "línea 3, columna \"clues\", valor \"GRSSA000110\": está repetido (ya está en la línea 2)";
+            << "línea 3, columna \"clues\", valor \"GRSSA000110\": está repetido (ya está en la "
+               "línea 2)";
         QTest::newRow("clave de jurisdicción larga")
             << "catclues.csv" << clues("GRSSA000120", "001", "050", "CENTRO", "1")
-            << "columna \"clavedelajurisdiccion\", valor \"001\": debe tener exactamente 2 caracteres";
+            << "columna \"clavedelajurisdiccion\", valor \"001\": debe tener exactamente 2 "
+               "caracteres";
         QTest::newRow("municipio corto")
             << "catclues.csv" << clues("GRSSA000120", "01", "50", "CENTRO", "1")
             << "columna \"clavedelmunicipio\", valor \"50\": debe tener exactamente 3 caracteres";
@@ -259,18 +295,22 @@ private slots:
         QTest::newRow("jurisdicción repetida (Firebird ignora los blancos finales)")
             << "catjur.csv"
             << QByteArray("jurisdiccion,catalog_key,jur_efe_key\nNORTE,02,12\nNORTE ,03,17\n")
-            << "línea 3, columna \"jurisdiccion\", valor \"NORTE \": está repetido (ya está en la línea 2)";
+            << "línea 3, columna \"jurisdiccion\", valor \"NORTE \": está repetido (ya está en la "
+               "línea 2)";
         QTest::newRow("clave de jurisdicción repetida en la entidad")
             << "catjur.csv"
-            << QByteArray("jurisdiccion,catalog_key,jur_efe_key\nNORTE,02,12\nCUAUTLA,02,17\nSUR,02,12\n")
-            << "línea 4, columna \"catalog_key\", valor \"02\": está repetido para jur_efe_key \"12\" (ya está en la línea 2)";
+            << QByteArray(
+                   "jurisdiccion,catalog_key,jur_efe_key\nNORTE,02,12\nCUAUTLA,02,17\nSUR,02,12\n")
+            << "línea 4, columna \"catalog_key\", valor \"02\": está repetido para jur_efe_key "
+               "\"12\" (ya está en la línea 2)";
         QTest::newRow("jurisdicción sin nombre")
             << "catjur.csv" << QByteArray("jurisdiccion,catalog_key,jur_efe_key\n,02,12\n")
             << "columna \"jurisdiccion\", valor \"\": no puede estar vacío";
 
-        QTest::newRow("mes 13")
-            << "catmeses.csv" << QByteArray("idmes,descripcionmes\n01,ENERO\n13,TRECE\n")
-            << "línea 3, columna \"idmes\", valor \"13\": la clave del mes debe ser de \"01\" a \"12\"";
+        QTest::newRow("mes 13") << "catmeses.csv"
+                                << QByteArray("idmes,descripcionmes\n01,ENERO\n13,TRECE\n")
+                                << "línea 3, columna \"idmes\", valor \"13\": la clave del mes "
+                                   "debe ser de \"01\" a \"12\"";
         QTest::newRow("mes de un dígito")
             << "catmeses.csv" << QByteArray("idmes,descripcionmes\n1,ENERO\n")
             << "valor \"1\": la clave del mes debe ser de \"01\" a \"12\"";
@@ -326,11 +366,14 @@ private slots:
     {
         BaseDePrueba base;
         QCOMPARE(base.valor(QStringLiteral("select clavedeestatusdeoperacion from catclues "
-                                           "where clues = 'GRSSA000190'")).toInt(),
+                                           "where clues = 'GRSSA000190'"))
+                     .toInt(),
                  3);
-        QCOMPARE(base.filas(QStringLiteral("select idmes from catmeses where descripcionmes = 'MARZO'")),
-                 QStringList{"03"});
-        QCOMPARE(base.filas(QStringLiteral("select clavedelmunicipio from catclues where clues = 'GRSSA000190'")),
+        QCOMPARE(
+            base.filas(QStringLiteral("select idmes from catmeses where descripcionmes = 'MARZO'")),
+            QStringList{"03"});
+        QCOMPARE(base.filas(QStringLiteral(
+                     "select clavedelmunicipio from catclues where clues = 'GRSSA000190'")),
                  QStringList{"050"});
     }
 };

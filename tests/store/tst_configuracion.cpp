@@ -11,7 +11,8 @@
 #include <QProcess>
 #include <QtTest>
 
-namespace {
+namespace
+{
 void escribe(const QString &ruta, const QByteArray &contenido)
 {
     QFile f(ruta);
@@ -26,7 +27,8 @@ QByteArray contenido(const QString &ruta)
 }
 } // namespace
 
-class TstConfiguracion : public QObject {
+class TstConfiguracion : public QObject
+{
     Q_OBJECT
 private slots:
     void lee_data()
@@ -37,29 +39,46 @@ private slots:
         QTest::addColumn<bool>("hay");
         QTest::addColumn<QString>("esperado");
         const QByteArray bd = "[BASEDATOS]\nUsuario=SYSDBA\nContrasena=";
-        QTest::newRow("coma") << bd + "a,b,c\n" << "BASEDATOS" << "Contrasena" << true << "a,b,c";
-        QTest::newRow("punto y coma") << bd + "abc;def\n" << "BASEDATOS" << "Contrasena" << true << "abc;def";
-        QTest::newRow("signos igual") << bd + "a=b==\n" << "BASEDATOS" << "Contrasena" << true << "a=b==";
-        QTest::newRow("comillas") << bd + "\"entre comillas\" y 'simples'\n" << "BASEDATOS"
+        QTest::newRow("coma") << bd + "a,b,c\n"
+                              << "BASEDATOS"
+                              << "Contrasena" << true << "a,b,c";
+        QTest::newRow("punto y coma") << bd + "abc;def\n"
+                                      << "BASEDATOS"
+                                      << "Contrasena" << true << "abc;def";
+        QTest::newRow("signos igual") << bd + "a=b==\n"
+                                      << "BASEDATOS"
+                                      << "Contrasena" << true << "a=b==";
+        QTest::newRow("comillas") << bd + "\"entre comillas\" y 'simples'\n"
+                                  << "BASEDATOS"
                                   << "Contrasena" << true << "\"entre comillas\" y 'simples'";
         QTest::newRow("almohadilla y punto y coma tras blanco")
-            << bd + "abc#1 ; sigue\n" << "BASEDATOS" << "Contrasena" << true << "abc#1 ; sigue";
+            << bd + "abc#1 ; sigue\n"
+            << "BASEDATOS"
+            << "Contrasena" << true << "abc#1 ; sigue";
         QTest::newRow("blancos a los lados del igual")
             << QByteArray("[BASEDATOS]\nContrasena =  mi clave secreta  \n") << "BASEDATOS"
             << "Contrasena" << true << "mi clave secreta";
-        QTest::newRow("UTF-8") << bd + "añoñ€\n" << "BASEDATOS" << "Contrasena" << true << "añoñ€";
-        QTest::newRow("vacía") << bd + "\n" << "BASEDATOS" << "Contrasena" << true << "";
-        QTest::newRow("sin fin de línea") << bd + "x" << "BASEDATOS" << "Contrasena" << true << "x";
+        QTest::newRow("UTF-8") << bd + "añoñ€\n"
+                               << "BASEDATOS"
+                               << "Contrasena" << true << "añoñ€";
+        QTest::newRow("vacía") << bd + "\n"
+                               << "BASEDATOS"
+                               << "Contrasena" << true << "";
+        QTest::newRow("sin fin de línea") << bd + "x"
+                                          << "BASEDATOS"
+                                          << "Contrasena" << true << "x";
         QTest::newRow("mayúsculas distintas")
-            << QByteArray("[basedatos]\ncontrasena=x\n") << "BASEDATOS" << "Contrasena" << true << "x";
+            << QByteArray("[basedatos]\ncontrasena=x\n") << "BASEDATOS"
+            << "Contrasena" << true << "x";
         QTest::newRow("CRLF") << QByteArray("[BASEDATOS]\r\nContrasena=x\r\n") << "BASEDATOS"
                               << "Contrasena" << true << "x";
         QTest::newRow("marca de orden de bytes")
             << QByteArray("\xEF\xBB\xBF[INSTALACION]\nClaveEntidad=17\n") << "INSTALACION"
             << "ClaveEntidad" << true << "17";
-        QTest::newRow("BOM antes de una clave sin sección")
-            << QByteArray("\xEF\xBB\xBF" "ClaveEntidad=17\n") << "INSTALACION" << "ClaveEntidad"
-            << false << "";
+        QTest::newRow("BOM antes de una clave sin sección") << QByteArray("\xEF\xBB\xBF"
+                                                                          "ClaveEntidad=17\n")
+                                                            << "INSTALACION"
+                                                            << "ClaveEntidad" << false << "";
         QTest::newRow("comentarios no son claves")
             << QByteArray("[BASEDATOS]\n;Contrasena=vieja\n  # Contrasena=otra\n") << "BASEDATOS"
             << "Contrasena" << false << "";
@@ -69,8 +88,8 @@ private slots:
         QTest::newRow("la primera gana")
             << QByteArray("[BASEDATOS]\nContrasena=1\n[BASEDATOS]\nContrasena=2\n") << "BASEDATOS"
             << "Contrasena" << true << "1";
-        QTest::newRow("línea sin igual")
-            << QByteArray("[BASEDATOS]\nContrasena\n") << "BASEDATOS" << "Contrasena" << false << "";
+        QTest::newRow("línea sin igual") << QByteArray("[BASEDATOS]\nContrasena\n") << "BASEDATOS"
+                                         << "Contrasena" << false << "";
     }
     void lee()
     {
@@ -110,16 +129,18 @@ private slots:
         QTest::addColumn<QByteArray>("despues");
         QTest::newRow("cambia en su línea")
             << true
-            << QByteArray("; cabecera\n[BASEDATOS]\n; credenciales\nUsuario=SYSDBA\nContrasena=a,b;c\n"
-                          "\n[tipoconexion]\n# servidor\nservidor = viejo   \nHostRed=1.2.3.4\n")
+            << QByteArray(
+                   "; cabecera\n[BASEDATOS]\n; credenciales\nUsuario=SYSDBA\nContrasena=a,b;c\n"
+                   "\n[tipoconexion]\n# servidor\nservidor = viejo   \nHostRed=1.2.3.4\n")
             << "10.0.0.5"
-            << QByteArray("; cabecera\n[BASEDATOS]\n; credenciales\nUsuario=SYSDBA\nContrasena=a,b;c\n"
-                          "\n[tipoconexion]\n# servidor\nservidor = 10.0.0.5\nHostRed=1.2.3.4\n");
-        QTest::newRow("vacío")
-            << true << QByteArray("[TIPOCONEXION]\nServidor=viejo\n") << ""
-            << QByteArray("[TIPOCONEXION]\nServidor=\n");
+            << QByteArray(
+                   "; cabecera\n[BASEDATOS]\n; credenciales\nUsuario=SYSDBA\nContrasena=a,b;c\n"
+                   "\n[tipoconexion]\n# servidor\nservidor = 10.0.0.5\nHostRed=1.2.3.4\n");
+        QTest::newRow("vacío") << true << QByteArray("[TIPOCONEXION]\nServidor=viejo\n") << ""
+                               << QByteArray("[TIPOCONEXION]\nServidor=\n");
         QTest::newRow("al final de su sección")
-            << true << QByteArray("[TIPOCONEXION]\nHostRed=1\n\n; la siguiente\n[OTRA]\nx=1\n") << "s"
+            << true << QByteArray("[TIPOCONEXION]\nHostRed=1\n\n; la siguiente\n[OTRA]\nx=1\n")
+            << "s"
             << QByteArray("[TIPOCONEXION]\nHostRed=1\nServidor=s\n\n; la siguiente\n[OTRA]\nx=1\n");
         QTest::newRow("sección sin claves")
             << true << QByteArray("[TIPOCONEXION]\n[OTRA]\nx=1\n") << "s"
@@ -148,7 +169,8 @@ private slots:
         if (existe) {
             escribe(ruta, antes);
             QVERIFY(QFile::setPermissions(ruta, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+                                                    QFileDevice::ReadGroup |
+                                                    QFileDevice::ReadOther));
         }
         Configuracion::guardaServidor(servidor);
         QCOMPARE(contenido(ruta), despues);
@@ -163,7 +185,8 @@ private slots:
     {
         QTemporaryDir dir;
         fijaRutaAplicacion(dir.path());
-        const QByteArray entregado = contenido(QStringLiteral(VIRKO_DIR_PRUEBAS "/../resources/virko.ini"));
+        const QByteArray entregado =
+            contenido(QStringLiteral(VIRKO_DIR_PRUEBAS "/../resources/virko.ini"));
         QVERIFY(entregado.contains("\nServidor=\n"));
         escribe(Rutas::configuracion(), entregado);
         Configuracion::guardaServidor(QStringLiteral("192.168.1.10"));
@@ -177,7 +200,8 @@ private slots:
         QTemporaryDir dir;
         fijaRutaAplicacion(dir.path());
         escribe(Rutas::configuracion(), "[TIPOCONEXION]\nServidor=a\n");
-        QVERIFY_THROWS_EXCEPTION(ErrorBD, Configuracion::guardaServidor(QStringLiteral("a\n[BASEDATOS]")));
+        QVERIFY_THROWS_EXCEPTION(ErrorBD,
+                                 Configuracion::guardaServidor(QStringLiteral("a\n[BASEDATOS]")));
         QCOMPARE(contenido(Rutas::configuracion()), QByteArray("[TIPOCONEXION]\nServidor=a\n"));
     }
 
@@ -189,12 +213,12 @@ private slots:
         QTest::addColumn<bool>("carpeta"); // a folder in place of virko.ini, or a huge value
         QTest::addColumn<int>("codigo");
         QTest::addColumn<QString>("fragmento");
-        QTest::newRow("virko-cli, carpeta") << "virko-cli" << true << 3
-                                            << "No se pudo leer el archivo de configuración";
-        QTest::newRow("virko-creabd, carpeta") << "virko-creabd" << true << 1
-                                               << "No se pudo leer el archivo de configuración";
-        QTest::newRow("virko-cli, valor enorme") << "virko-cli" << false << 3
-                                                 << "(ClaveEntidad = \"" + QString(79, '9') + "…\")";
+        QTest::newRow("virko-cli, carpeta")
+            << "virko-cli" << true << 3 << "No se pudo leer el archivo de configuración";
+        QTest::newRow("virko-creabd, carpeta")
+            << "virko-creabd" << true << 1 << "No se pudo leer el archivo de configuración";
+        QTest::newRow("virko-cli, valor enorme")
+            << "virko-cli" << false << 3 << "(ClaveEntidad = \"" + QString(79, '9') + "…\")";
     }
     void consola()
     {
@@ -209,11 +233,13 @@ private slots:
         if (carpeta)
             QVERIFY(QDir().mkdir(Rutas::configuracion()));
         else
-            escribe(Rutas::configuracion(), "[INSTALACION]\nClaveEntidad=" + QByteArray(100000, '9') + "\n");
+            escribe(Rutas::configuracion(),
+                    "[INSTALACION]\nClaveEntidad=" + QByteArray(100000, '9') + "\n");
         const QStringList args =
             programa == "virko-cli"
-                ? QStringList{"sinba", "--carpeta", dir.path(), "--jurisdiccion", "NORTE", "--mes",
-                              "ENERO", "--anio", "2024", "--tipo", "influenza"}
+                ? QStringList{"sinba", "--carpeta", dir.path(), "--jurisdiccion",
+                              "NORTE", "--mes",     "ENERO",    "--anio",
+                              "2024",  "--tipo",    "influenza"}
                 : QStringList{"--catalogos", BaseDePrueba::catalogos(), "--salida",
                               dir.filePath("Datos/VIRKO24.FDB")};
         QProcess p;

@@ -14,7 +14,8 @@
 
 #include <signal.h>
 
-class TstCreabd : public QObject {
+class TstCreabd : public QObject
+{
     Q_OBJECT
 
     static QString creabd() { return QStringLiteral(VIRKO_DIR_BIN "/virko-creabd"); }
@@ -56,13 +57,19 @@ private slots:
     {
         QTemporaryDir dir;
         QDir(dir.path()).mkpath("Fbdb");
-        const QString sistema = QFileInfo(QStringLiteral("/usr/lib/x86_64-linux-gnu/libfbclient.so.2")).canonicalFilePath();
+        const QString sistema =
+            QFileInfo(QStringLiteral("/usr/lib/x86_64-linux-gnu/libfbclient.so.2"))
+                .canonicalFilePath();
         if (sistema.isEmpty())
             QSKIP("la biblioteca cliente del sistema no está en la ruta de Debian amd64");
         QVERIFY(QFile::copy(sistema, dir.filePath("Fbdb/libfbclient.so.2")));
         QString salida;
-        QCOMPARE(corre({"--catalogos", BaseDePrueba::catalogos(), "--salida", dir.filePath("Datos/VIRKO24.FDB")}, &salida), 0);
-        QVERIFY2(salida.contains("biblioteca cliente: " + dir.filePath("Fbdb/libfbclient.so.2")), qPrintable(salida));
+        QCOMPARE(corre({"--catalogos", BaseDePrueba::catalogos(), "--salida",
+                        dir.filePath("Datos/VIRKO24.FDB")},
+                       &salida),
+                 0);
+        QVERIFY2(salida.contains("biblioteca cliente: " + dir.filePath("Fbdb/libfbclient.so.2")),
+                 qPrintable(salida));
     }
 
     void destinoQueEsUnEnlace_noSeToca()
@@ -72,7 +79,8 @@ private slots:
         const QString destino = dir.filePath("Datos/VIRKO24.FDB");
         QVERIFY(QFile::link(dir.filePath("a-ninguna-parte"), destino)); // a dangling link
         QString salida;
-        QCOMPARE(corre({"--catalogos", BaseDePrueba::catalogos(), "--salida", destino}, &salida), 1);
+        QCOMPARE(corre({"--catalogos", BaseDePrueba::catalogos(), "--salida", destino}, &salida),
+                 1);
         QVERIFY2(salida.contains("no se sobrescribe"), qPrintable(salida));
         QCOMPARE(QFileInfo(destino).symLinkTarget(), dir.filePath("a-ninguna-parte"));
         QVERIFY(!QFileInfo::exists(dir.filePath("a-ninguna-parte")));
@@ -138,7 +146,8 @@ private slots:
             }
             p.waitForFinished(60000);
             if (QFileInfo::exists(destino)) {
-                QVERIFY2(unidades() == kUnidades, qPrintable(error)); // complete, or not there at all
+                QVERIFY2(unidades() == kUnidades,
+                         qPrintable(error)); // complete, or not there at all
                 QVERIFY(QFile::remove(destino));
             }
         }

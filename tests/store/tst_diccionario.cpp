@@ -9,7 +9,8 @@
 
 using namespace Diccionario;
 
-class TstDiccionario : public QObject {
+class TstDiccionario : public QObject
+{
     Q_OBJECT
 private slots:
     void conjuntos_tienenSusTamanosYCodigosUnicos()
@@ -21,7 +22,9 @@ private slots:
             const QStringList &l = codigos(c);
             QCOMPARE(QSet<QString>(l.begin(), l.end()).size(), l.size());
             for (const QString &codigo : l)
-                QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z]{3}[0-9]{2}$")).match(codigo).hasMatch(),
+                QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z]{3}[0-9]{2}$"))
+                             .match(codigo)
+                             .hasMatch(),
                          qPrintable(codigo));
         }
     }
@@ -32,17 +35,29 @@ private slots:
         QTest::addColumn<QString>("codigo");
         QTest::addColumn<QString>("etiqueta");
         QTest::addColumn<QString>("vacuna");
-        QTest::newRow("primera") << 1 << "VBC01" << "119 BCG-Total-Recién nacido (primeras 24 horas)" << "BCG";
-        QTest::newRow("sin guiones") << 13 << "VHB02"
-                                     << "121 Hepatitis BTotalMayores de 11 años (sin antecedente vacunal) segunda"
-                                     << "Hepatitis B";
-        QTest::newRow("doble espacio") << 138 << "VAC46" << "139 Td Primera-Total-Hombres  60 y más años" << "Td Primera";
-        QTest::newRow("tdpa intercalada") << 188 << "VDP51"
-                                          << "133 Tdpa Embarazada-Migrantes-Embarazada a partir de la semana 20 de gestación"
-                                          << "Tdpa Embarazada";
-        QTest::newRow("ultima comun") << 189 << "VDP01" << "133 Tdpa Embarazada-Total-Personal en riesgo**" << "Tdpa Embarazada";
-        QTest::newRow("covid") << 190 << "VCV22" << "344 COVID-19 - Total-5 a 11 años -Primera" << "COVID-19";
-        QTest::newRow("ultima") << 229 << "VCV70" << "344 COVID-19 - Migrantes-Embarazadas-Refuerzo" << "COVID-19";
+        QTest::newRow("primera") << 1 << "VBC01"
+                                 << "119 BCG-Total-Recién nacido (primeras 24 horas)"
+                                 << "BCG";
+        QTest::newRow("sin guiones")
+            << 13 << "VHB02"
+            << "121 Hepatitis BTotalMayores de 11 años (sin antecedente vacunal) segunda"
+            << "Hepatitis B";
+        QTest::newRow("doble espacio") << 138 << "VAC46"
+                                       << "139 Td Primera-Total-Hombres  60 y más años"
+                                       << "Td Primera";
+        QTest::newRow("tdpa intercalada")
+            << 188 << "VDP51"
+            << "133 Tdpa Embarazada-Migrantes-Embarazada a partir de la semana 20 de gestación"
+            << "Tdpa Embarazada";
+        QTest::newRow("ultima comun") << 189 << "VDP01"
+                                      << "133 Tdpa Embarazada-Total-Personal en riesgo**"
+                                      << "Tdpa Embarazada";
+        QTest::newRow("covid") << 190 << "VCV22"
+                               << "344 COVID-19 - Total-5 a 11 años -Primera"
+                               << "COVID-19";
+        QTest::newRow("ultima") << 229 << "VCV70"
+                                << "344 COVID-19 - Migrantes-Embarazadas-Refuerzo"
+                                << "COVID-19";
     }
     void biologicos_ordenEtiquetasYGrupos()
     {
@@ -72,8 +87,10 @@ private slots:
         const auto &inf = influenza();
         QCOMPARE(inf.first().codigo, QStringLiteral("BIE01"));
         QCOMPARE(inf.last().codigo, QStringLiteral("BIE61"));
-        QCOMPARE(paginasInfluenza().at(inf.at(14).pagina).nombre, QStringLiteral("Población Blanco"));
-        QCOMPARE(paginasInfluenza().at(inf.at(15).pagina).nombre, QStringLiteral("Población de Riesgo"));
+        QCOMPARE(paginasInfluenza().at(inf.at(14).pagina).nombre,
+                 QStringLiteral("Población Blanco"));
+        QCOMPARE(paginasInfluenza().at(inf.at(15).pagina).nombre,
+                 QStringLiteral("Población de Riesgo"));
         QCOMPARE(inf.at(15).renglon, QStringLiteral("Grupo risego"));
         QCOMPARE(inf.at(7).columna, QStringLiteral("34 a 35 años"));
         // Salicylates: a two-line caption with two fields; BIE52 is followed by BIE53.

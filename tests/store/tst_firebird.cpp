@@ -14,18 +14,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 enum Plantado { Nada, Propia, Enlace, Archivo, Modo755, Modo770, Ajena, PadreAbierto, SinPadre };
 
 mode_t modo(const QString &ruta)
 {
-    struct stat st {};
+    struct stat st {
+    };
     lstat(QFile::encodeName(ruta).constData(), &st);
     return st.st_mode & 07777;
 }
 } // namespace
 
-class TstFirebird : public QObject {
+class TstFirebird : public QObject
+{
     Q_OBJECT
 private slots:
     void carpetaDeBloqueos_data()
@@ -40,7 +43,8 @@ private slots:
         QTest::newRow("permisos 0770") << int(Modo770) << "tiene permisos 0770 y deben ser 0700";
         QTest::newRow("de otro usuario") << int(Ajena) << "pertenece a otro usuario (uid 65534)";
         QTest::newRow("en una carpeta abierta a todos")
-            << int(PadreAbierto) << "está dentro de una carpeta donde otros usuarios pueden reemplazarla";
+            << int(PadreAbierto)
+            << "está dentro de una carpeta donde otros usuarios pueden reemplazarla";
         QTest::newRow("sin carpeta que la contenga")
             << int(SinPadre) << "No se pudo crear la carpeta de bloqueos";
     }
@@ -69,7 +73,8 @@ private slots:
         case Modo755:
         case Modo770:
             QVERIFY(mkdir(QFile::encodeName(carpeta).constData(), 0700) == 0);
-            QVERIFY(chmod(QFile::encodeName(carpeta).constData(), plantado == Modo755 ? 0755 : 0770) == 0);
+            QVERIFY(chmod(QFile::encodeName(carpeta).constData(),
+                          plantado == Modo755 ? 0755 : 0770) == 0);
             break;
         case Ajena:
             if (geteuid() != 0)
@@ -150,8 +155,9 @@ private slots:
             programa == "virko-creabd"
                 ? QStringList{"--catalogos", BaseDePrueba::catalogos(), "--salida",
                               app.filePath("Otra/VIRKO24.FDB")}
-                : QStringList{"sinba", "--carpeta", app.path(), "--jurisdiccion", "NORTE",
-                              "--mes", "ENERO", "--anio", "2024", "--tipo", "influenza"};
+                : QStringList{"sinba", "--carpeta", app.path(), "--jurisdiccion",
+                              "NORTE", "--mes",     "ENERO",    "--anio",
+                              "2024",  "--tipo",    "influenza"};
         QProcess p;
         p.setProcessEnvironment(e);
         p.start(QStringLiteral(VIRKO_DIR_BIN "/") + programa, args);
@@ -159,7 +165,8 @@ private slots:
         const QString errores = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitCode(), codigo);
         QVERIFY2(errores.contains(QStringLiteral("La carpeta de bloqueos de Firebird \"%1\" es un "
-                                                 "enlace simbólico").arg(carpeta)),
+                                                 "enlace simbólico")
+                                      .arg(carpeta)),
                  qPrintable(errores));
         QVERIFY(QDir(blanco.path()).isEmpty());
         QVERIFY(!QFileInfo::exists(app.filePath("Otra")));

@@ -1,12 +1,10 @@
 #include "basedeprueba.h"
 
-#include "store/catalogos.h"
-#include "store/conexion.h"
 #include "store/configuracion.h"
 #include "store/errorbd.h"
 #include "store/esquema.h"
+#include "store/sesion.h"
 #include "store/sql.h"
-#include "store/tablas.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,18 +27,24 @@ BaseDePrueba::BaseDePrueba(const QString &ini)
         f.write(ini.toUtf8());
     }
     Esquema::construye(Rutas::baseDatos(), catalogos());
-    DMcx = new TDMcx(m_dir.path());
-    if (!DMcx->abierta())
-        throw ErrorBD(DMcx->error());
-    MDcat = new TMDcat;
-    MDtbl = new TMDtbl;
+    abre();
 }
 
-BaseDePrueba::~BaseDePrueba()
+BaseDePrueba::~BaseDePrueba() = default;
+
+void BaseDePrueba::abre()
 {
-    delete MDtbl;
-    delete MDcat;
-    delete DMcx;
+    m_sesion = std::make_unique<Sesion>(m_dir.path());
+    if (!m_sesion->abierta()) {
+        const QString error = m_sesion->error();
+        m_sesion.reset();
+        throw ErrorBD(error);
+    }
+}
+
+void BaseDePrueba::cierra()
+{
+    m_sesion.reset();
 }
 
 QString BaseDePrueba::carpeta() const
@@ -50,7 +54,7 @@ QString BaseDePrueba::carpeta() const
 
 QSqlDatabase BaseDePrueba::db() const
 {
-    return DMcx->Zcx();
+    return m_sesion ? m_sesion->db() : QSqlDatabase();
 }
 
 void BaseDePrueba::ejecuta(const QString &sentencia) const

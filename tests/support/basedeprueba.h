@@ -1,14 +1,20 @@
 #pragma once
 // A fresh application folder for one test: a temporary directory holding
 // Datos/VIRKO24.FDB built by the same code as virko-creabd from the small test
-// catalogue, with the connection and the two query modules open on it.
+// catalogue, with the installation session open on it (the connection and
+// the two query modules).
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
 
-class BaseDePrueba {
+#include <memory>
+
+class Sesion;
+
+class BaseDePrueba
+{
 public:
     // ini: extra lines for virko.ini (e.g. "[INSTALACION]\nClaveEntidad=xx").
     explicit BaseDePrueba(const QString &ini = {});
@@ -16,6 +22,10 @@ public:
 
     QString carpeta() const; // the application folder, with trailing separator
     QSqlDatabase db() const;
+    // Closes the session (another process may then attach the file) and
+    // opens it again.
+    void cierra();
+    void abre();
 
     // Runs a statement on the test's connection; throws ErrorBD.
     void ejecuta(const QString &sentencia) const;
@@ -28,4 +38,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<Sesion> m_sesion;
 };

@@ -1,18 +1,29 @@
 #include "mensajesguion.h"
 
-namespace {
+#include <QtTest>
+
+namespace
+{
 QString nombre(MensajesGuion::Tipo t)
 {
     using T = MensajesGuion::Tipo;
     switch (t) {
-    case T::Aviso: return QStringLiteral("aviso");
-    case T::Informa: return QStringLiteral("informa");
-    case T::Error: return QStringLiteral("error");
-    case T::Confirma: return QStringLiteral("confirma");
-    case T::Pregunta: return QStringLiteral("pregunta");
-    case T::Guardar: return QStringLiteral("guardar");
-    case T::Abrir: return QStringLiteral("abrir");
-    case T::AbreArchivo: return QStringLiteral("abre archivo");
+    case T::Aviso:
+        return QStringLiteral("aviso");
+    case T::Informa:
+        return QStringLiteral("informa");
+    case T::Error:
+        return QStringLiteral("error");
+    case T::Confirma:
+        return QStringLiteral("confirma");
+    case T::Pregunta:
+        return QStringLiteral("pregunta");
+    case T::Guardar:
+        return QStringLiteral("guardar");
+    case T::Abrir:
+        return QStringLiteral("abrir");
+    case T::AbreArchivo:
+        return QStringLiteral("abre archivo");
     }
     return {};
 }
@@ -20,10 +31,14 @@ QString nombre(MensajesGuion::Tipo t)
 QString nombre(Icono i)
 {
     switch (i) {
-    case Icono::Ninguno: return QStringLiteral("sin icono");
-    case Icono::Informacion: return QStringLiteral("información");
-    case Icono::Pregunta: return QStringLiteral("pregunta");
-    case Icono::Critico: return QStringLiteral("error");
+    case Icono::Ninguno:
+        return QStringLiteral("sin icono");
+    case Icono::Informacion:
+        return QStringLiteral("información");
+    case Icono::Pregunta:
+        return QStringLiteral("pregunta");
+    case Icono::Critico:
+        return QStringLiteral("error");
     }
     return {};
 }
@@ -31,9 +46,12 @@ QString nombre(Icono i)
 QString nombre(Botones b)
 {
     switch (b) {
-    case Botones::Ok: return QStringLiteral("Aceptar");
-    case Botones::OkCancelar: return QStringLiteral("Aceptar/Cancelar");
-    case Botones::SiNo: return QStringLiteral("Sí/No");
+    case Botones::Ok:
+        return QStringLiteral("Aceptar");
+    case Botones::OkCancelar:
+        return QStringLiteral("Aceptar/Cancelar");
+    case Botones::SiNo:
+        return QStringLiteral("Sí/No");
     }
     return {};
 }
@@ -42,10 +60,14 @@ QString nombre(MensajesGuion::Boton b)
 {
     using B = MensajesGuion::Boton;
     switch (b) {
-    case B::Ok: return QStringLiteral("Aceptar");
-    case B::Cancelar: return QStringLiteral("Cancelar");
-    case B::Si: return QStringLiteral("Sí");
-    case B::No: return QStringLiteral("No");
+    case B::Ok:
+        return QStringLiteral("Aceptar");
+    case B::Cancelar:
+        return QStringLiteral("Cancelar");
+    case B::Si:
+        return QStringLiteral("Sí");
+    case B::No:
+        return QStringLiteral("No");
     }
     return {};
 }
@@ -54,9 +76,12 @@ bool ofrece(Botones botones, MensajesGuion::Boton b)
 {
     using B = MensajesGuion::Boton;
     switch (botones) {
-    case Botones::Ok: return b == B::Ok;
-    case Botones::OkCancelar: return b == B::Ok || b == B::Cancelar;
-    case Botones::SiNo: return b == B::Si || b == B::No;
+    case Botones::Ok:
+        return b == B::Ok;
+    case Botones::OkCancelar:
+        return b == B::Ok || b == B::Cancelar;
+    case Botones::SiNo:
+        return b == B::Si || b == B::No;
     }
     return false;
 }
@@ -70,6 +95,13 @@ MensajesGuion::MensajesGuion()
 MensajesGuion::~MensajesGuion()
 {
     instalaMensajes(nullptr);
+    // QFAIL can't be used here (it returns from the test function); qFail
+    // marks the running test as failed all the same. A test that failed
+    // already has said what went wrong first.
+    const QString fallas = verifica_();
+    if (!fallas.isEmpty() && fallas != m_reportado && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("guion de mensajes: ") + fallas), __FILE__,
+                     __LINE__);
 }
 
 QStringList MensajesGuion::textos() const
@@ -108,6 +140,12 @@ void MensajesGuion::limpia()
 }
 
 QString MensajesGuion::verifica() const
+{
+    m_reportado = verifica_();
+    return m_reportado;
+}
+
+QString MensajesGuion::verifica_() const
 {
     QStringList r = m_fallas;
     if (!m_respuestas.isEmpty())

@@ -14,7 +14,8 @@
 #include <QStringList>
 #include <QVariant>
 
-class MensajesGuion : public Mensajes {
+class MensajesGuion : public Mensajes
+{
 public:
     enum class Tipo { Aviso, Informa, Error, Confirma, Pregunta, Guardar, Abrir, AbreArchivo };
     struct Registro {
@@ -29,8 +30,10 @@ public:
     // button of the question that takes it, or verifica() reports it.
     enum class Boton { Ok, Cancelar, Si, No };
 
-    MensajesGuion();  // installs itself
-    ~MensajesGuion() override; // restores the Qt implementation
+    MensajesGuion(); // installs itself
+    // Restores the Qt implementation; fails the running test when a dialog
+    // had no answer or an answer was not used, unless verifica() said so.
+    ~MensajesGuion() override;
 
     // Scripted answers, used in order by the dialogs that need one.
     void responde(bool respuesta) { m_respuestas.enqueue(respuesta); }
@@ -38,14 +41,15 @@ public:
     void responde(Boton boton) { m_respuestas.enqueue(QVariant::fromValue(boton)); }
 
     const QList<Registro> &registro() const { return m_registro; }
-    QStringList textos() const;             // every message text, in order
-    QString ultimo() const;                 // last message text ("" when none)
+    QStringList textos() const; // every message text, in order
+    QString ultimo() const;     // last message text ("" when none)
     // Every message in order as "kind|title|icon|buttons|text", the countdown
     // notice as "aviso|title|interval|text": for comparing the look too.
     QStringList formas() const;
     static QString forma(const Registro &r);
-    void limpia();                          // forget what was recorded
+    void limpia(); // forget what was recorded
     // Empty when every dialog had its answer and every answer was used.
+    // What it returns counts as reported: the test decides about it.
     QString verifica() const;
 
     void aviso(const QString &texto, const QString &titulo, int intervaloMs) override;
@@ -64,6 +68,7 @@ public:
     bool abreArchivoResultado = true;
 
 private:
+    QString verifica_() const;
     QVariant siguiente(Tipo tipo, const QString &texto, const QString &titulo = {});
     QString archivo(const QVariant &respuesta, const QString &titulo);
     bool contesta(Tipo tipo, const Caja &caja, const QString &texto, const QString &titulo);
@@ -71,4 +76,5 @@ private:
     QList<Registro> m_registro;
     QQueue<QVariant> m_respuestas;
     QStringList m_fallas;
+    mutable QString m_reportado; // the last text verifica() gave
 };

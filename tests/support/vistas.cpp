@@ -41,9 +41,13 @@ QStringList textosRecortados(QWidget *ventana)
         }
         int ancho = 0;
         for (const QString &linea : texto.split(QLatin1Char('\n')))
-            ancho = qMax(ancho, w->fontMetrics().horizontalAdvance(QString(linea).remove(QLatin1Char('&'))));
+            ancho = qMax(
+                ancho, w->fontMetrics().horizontalAdvance(QString(linea).remove(QLatin1Char('&'))));
         if (ancho > disponible)
-            r << QStringLiteral("%1 \"%2\" (%3 > %4)").arg(w->objectName(), texto).arg(ancho).arg(disponible);
+            r << QStringLiteral("%1 \"%2\" (%3 > %4)")
+                     .arg(w->objectName(), texto)
+                     .arg(ancho)
+                     .arg(disponible);
     }
     return r;
 }

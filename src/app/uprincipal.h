@@ -12,7 +12,8 @@ class QPushButton;
 class QStatusBar;
 class TDTAnalogClock;
 
-class TFrmPrincipal : public QMainWindow {
+class TFrmPrincipal : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit TFrmPrincipal(QWidget *parent = nullptr);

@@ -1,7 +1,8 @@
-#include "shell/uacerca.h"
+#include "app/uacerca.h"
 
+#include "app/uprincipal.h"
+#include "shell/ubanda.h"
 #include "shell/umensajes.h"
-#include "shell/uprincipal.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -89,33 +90,16 @@ TFrmAcerca::TFrmAcerca(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     setFixedSize(648, 472);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Inactive,
-                                                                 QPalette::Highlight).lighter(170));
+    pal.setColor(
+        QPalette::Window,
+        QApplication::palette().color(QPalette::Inactive, QPalette::Highlight).lighter(170));
     setPalette(pal);
 
-    PanelTit = new QLabel(TFrmPrincipal::nombreProducto() + QStringLiteral(" - Vacunación"), this);
+    PanelTit = creaPanelTitulo(
+        this, TFrmPrincipal::nombreProducto() + QStringLiteral(" - Vacunación"),
+        {QStringLiteral("BCBtnSalir"), QStringLiteral("Cerrar"), 19, 4, {}, QSize(26, 26)},
+        &BCBtnSalir);
     PanelTit->setObjectName(QStringLiteral("PanelTit"));
-    PanelTit->setFixedHeight(34);
-    PanelTit->setAutoFillBackground(true);
-    QPalette palTit = PanelTit->palette();
-    palTit.setColor(QPalette::Window, QColor(43, 87, 154));
-    palTit.setColor(QPalette::WindowText, Qt::white);
-    PanelTit->setPalette(palTit);
-    QFont f = PanelTit->font();
-    f.setPixelSize(19);
-    f.setBold(true);
-    PanelTit->setFont(f);
-    PanelTit->setIndent(10);
-
-    BCBtnSalir = new QToolButton(PanelTit);
-    BCBtnSalir->setObjectName(QStringLiteral("BCBtnSalir"));
-    BCBtnSalir->setText(QStringLiteral("✕"));
-    BCBtnSalir->setToolTip(QStringLiteral("Cerrar"));
-    BCBtnSalir->setFixedSize(26, 26);
-    auto *filaTit = new QHBoxLayout(PanelTit);
-    filaTit->setContentsMargins(0, 0, 4, 0);
-    filaTit->addStretch();
-    filaTit->addWidget(BCBtnSalir);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -148,7 +132,7 @@ TFrmAcerca::TFrmAcerca(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     columna->addLayout(texto);
 
     connect(BCBtnSalir, &QToolButton::clicked, this, &TFrmAcerca::BCBtnSalirClick);
-    connect(BtnBD, &QPushButton::clicked, this, [this] { protege([this] { BtnBDClick(); }); });
+    conecta(BtnBD, &QPushButton::clicked, this, &TFrmAcerca::BtnBDClick);
 }
 
 void TFrmAcerca::BCBtnSalirClick()
@@ -158,10 +142,9 @@ void TFrmAcerca::BCBtnSalirClick()
 
 void TFrmAcerca::BtnBDClick()
 {
-    mensajes().informa(QStringLiteral(
-        "Sistema propiedad de los Servicios Estatales de Salud.\n"
-        "Uso exclusivo del Programa de Vacunación Universal.\n"
-        "Soporte: Departamento de Sistemas de Información en Salud.\n"
-        "\n"
-        "Versión de BD: 12 agosto de 2024"));
+    mensajes().informa(QStringLiteral("Sistema propiedad de los Servicios Estatales de Salud.\n"
+                                      "Uso exclusivo del Programa de Vacunación Universal.\n"
+                                      "Soporte: Departamento de Sistemas de Información en Salud.\n"
+                                      "\n"
+                                      "Versión de BD: 12 agosto de 2024"));
 }

@@ -1,9 +1,9 @@
 // Start-up: the database must open and the installation constants must be
 // sound before any window is usable; a refusal changes no file.
 
+#include "app/uarranque.h"
 #include "basedeprueba.h"
 #include "mensajesguion.h"
-#include "shell/uarranque.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
@@ -17,7 +17,8 @@
 
 #include <unistd.h>
 
-namespace {
+namespace
+{
 QByteArray huella(const QString &ruta)
 {
     QFile f(ruta);
@@ -39,7 +40,8 @@ void preparaCarpeta(const QString &carpeta, const QString &ini = {})
 }
 } // namespace
 
-class TstArranque : public QObject {
+class TstArranque : public QObject
+{
     Q_OBJECT
 private slots:
     void sinArchivoDeBaseDeDatos_avisaYNoCreaNada()
@@ -76,8 +78,8 @@ private slots:
         const QString ruta = Rutas::baseDatos();
         // Another process holds the file (same lock folder as this one).
         QProcess otro;
-        otro.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-u"),
-                                               QStringLiteral("SYSDBA"), ruta});
+        otro.start(QStringLiteral("isql-fb"),
+                   {QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("SYSDBA"), ruta});
         QVERIFY(otro.waitForStarted());
         otro.write("select count(*) from catmeses;\n");
         QVERIFY(otro.waitForReadyRead(15000)); // it answered: the file is attached
@@ -120,9 +122,10 @@ private slots:
         QTest::newRow("prefijo con comilla") << "[INSTALACION]\nPrefijoClues=\"G'\"\n"
                                              << "El prefijo de CLUES de la instalación";
         // A huge value is echoed cut, not whole.
-        QTest::newRow("entidad enorme") << "[INSTALACION]\nClaveEntidad=" + QString(100000, '9') + "\n"
-                                        << "La clave de entidad de la instalación (ClaveEntidad = \""
-                                               + QString(79, '9') + "…\") no es válida";
+        QTest::newRow("entidad enorme")
+            << "[INSTALACION]\nClaveEntidad=" + QString(100000, '9') + "\n"
+            << "La clave de entidad de la instalación (ClaveEntidad = \"" + QString(79, '9') +
+                   "…\") no es válida";
     }
     void constantesDeInstalacionInvalidas()
     {
@@ -135,7 +138,8 @@ private slots:
         QVERIFY(!iniciaModulos(dir.path()));
         QCOMPARE(guion.registro().size(), 1);
         QVERIFY2(guion.ultimo().startsWith(inicio), qPrintable(guion.ultimo()));
-        QVERIFY2(guion.ultimo().size() < 300 + Rutas::configuracion().size(), qPrintable(guion.ultimo()));
+        QVERIFY2(guion.ultimo().size() < 300 + Rutas::configuracion().size(),
+                 qPrintable(guion.ultimo()));
         QVERIFY(!DMcx && !MDcat && !MDtbl);
         QCOMPARE(huella(Rutas::baseDatos()), antes);
     }
@@ -144,7 +148,8 @@ private slots:
     // missing one: the defaults would be another state's.
     void configuracionIlegible_avisaAntesDeAbrirLaBase_data()
     {
-        QTest::addColumn<bool>("carpeta"); // a folder in its place, or a file without read permission
+        QTest::addColumn<bool>(
+            "carpeta"); // a folder in its place, or a file without read permission
         QTest::addColumn<QString>("motivo");
         QTest::newRow("carpeta") << true << "en su lugar hay una carpeta";
         QTest::newRow("sin permiso de lectura") << false << "no hay permiso para leerlo";
@@ -156,15 +161,18 @@ private slots:
         if (!carpeta && geteuid() == 0)
             QSKIP("root lee cualquier archivo");
         QTemporaryDir dir;
-        preparaCarpeta(dir.path(), carpeta ? QString() : QStringLiteral("[INSTALACION]\nClaveEntidad=17\n"));
+        preparaCarpeta(dir.path(),
+                       carpeta ? QString() : QStringLiteral("[INSTALACION]\nClaveEntidad=17\n"));
         if (carpeta)
             QVERIFY(QDir().mkdir(Rutas::configuracion()));
         else
             QVERIFY(QFile::setPermissions(Rutas::configuracion(), QFileDevice::WriteOwner));
         MensajesGuion guion;
         QVERIFY(!iniciaModulos(dir.path()));
-        QCOMPARE(guion.textos(), QStringList{QStringLiteral("No se pudo leer el archivo de configuración \"%1\": %2.")
-                                                 .arg(QDir::toNativeSeparators(Rutas::configuracion()), motivo)});
+        QCOMPARE(
+            guion.textos(),
+            QStringList{QStringLiteral("No se pudo leer el archivo de configuración \"%1\": %2.")
+                            .arg(QDir::toNativeSeparators(Rutas::configuracion()), motivo)});
         QVERIFY(!DMcx && !MDcat && !MDtbl);
         QVERIFY(!QSqlDatabase::contains(TDMcx::kConexion));
     }
@@ -173,15 +181,18 @@ private slots:
     // child process of this test, with a link planted where the folder goes.
     void carpetaDeBloqueosPlantada_noArranca()
     {
-        if (const QString carpeta = qEnvironmentVariable("VIRKO_PRUEBA_CARPETA"); !carpeta.isEmpty()) {
+        if (const QString carpeta = qEnvironmentVariable("VIRKO_PRUEBA_CARPETA");
+            !carpeta.isEmpty()) {
             MensajesGuion guion;
             QVERIFY(!iniciaModulos(carpeta));
             const QStringList lineas = guion.ultimo().split('\n');
             QCOMPARE(lineas.size(), 3);
             QCOMPARE(lineas.at(0), QStringLiteral("Error en la conexión a la Base de Datos"));
             QCOMPARE(lineas.at(1), QString());
-            QVERIFY2(lineas.at(2).startsWith(QStringLiteral("La carpeta de bloqueos de Firebird \"%1\" es un enlace simbólico")
-                                                 .arg(qEnvironmentVariable("VIRKO_PRUEBA_PLANTADA"))),
+            QVERIFY2(lineas.at(2).startsWith(
+                         QStringLiteral(
+                             "La carpeta de bloqueos de Firebird \"%1\" es un enlace simbólico")
+                             .arg(qEnvironmentVariable("VIRKO_PRUEBA_PLANTADA"))),
                      qPrintable(lineas.at(2)));
             QVERIFY(!DMcx && !MDcat && !MDtbl);
             return;
@@ -201,10 +212,12 @@ private slots:
         QProcess hijo;
         hijo.setProcessEnvironment(e);
         hijo.setProcessChannelMode(QProcess::MergedChannels);
-        hijo.start(QCoreApplication::applicationFilePath(), {"carpetaDeBloqueosPlantada_noArranca"});
+        hijo.start(QCoreApplication::applicationFilePath(),
+                   {"carpetaDeBloqueosPlantada_noArranca"});
         QVERIFY(hijo.waitForFinished(60000));
         const QString salida = QString::fromUtf8(hijo.readAll());
-        QVERIFY2(hijo.exitCode() == 0 && salida.contains("PASS   : TstArranque::carpetaDeBloqueosPlantada_noArranca()"),
+        QVERIFY2(hijo.exitCode() == 0 &&
+                     salida.contains("PASS   : TstArranque::carpetaDeBloqueosPlantada_noArranca()"),
                  qPrintable(salida));
         QVERIFY(QDir(blanco.path()).isEmpty());
     }
@@ -212,7 +225,8 @@ private slots:
     void configuracionPorOmision_yCredencialesDelArchivo()
     {
         QTemporaryDir dir;
-        preparaCarpeta(dir.path(), QStringLiteral("[BASEDATOS]\nUsuario=SYSDBA\nContrasena=otra\n"));
+        preparaCarpeta(dir.path(),
+                       QStringLiteral("[BASEDATOS]\nUsuario=SYSDBA\nContrasena=otra\n"));
         QCOMPARE(Configuracion::credenciales().contrasena, QStringLiteral("otra"));
         QCOMPARE(Configuracion::claveEntidad(), QStringLiteral("12"));
         QCOMPARE(Configuracion::prefijoClues(), QStringLiteral("GR"));

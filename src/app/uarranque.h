@@ -7,7 +7,8 @@
 // error handling, so no exception crosses Qt's event loop. It blocks the
 // termination signals before Qt starts any thread; the event loop reads
 // them and quits.
-class Aplicacion : public QApplication {
+class Aplicacion : public QApplication
+{
     Q_OBJECT
 public:
     Aplicacion(int &argc, char **argv);
@@ -18,10 +19,10 @@ public:
 // application's title and its bundled pictures.
 void preparaAplicacion(QApplication &app);
 
-// Opens the database of the application folder (the executable's unless one
-// is given), checks the installation constants and creates the catalogue and
-// data-table modules. On failure shows its message, leaves nothing created
-// and returns false.
+// Opens the installation session of the application folder (the
+// executable's unless one is given): the installation constants, the
+// database and the catalogue and data-table modules. On failure shows its
+// message, leaves nothing created and returns false.
 bool iniciaModulos(const QString &rutaAplicacion = {});
 void terminaModulos();
 

@@ -9,7 +9,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
-class TFrmAcerca : public QDialog {
+class TFrmAcerca : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFrmAcerca(QWidget *parent = nullptr);

@@ -1,28 +1,24 @@
-#include "shell/uarranque.h"
+#include "app/uarranque.h"
 
+#include "app/uprincipal.h"
 #include "shell/umensajes.h"
-#include "shell/uprincipal.h"
-#include "store/catalogos.h"
-#include "store/conexion.h"
-#include "store/configuracion.h"
 #include "store/senales.h"
-#include "store/tablas.h"
+#include "store/sesion.h"
 
 #include <QLibraryInfo>
-#include <QSocketNotifier>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTranslator>
+
+#include <memory>
 
 static void inicializaRecursos()
 {
     Q_INIT_RESOURCE(virko);
 }
 
-Aplicacion::Aplicacion(int &argc, char **argv)
-    : QApplication((Senales::bloquea(), argc), argv)
-{
-}
+Aplicacion::Aplicacion(int &argc, char **argv) : QApplication((Senales::bloquea(), argc), argv) {}
 
 bool Aplicacion::notify(QObject *receptor, QEvent *evento)
 {
@@ -48,39 +44,43 @@ void preparaAplicacion(QApplication &app)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/iconos/logo.svg")));
 }
 
+namespace
+{
+std::unique_ptr<Sesion> &sesion()
+{
+    static std::unique_ptr<Sesion> s;
+    return s;
+}
+} // namespace
+
 bool iniciaModulos(const QString &rutaAplicacion)
 {
-    if (!rutaAplicacion.isEmpty())
-        fijaRutaAplicacion(rutaAplicacion);
-    // The installation constants go into statement text: refuse bad ones
-    // before the database file is even opened.
-    if (const QString problema = Configuracion::validaInstalacion(); !problema.isEmpty()) {
-        mensajes().error(problema);
+    auto nueva = std::make_unique<Sesion>(rutaAplicacion);
+    switch (nueva->falla()) {
+    case Sesion::Falla::Ninguna:
+        sesion() = std::move(nueva);
+        return true;
+    case Sesion::Falla::Instalacion:
+        mensajes().error(nueva->error());
         return false;
+    case Sesion::Falla::Conexion:
+        break;
     }
     // Without the connection no window is ever usable.
-    DMcx = new TDMcx(rutaAplicacion);
-    if (!DMcx->abierta()) {
-        QTextStream(stderr) << "VIRKO: " << DMcx->error() << "\n";
-        // A cause the user can act on (the file in use by another copy, an
-        // unsafe lock folder) follows after a blank line.
-        QString texto = QStringLiteral("Error en la conexión a la Base de Datos");
-        if (!DMcx->causa().isEmpty())
-            texto += QStringLiteral("\n\n") + DMcx->causa();
-        terminaModulos();
-        mensajes().error(texto);
-        return false;
-    }
-    MDcat = new TMDcat;
-    MDtbl = new TMDtbl;
-    return true;
+    QTextStream(stderr) << "VIRKO: " << nueva->error() << "\n";
+    // A cause the user can act on (the file in use by another copy, an
+    // unsafe lock folder) follows after a blank line.
+    QString texto = QStringLiteral("Error en la conexión a la Base de Datos");
+    if (!nueva->causa().isEmpty())
+        texto += QStringLiteral("\n\n") + nueva->causa();
+    nueva.reset();
+    mensajes().error(texto);
+    return false;
 }
 
 void terminaModulos()
 {
-    delete MDtbl;
-    delete MDcat;
-    delete DMcx;
+    sesion().reset();
 }
 
 // A termination signal closes the application as "Salir" would: the

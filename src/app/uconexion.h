@@ -13,7 +13,8 @@ class QPushButton;
 class QToolButton;
 class TTxt;
 
-class TFrmConexion : public QDialog {
+class TFrmConexion : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFrmConexion(QWidget *parent = nullptr);

@@ -1,4 +1,4 @@
-#include "reports/registrosbiff.h"
+#include "xls/registrosbiff.h"
 
 #include <algorithm>
 

@@ -1,13 +1,15 @@
-#include "store/uconexion.h"
+#include "app/uconexion.h"
 
+#include "shell/ubanda.h"
 #include "shell/ucontroles.h"
 #include "shell/umensajes.h"
+#include "shell/uradiogrupo.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -28,27 +30,10 @@ TFrmConexion::TFrmConexion(QWidget *parent)
     setWindowTitle(QStringLiteral("BD VIRKO Vacunación"));
     setMinimumWidth(520);
 
-    PnlTitulo = new QLabel(QStringLiteral("Conexión a la Base de Datos"), this);
-    PnlTitulo->setObjectName(QStringLiteral("PnlTitulo"));
-    PnlTitulo->setFixedHeight(34);
-    PnlTitulo->setIndent(10);
-    PnlTitulo->setAutoFillBackground(true);
-    QPalette pal = PnlTitulo->palette();
-    pal.setColor(QPalette::Window, QColor(43, 87, 154));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    PnlTitulo->setPalette(pal);
-    QFont f = PnlTitulo->font();
-    f.setBold(true);
-    f.setPixelSize(16);
-    PnlTitulo->setFont(f);
-    btnFileMenuClose = new QToolButton(PnlTitulo);
-    btnFileMenuClose->setObjectName(QStringLiteral("btnFileMenuClose"));
-    btnFileMenuClose->setText(QStringLiteral("✕"));
-    btnFileMenuClose->setToolTip(QStringLiteral("Cerrar"));
-    auto *filaTit = new QHBoxLayout(PnlTitulo);
-    filaTit->setContentsMargins(0, 0, 4, 0);
-    filaTit->addStretch();
-    filaTit->addWidget(btnFileMenuClose);
+    PnlTitulo = creaPanelTitulo(
+        this, QStringLiteral("Conexión a la Base de Datos"),
+        {QStringLiteral("btnFileMenuClose"), QStringLiteral("Cerrar"), 16, 4, {}, {}},
+        &btnFileMenuClose);
 
     RadioGroupConexion = new QGroupBox(this);
     RadioGroupConexion->setObjectName(QStringLiteral("RadioGroupConexion"));
@@ -87,12 +72,9 @@ TFrmConexion::TFrmConexion(QWidget *parent)
     columna->addWidget(PnlTitulo);
     columna->addLayout(datos);
 
-    connect(grupoConexion, &QButtonGroup::idClicked, this,
-            [this] { protege([this] { RadioGroupConexionClick(); }); });
-    connect(ChkPruebaCx, &QCheckBox::clicked, this,
-            [this] { protege([this] { ChkPruebaCxClick(); }); });
-    connect(ButtonGrabaCfg, &QPushButton::clicked, this,
-            [this] { protege([this] { ButtonGrabaCfgClick(); }); });
+    conecta(grupoConexion, &QButtonGroup::idClicked, this, &TFrmConexion::RadioGroupConexionClick);
+    conecta(ChkPruebaCx, &QCheckBox::clicked, this, &TFrmConexion::ChkPruebaCxClick);
+    conecta(ButtonGrabaCfg, &QPushButton::clicked, this, &TFrmConexion::ButtonGrabaCfgClick);
     connect(btnFileMenuClose, &QToolButton::clicked, this, &TFrmConexion::btnFileMenuCloseClick);
 }
 
@@ -108,21 +90,12 @@ int TFrmConexion::itemIndex() const
 
 void TFrmConexion::setItemIndex(int indice)
 {
-    if (indice < 0) {
-        if (QAbstractButton *b = grupoConexion->checkedButton()) {
-            grupoConexion->setExclusive(false);
-            b->setChecked(false);
-            grupoConexion->setExclusive(true);
-        }
-        return;
-    }
-    grupoConexion->button(indice)->setChecked(true);
+    fijaIndice(grupoConexion, indice);
 }
 
 bool TFrmConexion::conexionAbierta() const
 {
-    return QSqlDatabase::contains(m_nombreCx) &&
-           QSqlDatabase::database(m_nombreCx, false).isOpen();
+    return QSqlDatabase::contains(m_nombreCx) && QSqlDatabase::database(m_nombreCx, false).isOpen();
 }
 
 void TFrmConexion::cierraPrueba()
@@ -188,7 +161,8 @@ void TFrmConexion::ChkPruebaCxClick()
 void TFrmConexion::ButtonGrabaCfgClick()
 {
     Configuracion::guardaServidor(m_servidor); // throws when the file can't be written
-    mensajes().informa(QStringLiteral("Se cerrara la aplicación para tomar la nueva configuración"));
+    mensajes().informa(
+        QStringLiteral("Se cerrara la aplicación para tomar la nueva configuración"));
     m_terminar = true;
     QCoreApplication::exit(0);
 }

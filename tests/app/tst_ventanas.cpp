@@ -1,18 +1,18 @@
 // The main window, the about window and the connection settings window,
 // driven headless through the messages seam.
 
+#include "app/uacerca.h"
+#include "app/uarranque.h"
+#include "app/uconexion.h"
+#include "app/uprincipal.h"
 #include "basedeprueba.h"
 #include "mensajesguion.h"
-#include "shell/uacerca.h"
-#include "shell/uarranque.h"
-#include "shell/uprincipal.h"
-#include "shell/utipsdlg.h"
+#include "shell/ucontroles.h"
 #include "shell/upopup.h"
+#include "shell/utipsdlg.h"
 #include "store/configuracion.h"
 #include "store/esquema.h"
 #include "store/reloj.h"
-#include "store/uconexion.h"
-#include "shell/ucontroles.h"
 #include "vistas.h"
 
 #include <QButtonGroup>
@@ -23,11 +23,12 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
-class TstVentanas : public QObject {
+class TstVentanas : public QObject
+{
     Q_OBJECT
 private slots:
     void cleanup() { Reloj::fija({}); }
@@ -40,7 +41,8 @@ private slots:
         v.FormActivate();
         const QString t = v.windowTitle();
         QVERIFY2(t.startsWith(QStringLiteral("VIRKO vacunación V.2.4.8.12") + QString(50, ' ') +
-                              QStringLiteral("[Compilación: ")), qPrintable(t));
+                              QStringLiteral("[Compilación: ")),
+                 qPrintable(t));
         QVERIFY(!t.contains(QString(51, ' ')));
         QVERIFY(t.endsWith(QStringLiteral(" ] - CATCLUES Jun24 incluye OPD")));
     }
@@ -51,11 +53,14 @@ private slots:
         QTest::addColumn<QString>("dia");
         QTest::addColumn<QString>("semana");
         QTest::newRow("1 ene de año que empieza en domingo")
-            << QDateTime(QDate(2023, 1, 1), QTime(9, 0)) << "domingo, 01 de enero de 2023" << "Semana: 0";
-        QTest::newRow("primer sábado") << QDateTime(QDate(2023, 1, 7), QTime(9, 0))
-                                       << "sábado, 07 de enero de 2023" << "Semana: 1";
-        QTest::newRow("fin de 2024") << QDateTime(QDate(2024, 12, 31), QTime(23, 59))
-                                     << "martes, 31 de diciembre de 2024" << "Semana: 52";
+            << QDateTime(QDate(2023, 1, 1), QTime(9, 0)) << "domingo, 01 de enero de 2023"
+            << "Semana: 0";
+        QTest::newRow("primer sábado")
+            << QDateTime(QDate(2023, 1, 7), QTime(9, 0)) << "sábado, 07 de enero de 2023"
+            << "Semana: 1";
+        QTest::newRow("fin de 2024")
+            << QDateTime(QDate(2024, 12, 31), QTime(23, 59)) << "martes, 31 de diciembre de 2024"
+            << "Semana: 52";
     }
     void principal_fechaSemanaYEstado()
     {
@@ -88,9 +93,9 @@ private slots:
         QCOMPARE(v.SpkMenu->tabText(1), QStringLiteral("Herramientas"));
         QCOMPARE(v.SpkMenu->height(), 112);
         QStringList visibles;
-        for (QToolButton *b : {v.SpkBiologico, v.SpkInfluenza, v.SpkSalir, v.SPK_BorraUM,
-                               v.SPK_ExportarXls, v.SPK_CSV, v.SPK_Importar, v.Spk_ExportarDatos,
-                               v.Spk_ImportarDatos, v.Spk_TDinamica})
+        for (QToolButton *b :
+             {v.SpkBiologico, v.SpkInfluenza, v.SpkSalir, v.SPK_BorraUM, v.SPK_ExportarXls,
+              v.SPK_CSV, v.SPK_Importar, v.Spk_ExportarDatos, v.Spk_ImportarDatos, v.Spk_TDinamica})
             if (!b->isHidden())
                 visibles << b->text();
         QCOMPARE(visibles, (QStringList{"Biológicos", "Anti Influenza", "Salir", "Borrar UM",
@@ -109,12 +114,18 @@ private slots:
     {
         QTest::addColumn<QString>("boton");
         QTest::addColumn<QString>("clase");
-        QTest::newRow("Biológicos") << "SpkBiologico" << "TFrmCapturaBiologico";
-        QTest::newRow("Anti Influenza") << "SpkInfluenza" << "TFrmInfluenza";
-        QTest::newRow("Borrar UM") << "SPK_BorraUM" << "TFrmBorraUM";
-        QTest::newRow("Exportar XLS") << "SPK_ExportarXls" << "TFrmExportaXls";
-        QTest::newRow("CSV para SINBA") << "SPK_CSV" << "TFrmCSV";
-        QTest::newRow("Acerca") << "Image1" << "TFrmAcerca";
+        QTest::newRow("Biológicos") << "SpkBiologico"
+                                    << "TFrmCapturaBiologico";
+        QTest::newRow("Anti Influenza") << "SpkInfluenza"
+                                        << "TFrmInfluenza";
+        QTest::newRow("Borrar UM") << "SPK_BorraUM"
+                                   << "TFrmBorraUM";
+        QTest::newRow("Exportar XLS") << "SPK_ExportarXls"
+                                      << "TFrmExportaXls";
+        QTest::newRow("CSV para SINBA") << "SPK_CSV"
+                                        << "TFrmCSV";
+        QTest::newRow("Acerca") << "Image1"
+                                << "TFrmAcerca";
     }
     void principal_cadaComandoAbreSuVentana()
     {
@@ -148,11 +159,12 @@ private slots:
     {
         QTest::addColumn<QString>("comando"); // ribbon button
         QTest::addColumn<QString>("ventana");
-        QTest::addColumn<QString>("rotura");  // "" leaves the catalogue sound
-        const QList<QPair<QString, QString>> comandos = {
-            {"SpkBiologico", "FrmCapturaBiologico"}, {"SpkInfluenza", "FrmInfluenza"},
-            {"SPK_BorraUM", "FrmBorraUM"},           {"SPK_CSV", "FrmCSV"},
-            {"SPK_ExportarXls", "FrmExportaXls"}};
+        QTest::addColumn<QString>("rotura"); // "" leaves the catalogue sound
+        const QList<QPair<QString, QString>> comandos = {{"SpkBiologico", "FrmCapturaBiologico"},
+                                                         {"SpkInfluenza", "FrmInfluenza"},
+                                                         {"SPK_BorraUM", "FrmBorraUM"},
+                                                         {"SPK_CSV", "FrmCSV"},
+                                                         {"SPK_ExportarXls", "FrmExportaXls"}};
         const QList<QPair<QString, QString>> roturas = {
             {"sana", QString()},
             {"jurisdicciones", "ALTER TABLE CATJUR ALTER COLUMN JURISDICCION TO JURIS_ROTA"},
@@ -194,7 +206,8 @@ private slots:
             QCOMPARE(abiertas, QStringList());
             QCOMPARE(guion.registro().size(), 1);
             QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Error);
-            QVERIFY2(guion.ultimo().contains(rotura.contains("CATJUR") ? "JURISDICCION" : "DESCRIPCIONMES",
+            QVERIFY2(guion.ultimo().contains(rotura.contains("CATJUR") ? "JURISDICCION"
+                                                                       : "DESCRIPCIONMES",
                                              Qt::CaseInsensitive),
                      qPrintable(guion.ultimo()));
         }
@@ -207,7 +220,8 @@ private slots:
         MensajesGuion guion;
         TFrmPrincipal v;
         v.SPK_Importar->click();
-        QCOMPARE(guion.textos(), QStringList{"Si importa datos y la unidad existe estos seran reemplazados"});
+        QCOMPARE(guion.textos(),
+                 QStringList{"Si importa datos y la unidad existe estos seran reemplazados"});
         QCOMPARE(guion.verifica(), QString());
     }
 
@@ -249,7 +263,8 @@ private slots:
         v.grupoConexion->button(0)->click();
         QCOMPARE(v.Lblhost->text(), QStringLiteral("LocalHost (PC) "));
         QCOMPARE(v.servidor(), QString());
-        QCOMPARE(QDir::fromNativeSeparators(v.rutaBD()), base.carpeta() + QStringLiteral("Datos/VIRKOVac.FDB"));
+        QCOMPARE(QDir::fromNativeSeparators(v.rutaBD()),
+                 base.carpeta() + QStringLiteral("Datos/VIRKOVac.FDB"));
         QCOMPARE(v.txthost->text(), v.rutaBD()); // the whole path, however long
         v.grupoConexion->button(1)->click();
         QCOMPARE(v.Lblhost->text(), QStringLiteral("IP de la Pc Servidor "));
@@ -267,7 +282,8 @@ private slots:
     void conexion_prueba()
     {
         BaseDePrueba base;
-        Esquema::construye(base.carpeta() + QStringLiteral("Datos/VIRKOVac.FDB"), BaseDePrueba::catalogos());
+        Esquema::construye(base.carpeta() + QStringLiteral("Datos/VIRKOVac.FDB"),
+                           BaseDePrueba::catalogos());
         MensajesGuion guion;
         TFrmConexion v;
         v.ChkPruebaCx->click(); // no type chosen: an empty path
@@ -288,24 +304,29 @@ private slots:
 
     void conexion_grabarConservaLasDemasClaves()
     {
-        BaseDePrueba base(QStringLiteral("[BASEDATOS]\nUsuario=SYSDBA\n[INSTALACION]\nClaveEntidad=12\n"));
+        BaseDePrueba base(
+            QStringLiteral("[BASEDATOS]\nUsuario=SYSDBA\n[INSTALACION]\nClaveEntidad=12\n"));
         MensajesGuion guion;
         {
             TFrmConexion v;
             v.ButtonGrabaCfg->click(); // no type chosen: an empty value
             QVERIFY(v.terminacionSolicitada());
-            QCOMPARE(guion.ultimo(), QStringLiteral("Se cerrara la aplicación para tomar la nueva configuración"));
+            QCOMPARE(guion.ultimo(),
+                     QStringLiteral("Se cerrara la aplicación para tomar la nueva configuración"));
         }
         QSettings ini(Rutas::configuracion(), QSettings::IniFormat);
         QVERIFY(ini.contains(QStringLiteral("TIPOCONEXION/Servidor")));
         QCOMPARE(ini.value(QStringLiteral("TIPOCONEXION/Servidor")).toString(), QString());
-        QCOMPARE(ini.value(QStringLiteral("INSTALACION/ClaveEntidad")).toString(), QStringLiteral("12"));
+        QCOMPARE(ini.value(QStringLiteral("INSTALACION/ClaveEntidad")).toString(),
+                 QStringLiteral("12"));
         TFrmConexion v;
         v.grupoConexion->button(2)->click();
         v.ButtonGrabaCfg->click();
         ini.sync();
-        QCOMPARE(ini.value(QStringLiteral("TIPOCONEXION/Servidor")).toString(), Configuracion::hostWeb());
-        QCOMPARE(ini.value(QStringLiteral("BASEDATOS/Usuario")).toString(), QStringLiteral("SYSDBA"));
+        QCOMPARE(ini.value(QStringLiteral("TIPOCONEXION/Servidor")).toString(),
+                 Configuracion::hostWeb());
+        QCOMPARE(ini.value(QStringLiteral("BASEDATOS/Usuario")).toString(),
+                 QStringLiteral("SYSDBA"));
     }
 
     void conexion_configuracionNoEscribible_noTermina()
@@ -319,7 +340,8 @@ private slots:
         QVERIFY(!v.terminacionSolicitada());
         QCOMPARE(guion.registro().size(), 1);
         QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Error);
-        QVERIFY(guion.ultimo().startsWith(QStringLiteral("No se pudo escribir el archivo de configuración")));
+        QVERIFY(guion.ultimo().startsWith(
+            QStringLiteral("No se pudo escribir el archivo de configuración")));
     }
 
     void botonesDeQtEnEspanol()
@@ -327,7 +349,8 @@ private slots:
         preparaAplicacion(*qApp);
         QCOMPARE(QApplication::applicationName(), QStringLiteral("VIRKOVac"));
         QMessageBox caja;
-        caja.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+        caja.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes |
+                                QMessageBox::No);
         QStringList textos;
         for (auto b : {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::No})
             textos << caja.button(b)->text().remove('&');
@@ -337,7 +360,8 @@ private slots:
     void avisosVistos()
     {
         TFrmTipsDlg aviso;
-        aviso.preparaAviso(QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "), {}, 1000);
+        aviso.preparaAviso(QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "), {},
+                           1000);
         aviso.show();
         QCOMPARE(textosRecortados(&aviso), QStringList());
         guardaCaptura(&aviso, QStringLiteral("aviso"));

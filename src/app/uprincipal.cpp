@@ -1,17 +1,17 @@
-#include "shell/uprincipal.h"
+#include "app/uprincipal.h"
 
+#include "app/uacerca.h"
+#include "app/uconexion.h"
 #include "capture/uborraum.h"
 #include "capture/ucapturabiologico.h"
 #include "capture/uinfluenza.h"
 #include "reports/ucsv.h"
 #include "reports/uexportaxls.h"
-#include "shell/uacerca.h"
-#include "shell/umensajes.h"
 #include "shell/operaciones.h"
+#include "shell/umensajes.h"
 #include "shell/ureloj.h"
 #include "store/configuracion.h"
 #include "store/reloj.h"
-#include "store/uconexion.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -29,7 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 QFont fuente(int pixeles, bool negrita)
 {
     QFont f = QApplication::font();
@@ -120,9 +121,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
     Spk_ImportarDatos =
         boton(QStringLiteral("Spk_ImportarDatos"), QStringLiteral("Importar Datos FDB"),
               QStringLiteral("importar"), &TFrmPrincipal::Spk_ImportarDatosClick);
-    Spk_TDinamica =
-        boton(QStringLiteral("Spk_TDinamica"), QStringLiteral("Exportar Para TablaD"),
-              QStringLiteral("exportarbd"), &TFrmPrincipal::Spk_TDinamicaClick);
+    Spk_TDinamica = boton(QStringLiteral("Spk_TDinamica"), QStringLiteral("Exportar Para TablaD"),
+                          QStringLiteral("exportarbd"), &TFrmPrincipal::Spk_TDinamicaClick);
     for (QToolButton *b : {SPK_BorraUM, SPK_ExportarXls, SPK_CSV, SPK_Importar, Spk_ExportarDatos,
                            Spk_ImportarDatos, Spk_TDinamica})
         pane2->addWidget(b);
@@ -152,8 +152,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
     BtnConecionWeb = new QPushButton(QStringLiteral("Conexión"), centro);
     BtnConecionWeb->setObjectName(QStringLiteral("BtnConecionWeb"));
     BtnConecionWeb->setVisible(false);
-    connect(BtnConecionWeb, &QPushButton::clicked, this,
-            [this] { protege([this] { BtnConecionWebClick(); }); });
+    conecta(BtnConecionWeb, &QPushButton::clicked, this, &TFrmPrincipal::BtnConecionWebClick);
 
     LblVIRKOVac = new QLabel(QStringLiteral("VIRKO Vacunación"), centro);
     LblVIRKOVac->setObjectName(QStringLiteral("LblVIRKOVac"));
@@ -206,8 +205,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
     setStatusBar(estado);
 }
 
-QToolButton *TFrmPrincipal::boton(const QString &nombre, const QString &texto,
-                                  const QString &icono, void (TFrmPrincipal::*accion)())
+QToolButton *TFrmPrincipal::boton(const QString &nombre, const QString &texto, const QString &icono,
+                                  void (TFrmPrincipal::*accion)())
 {
     auto *b = new QToolButton;
     b->setObjectName(nombre);
@@ -218,7 +217,7 @@ QToolButton *TFrmPrincipal::boton(const QString &nombre, const QString &texto,
     b->setAutoRaise(true);
     b->setMinimumWidth(76);
     b->setFocusPolicy(Qt::StrongFocus);
-    connect(b, &QToolButton::clicked, this, [this, accion] { protege([this, accion] { (this->*accion)(); }); });
+    conecta(b, &QToolButton::clicked, this, accion);
     return b;
 }
 
@@ -306,7 +305,8 @@ void TFrmPrincipal::SPK_CSVClick()
 
 void TFrmPrincipal::SPK_ImportarClick()
 {
-    mensajes().informa(QStringLiteral("Si importa datos y la unidad existe estos seran reemplazados"));
+    mensajes().informa(
+        QStringLiteral("Si importa datos y la unidad existe estos seran reemplazados"));
 }
 
 void TFrmPrincipal::Spk_ExportarDatosClick() {}

@@ -1,8 +1,8 @@
-#include "reports/libroxls.h"
+#include "xls/libroxls.h"
 
-#include "reports/contenedorcfb.h"
-#include "reports/registrosbiff.h"
 #include "store/archivos.h"
+#include "xls/contenedorcfb.h"
+#include "xls/registrosbiff.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,6 +1,6 @@
 // The .xls writer, checked by reading its workbooks back with xlrd.
 
-#include "reports/libroxls.h"
+#include "xls/libroxls.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -270,8 +270,8 @@ void TstLibroXls::textosLargos()
         QList<QVariant> f{QStringLiteral("U%1").arg(r)};
         for (int c = 1; c < 10; ++c) {
             const QChar relleno = (r + c) % 2 ? QChar(u'ñ') : QChar(u'Ω');
-            f.append(QStringLiteral("%1-%2 ").arg(r).arg(c) +
-                     QString(LibroXls::maxCaracteresCelda, relleno));
+            f.append(QString(QStringLiteral("%1-%2 ").arg(r).arg(c) +
+                             QString(LibroXls::maxCaracteresCelda, relleno)));
         }
         filas.append(f);
         libro.agregaFila(f);

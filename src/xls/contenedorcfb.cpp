@@ -1,4 +1,4 @@
-#include "reports/contenedorcfb.h"
+#include "xls/contenedorcfb.h"
 
 #include <QIODevice>
 #include <QtEndian>
