@@ -3,13 +3,12 @@
 // into the test database, medians, and the process's memory as the kernel
 // and the allocator count it.
 
-#include "store/catalogos.h"
-#include "store/conexion.h"
 #include "store/configuracion.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
 #include "store/esquema.h"
-#include "store/tablas.h"
+#include "store/sesion.h"
+#include "store/tabla.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -24,6 +23,7 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include <memory>
 
 namespace Banco {
 
@@ -78,22 +78,14 @@ public:
                             .toUtf8();
         escribe(QStringLiteral("catclues.csv"), catalogo);
         Esquema::construye(Rutas::baseDatos(), m_dir.path());
-        DMcx = new TDMcx(m_dir.path());
-        if (!DMcx->abierta())
-            throw ErrorBD(DMcx->error());
-        MDcat = new TMDcat;
-        MDtbl = new TMDtbl;
-    }
-    ~Carpeta()
-    {
-        delete MDtbl;
-        delete MDcat;
-        delete DMcx;
+        m_sesion = std::make_unique<Sesion>(m_dir.path());
+        if (!m_sesion->abierta())
+            throw ErrorBD(m_sesion->error());
     }
     Carpeta(const Carpeta &) = delete;
     Carpeta &operator=(const Carpeta &) = delete;
 
-    QSqlDatabase db() const { return DMcx->Zcx(); }
+    QSqlDatabase db() const { return m_sesion->db(); }
 
 private:
     void escribe(const QString &nombre, const QByteArray &datos)
@@ -104,6 +96,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    std::unique_ptr<Sesion> m_sesion;
 };
 
 // unidades × meses rows of TBL_BIOLOGICOS for 2024, every one of its 253
@@ -111,10 +104,7 @@ private:
 // 4999, a few NULL; units in their Carpeta jurisdiction. One transaction.
 inline void cargaAnio(QSqlDatabase db, int unidades, int meses = 12)
 {
-    const QStringList &fisicas = Diccionario::columnasFisicasBiologicos();
-    const qsizetype claves = Diccionario::columnasClave().size();
-    const QStringList conteos =
-        fisicas.mid(claves, fisicas.size() - claves - Diccionario::columnasBitacora().size());
+    const QStringList conteos = Tabla::biologicos().columnasConteo();
     const QStringList marcas(conteos.size(), QStringLiteral("?"));
     QSqlQuery q(db);
     if (!db.transaction())
@@ -128,7 +118,7 @@ inline void cargaAnio(QSqlDatabase db, int unidades, int meses = 12)
     for (int m = 1; m <= meses; ++m) {
         const QString mes = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
         for (int i = 0; i < unidades; ++i) {
-            q.bindValue(0, clues(i) + QLatin1Char('-') + mes + QStringLiteral("-2024"));
+            q.bindValue(0, QString(clues(i) + QLatin1Char('-') + mes + QStringLiteral("-2024")));
             q.bindValue(1, clues(i));
             q.bindValue(2, claveJurisdiccion(i));
             q.bindValue(3, mes);

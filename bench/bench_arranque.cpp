@@ -19,7 +19,7 @@
 
 #include "apoyobanco.h"
 #include "basedeprueba.h"
-#include "shell/uarranque.h"
+#include "app/uarranque.h"
 #include "store/configuracion.h"
 #include "store/esquema.h"
 

@@ -19,12 +19,12 @@
 // bench_captura [--unidades N] [--veces N]
 
 #include "apoyobanco.h"
-#include "capture/filas.h"
 #include "capture/ucapturabiologico.h"
 #include "mensajesguion.h"
 #include "shell/ucontroles.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
+#include "store/filas.h"
 #include "store/sql.h"
 
 #include <QApplication>
@@ -40,8 +40,6 @@
 using namespace Banco;
 
 namespace {
-
-using Filas::Tabla;
 
 const QString kMes = QStringLiteral("MAYO");
 
@@ -119,14 +117,19 @@ void escribeConteos(TFrmCapturaBiologico &v, const QStringList &c)
         v.fijaConteo(r, c.at(r - 1));
 }
 
-// The row the window writes for a unit-month, in Filas::columnasCaptura order.
-QList<QVariant> fila(int unidad, const QStringList &c, const QString &modificado)
+// The row the window writes for a unit-month, each value by its column's name.
+Sql::Parametros fila(int unidad, const QStringList &c, const QString &modificado)
 {
-    QList<QVariant> r{idUnidad(unidad),        clues(unidad),         claveJurisdiccion(unidad),
-                      QStringLiteral("001"),   QStringLiteral("05"),  QStringLiteral("2024")};
-    for (const QString &x : c)
-        r << x;
-    r << modificado << QDateTime::currentDateTime();
+    const QList<QVariant> claves{idUnidad(unidad),      clues(unidad),        claveJurisdiccion(unidad),
+                                 QStringLiteral("001"), QStringLiteral("05"), QStringLiteral("2024")};
+    Sql::Parametros r;
+    for (int i = 0; i < claves.size(); ++i)
+        r.append({Tabla::claves().at(i), claves.at(i)});
+    const QStringList &conteos = Tabla::biologicos().conteos();
+    for (int i = 0; i < conteos.size(); ++i)
+        r.append({conteos.at(i), c.at(i)});
+    r.append({QStringLiteral("MODIFICADO"), modificado});
+    r.append({QStringLiteral("FECMOD"), QDateTime::currentDateTime()});
     return r;
 }
 
@@ -136,15 +139,15 @@ struct Tiempos {
     QList<double> base;
 };
 
-// Bare statements: prepare, bind by position, exec, on a fresh QSqlQuery.
-// Returns the rows touched.
-int ejecuta(const QString &sentencia, const QList<QVariant> &valores = {})
+// Bare statements: prepare, bind by name, exec, on a fresh QSqlQuery (the
+// driver commits each on its own). Returns the rows touched.
+int ejecuta(const QString &sentencia, const Sql::Parametros &valores = {})
 {
     QSqlQuery q(DMcx->Zcx());
     if (!q.prepare(sentencia))
         throw ErrorBD(q.lastError());
-    for (int i = 0; i < valores.size(); ++i)
-        q.bindValue(i, valores.at(i));
+    for (const auto &[nombre, valor] : valores)
+        q.bindValue(QLatin1Char(':') + nombre, valor);
     if (!q.exec())
         throw ErrorBD(q.lastError());
     return q.numRowsAffected();
@@ -163,14 +166,6 @@ int leeTodo(const QString &sentencia, int primera = 0)
             n += int(q.value(i).toString().size());
     }
     return n;
-}
-
-// UPDATE with the window's SET list bound by position: the key twice (SET and WHERE).
-QList<QVariant> valoresActualiza(int unidad, const QList<QVariant> &f)
-{
-    QList<QVariant> r = f;
-    r << idUnidad(unidad);
-    return r;
 }
 
 void imprime(const char *que, const Tiempos &t, int veces)
@@ -218,9 +213,9 @@ int main(int argc, char *argv[])
         std::printf("base de datos: %d filas de TBL_BIOLOGICOS cargadas en %.1f s\n", 12 * unidades,
                     reloj.elapsed() / 1000.0);
 
-        const QString inserta = Filas::sentenciaInserta(Tabla::Biologicos);
-        const QString actualiza = Filas::sentenciaActualiza(Tabla::Biologicos);
-        const int primeraCuenta = int(Diccionario::columnasClave().size());
+        const QString inserta = Filas::sentenciaInserta(Tabla::biologicos());
+        const QString actualiza = Filas::sentenciaActualiza(Tabla::biologicos());
+        const int primeraCuenta = int(Tabla::claves().size());
         QElapsedTimer t;
 
         // Opening.
@@ -271,7 +266,7 @@ int main(int argc, char *argv[])
             const double p = ms(t);
             if (guion.ultimo() != QStringLiteral("Se ha guardado los Datos...."))
                 falla(QStringLiteral("no se guardó: ") + guion.ultimo());
-            const QList<QVariant> valores = fila(deBase(i), c, QStringLiteral("A"));
+            const Sql::Parametros valores = fila(deBase(i), c, QStringLiteral("A"));
             t.start();
             ejecuta(inserta, valores);
             const double b = ms(t);
@@ -299,7 +294,7 @@ int main(int argc, char *argv[])
                 falla(QStringLiteral("no se cargó la unidad: ") + guion.ultimo());
             v.BtnCancelarClick();
             QCoreApplication::processEvents();
-            const QString lee = Filas::sentenciaLee(Tabla::Biologicos, idUnidad(guardada(i, 3)));
+            const QString lee = Filas::sentenciaLee(Tabla::biologicos(), idUnidad(guardada(i, 3)));
             t.start();
             if (leeTodo(lee, primeraCuenta) == 0)
                 falla(QStringLiteral("la sentencia no leyó la unidad"));
@@ -331,7 +326,7 @@ int main(int argc, char *argv[])
             const double p = ms(t);
             if (guion.ultimo() != QStringLiteral("Se ha guardado lo cambios...."))
                 falla(QStringLiteral("no se corrigió: ") + guion.ultimo());
-            const QList<QVariant> valores = valoresActualiza(deBase(i), fila(deBase(i), c, QStringLiteral("S")));
+            const Sql::Parametros valores = fila(deBase(i), c, QStringLiteral("S"));
             t.start();
             const int tocadas = ejecuta(actualiza, valores);
             const double b = ms(t);

@@ -40,7 +40,7 @@ namespace {
 ExportaXls::Opciones opciones()
 {
     ExportaXls::Opciones o;
-    o.tipo = ExportaXls::Tipo::Biologicos;
+    o.tabla = &Tabla::biologicos();
     o.claveMesInicial = QStringLiteral("01");
     o.claveMesFinal = QStringLiteral("12");
     o.anio = QStringLiteral("2024");
@@ -132,7 +132,7 @@ Corrida modeloYVista(qint64 *retenido = nullptr)
     const qint64 antes = montonEnUso();
     QElapsedTimer t;
     t.start();
-    ExportaXls::carga(MDcat->ZQtmp, opciones(), modelo);
+    ExportaXls::carga(DMcx->Zcx(), opciones(), modelo);
     if (!pinturas.espera())
         throw ErrorBD(QStringLiteral("la vista no se pintó"));
     Corrida r{ms(t), modelo.rowCount()};
@@ -149,7 +149,7 @@ Corrida lectura()
     const ExportaXls::Opciones o = opciones();
     QSqlQuery q(DMcx->Zcx());
     q.setForwardOnly(true);
-    if (!q.prepare(ExportaXls::sentencia(o.tipo)))
+    if (!q.prepare(ExportaXls::sentencia(*o.tabla)))
         throw ErrorBD(q.lastError());
     for (const auto &[nombre, valor] : ExportaXls::parametros(o))
         q.bindValue(QLatin1Char(':') + nombre, valor);
@@ -202,7 +202,7 @@ int main(int argc, char *argv[])
         {
             const qint64 antes = montonEnUso();
             ModeloFilas m;
-            ExportaXls::carga(MDcat->ZQtmp, opciones(), m);
+            ExportaXls::carga(DMcx->Zcx(), opciones(), m);
             modeloSolo = montonEnUso() - antes;
             columnas = m.columnCount();
         }

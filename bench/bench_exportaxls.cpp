@@ -17,7 +17,7 @@
 #include "apoyobanco.h"
 #include "basedeprueba.h"
 #include "reports/exportaxls.h"
-#include "reports/libroxls.h"
+#include "xls/libroxls.h"
 #include "reports/modelofilas.h"
 #include "reports/reportes.h"
 #include "store/catalogos.h"
@@ -39,7 +39,7 @@ namespace {
 ExportaXls::Opciones opciones()
 {
     ExportaXls::Opciones o;
-    o.tipo = ExportaXls::Tipo::Biologicos;
+    o.tabla = &Tabla::biologicos();
     o.claveMesInicial = QStringLiteral("01");
     o.claveMesFinal = QStringLiteral("12");
     o.anio = QStringLiteral("2024");
@@ -60,7 +60,7 @@ int trabajo(const QString &ruta)
             throw ErrorBD(QStringLiteral("interrumpido"));
     };
     ModeloFilas filas;
-    const int n = ExportaXls::carga(MDcat->ZQtmp, opciones(), filas, revisa);
+    const int n = ExportaXls::carga(DMcx->Zcx(), opciones(), filas, revisa);
     QList<int> columnas;
     for (int c = 0; c < filas.columnCount(); ++c)
         columnas << c;
@@ -72,7 +72,7 @@ void abre(QSqlQuery &q)
 {
     const ExportaXls::Opciones o = opciones();
     q.setForwardOnly(true);
-    if (!q.prepare(ExportaXls::sentencia(o.tipo)))
+    if (!q.prepare(ExportaXls::sentencia(*o.tabla)))
         throw ErrorBD(q.lastError());
     for (const auto &[nombre, valor] : ExportaXls::parametros(o))
         q.bindValue(QLatin1Char(':') + nombre, valor);
