@@ -25,7 +25,8 @@
 #include <malloc.h>
 #include <memory>
 
-namespace Banco {
+namespace Banco
+{
 
 inline QString clues(int i)
 {
@@ -48,34 +49,39 @@ inline QString claveJurisdiccion(int unidad)
 // but with a catalogue of n operating units spread over three jurisdictions
 // of the installation's state, for work that needs more units than the
 // tests' catalogue holds. Connection and modules open, as after start-up.
-class Carpeta {
+class Carpeta
+{
 public:
     explicit Carpeta(int unidades)
     {
         if (!m_dir.isValid())
             throw ErrorBD(QStringLiteral("No se pudo crear la carpeta temporal"));
         fijaRutaAplicacion(m_dir.path());
-        escribe(QStringLiteral("catjur.csv"), "jurisdiccion,catalog_key,jur_efe_key\n" +
-                                                  QStringLiteral("%1,01,12\n%2,02,12\n%3,03,12\n")
-                                                      .arg(jurisdiccion(0), jurisdiccion(1), jurisdiccion(2))
-                                                      .toUtf8());
+        escribe(QStringLiteral("catjur.csv"),
+                "jurisdiccion,catalog_key,jur_efe_key\n" +
+                    QStringLiteral("%1,01,12\n%2,02,12\n%3,03,12\n")
+                        .arg(jurisdiccion(0), jurisdiccion(1), jurisdiccion(2))
+                        .toUtf8());
         QByteArray meses = "idmes,descripcionmes\n";
-        const char *nombres[] = {"ENERO", "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
-                                 "JULIO", "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
+        const char *nombres[] = {"ENERO",      "FEBRERO", "MARZO",     "ABRIL",
+                                 "MAYO",       "JUNIO",   "JULIO",     "AGOSTO",
+                                 "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
         for (int m = 0; m < 12; ++m)
             meses += QByteArray::number(m + 1).rightJustified(2, '0') + ',' + nombres[m] + '\n';
         escribe(QStringLiteral("catmeses.csv"), meses);
-        QByteArray catalogo = "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
-                              "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
-                              "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
-                              "clavedeestatusdeoperacion\n";
+        QByteArray catalogo =
+            "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
+            "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
+            "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
+            "clavedeestatusdeoperacion\n";
         for (int i = 0; i < unidades; ++i)
-            catalogo += (clues(i) + QStringLiteral(",GUERRERO,%1,%2,001,ACAPULCO DE JUÁREZ,ACAPULCO,"
-                                                   "SECRETARIA DE SALUD,DE CONSULTA EXTERNA,URBANO,"
-                                                   "PRIMER NIVEL,CENTRO DE SALUD %3,1\n")
-                                        .arg(claveJurisdiccion(i), jurisdiccion(i))
-                                        .arg(i))
-                            .toUtf8();
+            catalogo +=
+                (clues(i) + QStringLiteral(",GUERRERO,%1,%2,001,ACAPULCO DE JUÁREZ,ACAPULCO,"
+                                           "SECRETARIA DE SALUD,DE CONSULTA EXTERNA,URBANO,"
+                                           "PRIMER NIVEL,CENTRO DE SALUD %3,1\n")
+                                .arg(claveJurisdiccion(i), jurisdiccion(i))
+                                .arg(i))
+                    .toUtf8();
         escribe(QStringLiteral("catclues.csv"), catalogo);
         Esquema::construye(Rutas::baseDatos(), m_dir.path());
         m_sesion = std::make_unique<Sesion>(m_dir.path());
@@ -109,9 +115,10 @@ inline void cargaAnio(QSqlDatabase db, int unidades, int meses = 12)
     QSqlQuery q(db);
     if (!db.transaction())
         throw ErrorBD(db.lastError());
-    if (!q.prepare(QStringLiteral("INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, %1, "
-                                  "MODIFICADO, FECMOD) VALUES (?, ?, ?, '001', ?, '2024', %2, 'A', ?)")
-                       .arg(conteos.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
+    if (!q.prepare(
+            QStringLiteral("INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, %1, "
+                           "MODIFICADO, FECMOD) VALUES (?, ?, ?, '001', ?, '2024', %2, 'A', ?)")
+                .arg(conteos.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
         throw ErrorBD(q.lastError());
     QRandomGenerator azar(2024);
     const QDateTime fecmod(QDate(2024, 12, 20), QTime(9, 15, 0));
@@ -124,7 +131,9 @@ inline void cargaAnio(QSqlDatabase db, int unidades, int meses = 12)
             q.bindValue(3, mes);
             for (int c = 0; c < int(conteos.size()); ++c) {
                 const quint32 r = azar.bounded(100u);
-                q.bindValue(4 + c, r < 2 ? QVariant() : QVariant(QString::number(r < 60 ? 0 : azar.bounded(5000u))));
+                q.bindValue(4 + c,
+                            r < 2 ? QVariant()
+                                  : QVariant(QString::number(r < 60 ? 0 : azar.bounded(5000u))));
             }
             q.bindValue(4 + int(conteos.size()), fecmod.addSecs(i));
             if (!q.exec())
@@ -182,8 +191,8 @@ inline qint64 montonEnUso()
 // size hints; the warning says nothing about what is measured.
 inline void callaAvisoDeTamano()
 {
-    static const QtMessageHandler previo =
-        qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto) {
+    static const QtMessageHandler previo = qInstallMessageHandler(
+        [](QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto) {
             if (!texto.contains(QLatin1String("propagateSizeHints")))
                 previo(tipo, contexto, texto);
         });

@@ -18,8 +18,8 @@
 // bench_arranque [--veces N]
 
 #include "apoyobanco.h"
-#include "basedeprueba.h"
 #include "app/uarranque.h"
+#include "basedeprueba.h"
 #include "store/configuracion.h"
 #include "store/esquema.h"
 
@@ -39,7 +39,8 @@
 
 using namespace Banco;
 
-namespace {
+namespace
+{
 
 qint64 ahoraNs()
 {
@@ -50,7 +51,8 @@ qint64 ahoraNs()
 
 // Watches the first paint of a main window; once the events of that round
 // are processed, prints the moments and quits the event loop.
-class Vigia : public QObject {
+class Vigia : public QObject
+{
 public:
     explicit Vigia(qint64 inicio) : m_inicio(inicio) {}
 
@@ -89,7 +91,8 @@ int hijoBase(int argc, char **argv, const QString &carpeta, qint64 inicio)
     QApplication app(argc, argv);
     int codigo = 1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("base"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("base"));
         db.setDatabaseName(carpeta + QStringLiteral("/Datos/VIRKO24.FDB"));
         db.setUserName(QStringLiteral("SYSDBA"));
         if (!db.open()) {
@@ -157,7 +160,8 @@ int main(int argc, char *argv[])
     const qint64 inicio = ahoraNs();
     // A child: --hijo aplicacion|base --carpeta DIR, read before any
     // application object exists (Aplicacion must come first).
-    if (argc == 5 && std::strcmp(argv[1], "--hijo") == 0 && std::strcmp(argv[3], "--carpeta") == 0) {
+    if (argc == 5 && std::strcmp(argv[1], "--hijo") == 0 &&
+        std::strcmp(argv[3], "--carpeta") == 0) {
         const QString carpeta = QString::fromLocal8Bit(argv[4]);
         if (std::strcmp(argv[2], "aplicacion") == 0)
             return hijoAplicacion(argc, argv, carpeta, inicio);
@@ -169,8 +173,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser par;
     par.addOptions({
-        {QStringLiteral("veces"), QStringLiteral("Arranques medidos de cada uno."), QStringLiteral("n"),
-         QStringLiteral("20")},
+        {QStringLiteral("veces"), QStringLiteral("Arranques medidos de cada uno."),
+         QStringLiteral("n"), QStringLiteral("20")},
     });
     par.process(app);
     const int veces = std::max(1, par.value(QStringLiteral("veces")).toInt());
@@ -190,7 +194,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "sin carpeta de bloqueos de Firebird\n");
             return 1;
         }
-        const bool propia = !QProcessEnvironment::systemEnvironment().contains(QStringLiteral("FIREBIRD_LOCK"));
+        const bool propia =
+            !QProcessEnvironment::systemEnvironment().contains(QStringLiteral("FIREBIRD_LOCK"));
         if (propia)
             entorno.remove(QStringLiteral("FIREBIRD_LOCK"));
 
@@ -209,15 +214,18 @@ int main(int argc, char *argv[])
             razones << a.ventana / b.ventana;
         }
         const double a = mediana(aVentana), b = mediana(bVentana);
-        std::printf("arranque hasta la ventana principal pintada, proceso nuevo cada vez (mediana de %d):\n",
+        std::printf("arranque hasta la ventana principal pintada, proceso nuevo cada vez (mediana "
+                    "de %d):\n",
                     veces);
-        std::printf("  aplicación: %.0f ms (desde main %.0f ms; proceso completo %.0f ms)\n", a, mediana(aMain),
-                    mediana(aProceso));
-        std::printf("  base, QMainWindow + la misma base + una consulta: %.0f ms (desde main %.0f ms; "
-                    "proceso completo %.0f ms)\n",
-                    b, mediana(bMain), mediana(bProceso));
-        std::printf("razón aplicación/base: %.2f (mediana de las razones por pareja %.2f; meta <= 1.3)\n", a / b,
-                    mediana(razones));
+        std::printf("  aplicación: %.0f ms (desde main %.0f ms; proceso completo %.0f ms)\n", a,
+                    mediana(aMain), mediana(aProceso));
+        std::printf(
+            "  base, QMainWindow + la misma base + una consulta: %.0f ms (desde main %.0f ms; "
+            "proceso completo %.0f ms)\n",
+            b, mediana(bMain), mediana(bProceso));
+        std::printf(
+            "razón aplicación/base: %.2f (mediana de las razones por pareja %.2f; meta <= 1.3)\n",
+            a / b, mediana(razones));
         std::printf("razón del proceso completo: %.2f\n", mediana(aProceso) / mediana(bProceso));
     } catch (const ErrorBD &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));

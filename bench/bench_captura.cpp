@@ -39,7 +39,8 @@
 
 using namespace Banco;
 
-namespace {
+namespace
+{
 
 const QString kMes = QStringLiteral("MAYO");
 
@@ -48,7 +49,8 @@ QString idUnidad(int unidad)
     return clues(unidad) + QStringLiteral("-05-2024");
 }
 
-class Pinturas : public QObject {
+class Pinturas : public QObject
+{
 public:
     explicit Pinturas(QWidget *w) : m_w(w) { w->installEventFilter(this); }
     ~Pinturas() override
@@ -120,8 +122,9 @@ void escribeConteos(TFrmCapturaBiologico &v, const QStringList &c)
 // The row the window writes for a unit-month, each value by its column's name.
 Sql::Parametros fila(int unidad, const QStringList &c, const QString &modificado)
 {
-    const QList<QVariant> claves{idUnidad(unidad),      clues(unidad),        claveJurisdiccion(unidad),
-                                 QStringLiteral("001"), QStringLiteral("05"), QStringLiteral("2024")};
+    const QList<QVariant> claves{idUnidad(unidad),          clues(unidad),
+                                 claveJurisdiccion(unidad), QStringLiteral("001"),
+                                 QStringLiteral("05"),      QStringLiteral("2024")};
     Sql::Parametros r;
     for (int i = 0; i < claves.size(); ++i)
         r.append({Tabla::claves().at(i), claves.at(i)});
@@ -188,8 +191,8 @@ int main(int argc, char *argv[])
     par.addOptions({
         {QStringLiteral("unidades"), QStringLiteral("Unidades por mes de la tabla (12 meses)."),
          QStringLiteral("n"), QStringLiteral("2000")},
-        {QStringLiteral("veces"), QStringLiteral("Corridas medidas de cada operación."), QStringLiteral("n"),
-         QStringLiteral("200")},
+        {QStringLiteral("veces"), QStringLiteral("Corridas medidas de cada operación."),
+         QStringLiteral("n"), QStringLiteral("200")},
     });
     par.process(app);
     const int unidades = std::max(0, par.value(QStringLiteral("unidades")).toInt());
@@ -347,8 +350,9 @@ int main(int argc, char *argv[])
         imprime("cargar una unidad-mes", carga, veces);
         imprime("guardar una nueva (INSERT)", nuevo, veces);
         imprime("guardar cambios (UPDATE)", cambio, veces);
-        std::printf("elegir la unidad en las cuatro listas, sin medir arriba (mediana de %d): %.2f ms\n", veces,
-                    mediana(eleccion));
+        std::printf(
+            "elegir la unidad en las cuatro listas, sin medir arriba (mediana de %d): %.2f ms\n",
+            veces, mediana(eleccion));
     } catch (const ErrorBD &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;

@@ -35,7 +35,8 @@
 
 using namespace Banco;
 
-namespace {
+namespace
+{
 
 ExportaXls::Opciones opciones()
 {
@@ -48,7 +49,8 @@ ExportaXls::Opciones opciones()
 }
 
 // Counts the paint events of a widget.
-class Pinturas : public QObject {
+class Pinturas : public QObject
+{
 public:
     explicit Pinturas(QWidget *w) : m_w(w) { w->installEventFilter(this); }
     ~Pinturas() override
@@ -177,8 +179,8 @@ int main(int argc, char *argv[])
     callaAvisoDeTamano();
     QCommandLineParser par;
     par.addOptions({
-        {QStringLiteral("unidades"), QStringLiteral("Unidades por mes (12 meses)."), QStringLiteral("n"),
-         QStringLiteral("2000")},
+        {QStringLiteral("unidades"), QStringLiteral("Unidades por mes (12 meses)."),
+         QStringLiteral("n"), QStringLiteral("2000")},
         {QStringLiteral("veces"), QStringLiteral("Corridas medidas."), QStringLiteral("n"),
          QStringLiteral("5")},
     });
@@ -193,7 +195,8 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         cargaAnio(base.db(), unidades);
-        std::printf("base de datos: %d filas de TBL_BIOLOGICOS (12 meses x %d unidades) cargadas en %.1f s\n",
+        std::printf("base de datos: %d filas de TBL_BIOLOGICOS (12 meses x %d unidades) cargadas "
+                    "en %.1f s\n",
                     esperadas, unidades, t.elapsed() / 1000.0);
 
         // Memory first, before other loads leave freed pages behind: the
@@ -212,7 +215,8 @@ int main(int argc, char *argv[])
         const Corrida primera = modeloYVista(&conVista);
         const qint64 pico = memoriaKb("VmHWM") * 1024;
         // Untimed warm-up of the other two.
-        if (primera.filas != esperadas || ventana().filas != esperadas || lectura().filas != esperadas) {
+        if (primera.filas != esperadas || ventana().filas != esperadas ||
+            lectura().filas != esperadas) {
             std::fprintf(stderr, "filas inesperadas\n");
             return 1;
         }
@@ -231,22 +235,31 @@ int main(int argc, char *argv[])
             tLectura << l.ms;
         }
         if (!guion.textos().isEmpty() || !guion.verifica().isEmpty()) {
-            std::fprintf(stderr, "mensajes inesperados: %s\n", qPrintable(guion.textos().join(QLatin1Char('|'))));
+            std::fprintf(stderr, "mensajes inesperados: %s\n",
+                         qPrintable(guion.textos().join(QLatin1Char('|'))));
             return 1;
         }
         const double v = mediana(tVentana), m = mediana(tModelo), l = mediana(tLectura);
         const double celdas = double(esperadas) * double(columnas);
-        std::printf("rejilla: %d filas x %lld columnas\n", esperadas, static_cast<long long>(columnas));
-        std::printf("ventana Exportar XLS, Cargar hasta pintar la rejilla (mediana de %d): %.0f ms\n", veces, v);
-        std::printf("ModeloFilas + QTableView, carga hasta pintar (mediana de %d): %.0f ms\n", veces, m);
-        std::printf("base: lectura de la SELECT, todo como texto (mediana de %d): %.0f ms\n", veces, l);
-        std::printf("razón ventana/base: %.2f; modelo y vista/base: %.2f (meta <= 1.3)\n", v / l, m / l);
-        std::printf("memoria del modelo: %.1f MB retenidos, %.2f bytes por celda; con la vista %.1f MB, "
-                    "%.2f bytes por celda\n",
-                    mb(modeloSolo), double(modeloSolo) / celdas, mb(conVista), double(conVista) / celdas);
+        std::printf("rejilla: %d filas x %lld columnas\n", esperadas,
+                    static_cast<long long>(columnas));
+        std::printf(
+            "ventana Exportar XLS, Cargar hasta pintar la rejilla (mediana de %d): %.0f ms\n",
+            veces, v);
+        std::printf("ModeloFilas + QTableView, carga hasta pintar (mediana de %d): %.0f ms\n",
+                    veces, m);
+        std::printf("base: lectura de la SELECT, todo como texto (mediana de %d): %.0f ms\n", veces,
+                    l);
+        std::printf("razón ventana/base: %.2f; modelo y vista/base: %.2f (meta <= 1.3)\n", v / l,
+                    m / l);
+        std::printf(
+            "memoria del modelo: %.1f MB retenidos, %.2f bytes por celda; con la vista %.1f MB, "
+            "%.2f bytes por celda\n",
+            mb(modeloSolo), double(modeloSolo) / celdas, mb(conVista), double(conVista) / celdas);
         if (conPico)
-            std::printf("memoria del proceso: pico %.1f MB durante la carga; %.1f MB antes de ella\n", mb(pico),
-                        mb(rssAntes));
+            std::printf(
+                "memoria del proceso: pico %.1f MB durante la carga; %.1f MB antes de ella\n",
+                mb(pico), mb(rssAntes));
     } catch (const ErrorBD &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;

@@ -17,12 +17,12 @@
 #include "apoyobanco.h"
 #include "basedeprueba.h"
 #include "reports/exportaxls.h"
-#include "xls/libroxls.h"
 #include "reports/modelofilas.h"
 #include "reports/reportes.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
 #include "store/senales.h"
+#include "xls/libroxls.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -34,7 +34,8 @@
 using namespace Banco;
 using virko::LibroXls;
 
-namespace {
+namespace
+{
 
 ExportaXls::Opciones opciones()
 {
@@ -176,12 +177,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser par;
     par.addOptions({
-        {QStringLiteral("unidades"), QStringLiteral("Unidades por mes (12 meses)."), QStringLiteral("n"),
-         QStringLiteral("2000")},
+        {QStringLiteral("unidades"), QStringLiteral("Unidades por mes (12 meses)."),
+         QStringLiteral("n"), QStringLiteral("2000")},
         {QStringLiteral("veces"), QStringLiteral("Corridas medidas."), QStringLiteral("n"),
          QStringLiteral("5")},
-        {QStringLiteral("conserva"), QStringLiteral("Copia del libro escrito."), QStringLiteral("ruta")},
-        {QStringLiteral("solo-trabajo"), QStringLiteral("Solo el trabajo, sin las bases (para un perfilador).")},
+        {QStringLiteral("conserva"), QStringLiteral("Copia del libro escrito."),
+         QStringLiteral("ruta")},
+        {QStringLiteral("solo-trabajo"),
+         QStringLiteral("Solo el trabajo, sin las bases (para un perfilador).")},
     });
     par.process(app);
     const int unidades = std::max(1, par.value(QStringLiteral("unidades")).toInt());
@@ -192,7 +195,8 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         cargaAnio(base.db(), unidades);
-        std::printf("base de datos: %d filas de TBL_BIOLOGICOS (12 meses x %d unidades) cargadas en %.1f s\n",
+        std::printf("base de datos: %d filas de TBL_BIOLOGICOS (12 meses x %d unidades) cargadas "
+                    "en %.1f s\n",
                     12 * unidades, unidades, t.elapsed() / 1000.0);
         const QString rutaTrabajo = base.carpeta() + QStringLiteral("trabajo.xls");
         const QString rutaBase = base.carpeta() + QStringLiteral("base.xls");
@@ -218,7 +222,9 @@ int main(int argc, char *argv[])
         const QByteArray libro = contenido(rutaTrabajo);
         if (filas != 12 * unidades || celdas.size() != filas || libro.isEmpty() ||
             contenido(rutaBase) != libro || contenido(rutaPasada) != libro) {
-            std::fprintf(stderr, "filas (%d) o bytes del libro distintos entre el trabajo y la base\n", filas);
+            std::fprintf(stderr,
+                         "filas (%d) o bytes del libro distintos entre el trabajo y la base\n",
+                         filas);
             return 1;
         }
 
@@ -239,14 +245,17 @@ int main(int argc, char *argv[])
         std::printf("libro: %d filas x %lld columnas, %lld bytes; %lld caracteres leídos\n", filas,
                     static_cast<long long>(titulos.size()), static_cast<long long>(libro.size()),
                     static_cast<long long>(caracteres));
-        std::printf("trabajo completo, ExportaXls::carga + guarda (mediana de %d): %.0f ms\n", veces, p);
-        std::printf("base: lectura de la SELECT, todo como texto (mediana de %d): %.0f ms\n", veces, l);
+        std::printf("trabajo completo, ExportaXls::carga + guarda (mediana de %d): %.0f ms\n",
+                    veces, p);
+        std::printf("base: lectura de la SELECT, todo como texto (mediana de %d): %.0f ms\n", veces,
+                    l);
         std::printf("base: LibroXls solo, las mismas celdas (mediana de %d): %.0f ms\n", veces, e);
         std::printf("base: lectura + escritura = %.0f ms\n", l + e);
         std::printf("razón trabajo/base: %.2f (meta <= 1.3)\n", p / (l + e));
-        std::printf("una pasada, lectura a LibroXls sin modelo, mismos bytes (mediana de %d): %.0f ms; "
-                    "razón trabajo/una pasada: %.2f\n",
-                    veces, u, p / u);
+        std::printf(
+            "una pasada, lectura a LibroXls sin modelo, mismos bytes (mediana de %d): %.0f ms; "
+            "razón trabajo/una pasada: %.2f\n",
+            veces, u, p / u);
         if (conPico)
             std::printf("memoria: pico del proceso en el trabajo %.1f MB; antes de él %.1f MB "
                         "(base de datos cargada, motor abierto)\n",
