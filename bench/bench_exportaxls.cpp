@@ -1,18 +1,18 @@
 // The .xls export as a whole job, from the database to the file: a year of
-// routine-vaccine rows (12 months × 2,000 units = 24,000 rows of 261 columns)
-// loaded by ExportaXls::carga into a ModeloFilas and written by
-// ExportaXls::guarda, as the "Exportar XLS" window and virko-cli do.
-//
+// routine-vaccine rows (12 months × 2,000 units = 24,000 rows of 261 columns).
+//  - the console's job (virko-cli xls): ExportaXls::exporta, one pass from
+//    the fetch to the writer;
+//  - the window's: ExportaXls::carga into the grid's ModeloFilas, then
+//    ExportaXls::guarda of every column ("Cargar", then "Guardar Excel").
 // Baseline: the same SELECT fetched forward-only through the same driver,
 // reading every value as text, plus LibroXls alone writing the same cells
-// (already in memory); the sum of the two medians is the floor. Also shown:
-// one pass that hands each fetched row straight to the writer, whose file
-// must be byte for byte the job's. Medians of several runs, interleaved. The
-// job's peak memory (VmHWM) is taken on its first run, before the allocator
-// holds pages freed by earlier runs.
+// (already in memory); the sum of the two medians is the floor. The three
+// files must be the same, byte for byte. Medians of several runs,
+// interleaved. The console job's peak memory (VmHWM) is taken on its first
+// run, before the allocator holds pages freed by earlier runs.
 //
 // bench_exportaxls [--unidades N] [--veces N] [--conserva RUTA] [--solo-trabajo]
-//   --solo-trabajo: after the load, only the job, --veces times (for a profiler)
+//   --solo-trabajo: after the load, only the console's job, --veces times (for a profiler)
 
 #include "apoyobanco.h"
 #include "basedeprueba.h"
@@ -53,13 +53,20 @@ QByteArray contenido(const QString &ruta)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+const auto revisa = [](int) {
+    if (Senales::interrumpido())
+        throw ErrorBD(QStringLiteral("interrumpido"));
+};
+
 // What virko-cli xls does between its checks and its report.
 int trabajo(const QString &ruta)
 {
-    const auto revisa = [](int) {
-        if (Senales::interrumpido())
-            throw ErrorBD(QStringLiteral("interrumpido"));
-    };
+    return ExportaXls::exporta(DMcx->Zcx(), opciones(), ruta, revisa);
+}
+
+// What the window does: the grid loaded, then every column written.
+int ventana(const QString &ruta)
+{
     ModeloFilas filas;
     const int n = ExportaXls::carga(DMcx->Zcx(), opciones(), filas, revisa);
     QList<int> columnas;
@@ -145,23 +152,6 @@ void escribe(const QString &ruta, const QStringList &titulos, const QList<QList<
         throw ErrorBD(libro.error());
 }
 
-// Fetch and writer in one pass, no model between them.
-void unaPasada(const QString &ruta)
-{
-    QSqlQuery q(DMcx->Zcx());
-    abre(q);
-    const Celdas c(q.record());
-    LibroXls libro(QStringLiteral("Datos"), c.titulos);
-    QList<QVariant> fila(c.titulos.size());
-    while (q.next()) {
-        c.llena(q, fila);
-        libro.agregaFila(fila);
-    }
-    q.finish();
-    if (!libro.guarda(ruta))
-        throw ErrorBD(libro.error());
-}
-
 template <typename F> double mide(F f)
 {
     QElapsedTimer t;
@@ -200,13 +190,13 @@ int main(int argc, char *argv[])
                     12 * unidades, unidades, t.elapsed() / 1000.0);
         const QString rutaTrabajo = base.carpeta() + QStringLiteral("trabajo.xls");
         const QString rutaBase = base.carpeta() + QStringLiteral("base.xls");
-        const QString rutaPasada = base.carpeta() + QStringLiteral("pasada.xls");
+        const QString rutaVentana = base.carpeta() + QStringLiteral("ventana.xls");
         if (par.isSet(QStringLiteral("solo-trabajo"))) {
             std::fflush(stdout);
             QList<double> tiempos;
             for (int i = 0; i < veces; ++i)
                 tiempos << mide([&] { trabajo(rutaTrabajo); });
-            std::printf("trabajo completo (mediana de %d): %.0f ms\n", veces, mediana(tiempos));
+            std::printf("consola (mediana de %d): %.0f ms\n", veces, mediana(tiempos));
             return 0;
         }
 
@@ -218,46 +208,46 @@ int main(int argc, char *argv[])
         QStringList titulos;
         const QList<QList<QVariant>> celdas = celdasEnMemoria(titulos);
         escribe(rutaBase, titulos, celdas);
-        unaPasada(rutaPasada);
+        const int filasVentana = ventana(rutaVentana);
         const QByteArray libro = contenido(rutaTrabajo);
-        if (filas != 12 * unidades || celdas.size() != filas || libro.isEmpty() ||
-            contenido(rutaBase) != libro || contenido(rutaPasada) != libro) {
+        if (filas != 12 * unidades || celdas.size() != filas || filasVentana != filas ||
+            libro.isEmpty() || contenido(rutaBase) != libro || contenido(rutaVentana) != libro) {
             std::fprintf(stderr,
                          "filas (%d) o bytes del libro distintos entre el trabajo y la base\n",
                          filas);
             return 1;
         }
 
-        QList<double> tTrabajo, tLectura, tEscritura, tPasada;
+        QList<double> tTrabajo, tLectura, tEscritura, tVentana;
         qint64 caracteres = 0;
         for (int i = 0; i < veces; ++i) {
             tTrabajo << mide([&] { trabajo(rutaTrabajo); });
             tLectura << mide([&] { lectura(caracteres); });
             tEscritura << mide([&] { escribe(rutaBase, titulos, celdas); });
-            tPasada << mide([&] { unaPasada(rutaPasada); });
+            tVentana << mide([&] { ventana(rutaVentana); });
         }
-        if (contenido(rutaTrabajo) != libro) {
-            std::fprintf(stderr, "el libro del trabajo cambió entre corridas\n");
+        if (contenido(rutaTrabajo) != libro || contenido(rutaVentana) != libro) {
+            std::fprintf(stderr, "el libro cambió entre corridas\n");
             return 1;
         }
         const double p = mediana(tTrabajo), l = mediana(tLectura), e = mediana(tEscritura),
-                     u = mediana(tPasada);
+                     u = mediana(tVentana);
         std::printf("libro: %d filas x %lld columnas, %lld bytes; %lld caracteres leídos\n", filas,
                     static_cast<long long>(titulos.size()), static_cast<long long>(libro.size()),
                     static_cast<long long>(caracteres));
-        std::printf("trabajo completo, ExportaXls::carga + guarda (mediana de %d): %.0f ms\n",
-                    veces, p);
+        std::printf("consola, ExportaXls::exporta en una pasada (mediana de %d): %.0f ms\n", veces,
+                    p);
+        std::printf("ventana, ExportaXls::carga + guarda (mediana de %d): %.0f ms\n", veces, u);
         std::printf("base: lectura de la SELECT, todo como texto (mediana de %d): %.0f ms\n", veces,
                     l);
         std::printf("base: LibroXls solo, las mismas celdas (mediana de %d): %.0f ms\n", veces, e);
         std::printf("base: lectura + escritura = %.0f ms\n", l + e);
-        std::printf("razón trabajo/base: %.2f (meta <= 1.3)\n", p / (l + e));
-        std::printf(
-            "una pasada, lectura a LibroXls sin modelo, mismos bytes (mediana de %d): %.0f ms; "
-            "razón trabajo/una pasada: %.2f\n",
-            veces, u, p / u);
+        std::printf("razón consola/base: %.2f; ventana/base: %.2f (meta <= 1.3); los tres libros "
+                    "iguales byte a byte\n",
+                    p / (l + e), u / (l + e));
         if (conPico)
-            std::printf("memoria: pico del proceso en el trabajo %.1f MB; antes de él %.1f MB "
+            std::printf("memoria: pico del proceso en el trabajo de la consola %.1f MB; antes de "
+                        "él %.1f MB "
                         "(base de datos cargada, motor abierto)\n",
                         mb(pico), mb(rssAntes));
         if (par.isSet(QStringLiteral("conserva"))) {

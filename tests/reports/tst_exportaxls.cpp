@@ -359,7 +359,8 @@ private slots:
     }
 
     // The workbook of the same rows is the same, byte for byte, as it was
-    // before the model kept counts as numbers (its SHA-256 is pinned).
+    // before the model kept counts as numbers (its SHA-256 is pinned), and
+    // the same whether written from the grid's model or in one pass.
     void guarda_libroDeCasosRarosIgualByteAByte()
     {
         BaseDePrueba base;
@@ -373,6 +374,14 @@ private slots:
         const QString ruta = dir.filePath(QStringLiteral("casos.xls"));
         ExportaXls::guarda(ruta, m, todas);
         const QByteArray libro = contenido(ruta);
+        // The console's one pass, from the fetch to the file, writes the same.
+        const QString deUnaPasada = dir.filePath(QStringLiteral("consola.xls"));
+        QCOMPARE(ExportaXls::exporta(
+                     DMcx->Zcx(),
+                     opciones(Tipo::Biologicos, QStringLiteral("03"), QStringLiteral("03")),
+                     deUnaPasada),
+                 200);
+        QVERIFY(contenido(deUnaPasada) == libro);
         QCOMPARE(QCryptographicHash::hash(libro, QCryptographicHash::Sha256).toHex(),
                  QByteArray("f4ce07e90486d422021913e9249b713be450981d9e7d2188e92c4669cdf79d12"));
     }
