@@ -6,7 +6,6 @@
 #include "interchange/incorpora.h"
 #include "interchange/transferencia.h"
 #include "reports/exportaxls.h"
-#include "reports/modelofilas.h"
 #include "reports/sinba.h"
 #include "store/archivos.h"
 #include "store/catalogos.h"
@@ -154,14 +153,9 @@ int xls(const Sesion &sesion, const Argumentos &a)
     o.claveMesInicial = MDcat->claveMes(a.valor(QStringLiteral("mes-inicial")));
     o.claveMesFinal = MDcat->claveMes(a.valor(QStringLiteral("mes-final")));
     o.anio = a.valor(QStringLiteral("anio"));
-    ModeloFilas filas;
-    const int n = ExportaXls::carga(sesion.db(), o, filas, [](int) { revisaInterrupcion(); });
+    const int n = ExportaXls::exporta(sesion.db(), o, ruta, [](int) { revisaInterrupcion(); });
     if (n == 0)
         return rechaza(sinRegistros(), SinRegistros);
-    QList<int> columnas;
-    for (int c = 0; c < filas.columnCount(); ++c)
-        columnas << c;
-    ExportaXls::guarda(ruta, filas, columnas, [](int) { revisaInterrupcion(); });
     salida() << "Archivo: " << QDir::toNativeSeparators(ruta) << Qt::endl;
     salida() << "Filas: " << n << Qt::endl;
     return Bien;

@@ -232,8 +232,12 @@ void TFrmExportaXls::BCButtonCargarDatosClick()
     {
         Ocupado ocupado(m_ocupado, entradas(), Ocupado::Cursor::Espera);
         RxDBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-        filas = ExportaXls::carga(DMcx->Zcx(), o, *DSexcel,
-                                  [](int) { QCoreApplication::processEvents(); });
+        // Events every 64 rows: the window stays as responsive, and a year of
+        // a state's rows is not held up by tens of thousands of event rounds.
+        filas = ExportaXls::carga(DMcx->Zcx(), o, *DSexcel, [](int leidas) {
+            if (leidas % 64 == 0)
+                QCoreApplication::processEvents();
+        });
     }
     // Each load shows the table's own columns in its own order, unfiltered.
     restableceColumnas();
