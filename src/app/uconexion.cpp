@@ -6,6 +6,7 @@
 #include "shell/uradiogrupo.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
+#include "store/errorbd.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -54,6 +55,9 @@ TFrmConexion::TFrmConexion(QWidget *parent)
     txthost->setObjectName(QStringLiteral("txthost"));
     txthost->setLetra(Mayusculas::Minusculas);
     Lblhost->setBuddy(txthost);
+    LblDestino = new QLabel(this);
+    LblDestino->setObjectName(QStringLiteral("LblDestino"));
+    LblDestino->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ChkPruebaCx = new QCheckBox(QStringLiteral("Prueba de Conexión"), this);
     ChkPruebaCx->setObjectName(QStringLiteral("ChkPruebaCx"));
     ButtonGrabaCfg = new QPushButton(QStringLiteral("Grabar Configuración"), this);
@@ -64,8 +68,9 @@ TFrmConexion::TFrmConexion(QWidget *parent)
     datos->addWidget(RadioGroupConexion, 0, 0, 1, 2);
     datos->addWidget(Lblhost, 1, 0);
     datos->addWidget(txthost, 1, 1);
-    datos->addWidget(ChkPruebaCx, 2, 1);
-    datos->addWidget(ButtonGrabaCfg, 3, 1, Qt::AlignRight);
+    datos->addWidget(LblDestino, 2, 1);
+    datos->addWidget(ChkPruebaCx, 3, 1);
+    datos->addWidget(ButtonGrabaCfg, 4, 1, Qt::AlignRight);
     datos->setColumnStretch(1, 1);
     auto *columna = new QVBoxLayout(this);
     columna->setContentsMargins(0, 0, 0, 0);
@@ -125,18 +130,31 @@ void TFrmConexion::RadioGroupConexionClick()
         cierraPrueba();
         Lblhost->setText(QStringLiteral("IP de la Pc Servidor "));
         m_servidor = Configuracion::hostRed();
-        m_rutaBD = QStringLiteral("C:\\Norvela\\VIRKOVac.FDB");
+        m_rutaBD = Configuracion::rutaRed();
         txthost->setText(m_servidor);
         break;
     case 2:
         cierraPrueba();
         Lblhost->setText(QStringLiteral("Host del Servidor WEB"));
         m_servidor = Configuracion::hostWeb();
-        m_rutaBD = QStringLiteral("C:\\Norvela\\ORBEL.FDB");
+        m_rutaBD = Configuracion::rutaWeb();
         txthost->setText(m_servidor);
         break;
     default:
-        break;
+        return;
+    }
+    // The port and the path on the server come from the settings file;
+    // they are what the test uses and the save writes.
+    m_puerto = 3050;
+    LblDestino->clear();
+    if (!m_servidor.isEmpty()) {
+        try {
+            m_puerto = Configuracion::puerto();
+        } catch (const ErrorBD &) {
+            // A malformed port is reported by the start-up that reads it.
+        }
+        LblDestino->setText(
+            QStringLiteral("Puerto %1 · Base en el servidor: %2").arg(m_puerto).arg(m_rutaBD));
     }
 }
 
@@ -147,7 +165,11 @@ void TFrmConexion::ChkPruebaCxClick()
     cierraPrueba();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const bool ok = TDMcx::abreArchivo(m_nombreCx, m_rutaBD, &error, m_servidor).isOpen();
+    QString causa;
+    const bool ok =
+        TDMcx::abreArchivo(m_nombreCx, m_rutaBD, &error, m_servidor, &causa, m_puerto).isOpen();
+    if (!ok)
+        m_ultimaCausa = causa.isEmpty() ? error : causa;
     QApplication::restoreOverrideCursor();
     if (ok) {
         mensajes().informa(QStringLiteral("Conexión exitosa a la BD"));
@@ -160,7 +182,12 @@ void TFrmConexion::ChkPruebaCxClick()
 
 void TFrmConexion::ButtonGrabaCfgClick()
 {
-    Configuracion::guardaServidor(m_servidor); // throws when the file can't be written
+    // Throws when the file can't be written. The local type writes only the
+    // empty server: port and path don't apply to the file of this PC.
+    if (m_servidor.isEmpty())
+        Configuracion::guardaServidor(m_servidor);
+    else
+        Configuracion::guardaDestino(m_servidor, m_puerto, m_rutaBD);
     mensajes().informa(
         QStringLiteral("Se cerrara la aplicación para tomar la nueva configuración"));
     m_terminar = true;

@@ -1,6 +1,7 @@
 #pragma once
 // Connection settings window: choose a connection type, test a connection of
-// that type and save the choice (TIPOCONEXION/Servidor) to the settings file.
+// that type against its server and save the choice (TIPOCONEXION/Servidor,
+// Puerto and RutaBD) to the settings file.
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -26,6 +27,7 @@ public:
     QButtonGroup *grupoConexion; // item index = button id; -1 when none chosen
     QLabel *Lblhost;
     TTxt *txthost;
+    QLabel *LblDestino; // the server's port and database path of the type chosen
     QCheckBox *ChkPruebaCx;
     QPushButton *ButtonGrabaCfg;
 
@@ -33,9 +35,13 @@ public:
     void setItemIndex(int indice);
     const QString &servidor() const { return m_servidor; }
     const QString &rutaBD() const { return m_rutaBD; }
+    int puerto() const { return m_puerto; }
     bool conexionAbierta() const;
     // Set by ButtonGrabaCfgClick after the settings were written.
     bool terminacionSolicitada() const { return m_terminar; }
+    // Why the last test failed (wrong password, no server…); never shown
+    // in the window, whose message stays the same for every failure.
+    const QString &ultimaCausa() const { return m_ultimaCausa; }
 
     void RadioGroupConexionClick();
     void ChkPruebaCxClick();
@@ -47,6 +53,8 @@ private:
 
     QString m_servidor;
     QString m_rutaBD;
+    int m_puerto = 3050;
+    QString m_ultimaCausa;
     QString m_nombreCx; // the window's own connection, ZcxVirko
     bool m_terminar = false;
 };

@@ -1,5 +1,7 @@
 #include "app/uprincipal.h"
 
+#include "store/conexion.h"
+
 #include "app/uacerca.h"
 #include "app/uconexion.h"
 #include "capture/uborraum.h"
@@ -256,7 +258,8 @@ void TFrmPrincipal::FormActivate()
                    QString(50, QLatin1Char(' ')) + QStringLiteral("[Compilación: ") + cuando +
                    QStringLiteral(" ] - CATCLUES Jun24 incluye OPD"));
 
-    panelEstado[0]->setText(QStringLiteral("Tipo de conexión: PC LOCAL"));
+    panelEstado[0]->setText(DMcx ? DMcx->tipoConexion()
+                                 : QStringLiteral("Tipo de conexión: PC LOCAL"));
     panelEstado[3]->setText(QDir::toNativeSeparators(RutaAplicacion()));
     panelEstado[3]->setToolTip(panelEstado[3]->text());
 

@@ -1,15 +1,17 @@
 #include "capture/uborraum.h"
 
 #include "capture/uestilo.h"
+#include "capture/useleccion.h"
 #include "shell/umensajes.h"
 #include "shell/uoperaciones.h"
 #include "shell/upopup.h"
 #include "shell/uradiogrupo.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
+#include "store/configuracion.h"
 #include "store/errorbd.h"
-#include "store/escritorfilas.h"
 #include "store/filas.h"
+#include "store/guardaunidad.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -77,7 +79,7 @@ TFrmBorraUM::TFrmBorraUM(QWidget *parent)
     LblAnio->setObjectName(QStringLiteral("LblAnio"));
     CbAnio = new QComboBox(Pnl_Encabezado);
     CbAnio->setObjectName(QStringLiteral("CbAnio"));
-    CbAnio->addItem(QStringLiteral("2024"));
+    CbAnio->addItems(Configuracion::anios());
     CbAnio->setCurrentIndex(-1);
     CbAnio->setMinimumWidth(80);
     LblJuris->setBuddy(CbNumJuris);
@@ -221,8 +223,9 @@ void TFrmBorraUM::BCButtonFiltrarClick()
     m_claveJuris = MDcat->claveJurisdiccion(CbNumJuris->currentText());
     m_claveMes = MDcat->claveMes(CbMes->currentText());
     const int tipo = itemIndex();
-    DS->setQuery(Filas::abreLista(DMcx->Zcx(), Tabla::deTipoVacuna(tipo), m_claveJuris, m_claveMes,
-                                  CbAnio->currentText()));
+    DMcx->asegura();
+    DS->setQuery(Filas::abreListaVersion(DMcx->Zcx(), Tabla::deTipoVacuna(tipo), m_claveJuris,
+                                         m_claveMes, CbAnio->currentText()));
     m_tipoMostrado = tipo;
     while (DS->canFetchMore())
         DS->fetchMore();
@@ -231,6 +234,17 @@ void TFrmBorraUM::BCButtonFiltrarClick()
     if (const QSqlError e = DS->query().lastError(); e.isValid()) {
         DS->clear();
         throw ErrorBD(e);
+    }
+    // The version only guards the deletion: kept aside, not shown.
+    m_versiones.clear();
+    const int version = DS->record().indexOf(QStringLiteral("VERSION_FILA"));
+    if (version >= 0) {
+        for (int f = 0; f < DS->rowCount(); ++f) {
+            const QSqlRecord r = DS->record(f);
+            m_versiones.insert(r.value(QStringLiteral("ID_UNIDAD")).toString(),
+                               r.value(version).toLongLong());
+        }
+        DS->removeColumn(version);
     }
     DBGrid1->resizeColumnsToContents();
     const int filas = DS->rowCount();
@@ -254,16 +268,35 @@ void TFrmBorraUM::BorraUnidaMedica()
     // Only rows of the type still chosen are deleted; anything else just
     // clears the choices.
     if (DS->rowCount() > 0 && itemIndex() >= 0 && itemIndex() == m_tipoMostrado) {
-        const QString id = DS->record(fila).value(QStringLiteral("ID_UNIDAD")).toString();
-        EscritorFilas escritor(DMcx->Zcx(), Tabla::deTipoVacuna(m_tipoMostrado));
+        const QSqlRecord registro = DS->record(fila);
+        const QString id = registro.value(QStringLiteral("ID_UNIDAD")).toString();
+        const qint64 version = m_versiones.value(id);
+        const Tabla &tabla = Tabla::deTipoVacuna(m_tipoMostrado);
+        auto &guarda = m_guarda[m_tipoMostrado == 0 ? 0 : 1];
+        if (!guarda)
+            guarda = std::make_unique<GuardaUnidad>(DMcx->Zcx(), tabla);
         if (mensajes().pregunta(
                 QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! "),
                 QStringLiteral("VIRKO"))) {
-            const int borradas = escritor.borra(id);
+            // The list's result ends first: it keeps a transaction open.
             DS->clear();
-            if (borradas > 0)
+            GuardaUnidad::Resultado r;
+            try {
+                r = guarda->borra(id, version);
+            } catch (const ErrorBD &e) {
+                const QString texto = Seleccion::explica(e);
+                if (texto.isEmpty())
+                    throw;
+                mensajes().informa(texto);
+                limpiaEleccion();
+                return;
+            }
+            if (r == GuardaUnidad::Resultado::Hecho)
                 mensajes().informa(QStringLiteral("Se ha borrado los datos de la Unidad .....\n") +
                                    id);
+            else if (r == GuardaUnidad::Resultado::ModificadaPorOtro)
+                // Changed by another clerk since it was listed: kept.
+                mensajes().informa(Seleccion::modificadaPorOtro());
             else
                 mensajes().informa(
                     QStringLiteral(

@@ -4,9 +4,12 @@
 // F3 after a confirmation, so that it can be captured again.
 
 #include <QDialog>
+#include <QHash>
 
+#include <memory>
 #include <optional>
 
+class GuardaUnidad;
 class QButtonGroup;
 class QComboBox;
 class QFrame;
@@ -68,4 +71,8 @@ private:
     QString m_claveJuris;
     QString m_claveMes;
     int m_tipoMostrado = -1; // vaccine type of the rows listed
+    // The deletion of each vaccine type, prepared on its first use.
+    std::unique_ptr<GuardaUnidad> m_guarda[2];
+    // The version of each listed row as it was listed, by ID_UNIDAD.
+    QHash<QString, qint64> m_versiones;
 };

@@ -8,9 +8,11 @@
 #include "shell/uoperaciones.h"
 #include "shell/uteclado.h"
 #include "store/catalogos.h"
+#include "store/conexion.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
 #include "store/filas.h"
+#include "store/guardaunidad.h"
 #include "store/tablas.h"
 
 #include <QHBoxLayout>
@@ -127,6 +129,21 @@ void TFrmCapturaBiologico::revisaHabitual()
         if (c && c->background() != fondo)
             c->setBackground(fondo);
     }
+}
+
+TFrmCapturaBiologico::~TFrmCapturaBiologico() = default;
+
+GuardaUnidad &TFrmCapturaBiologico::guarda()
+{
+    if (!m_guarda)
+        m_guarda = std::make_unique<GuardaUnidad>(DMcx->Zcx(), Tabla::biologicos());
+    return *m_guarda;
+}
+
+void TFrmCapturaBiologico::avisaError(const ErrorBD &e, const QString &general)
+{
+    const QString texto = Seleccion::explica(e);
+    MuestraAviso(texto.isEmpty() ? general : texto);
 }
 
 void TFrmCapturaBiologico::construye()
@@ -342,7 +359,15 @@ void TFrmCapturaBiologico::ImageBuscaUMClick()
         return;
     const QString id = Filas::idUnidad(CmbCLUES->currentText(), Seleccion::claveMes(CbBmeses),
                                        CbBanniocaptura->currentText());
-    const auto guardados = Filas::leeConteos(MDtbl->ZRQbiologicos, Tabla::biologicos(), id);
+    std::optional<Filas::Guardada> guardados;
+    try {
+        guardados = Seleccion::leeGuardada(Tabla::biologicos(), id);
+    } catch (const ErrorBD &e) {
+        if (Seleccion::explica(e).isEmpty())
+            throw;
+        avisaError(e, {});
+        return;
+    }
     if (!guardados) {
         MuestraAviso(QStringLiteral("Los datos de la unidad no existen"));
         return;
@@ -352,8 +377,9 @@ void TFrmCapturaBiologico::ImageBuscaUMClick()
         ponModo(kNuevo);
         return;
     }
-    for (int r = 1; r <= guardados->size(); ++r)
-        fijaConteo(r, guardados->at(r - 1));
+    for (int r = 1; r <= guardados->conteos.size(); ++r)
+        fijaConteo(r, guardados->conteos.at(r - 1));
+    m_version = guardados->version;
     BtnModificar->show();
     BtnGuardar->hide();
     DeshabilitaCombos();
@@ -373,14 +399,20 @@ void TFrmCapturaBiologico::BtnGuardarClick()
     }
     const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
                                              *conteos, QStringLiteral("A"));
+    // On any refusal what was typed stays on screen, to be corrected or loaded.
     try {
-        Seleccion::inserta(Tabla::biologicos(), fila);
-    } catch (const ErrorBD &e) {
-        // What was typed stays on screen, to be corrected or loaded.
-        if (e.tipo() == ErrorBD::Tipo::Duplicado)
+        switch (guarda().inserta(fila)) {
+        case GuardaUnidad::Resultado::Hecho:
+            break;
+        case GuardaUnidad::Resultado::Duplicada:
             MuestraAviso(QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "));
-        else
-            MuestraAviso(QStringLiteral("Error al guardar el registro\n") + e.mensaje());
+            return;
+        default:
+            MuestraAviso(Seleccion::ocupada());
+            return;
+        }
+    } catch (const ErrorBD &e) {
+        avisaError(e, QStringLiteral("Error al guardar el registro\n") + e.mensaje());
         return;
     }
     MuestraAviso(QStringLiteral("Se ha guardado los Datos...."));
@@ -400,8 +432,21 @@ void TFrmCapturaBiologico::BtnModificarClick()
         return;
     const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
                                              *conteos, QStringLiteral("S"));
-    if (!Seleccion::reescribe(Tabla::biologicos(), fila)) {
-        MuestraAviso(QStringLiteral("Error al grabar...intente otra vez"));
+    // Only the row as it was loaded is overwritten; on any refusal nothing
+    // is written and the typed counts stay.
+    try {
+        switch (guarda().actualiza(fila, m_version)) {
+        case GuardaUnidad::Resultado::Hecho:
+            break;
+        case GuardaUnidad::Resultado::Borrada:
+            MuestraAviso(QStringLiteral("Error al grabar...intente otra vez"));
+            return;
+        default:
+            MuestraAviso(Seleccion::modificadaPorOtro());
+            return;
+        }
+    } catch (const ErrorBD &e) {
+        avisaError(e, QStringLiteral("Error al grabar...intente otra vez"));
         return;
     }
     MuestraAviso(QStringLiteral("Se ha guardado lo cambios...."));

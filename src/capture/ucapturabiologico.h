@@ -7,8 +7,10 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 
+class GuardaUnidad;
 class FiltroNumeros;
 class MarcasHabituales;
 class QFrame;
@@ -24,6 +26,7 @@ class TFrmCapturaBiologico : public QDialog
     Q_OBJECT
 public:
     explicit TFrmCapturaBiologico(QWidget *parent = nullptr);
+    ~TFrmCapturaBiologico() override;
 
     static constexpr int kColumnaConteo = 2;
 
@@ -80,11 +83,16 @@ private:
     void bajaFila();
     void construye();
     Seleccion::Selectores selectores() const;
+    // The window's writes, prepared on its first save.
+    GuardaUnidad &guarda();
+    void avisaError(const ErrorBD &e, const QString &general);
 
     FiltroNumeros *m_filtro;
     QString m_modo;
     QString m_claveJuris;
     Seleccion::Unidad m_unidad; // of the chosen CLUES
+    qint64 m_version = 0;       // of the row loaded for "Modificar"
+    std::unique_ptr<GuardaUnidad> m_guarda;
 
     // Tints the counts out of the usual range for the chosen unit-month.
     void instalaMarcas();

@@ -1,5 +1,9 @@
 #include "capture/uinfluenza.h"
 
+#include "store/conexion.h"
+#include "store/errorbd.h"
+#include "store/guardaunidad.h"
+
 #include "capture/uestilo.h"
 #include "capture/umarcas.h"
 #include "capture/useleccion.h"
@@ -397,13 +401,36 @@ std::optional<QStringList> TFrmInfluenza::conteos()
     return r;
 }
 
+TFrmInfluenza::~TFrmInfluenza() = default;
+
+GuardaUnidad &TFrmInfluenza::guarda()
+{
+    if (!m_guarda)
+        m_guarda = std::make_unique<GuardaUnidad>(DMcx->Zcx(), Tabla::influenza());
+    return *m_guarda;
+}
+
+void TFrmInfluenza::avisaError(const ErrorBD &e, const QString &general)
+{
+    const QString texto = Seleccion::explica(e);
+    Tips(texto.isEmpty() ? general : texto);
+}
+
 void TFrmInfluenza::ImageBuscarUnidad()
 {
     PageControl->setCurrentIndex(0);
     if (!revisaSeleccion())
         return;
     const QString id = idUnidad();
-    const auto guardados = Filas::leeConteos(MDtbl->ZRQinfluenza, Tabla::influenza(), id);
+    std::optional<Filas::Guardada> guardados;
+    try {
+        guardados = Seleccion::leeGuardada(Tabla::influenza(), id);
+    } catch (const ErrorBD &e) {
+        if (Seleccion::explica(e).isEmpty())
+            throw;
+        avisaError(e, {});
+        return;
+    }
     if (!guardados) {
         Tips(QStringLiteral("Los datos de la unidad no existe"));
         return;
@@ -420,7 +447,8 @@ void TFrmInfluenza::ImageBuscarUnidad()
     BCButtonGrabar->hide();
     habilitaSelectores(false);
     for (int i = 0; i < m_campos.size(); ++i)
-        m_campos.at(i)->setText(guardados->at(i));
+        m_campos.at(i)->setText(guardados->conteos.at(i));
+    m_version = guardados->version;
     ponModo(kModificar);
     m_campos.first()->setFocus();
 }
@@ -442,20 +470,38 @@ void TFrmInfluenza::BCButtonGrabarClick()
         return;
     QString mes;
     const QString id = idUnidad(&mes);
-    if (Filas::leeConteos(MDtbl->ZRQinfluenza, Tabla::influenza(), id)) {
-        mensajes().informa(
-            QStringLiteral("Existe datos en la unidad....Si desea modificar, cargue los datos"));
+    const QString existe =
+        QStringLiteral("Existe datos en la unidad....Si desea modificar, cargue los datos");
+    try {
+        if (Seleccion::leeGuardada(Tabla::influenza(), id)) {
+            mensajes().informa(existe);
+            return;
+        }
+    } catch (const ErrorBD &e) {
+        if (Seleccion::explica(e).isEmpty())
+            throw;
+        avisaError(e, {});
         return;
     }
     if (m_modo != kNuevo)
         return;
     const Filas::Fila fila =
         Seleccion::fila(selectores(), mes, m_unidad, *valores, QStringLiteral("N"));
+    // What was typed stays on screen after any refusal, to be saved again.
     try {
-        Seleccion::inserta(Tabla::influenza(), fila);
-    } catch (const ErrorBD &) {
-        // What was typed stays on screen, to be corrected and saved again.
-        Tips(QStringLiteral("Error al grabar...intente otra vez"));
+        switch (guarda().inserta(fila)) {
+        case GuardaUnidad::Resultado::Hecho:
+            break;
+        case GuardaUnidad::Resultado::Duplicada:
+            // Another clerk stored it since the check above.
+            mensajes().informa(existe);
+            return;
+        default:
+            Tips(Seleccion::ocupada());
+            return;
+        }
+    } catch (const ErrorBD &e) {
+        avisaError(e, QStringLiteral("Error al grabar...intente otra vez"));
         return;
     }
     Tips(QStringLiteral("Se ha guardado la Consulta...."));
@@ -474,8 +520,19 @@ void TFrmInfluenza::BCButtonModificarClick()
         return;
     const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
                                              *valores, QStringLiteral("S"));
-    if (!Seleccion::reescribe(Tabla::influenza(), fila)) {
-        Tips(QStringLiteral("Error al grabar...intente otra vez"));
+    try {
+        switch (guarda().actualiza(fila, m_version)) {
+        case GuardaUnidad::Resultado::Hecho:
+            break;
+        case GuardaUnidad::Resultado::Borrada:
+            Tips(QStringLiteral("Error al grabar...intente otra vez"));
+            return;
+        default:
+            Tips(Seleccion::modificadaPorOtro());
+            return;
+        }
+    } catch (const ErrorBD &e) {
+        avisaError(e, QStringLiteral("Error al grabar...intente otra vez"));
         return;
     }
     Tips(QStringLiteral("Se ha guardado los cambios...."));

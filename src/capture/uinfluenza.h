@@ -9,8 +9,10 @@
 #include <QDialog>
 #include <QList>
 
+#include <memory>
 #include <optional>
 
+class GuardaUnidad;
 class FiltroNumeros;
 class MarcasHabituales;
 class QFrame;
@@ -33,6 +35,7 @@ class TFrmInfluenza : public QDialog
     Q_OBJECT
 public:
     explicit TFrmInfluenza(QWidget *parent = nullptr);
+    ~TFrmInfluenza() override;
 
     QLabel *Pnltitutlo;
     QToolButton *BCBtnSalir;
@@ -100,7 +103,12 @@ private:
     bool m_cambiandoPagina = false;
     QString m_modo;
     QString m_claveJuris;
-    Seleccion::Unidad m_unidad; // of the chosen CLUES
+    Seleccion::Unidad m_unidad;             // of the chosen CLUES
+    qint64 m_version = 0;                   // of the row loaded for "Modificar"
+    std::unique_ptr<GuardaUnidad> m_guarda; // the window's writes, prepared on first use
+    GuardaUnidad &guarda();
+    // The notice of a failed write or load; `general` for errors of no known kind.
+    void avisaError(const ErrorBD &e, const QString &general);
 
     // Tints the counts out of the usual range for the chosen unit-month.
     void instalaMarcas();

@@ -4,9 +4,11 @@
 #include "shell/uoperaciones.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
+#include "store/configuracion.h"
 #include "store/errorbd.h"
 #include "store/escritorfilas.h"
 #include "store/reloj.h"
+#include "store/tablas.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -102,7 +104,7 @@ void creaPanel(QWidget *panel, const NombresPanel &nombres, const Controles &p)
     p.meses->setMinimumWidth(130);
     p.etiquetaAnio = etiqueta(nombres.textoAnio, nombres.etiquetaAnio, panel);
     p.anio = creaSelector(QStringLiteral("CbBanniocaptura"), 10, false, panel);
-    p.anio->addItem(QStringLiteral("2024"));
+    p.anio->addItems(Configuracion::anios());
     p.anio->setMinimumWidth(80);
     p.busca = creaBotonBusca(nombres.botonBusca, panel);
     p.nombreUnidad = etiqueta(QStringLiteral("Unidad"), QStringLiteral("LblNomUnidad"), panel);
@@ -195,6 +197,53 @@ bool reescribe(const Tabla &tabla, const Filas::Fila &fila)
 void inserta(const Tabla &tabla, const Filas::Fila &fila)
 {
     EscritorFilas(DMcx->Zcx(), tabla).inserta(fila);
+}
+
+QString modificadaPorOtro()
+{
+    return QStringLiteral("Otro usuario modificó esta unidad; cargue los datos de nuevo");
+}
+
+QString ocupada()
+{
+    return QStringLiteral("Otro usuario está guardando esta misma unidad en este momento. Espere "
+                          "unos segundos y vuelva a intentarlo; no se guardó nada.");
+}
+
+QString explica(const ErrorBD &e)
+{
+    switch (e.tipo()) {
+    case ErrorBD::Tipo::Conflicto:
+        return QStringLiteral("Otro usuario guardó esta unidad al mismo tiempo que usted. No se "
+                              "guardó nada; cargue los datos de nuevo.");
+    case ErrorBD::Tipo::ConexionPerdida:
+        return QStringLiteral("Se perdió la conexión con el servidor de la base de datos. Lo "
+                              "capturado sigue en pantalla; revise la red y vuelva a intentarlo "
+                              "(si se perdió al guardar, cargue los datos después para revisar "
+                              "si quedaron guardados).");
+    case ErrorBD::Tipo::SinServidor:
+    case ErrorBD::Tipo::Contrasena:
+        return e.mensaje();
+    default:
+        return {};
+    }
+}
+
+std::optional<Filas::Guardada> leeGuardada(const Tabla &tabla, const QString &idUnidad)
+{
+    DMcx->asegura();
+    QSqlQuery &q = tabla == Tabla::influenza() ? MDtbl->ZRQinfluenza : MDtbl->ZRQbiologicos;
+    try {
+        return Filas::leeGuardada(q, tabla, idUnidad);
+    } catch (const ErrorBD &e) {
+        // The driver keeps only the SQLCODE: a failed read on a connection
+        // to a server is taken for a lost server, and the next step opens
+        // the connection again.
+        if (e.sqlcode() != -902 || DMcx->servidor().isEmpty())
+            throw;
+        DMcx->marcaPerdida();
+        throw ErrorBD(e.mensaje(), -902, {335544726});
+    }
 }
 
 } // namespace Seleccion

@@ -7,6 +7,10 @@
 #include "store/filas.h"
 
 #include <QIcon>
+
+#include <optional>
+
+class ErrorBD;
 #include <QString>
 
 class QComboBox;
@@ -108,5 +112,20 @@ bool reescribe(const Tabla &tabla, const Filas::Fila &fila);
 // Writes a new row; throws ErrorBD (a row of that key already there is
 // ErrorBD::Tipo::Duplicado).
 void inserta(const Tabla &tabla, const Filas::Fila &fila);
+
+// Said when the row changed or went away since it was loaded; nothing was
+// written and what was typed stays on screen.
+QString modificadaPorOtro();
+// Said when another clerk is saving the same unit-month right now.
+QString ocupada();
+// What the clerk is told about a failed write or load: another clerk's
+// conflicting change, a lost server, a server that can't be reached. ""
+// for other errors (the window has its own message for them).
+QString explica(const ErrorBD &e);
+
+// The stored row of a unit-month, read fresh, with its version; opens the
+// connection again first when the server was lost. Throws ErrorBD (see
+// explica()).
+std::optional<Filas::Guardada> leeGuardada(const Tabla &tabla, const QString &idUnidad);
 
 } // namespace Seleccion

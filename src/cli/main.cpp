@@ -7,10 +7,10 @@
 #include "interchange/transferencia.h"
 #include "reports/avance.h"
 #include "reports/exportaxls.h"
-#include "reports/modelofilas.h"
 #include "reports/sinba.h"
 #include "store/archivos.h"
 #include "store/catalogos.h"
+#include "store/configuracion.h"
 #include "store/errorbd.h"
 #include "store/senales.h"
 #include "store/sesion.h"
@@ -67,6 +67,15 @@ QString noEsta(const QString &mensaje, const QString &valor)
                            : QStringLiteral("%1 (\"%2\" no está en la lista).").arg(mensaje, valor);
 }
 
+// The years come from the installation's settings, so a refusal names them.
+QString anioFuera(const QString &mensaje, const QString &valor, const QStringList &anios)
+{
+    const QString lista = anios.join(QStringLiteral(", "));
+    return valor.isEmpty()
+               ? QStringLiteral("%1 (años de la instalación: %2).").arg(mensaje, lista)
+               : QStringLiteral("%1 (\"%2\" no está en la lista: %3).").arg(mensaje, valor, lista);
+}
+
 // The vaccine type named on the line; nullptr when it names none.
 const Tabla *tablaDe(const QString &texto)
 {
@@ -84,8 +93,9 @@ int sinba(const Sesion &sesion, const Argumentos &a)
     const QStringList jurisdicciones = MDcat->lista(Consultas::ListaJurisdicciones());
     if (!enLista(a.valor(QStringLiteral("jurisdiccion")), jurisdicciones))
         return rechaza(noEsta(faltaJurisdiccion(), a.valor(QStringLiteral("jurisdiccion"))));
-    if (!enLista(a.valor(QStringLiteral("anio")), Reportes::anios()))
-        return rechaza(noEsta(faltaAnio(), a.valor(QStringLiteral("anio"))));
+    if (const QStringList anios = Configuracion::anios();
+        !enLista(a.valor(QStringLiteral("anio")), anios))
+        return rechaza(anioFuera(faltaAnio(), a.valor(QStringLiteral("anio")), anios));
     if (!enLista(a.valor(QStringLiteral("mes")), MDcat->lista(Consultas::ListaMeses())))
         return rechaza(noEsta(faltaMes(), a.valor(QStringLiteral("mes"))));
     Sinba::Opciones o;
@@ -124,8 +134,9 @@ int xls(const Sesion &sesion, const Argumentos &a)
         return rechaza(noEsta(faltaTipoXls(), a.valor(QStringLiteral("tipo"))));
     if (!enLista(a.valor(QStringLiteral("mes-final")), meses))
         return rechaza(noEsta(faltaMesFinal(), a.valor(QStringLiteral("mes-final"))));
-    if (!enLista(a.valor(QStringLiteral("anio")), Reportes::anios()))
-        return rechaza(noEsta(faltaAnio(), a.valor(QStringLiteral("anio"))));
+    if (const QStringList anios = Configuracion::anios();
+        !enLista(a.valor(QStringLiteral("anio")), anios))
+        return rechaza(anioFuera(faltaAnio(), a.valor(QStringLiteral("anio")), anios));
     if (a.valor(QStringLiteral("salida")).isEmpty())
         return rechaza(
             QStringLiteral("Debe indicar el archivo que se escribe (--salida ARCHIVO.xls)."));
@@ -143,14 +154,9 @@ int xls(const Sesion &sesion, const Argumentos &a)
     o.claveMesInicial = MDcat->claveMes(a.valor(QStringLiteral("mes-inicial")));
     o.claveMesFinal = MDcat->claveMes(a.valor(QStringLiteral("mes-final")));
     o.anio = a.valor(QStringLiteral("anio"));
-    ModeloFilas filas;
-    const int n = ExportaXls::carga(sesion.db(), o, filas, [](int) { revisaInterrupcion(); });
+    const int n = ExportaXls::exporta(sesion.db(), o, ruta, [](int) { revisaInterrupcion(); });
     if (n == 0)
         return rechaza(sinRegistros(), SinRegistros);
-    QList<int> columnas;
-    for (int c = 0; c < filas.columnCount(); ++c)
-        columnas << c;
-    ExportaXls::guarda(ruta, filas, columnas, [](int) { revisaInterrupcion(); });
     salida() << "Archivo: " << QDir::toNativeSeparators(ruta) << Qt::endl;
     salida() << "Filas: " << n << Qt::endl;
     return Bien;
@@ -164,8 +170,8 @@ int envia(const Sesion &sesion, const Argumentos &a)
     const QString anio = a.valor(QStringLiteral("anio"));
     if (!enLista(jurisdiccion, MDcat->lista(Consultas::ListaJurisdicciones())))
         return rechaza(noEsta(QStringLiteral("Debe seleccionar Jurisdiccion"), jurisdiccion));
-    if (!enLista(anio, Transferencia::anios()))
-        return rechaza(noEsta(QStringLiteral("Debe seleccionar Año"), anio));
+    if (const QStringList anios = Configuracion::anios(); !enLista(anio, anios))
+        return rechaza(anioFuera(QStringLiteral("Debe seleccionar Año"), anio, anios));
     if (!enLista(mes, Transferencia::meses()))
         return rechaza(noEsta(QStringLiteral("Debe seleccionar Mes"), mes));
     const Transferencia::Envio envio{MDcat->claveJurisdiccion(jurisdiccion), MDcat->claveMes(mes),
@@ -265,8 +271,8 @@ int avance(const Sesion &sesion, const Argumentos &a)
     const QStringList meses = MDcat->lista(Consultas::ListaMeses());
     if (!enLista(mes, meses))
         return rechaza(noEsta(faltaMes(), mes));
-    if (!enLista(anio, Reportes::anios()))
-        return rechaza(noEsta(faltaAnio(), anio));
+    if (const QStringList anios = Configuracion::anios(); !enLista(anio, anios))
+        return rechaza(anioFuera(faltaAnio(), anio, anios));
     Avance::Tipo tipo = Avance::Tipo::Ambos;
     if (a.tiene(QStringLiteral("tipo"))) {
         const Tabla *t = tablaDe(a.valor(QStringLiteral("tipo")));
@@ -307,7 +313,7 @@ const QList<Trabajo> &trabajos()
           QStringLiteral("anio"), QStringLiteral("tipo")},
          {},
          QStringLiteral("  virko-cli sinba --jurisdiccion NOMBRE [--clues CLUES] --mes NOMBRE_MES "
-                        "--anio 2024\n"
+                        "--anio AÑO\n"
                         "                  --tipo biologicos|influenza\n"),
          QStringLiteral(
              "      Escribe el archivo SINBA en la carpeta \"Envios\" (el mismo que la ventana\n"
@@ -319,7 +325,7 @@ const QList<Trabajo> &trabajos()
           QStringLiteral("tipo"), QStringLiteral("salida")},
          {QStringLiteral("reemplaza")},
          QStringLiteral(
-             "  virko-cli xls --mes-inicial NOMBRE_MES --mes-final NOMBRE_MES --anio 2024\n"
+             "  virko-cli xls --mes-inicial NOMBRE_MES --mes-final NOMBRE_MES --anio AÑO\n"
              "                --tipo biologicos|influenza --salida ARCHIVO.xls [--reemplaza]\n"),
          QStringLiteral("      Escribe el libro de Excel con los registros de todas las "
                         "jurisdicciones de los\n"
@@ -332,7 +338,7 @@ const QList<Trabajo> &trabajos()
         {QStringLiteral("envia"),
          {QStringLiteral("jurisdiccion"), QStringLiteral("mes"), QStringLiteral("anio")},
          {},
-         QStringLiteral("  virko-cli envia --jurisdiccion NOMBRE --mes NOMBRE_MES --anio 2024\n"),
+         QStringLiteral("  virko-cli envia --jurisdiccion NOMBRE --mes NOMBRE_MES --anio AÑO\n"),
          QStringLiteral(
              "      Escribe la base de datos de envío del mes de la jurisdicción en la carpeta\n"
              "      \"Envios\" (Biologico-DS<clave>-<MES><AÑO>.FDB, como la ventana \"Envio Datos "
@@ -353,7 +359,7 @@ const QList<Trabajo> &trabajos()
          {QStringLiteral("jurisdiccion"), QStringLiteral("mes"), QStringLiteral("anio"),
           QStringLiteral("tipo")},
          {QStringLiteral("faltantes"), QStringLiteral("csv")},
-         QStringLiteral("  virko-cli avance --jurisdiccion NOMBRE --mes NOMBRE_MES --anio 2024 "
+         QStringLiteral("  virko-cli avance --jurisdiccion NOMBRE --mes NOMBRE_MES --anio AÑO "
                         "[--faltantes]\n"
                         "                   [--tipo biologicos|influenza] [--csv]\n"),
          QStringLiteral(
@@ -391,7 +397,8 @@ QString ayuda()
                "\n"
                "Los nombres de jurisdicción y de mes se escriben como en las listas de las "
                "ventanas,\n"
-               "por ejemplo --jurisdiccion \"TIERRA CALIENTE\" --mes MARZO.\n"
+               "por ejemplo --jurisdiccion \"TIERRA CALIENTE\" --mes MARZO. El año es uno de los\n"
+               "de INSTALACION/Anios en virko.ini (por omisión, 2024).\n"
                "\n"
                "Códigos de salida:\n"
                "  0  el archivo se escribió (incorpora: el archivo se incorporó; avance: la tabla\n"

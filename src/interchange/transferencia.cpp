@@ -41,12 +41,6 @@ const QStringList &meses()
     return m;
 }
 
-const QStringList &anios()
-{
-    static const QStringList a{QStringLiteral("2024")};
-    return a;
-}
-
 QString etiquetaMes(const QString &nombreMes, const QString &anio)
 {
     static const char *const abreviaturas[] = {"ENE", "FEB", "MAR", "ABR", "MAY", "JUN",

@@ -6,6 +6,7 @@
 #include "shell/uoperaciones.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
+#include "store/configuracion.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -154,6 +155,8 @@ TFrmExportaDatos::TFrmExportaDatos(QWidget *parent)
     columna->addWidget(StatusBar);
 
     conecta(CmbMes, &QComboBox::activated, this, &TFrmExportaDatos::CmbMesSelect);
+    // Once set, the tag and the dates follow a change of year too.
+    conecta(CmbAnio, &QComboBox::activated, this, &TFrmExportaDatos::CmbAnioSelect);
     conecta(BtnAceptar, &QPushButton::clicked, this, &TFrmExportaDatos::BtnAceptarClick);
     conecta(BtnImportar, &QPushButton::clicked, this, &TFrmExportaDatos::BtnImportarClick);
 
@@ -165,7 +168,7 @@ void TFrmExportaDatos::FormCreate()
     for (QWidget *w : {static_cast<QWidget *>(PickIni), static_cast<QWidget *>(PickFin),
                        static_cast<QWidget *>(BtnImportar)})
         w->setEnabled(false);
-    CmbAnio->addItems(Transferencia::anios());
+    CmbAnio->addItems(Configuracion::anios());
     CmbAnio->setCurrentIndex(-1);
     CmbMes->addItems(Transferencia::meses());
     CmbMes->setCurrentIndex(-1);
@@ -175,13 +178,19 @@ void TFrmExportaDatos::FormCreate()
 
 void TFrmExportaDatos::CmbMesSelect()
 {
-    if (m_ocupado || CmbAnio->currentIndex() != 0 || CmbMes->currentIndex() < 0)
+    if (m_ocupado || CmbAnio->currentIndex() < 0 || CmbMes->currentIndex() < 0)
         return;
     const QString anio = CmbAnio->currentText();
     const QDate inicio(anio.toInt(), CmbMes->currentIndex() + 1, 1);
     PickIni->setDate(inicio);
     PickFin->setDate(inicio.addMonths(1).addDays(-1));
     m_etiqueta = Transferencia::etiquetaMes(CmbMes->currentText(), anio);
+}
+
+void TFrmExportaDatos::CmbAnioSelect()
+{
+    if (!m_etiqueta.isEmpty())
+        CmbMesSelect();
 }
 
 void TFrmExportaDatos::BtnAceptarClick()
@@ -196,6 +205,9 @@ void TFrmExportaDatos::BtnAceptarClick()
         return MuestraAviso(QStringLiteral("Debe seleccionar Mes"));
     m_claveJurisdiccion = MDcat->claveJurisdiccion(CmbJuris->currentText());
     m_claveMes = MDcat->claveMes(CmbMes->currentText());
+    // The file is named for the month and year that are counted, whichever
+    // was chosen first.
+    m_etiqueta = Transferencia::etiquetaMes(CmbMes->currentText(), CmbAnio->currentText());
     const Transferencia::Conteo c = Transferencia::cuenta(
         DMcx->Zcx(), {m_claveJurisdiccion, m_claveMes, CmbAnio->currentText(), m_etiqueta});
     Panel[0]->setText(QStringLiteral("Biologicos: ") + QString::number(c.biologicos));

@@ -43,6 +43,7 @@ public:
 
     void FormCreate();
     void CmbMesSelect();
+    void CmbAnioSelect();
     void BtnAceptarClick();
     void BtnImportarClick();
 

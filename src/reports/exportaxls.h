@@ -45,6 +45,13 @@ bool esTexto(const QString &columna);
 void guarda(const QString &ruta, const ModeloFilas &modelo, const QList<int> &columnas,
             const Avance &avance = {});
 
+// The whole job in one pass, as the console runs it: the statement's rows,
+// every column in table order, go straight from the fetch to the workbook,
+// with no grid between; the file is byte for byte the one guarda writes from
+// a model of the same load with every column. No rows: writes nothing.
+// Returns the number of rows. Throws ErrorBD.
+int exporta(QSqlDatabase db, const Opciones &o, const QString &ruta, const Avance &avance = {});
+
 // The name the user gave, with ".xls" added when it has no extension.
 QString conExtension(const QString &ruta);
 

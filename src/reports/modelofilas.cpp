@@ -54,7 +54,8 @@ void ModeloFilas::vacia()
     m_textos.clear();
     m_indices.clear();
     m_numeros.clear();
-    m_celdas.clear();
+    m_columnas.clear();
+    m_filas = 0;
     m_todas.clear();
     m_orden.clear();
     m_filtro.clear();
@@ -68,29 +69,137 @@ void ModeloFilas::limpia()
     endResetModel();
 }
 
+namespace
+{
+
+// A count as the model keeps it: the number of a text of digits without
+// zeros in front, up to 65533; 0xFFFE for ""; 0xFFFF for anything else.
+quint16 codigoDe(const QString &t)
+{
+    const qsizetype n = t.size();
+    if (n == 0)
+        return 0xFFFE;
+    if (n > 5 || (n > 1 && t.front() == u'0'))
+        return 0xFFFF;
+    uint v = 0;
+    for (QChar c : t) {
+        if (c < u'0' || c > u'9')
+            return 0xFFFF;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v < 0xFFFE ? quint16(v) : quint16(0xFFFF);
+}
+
+} // namespace
+
+void ModeloFilas::agrega(Columna &c, const QString &texto)
+{
+    if (c.numerica) {
+        const quint16 n = codigoDe(texto);
+        if (n != kOtro) {
+            c.numeros.push_back(n);
+            return;
+        }
+        if (m_filas == 0) {
+            c.numerica = false; // its first cell is a text: a column of texts
+        } else {
+            c.numeros.push_back(kOtro);
+            c.otros.emplace_back(m_filas, indiceDe(texto));
+            if (c.otros.size() >= 64 && c.otros.size() * 8 > std::size_t(m_filas))
+                aTextos(c);
+            return;
+        }
+    }
+    c.textos.push_back(indiceDe(texto));
+}
+
+void ModeloFilas::aTextos(Columna &c)
+{
+    c.textos.reserve(c.numeros.size());
+    auto otro = c.otros.cbegin();
+    for (const quint16 n : c.numeros) {
+        if (n == kOtro)
+            c.textos.push_back((otro++)->second);
+        else
+            c.textos.push_back(n == kVacia ? 0 : indiceDe(QString::number(n)));
+    }
+    c.numerica = false;
+    std::vector<quint16>().swap(c.numeros);
+    std::vector<std::pair<int, quint32>>().swap(c.otros);
+}
+
 void ModeloFilas::cargaDe(QSqlQuery &q, const std::function<void(int)> &avance)
 {
     beginResetModel();
     vacia();
-    const QSqlRecord r = q.record();
-    for (int i = 0; i < r.count(); ++i)
-        m_titulos << r.fieldName(i);
-    const int columnas = int(m_titulos.size());
-    int filas = 0;
-    while (Sql::siguiente(q)) {
-        for (int i = 0; i < columnas; ++i)
-            m_celdas.push_back(indiceDe(textoDe(q.value(i))));
-        m_todas.append(filas++);
-        if (avance)
-            avance(filas);
+    try {
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i)
+            m_titulos << r.fieldName(i);
+        const int columnas = int(m_titulos.size());
+        m_columnas.resize(std::size_t(columnas));
+        while (Sql::siguiente(q)) {
+            for (int i = 0; i < columnas; ++i)
+                agrega(m_columnas[std::size_t(i)], textoDe(q.value(i)));
+            ++m_filas;
+            if (avance)
+                avance(m_filas);
+        }
+    } catch (...) {
+        vacia();
+        endResetModel();
+        throw;
     }
+    // The pool's look-up is only needed while loading; the cells are kept
+    // without the room their growth left over.
+    m_indices = {};
+    for (Columna &c : m_columnas) {
+        c.numeros.shrink_to_fit();
+        c.otros.shrink_to_fit();
+        c.textos.shrink_to_fit();
+    }
+    m_todas.resize(m_filas);
+    std::iota(m_todas.begin(), m_todas.end(), 0);
     m_orden = m_todas;
     endResetModel();
 }
 
+quint32 ModeloFilas::clave(int filaGuardada, int columna) const
+{
+    const Columna &c = m_columnas[std::size_t(columna)];
+    if (!c.numerica)
+        return c.textos[std::size_t(filaGuardada)];
+    const quint16 n = c.numeros[std::size_t(filaGuardada)];
+    if (n < kVacia)
+        return kNumero | n;
+    if (n == kVacia)
+        return 0;
+    const auto otro =
+        std::lower_bound(c.otros.cbegin(), c.otros.cend(), filaGuardada,
+                         [](const std::pair<int, quint32> &o, int fila) { return o.first < fila; });
+    return otro->second;
+}
+
+QString ModeloFilas::textoClave(quint32 clave) const
+{
+    return clave & kNumero ? QString::number(clave & 0xFFFFu) : m_textos.at(qsizetype(clave));
+}
+
+double ModeloFilas::numeroClave(quint32 clave) const
+{
+    return clave & kNumero ? double(clave & 0xFFFFu) : m_numeros[clave];
+}
+
 QString ModeloFilas::texto(int fila, int columna) const
 {
-    return m_textos.at(qsizetype(celda(m_orden.at(fila), columna)));
+    return textoClave(clave(m_orden.at(fila), columna));
+}
+
+std::optional<int> ModeloFilas::entero(int fila, int columna) const
+{
+    const quint32 k = clave(m_orden.at(fila), columna);
+    const quint16 n = k & kNumero ? quint16(k) : codigoDe(m_textos.at(qsizetype(k)));
+    return n < kVacia ? std::optional<int>(n) : std::nullopt;
 }
 
 int ModeloFilas::rowCount(const QModelIndex &padre) const
@@ -107,15 +216,15 @@ QVariant ModeloFilas::data(const QModelIndex &indice, int rol) const
 {
     if (!checkIndex(indice, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const quint32 t = celda(m_orden.at(indice.row()), indice.column());
+    const quint32 k = clave(m_orden.at(indice.row()), indice.column());
     switch (rol) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return m_textos.at(qsizetype(t));
+        return textoClave(k);
     case Qt::TextAlignmentRole:
         // Counts line up on the right, as figures do.
-        return std::isnan(m_numeros[t]) ? QVariant()
-                                        : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+        return std::isnan(numeroClave(k)) ? QVariant()
+                                          : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
     default:
         return {};
     }
@@ -137,26 +246,49 @@ void ModeloFilas::sort(int columna, Qt::SortOrder orden)
         return ordenOriginal();
     if (columna >= m_titulos.size())
         return;
-    // Rank every distinct text once; rows then compare two integers.
-    QList<quint32> porRango(m_textos.size());
-    std::iota(porRango.begin(), porRango.end(), 0u);
+    // Rank every distinct cell of the column once; rows then compare two
+    // integers.
+    std::vector<char> presente(posiciones(), 0);
+    std::vector<quint32> claves;
+    std::vector<quint32> deFila(static_cast<std::size_t>(m_filas));
+    for (int f = 0; f < m_filas; ++f) {
+        const quint32 k = clave(f, columna);
+        deFila[std::size_t(f)] = k;
+        char &visto = presente[posicionDe(k)];
+        if (!visto) {
+            visto = 1;
+            claves.push_back(k);
+        }
+    }
+    struct Distinto {
+        quint32 clave;
+        double numero;
+        QString texto;
+    };
+    std::vector<Distinto> distintos;
+    distintos.reserve(claves.size());
+    for (quint32 k : claves)
+        distintos.push_back({k, numeroClave(k), textoClave(k)});
     QCollator colador;
     colador.setNumericMode(true);
-    std::sort(porRango.begin(), porRango.end(), [&](quint32 a, quint32 b) {
-        const double na = m_numeros[a], nb = m_numeros[b];
+    std::sort(distintos.begin(), distintos.end(), [&](const Distinto &a, const Distinto &b) {
+        const double na = a.numero, nb = b.numero;
         if (std::isnan(na) != std::isnan(nb))
             return !std::isnan(na);
         if (!std::isnan(na) && na != nb)
             return na < nb;
-        return colador.compare(m_textos.at(a), m_textos.at(b)) < 0;
+        return colador.compare(a.texto, b.texto) < 0;
     });
-    std::vector<int> rango(std::size_t(m_textos.size()));
-    for (qsizetype i = 0; i < porRango.size(); ++i)
-        rango[porRango.at(i)] = int(i);
+    std::vector<int> rangoDe(posiciones());
+    for (std::size_t i = 0; i < distintos.size(); ++i)
+        rangoDe[posicionDe(distintos[i].clave)] = int(i);
+    std::vector<int> rango(static_cast<std::size_t>(m_filas));
+    for (std::size_t f = 0; f < rango.size(); ++f)
+        rango[f] = rangoDe[posicionDe(deFila[f])];
 
     reordena([&] {
         std::stable_sort(m_todas.begin(), m_todas.end(), [&](int a, int b) {
-            const int ra = rango[celda(a, columna)], rb = rango[celda(b, columna)];
+            const int ra = rango[std::size_t(a)], rb = rango[std::size_t(b)];
             return orden == Qt::AscendingOrder ? ra < rb : ra > rb;
         });
     });
@@ -180,8 +312,7 @@ void ModeloFilas::reordena(const std::function<void()> &cambio)
     cambio();
     aplicaFiltro();
 
-    QList<int> posicion(
-        m_celdas.empty() ? 0 : qsizetype(m_celdas.size() / std::size_t(m_titulos.size())), -1);
+    QList<int> posicion(m_filas, -1);
     for (qsizetype i = 0; i < m_orden.size(); ++i)
         posicion[m_orden.at(i)] = int(i);
     QModelIndexList nuevos;
@@ -212,7 +343,7 @@ void ModeloFilas::aplicaFiltro()
     }
     // Each condition is decided once per distinct text of its column.
     std::vector<std::vector<qint8>> caches(std::size_t(m_filtro.size()),
-                                           std::vector<qint8>(std::size_t(m_textos.size()), -1));
+                                           std::vector<qint8>(posiciones(), -1));
     m_orden.clear();
     for (int fila : std::as_const(m_todas)) {
         bool pasa = true;
@@ -225,14 +356,14 @@ void ModeloFilas::aplicaFiltro()
 
 bool ModeloFilas::cumple(int filaGuardada, const Condicion &c, std::vector<qint8> &cache) const
 {
-    const quint32 t = celda(filaGuardada, c.columna);
-    qint8 &decidido = cache[t];
+    const quint32 k = clave(filaGuardada, c.columna);
+    qint8 &decidido = cache[posicionDe(k)];
     if (decidido >= 0)
         return decidido;
-    const QString &texto = m_textos.at(qsizetype(t));
+    const QString texto = textoClave(k);
     bool valorEsNumero = false;
     const double valor = c.valor.trimmed().toDouble(&valorEsNumero);
-    const double numero = m_numeros[t];
+    const double numero = numeroClave(k);
     int comparacion = 0;
     if (valorEsNumero && !std::isnan(numero))
         comparacion = numero < valor ? -1 : (numero > valor ? 1 : 0);

@@ -18,9 +18,3 @@ void Reportes::abre(QSqlQuery &q, const QString &sentencia, const Sql::Parametro
     q.setForwardOnly(true); // kept by Sql::ejecuta across the query's reuse
     Sql::ejecuta(q, sentencia, parametros);
 }
-
-const QStringList &Reportes::anios()
-{
-    static const QStringList r{QStringLiteral("2024")};
-    return r;
-}

@@ -72,7 +72,4 @@ inline QString sinRegistros()
 }
 } // namespace Textos
 
-// The years offered by the windows' year lists.
-const QStringList &anios();
-
 } // namespace Reportes

@@ -10,6 +10,7 @@
 #include "store/archivos.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
+#include "store/configuracion.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -230,7 +231,7 @@ TFrmAvanceCaptura::~TFrmAvanceCaptura() = default;
 
 void TFrmAvanceCaptura::FormCreate()
 {
-    CbBAnio->addItems(Reportes::anios());
+    CbBAnio->addItems(Configuracion::anios());
     CbBAnio->setCurrentIndex(-1);
     LlenaCombo(Consultas::ListaJurisdicciones(), CbBJuris);
     LlenaCombo(Consultas::ListaMeses(), CmbMes);

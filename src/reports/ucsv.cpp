@@ -8,6 +8,7 @@
 #include "shell/upopup.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
+#include "store/configuracion.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -140,7 +141,7 @@ void TFrmCSV::FormCreate()
 {
     LlenaCombo(Consultas::ListaJurisdicciones(), CbBJuris);
     LlenaCombo(Consultas::ListaMeses(), CmbMes);
-    CbBAnio->addItems(Reportes::anios());
+    CbBAnio->addItems(Configuracion::anios());
     CbBAnio->setCurrentIndex(-1);
 }
 

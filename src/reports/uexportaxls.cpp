@@ -10,6 +10,7 @@
 #include "store/archivos.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
+#include "store/configuracion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,7 +166,7 @@ void TFrmExportaXls::FormCreate()
     LlenaCombo(Consultas::ListaMeses(), CbBmesIni);
     LlenaCombo(Consultas::ListaMeses(), CbBmesFin);
     LlenaCombo(Consultas::ListaJurisdicciones(), CbBJuris);
-    CbBAnio->addItems(Reportes::anios());
+    CbBAnio->addItems(Configuracion::anios());
     CbBAnio->setCurrentIndex(-1);
 }
 
@@ -231,8 +232,12 @@ void TFrmExportaXls::BCButtonCargarDatosClick()
     {
         Ocupado ocupado(m_ocupado, entradas(), Ocupado::Cursor::Espera);
         RxDBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-        filas = ExportaXls::carga(DMcx->Zcx(), o, *DSexcel,
-                                  [](int) { QCoreApplication::processEvents(); });
+        // Events every 64 rows: the window stays as responsive, and a year of
+        // a state's rows is not held up by tens of thousands of event rounds.
+        filas = ExportaXls::carga(DMcx->Zcx(), o, *DSexcel, [](int leidas) {
+            if (leidas % 64 == 0)
+                QCoreApplication::processEvents();
+        });
     }
     // Each load shows the table's own columns in its own order, unfiltered.
     restableceColumnas();

@@ -4,15 +4,118 @@
 #include "store/errorbd.h"
 #include "store/firebird.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+
+#include <ibase.h>
+
+#include <atomic>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 const QString TDMcx::kConexion = QStringLiteral("virko");
 
 TDMcx *DMcx = nullptr;
 
+namespace
+{
+// Set from the settings before each open; read by the attach below.
+std::atomic<bool> g_compresion{false};
+} // namespace
+
+#ifdef Q_OS_UNIX
+// Qt's driver builds the attach parameters itself and passes no extra ones,
+// so compression of the traffic (a client-side choice of Firebird's) is
+// asked for here: the executable exports this function, the driver's call
+// binds to it, and it hands the call on to the client library with the
+// "WireCompression=true" configuration item added. Opens of a local file
+// ignore the item.
+extern "C" __attribute__((visibility("default"))) ISC_STATUS ISC_EXPORT
+isc_attach_database(ISC_STATUS *estado, short largoNombre, const ISC_SCHAR *nombre,
+                    isc_db_handle *base, short largoDpb, const ISC_SCHAR *dpb)
+{
+    using Fn = ISC_STATUS (*)(ISC_STATUS *, short, const ISC_SCHAR *, isc_db_handle *, short,
+                              const ISC_SCHAR *);
+    static Fn real = nullptr;
+    if (!real) {
+        // The driver is a plugin whose client library is not in the global
+        // scope: asked by its name, it gives its own function.
+        const QString local = Firebird::bibliotecaLocal();
+        void *biblioteca =
+            dlopen(local.isEmpty() ? "libfbclient.so.2" : QFile::encodeName(local).constData(),
+                   RTLD_NOW | RTLD_NOLOAD);
+        if (!biblioteca)
+            biblioteca = dlopen("libfbclient.so.2", RTLD_NOW);
+        if (biblioteca)
+            real = reinterpret_cast<Fn>(dlsym(biblioteca, "isc_attach_database"));
+    }
+    if (!real) {
+        estado[0] = isc_arg_gds;
+        estado[1] = isc_unavailable;
+        estado[2] = isc_arg_end;
+        return estado[1];
+    }
+    if (!g_compresion.load() || largoDpb <= 0)
+        return real(estado, largoNombre, nombre, base, largoDpb, dpb);
+    std::vector<char> nuevo(dpb, dpb + largoDpb);
+    static const char kItem[] = "WireCompression=true";
+    nuevo.push_back(static_cast<char>(isc_dpb_config));
+    nuevo.push_back(static_cast<char>(sizeof kItem - 1));
+    nuevo.insert(nuevo.end(), kItem, kItem + sizeof kItem - 1);
+    return real(estado, largoNombre, nombre, base, static_cast<short>(nuevo.size()), nuevo.data());
+}
+#endif
+
+bool TDMcx::alcanzable(const QString &host, int puerto, int milisegundos)
+{
+#ifdef Q_OS_UNIX
+    addrinfo pista{};
+    pista.ai_family = AF_UNSPEC;
+    pista.ai_socktype = SOCK_STREAM;
+    addrinfo *lista = nullptr;
+    if (getaddrinfo(host.toUtf8().constData(), QByteArray::number(puerto).constData(), &pista,
+                    &lista) != 0)
+        return false;
+    bool ok = false;
+    for (addrinfo *a = lista; a && !ok; a = a->ai_next) {
+        const int s =
+            socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (s < 0)
+            continue;
+        if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) {
+            ok = true;
+        } else if (errno == EINPROGRESS) {
+            pollfd p{s, POLLOUT, 0};
+            if (poll(&p, 1, milisegundos) == 1) {
+                int error = 0;
+                socklen_t largo = sizeof error;
+                ok = getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &largo) == 0 && error == 0;
+            }
+        }
+        ::close(s);
+    }
+    freeaddrinfo(lista);
+    return ok;
+#else
+    Q_UNUSED(host);
+    Q_UNUSED(puerto);
+    Q_UNUSED(milisegundos);
+    return true;
+#endif
+}
+
 QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ruta, QString *error,
-                                const QString &host, QString *causa)
+                                const QString &host, QString *causa, int puerto)
 {
     const auto falla = [&](const QString &texto, const QString &motivo) {
         if (error)
@@ -21,11 +124,14 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
             *causa = motivo;
     };
     Configuracion::Credenciales cred;
+    bool compresion = false;
     try {
         // An unsafe lock folder or an unreadable settings file stops every
         // open: the driver is not even loaded.
         Firebird::prepara();
         cred = Configuracion::credenciales();
+        if (!host.isEmpty())
+            compresion = Configuracion::destino().compresion;
     } catch (const ErrorBD &e) {
         falla(e.mensaje(), e.mensaje());
         return {};
@@ -37,25 +143,37 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
         falla(QStringLiteral("No existe el archivo de base de datos \"%1\".").arg(ruta), {});
         return db;
     }
+    if (!host.isEmpty() && !alcanzable(host, puerto)) {
+        const QString motivo =
+            ErrorBD(QString(), -902, {335544721}).causaRemota(host, puerto, ruta);
+        falla(motivo, motivo);
+        return db;
+    }
     db.setDatabaseName(ruta);
     if (!host.isEmpty()) {
         db.setHostName(host);
-        db.setPort(3050);
+        db.setPort(puerto);
     }
     db.setUserName(cred.usuario);
     db.setPassword(cred.contrasena);
+    g_compresion = compresion;
     if (db.open())
         return db;
     const QString texto = db.lastError().text();
     QString motivo;
-    if (host.isEmpty()) {
-        // The driver keeps only the SQLCODE; the engine's own numbers tell a
-        // file held by another program from a damaged one.
-        try {
+    // The driver keeps only the SQLCODE; the engine's own numbers tell a
+    // file held by another program from a damaged one, a wrong password
+    // from a server that is not running.
+    try {
+        if (host.isEmpty()) {
             motivo = Firebird::diagnosticaApertura(ruta, cred.usuario, cred.contrasena).causa(ruta);
-        } catch (const ErrorBD &) {
-            // No client library to ask: the driver's text stands.
+        } else {
+            const QString remoto = QStringLiteral("%1/%2:%3").arg(host).arg(puerto).arg(ruta);
+            motivo = Firebird::diagnosticaApertura(remoto, cred.usuario, cred.contrasena)
+                         .causaRemota(host, puerto, ruta);
         }
+    } catch (const ErrorBD &) {
+        // No client library to ask: the driver's text stands.
     }
     falla(motivo.isEmpty() ? texto : motivo, motivo);
     return db;
@@ -67,12 +185,76 @@ TDMcx::TDMcx(const QString &rutaAplicacion, QObject *parent) : QObject(parent)
         fijaRutaAplicacion(rutaAplicacion);
     else
         RutaAplicacion(); // the executable's folder
-    const QSqlDatabase db = abreArchivo(kConexion, Rutas::baseDatos(), &m_error, {}, &m_causa);
+    abre();
+}
+
+void TDMcx::abre()
+{
+    Configuracion::Destino destino;
+    try {
+        destino = Configuracion::destino();
+    } catch (const ErrorBD &e) {
+        m_error = m_causa = e.mensaje();
+        m_abierta = false;
+        return;
+    }
+    m_servidor = destino.servidor;
+    const QSqlDatabase db =
+        destino.remota() ? abreArchivo(kConexion, destino.rutaBD, &m_error, destino.servidor,
+                                       &m_causa, destino.puerto)
+                         : abreArchivo(kConexion, Rutas::baseDatos(), &m_error, {}, &m_causa);
     m_abierta = db.isOpen();
     if (m_abierta) {
         m_error.clear();
         m_causa.clear();
     }
+}
+
+bool TDMcx::reconecta()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(kConexion, false);
+        if (db.isValid() && db.isOpen()) {
+            db.close();
+        }
+    }
+    QSqlDatabase db = QSqlDatabase::database(kConexion, false);
+    if (!db.isValid()) {
+        abre();
+        return m_abierta;
+    }
+    // The same Qt connection (and the queries made on it) opens again.
+    if (!m_servidor.isEmpty() && !alcanzable(db.hostName(), db.port())) {
+        m_causa = m_error = ErrorBD(QString(), -902, {335544721})
+                                .causaRemota(db.hostName(), db.port(), db.databaseName());
+        m_abierta = false;
+        return false;
+    }
+    m_abierta = db.open();
+    if (m_abierta) {
+        m_error.clear();
+        m_causa.clear();
+        m_perdida = false;
+    } else {
+        m_error = db.lastError().text();
+        m_causa.clear();
+    }
+    return m_abierta;
+}
+
+void TDMcx::asegura()
+{
+    if (!m_perdida)
+        return;
+    if (!reconecta())
+        throw ErrorBD(m_causa.isEmpty() ? m_error : m_causa, -902, {335544721});
+    m_perdida = false;
+}
+
+QString TDMcx::tipoConexion() const
+{
+    return m_servidor.isEmpty() ? QStringLiteral("Tipo de conexión: PC LOCAL")
+                                : QStringLiteral("Tipo de conexión: RED ") + m_servidor;
 }
 
 TDMcx::~TDMcx()

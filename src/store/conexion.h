@@ -1,6 +1,8 @@
 #pragma once
-// The one connection of the application to its database file, opened in
-// embedded mode (the engine runs inside this process; no server).
+// The one connection of the application to its database: the file of this
+// PC opened in embedded mode (the engine runs inside this process), or, when
+// the settings name a server (TIPOCONEXION/Servidor), the database that a
+// Firebird server of the office network serves to several clerks.
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -13,7 +15,8 @@ public:
     static const QString kConexion; // name of the main Qt SQL connection
 
     // Sets RutaAplicacion (the executable's folder unless one is given) and
-    // opens Datos/VIRKO24.FDB below it. Check abierta() afterwards.
+    // opens Datos/VIRKO24.FDB below it, or the server's database when the
+    // settings name one. Check abierta() afterwards.
     explicit TDMcx(const QString &rutaAplicacion = {}, QObject *parent = nullptr);
     ~TDMcx() override;
 
@@ -29,16 +32,40 @@ public:
 
     QSqlDatabase Zcx() const;
 
+    // The server's host ("" for the file of this PC).
+    const QString &servidor() const { return m_servidor; }
+    // "Tipo de conexión: RED <host>" or "Tipo de conexión: PC LOCAL".
+    QString tipoConexion() const;
+
+    // After the server went away: closes the connection and opens it again
+    // (a statement prepared before must be prepared again). False, with
+    // error()/causa() set, while the server can't be reached.
+    bool reconecta();
+    // A statement found the server gone: the next asegura() opens again.
+    void marcaPerdida() { m_perdida = true; }
+    // Opens the connection again when it was lost; throws ErrorBD (whose
+    // tipo() is SinServidor or the open's own) while it can't.
+    void asegura();
+
     // Opens a database file through the same layer (the main connection, test
     // connections, transfer files); a host makes it a remote attach. The
     // caller closes it and removes the connection name. On failure *error
     // says why, and *causa holds the same text when the cause is known.
     static QSqlDatabase abreArchivo(const QString &nombreConexion, const QString &ruta,
                                     QString *error = nullptr, const QString &host = {},
-                                    QString *causa = nullptr);
+                                    QString *causa = nullptr, int puerto = 3050);
+
+    // Whether something accepts connections at host:port within the time.
+    // A PC that is off or a firewall that drops the call would otherwise hold
+    // the driver's open for minutes.
+    static bool alcanzable(const QString &host, int puerto, int milisegundos = 3000);
 
 private:
+    void abre();
+
     bool m_abierta = false;
+    bool m_perdida = false;
+    QString m_servidor;
     QString m_error;
     QString m_causa;
 };

@@ -4,6 +4,7 @@
 // console tool.
 
 #include <QString>
+#include <QStringList>
 
 // The application's folder with its trailing separator; "Datos", "Envios"
 // and "Fbdb" hang from it.
@@ -40,13 +41,46 @@ Credenciales credenciales();
 QString claveEntidad(); // two digits
 QString prefijoClues(); // two letters, upper case
 
-// Empty when the settings file can be read and both constants are well
-// formed; otherwise the Spanish message that explains what is wrong.
+// The years every year selector offers, in the order they show them: the
+// comma-separated four-digit years of INSTALACION/Anios, "2024" alone when
+// the key is absent. Throws ErrorBD for a value that is not such a list.
+QStringList anios();
+
+// Empty when the settings file can be read and the constants (entity key,
+// CLUES prefix, years) are well formed; otherwise the Spanish message that explains what is wrong.
 QString validaInstalacion();
 
 // Default hosts offered by the connection settings window.
 QString hostRed();
 QString hostWeb();
+
+// Where the main connection goes. An empty server is the database file of
+// this PC, opened in-process; a host is a Firebird server on that PC of the
+// network, at the port, with the path or alias the server knows.
+struct Destino {
+    QString servidor;        // TIPOCONEXION/Servidor
+    int puerto = 3050;       // TIPOCONEXION/Puerto
+    QString rutaBD;          // TIPOCONEXION/RutaBD (a path on the server PC)
+    bool compresion = false; // TIPOCONEXION/WireCompression: compress the traffic
+    bool remota() const { return !servidor.isEmpty(); }
+};
+// Throws ErrorBD when the file can't be read or the port is not a number
+// from 1 to 65535.
+Destino destino();
+
+// Seconds a save waits for another clerk's open transaction on the same row
+// before it gives up (TIPOCONEXION/EsperaBloqueo, 1 to 60, default 5).
+int esperaBloqueo();
+
+// Database paths on the server offered by the connection settings window
+// for the network and internet types, and the port for both.
+QString rutaRed();
+QString rutaWeb();
+int puerto();
+
+// Writes section TIPOCONEXION, keys Servidor, Puerto and RutaBD, keeping
+// every other line of the file as it is. Throws ErrorBD.
+void guardaDestino(const QString &servidor, int puerto, const QString &rutaBD);
 
 // Writes section TIPOCONEXION, key Servidor, keeping every other line of the
 // file as it is. Throws ErrorBD when the file can't be read or written.

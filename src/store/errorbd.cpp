@@ -20,6 +20,14 @@ constexpr qint64 kNoEsBase[] = {
 constexpr qint64 kErrorES = 335544344;
 constexpr qint64 kLecturaFallida = 335544736;
 constexpr qint64 kLecturaCorta = 335544382;
+constexpr qint64 kUsuario = 335544472;         // isc_login
+constexpr qint64 kRedInaccesible = 335544721;  // isc_network_error
+constexpr qint64 kSinConexion = 335544722;     // isc_net_connect_err
+constexpr qint64 kLecturaRed = 335544726;      // isc_net_read_err
+constexpr qint64 kEscrituraRed = 335544727;    // isc_net_write_err
+constexpr qint64 kConexionPerdida = 335544741; // isc_lost_db_connection
+constexpr qint64 kCerrada = 335544856;         // isc_att_shutdown
+constexpr qint64 kConflicto = 335544451;       // isc_update_conflict
 } // namespace
 
 ErrorBD::ErrorBD(const QString &mensaje, int sqlcode, const QList<qint64> &gds)
@@ -82,11 +90,22 @@ ErrorBD::Tipo ErrorBD::clasifica(int sqlcode, const QList<qint64> &gds)
             return Tipo::NoEsBase;
     if (gds.contains(kErrorES) && (gds.contains(kLecturaFallida) || gds.contains(kLecturaCorta)))
         return Tipo::NoEsBase;
+    if (gds.contains(kUsuario))
+        return Tipo::Contrasena;
+    for (const qint64 codigo : {kLecturaRed, kEscrituraRed, kConexionPerdida, kCerrada})
+        if (gds.contains(codigo))
+            return Tipo::ConexionPerdida;
+    if (gds.contains(kRedInaccesible) || gds.contains(kSinConexion))
+        return Tipo::SinServidor;
+    if (gds.contains(kConflicto))
+        return Tipo::Conflicto;
     switch (sqlcode) {
     case -803:
         return Tipo::Duplicado;
     case -204:
         return Tipo::TablaInexistente;
+    case -913:
+        return Tipo::Conflicto;
     case -902:
     case -904:
         return Tipo::Conexion;
@@ -109,6 +128,38 @@ QString ErrorBD::causa(const QString &ruta) const
                               "LANG=es_MX.UTF-8).")
             .arg(archivo);
     default:
+        return {};
+    }
+}
+
+QString ErrorBD::causaRemota(const QString &host, int puerto, const QString &ruta) const
+{
+    switch (tipo()) {
+    case Tipo::Contrasena:
+        return QStringLiteral(
+                   "El servidor %1 rechazó el usuario o la contraseña de la base de datos. "
+                   "Revise BASEDATOS/Usuario y BASEDATOS/Contrasena en virko.ini.")
+            .arg(host);
+    case Tipo::SinServidor:
+        return QStringLiteral("No hay un servidor de base de datos escuchando en %1, puerto %2. "
+                              "Revise que la PC servidora esté encendida y en la red, y que su "
+                              "servidor Firebird esté iniciado.")
+            .arg(host)
+            .arg(puerto);
+    case Tipo::EnUso:
+        return QStringLiteral("El servidor %1 no puede abrir la base \"%2\": la tiene abierta "
+                              "directamente otro programa en la PC servidora (¿VIRKO sin conexión "
+                              "de red?). Ciérrelo allá y vuelva a intentarlo.")
+            .arg(host, ruta);
+    case Tipo::ConexionPerdida:
+        return QStringLiteral("Se perdió la conexión con el servidor %1 mientras se conectaba. "
+                              "Vuelva a intentarlo.")
+            .arg(host);
+    default:
+        if (m_gds.contains(335544344) || m_gds.contains(335544734))
+            return QStringLiteral("El servidor %1 no encontró la base \"%2\" (revise "
+                                  "TIPOCONEXION/RutaBD en virko.ini).")
+                .arg(host, ruta);
         return {};
     }
 }

@@ -20,7 +20,11 @@ public:
         Conexion,
         EnUso,           // another program or copy of VIRKO holds the file
         Transliteracion, // the path can't be converted to the system's character set
-        NoEsBase         // the file is not a Firebird database, or it is damaged
+        NoEsBase,        // the file is not a Firebird database, or it is damaged
+        Conflicto,       // another clerk changed or is changing the same row (-913)
+        ConexionPerdida, // the server went away while the connection was open
+        Contrasena,      // the server refused the user name or the password
+        SinServidor      // nothing answers at the server's address and port
     };
 
     // What kind of failure it is; Tipo below tells database errors apart.
@@ -47,6 +51,9 @@ public:
     // What the user is told about a failed open of the database file "ruta"
     // when its cause is one they can act on; "" otherwise.
     QString causa(const QString &ruta) const;
+    // The same for an open through a server ("host", port, path or alias on
+    // the server PC): also a wrong password and a server that isn't running.
+    QString causaRemota(const QString &host, int puerto, const QString &ruta) const;
 
 private:
     QString m_mensaje;

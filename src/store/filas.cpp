@@ -4,6 +4,8 @@
 
 #include <QSqlRecord>
 
+#include <stdexcept>
+
 namespace Filas
 {
 
@@ -88,27 +90,114 @@ QString sentenciaLista(const Tabla &tabla)
            Sql::comoNumero(QStringLiteral("ANNIO")) + QStringLiteral(" = :ANNIO AND JS = :JS");
 }
 
-std::optional<QStringList> leeConteos(QSqlQuery &q, const Tabla &tabla, const QString &id)
+QString sentenciaInsertaPosicional(const Tabla &tabla)
 {
-    Sql::ejecuta(q, sentenciaLee(tabla, id));
+    const QStringList &cols = tabla.escritas();
+    return QStringLiteral("INSERT INTO ") + tabla.nombre() + QStringLiteral(" (") +
+           cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+           QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
+           QLatin1Char(')');
+}
+
+QString sentenciaActualizaVersion(const Tabla &tabla)
+{
+    QStringList asignaciones;
+    for (const QString &c : tabla.escritas().mid(1))
+        asignaciones << c + QStringLiteral(" = ?");
+    return QStringLiteral("UPDATE ") + tabla.nombre() + QStringLiteral(" SET ") +
+           asignaciones.join(QStringLiteral(", ")) +
+           QStringLiteral(" WHERE ID_UNIDAD = ? AND RDB$RECORD_VERSION = ?");
+}
+
+QString sentenciaBorraVersion(const Tabla &tabla)
+{
+    return QStringLiteral("DELETE FROM ") + tabla.nombre() +
+           QStringLiteral(" WHERE ID_UNIDAD = ? AND RDB$RECORD_VERSION = ?");
+}
+
+QStringList valoresInserta(const Tabla &tabla, const Fila &fila)
+{
+    if (fila.conteos.size() != tabla.conteos().size())
+        throw std::invalid_argument("número de conteos distinto al del conjunto");
+    QStringList v{fila.idUnidad, fila.clues, fila.js, fila.mpo, fila.mes, fila.annio};
+    v += fila.conteos;
+    v << fila.modificado
+      << (fila.fecmod.isValid() ? fila.fecmod.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                : QString());
+    return v;
+}
+
+QStringList valoresActualiza(const Tabla &tabla, const Fila &fila, qint64 version)
+{
+    QStringList v = valoresInserta(tabla, fila).mid(1);
+    v << fila.idUnidad << QString::number(version);
+    return v;
+}
+
+QString sentenciaLeeVersion(const Tabla &tabla, const QString &id)
+{
+    return QStringLiteral("SELECT t.*, t.RDB$RECORD_VERSION AS VERSION_FILA FROM ") +
+           tabla.nombre() + QStringLiteral(" t WHERE t.ID_UNIDAD = ") + Sql::cita(id);
+}
+
+QString sentenciaListaVersion(const Tabla &tabla)
+{
+    return QStringLiteral("SELECT t.*, t.RDB$RECORD_VERSION AS VERSION_FILA FROM ") +
+           tabla.nombre() + QStringLiteral(" t WHERE ") + Sql::comoNumero(QStringLiteral("t.MES")) +
+           QStringLiteral(" = :MES AND ") + Sql::comoNumero(QStringLiteral("t.ANNIO")) +
+           QStringLiteral(" = :ANNIO AND t.JS = :JS");
+}
+
+QSqlQuery abreListaVersion(QSqlDatabase db, const Tabla &tabla, const QString &js,
+                           const QString &mes, const QString &annio)
+{
+    QSqlQuery q(db);
+    Sql::ejecuta(q, sentenciaListaVersion(tabla),
+                 {{QStringLiteral("MES"), mes.toInt()},
+                  {QStringLiteral("ANNIO"), annio.toInt()},
+                  {QStringLiteral("JS"), js}});
+    return q;
+}
+
+// Reads the row of the statement just run: counts and, when the statement
+// names it, the version.
+static std::optional<Guardada> leeFila(QSqlQuery &q, const Tabla &tabla)
+{
     if (!Sql::siguiente(q)) {
         Sql::cierra(q);
         return std::nullopt;
     }
     const QStringList &codigos = tabla.conteos();
-    QStringList r;
-    r.reserve(codigos.size());
+    Guardada g;
+    g.conteos.reserve(codigos.size());
     const int primera = Tabla::claves().size();
+    const QSqlRecord registro = q.record();
     if (tabla.columnas().mid(primera, codigos.size()) == codigos) {
         for (int i = 0; i < codigos.size(); ++i)
-            r << q.value(primera + i).toString();
+            g.conteos << q.value(primera + i).toString();
     } else {
-        const QSqlRecord registro = q.record();
         for (const QString &c : codigos)
-            r << registro.value(c).toString();
+            g.conteos << registro.value(c).toString();
     }
+    const int columnaVersion = registro.indexOf(QStringLiteral("VERSION_FILA"));
+    if (columnaVersion >= 0)
+        g.version = q.value(columnaVersion).toLongLong();
     Sql::cierra(q);
-    return r;
+    return g;
+}
+
+std::optional<Guardada> leeGuardada(QSqlQuery &q, const Tabla &tabla, const QString &id)
+{
+    Sql::ejecuta(q, sentenciaLeeVersion(tabla, id));
+    return leeFila(q, tabla);
+}
+
+std::optional<QStringList> leeConteos(QSqlQuery &q, const Tabla &tabla, const QString &id)
+{
+    Sql::ejecuta(q, sentenciaLee(tabla, id));
+    if (const auto g = leeFila(q, tabla))
+        return g->conteos;
+    return std::nullopt;
 }
 
 QSqlQuery abreLista(QSqlDatabase db, const Tabla &tabla, const QString &js, const QString &mes,

@@ -46,6 +46,31 @@ QString sentenciaLee(const Tabla &tabla, const QString &idUnidad);
 QString sentenciaBorra(const Tabla &tabla);
 QString sentenciaLista(const Tabla &tabla);
 
+// Statements of the writes that check the loaded version of the row
+// (GuardaUnidad), with "?" parameters: the insert binds the table's written
+// columns in order; the update binds them all but ID_UNIDAD, then ID_UNIDAD
+// and the loaded version; the delete binds ID_UNIDAD and the version.
+QString sentenciaInsertaPosicional(const Tabla &tabla);
+QString sentenciaActualizaVersion(const Tabla &tabla);
+QString sentenciaBorraVersion(const Tabla &tabla);
+// The values those statements bind, in that order (FECMOD as its text).
+QStringList valoresInserta(const Tabla &tabla, const Fila &fila);
+QStringList valoresActualiza(const Tabla &tabla, const Fila &fila, qint64 version);
+
+// A stored row as a window loads it: its counts and the version the engine
+// gave it (RDB$RECORD_VERSION, new with every committed change of the row).
+struct Guardada {
+    QStringList conteos;
+    qint64 version = 0;
+};
+QString sentenciaLeeVersion(const Tabla &tabla, const QString &idUnidad);
+std::optional<Guardada> leeGuardada(QSqlQuery &q, const Tabla &tabla, const QString &idUnidad);
+// The list of abreLista with the version of each row as the last column,
+// VERSION_FILA.
+QString sentenciaListaVersion(const Tabla &tabla);
+QSqlQuery abreListaVersion(QSqlDatabase db, const Tabla &tabla, const QString &js,
+                           const QString &mes, const QString &annio);
+
 // The stored counts of a unit-month in the table's count order, or nothing
 // when there is no row. The counts are read by position where they stand
 // right after the keys (the seventh column is the first count), else by name.

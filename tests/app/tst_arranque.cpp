@@ -3,11 +3,11 @@
 
 #include "app/uarranque.h"
 #include "app/uprincipal.h"
+#include "basedeprueba.h"
 #include "interchange/uexportadatos.h"
 #include "interchange/uimportadatos.h"
-#include "shell/ucontroles.h"
-#include "basedeprueba.h"
 #include "mensajesguion.h"
+#include "shell/ucontroles.h"
 #include "store/catalogos.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
@@ -127,6 +127,12 @@ private slots:
                                             << "El prefijo de CLUES de la instalación";
         QTest::newRow("prefijo con comilla") << "[INSTALACION]\nPrefijoClues=\"G'\"\n"
                                              << "El prefijo de CLUES de la instalación";
+        QTest::newRow("año de dos dígitos") << "[INSTALACION]\nAnios=2025,25\n"
+                                            << "La lista de años de la instalación";
+        QTest::newRow("año de letras") << "[INSTALACION]\nAnios=abcd\n"
+                                       << "La lista de años de la instalación";
+        QTest::newRow("años vacío") << "[INSTALACION]\nAnios=\n"
+                                    << "La lista de años de la instalación";
         // A huge value is echoed cut, not whole.
         QTest::newRow("entidad enorme")
             << "[INSTALACION]\nClaveEntidad=" + QString(100000, '9') + "\n"

@@ -94,7 +94,7 @@ private slots:
             << "Debe seleccionar una Jurisdicción (\"CUERNAVACA\" no está en la lista).";
         QTest::newRow("año fuera de la lista")
             << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2023"} << 2
-            << "Debe seleccionar un año (\"2023\" no está en la lista).";
+            << "Debe seleccionar un año (\"2023\" no está en la lista: 2024).";
         QTest::newRow("sin mes") << QStringList{"sinba", "--jurisdiccion", tc, "--anio", "2024"}
                                  << 2 << "Debe seleccionar un mes";
         QTest::newRow("tipo desconocido")
@@ -148,6 +148,43 @@ private slots:
                            "2024",      "--salida",      "/tmp/nunca.xls"}
             << 1 << "No hay registros que exportar";
     }
+    // --anio takes the installation's years; a refusal names them.
+    void anio_deLaListaDeLaInstalacion()
+    {
+        const QString ini = m_carpeta + QStringLiteral("virko.ini");
+        QFile f(ini);
+        const bool habia = f.exists();
+        QByteArray antes;
+        if (habia) {
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            antes = f.readAll();
+            f.close();
+        }
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("\n[INSTALACION]\nAnios=2025,2024\n");
+        f.close();
+        const QStringList sinba = {"sinba", "--jurisdiccion", "TIERRA CALIENTE", "--mes",
+                                   "MARZO", "--tipo",         "biologicos"};
+        const Corrida aceptado = corre(sinba + QStringList{"--anio", "2025"});
+        const Corrida fuera = corre(sinba + QStringList{"--anio", "2023"});
+        const Corrida sinAnio = corre(sinba);
+        if (habia) {
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(antes);
+            f.close();
+        } else {
+            QVERIFY(f.remove());
+        }
+        QCOMPARE(aceptado.errores, QStringLiteral("No hay registros que exportar\n"));
+        QCOMPARE(aceptado.codigo, 1);
+        QCOMPARE(fuera.errores,
+                 QStringLiteral(
+                     "Debe seleccionar un año (\"2023\" no está en la lista: 2025, 2024).\n"));
+        QCOMPARE(fuera.codigo, 2);
+        QCOMPARE(sinAnio.errores,
+                 QStringLiteral("Debe seleccionar un año (años de la instalación: 2025, 2024).\n"));
+    }
+
     void rechazos_mensajeEnEspanolYCodigo()
     {
         QFETCH(QStringList, args);

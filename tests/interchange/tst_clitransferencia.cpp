@@ -78,7 +78,7 @@ private slots:
             << "Debe seleccionar Jurisdiccion (\"CUERNAVACA\" no está en la lista).";
         QTest::newRow("año fuera de la lista")
             << QStringList{"envia", "--jurisdiccion", tc, "--anio", "2023"}
-            << "Debe seleccionar Año (\"2023\" no está en la lista).";
+            << "Debe seleccionar Año (\"2023\" no está en la lista: 2024).";
         QTest::newRow("mes escrito de otra forma")
             << QStringList{"envia", "--jurisdiccion", tc, "--anio", "2024", "--mes", "Marzo"}
             << "Debe seleccionar Mes (\"Marzo\" no está en la lista).";

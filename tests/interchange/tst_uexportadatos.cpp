@@ -145,14 +145,15 @@ private slots:
         QCOMPARE(v.Panel[0]->text(), QStringLiteral("Biologicos: 3"));
         QCOMPARE(v.etiquetaMes(), QStringLiteral("MAR2024"));
 
-        // With the year chosen after the month, the tag is what it was.
+        // With the year chosen after the month the file is still named for
+        // the month and year that it holds, not "Biologico-DS02-.FDB".
         TFrmExportaDatos otra;
         elige(otra.CmbJuris, "NORTE");
         elige(otra.CmbMes, "ABRIL");
         elige(otra.CmbAnio, "2024");
         otra.BtnAceptar->click();
         otra.BtnImportar->click();
-        QCOMPARE(otra.archivo(), QStringLiteral("Biologico-DS02-.FDB"));
+        QCOMPARE(otra.archivo(), QStringLiteral("Biologico-DS02-ABR2024.FDB"));
         QVERIFY(QFileInfo::exists(Rutas::envios() + otra.archivo()));
         QCOMPARE(guion.verifica(), QString());
     }

@@ -13,7 +13,11 @@
 #include "store/errorbd.h"
 
 #include <QAbstractItemModelTester>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +40,53 @@ QStringList columna(const ModeloFilas &m, const QString &titulo)
     for (int f = 0; f < m.rowCount(); ++f)
         r << m.texto(f, c);
     return r;
+}
+
+// Counts as a clerk's month holds them and as an odd row may: numbers around
+// 16 bits, too wide, with zeros in front, signs, blanks, text, empty and NULL.
+const QStringList &conteosRaros()
+{
+    static const QStringList r{"0",      "5",          "65533", "65534", "65535", "99999",
+                               "100000", "9999999999", "007",   "00",    "-3",    " 7 ",
+                               "7 ",     "Ñandú",      "",      "1e3",   "5.0",   "0"};
+    return r;
+}
+
+// 200 unit-months of March 2024. VBC01 cycles through conteosRaros (NULL
+// every 19th row); VBC02 is NULL first, then numbers; VBC03 starts with a
+// text, then numbers; VBC51 holds "0n" every third row and numbers between;
+// VBC52 holds numbers past 16 bits from row 150 on; the other counts "0".
+void cargaCasos(const BaseDePrueba &base)
+{
+    QSqlDatabase db = base.db();
+    QVERIFY(db.transaction());
+    QSqlQuery q(db);
+    QVERIFY(q.prepare(
+        "INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, VBC01, VBC02, VBC03, "
+        "VBC51, VBC52, MODIFICADO, FECMOD) VALUES (?, ?, ?, '050', '03', '2024', ?, ?, ?, ?, ?, "
+        "?, ?)"));
+    const QList<QVariant> vacio{QVariant()};
+    for (int i = 0; i < 200; ++i) {
+        const QString clues = QStringLiteral("GRSSA%1").arg(i, 6, 10, QLatin1Char('0'));
+        q.bindValue(0, QString(clues + "-03-2024"));
+        q.bindValue(1, clues);
+        q.bindValue(2, i % 3 ? QStringLiteral("01") : QStringLiteral("02"));
+        q.bindValue(3, i % 19 == 18 ? QVariant() : QVariant(conteosRaros().at(i % 18)));
+        q.bindValue(4, i == 0 ? QVariant() : QVariant(QString::number(i * 37 % 500)));
+        q.bindValue(5, i == 0 ? QStringLiteral("abc") : QString::number(i));
+        q.bindValue(6, i % 3 == 0 ? QStringLiteral("0%1").arg(i % 10) : QString::number(i));
+        q.bindValue(7, QString::number(i < 150 ? i : 70000 + i));
+        q.bindValue(8, i % 4 ? QStringLiteral("A") : QStringLiteral("S"));
+        q.bindValue(9, QDateTime(QDate(2024, 4, 2), QTime(9, 15, 0)).addSecs(i * 61));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    QVERIFY(db.commit());
+}
+
+QByteArray contenido(const QString &ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -263,6 +314,76 @@ private slots:
                  qPrintable(mensaje));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    // The model shows each cell as the database holds it (textoDe), whatever
+    // the cell: small numbers, odd counts, texts, a column that starts empty
+    // or with a text, one with many odd counts.
+    void modelo_cadaCeldaComoEnLaBase()
+    {
+        BaseDePrueba base;
+        cargaCasos(base);
+        ModeloFilas m;
+        const ExportaXls::Opciones o =
+            opciones(Tipo::Biologicos, QStringLiteral("03"), QStringLiteral("03"));
+        QCOMPARE(ExportaXls::carga(DMcx->Zcx(), o, m), 200);
+        QSqlQuery q(DMcx->Zcx());
+        QVERIFY(q.prepare(ExportaXls::sentencia(*o.tabla)));
+        for (const auto &[nombre, valor] : ExportaXls::parametros(o))
+            q.bindValue(':' + nombre, valor);
+        QVERIFY(q.exec());
+        int fila = 0;
+        while (q.next()) {
+            for (int c = 0; c < q.record().count(); ++c) {
+                const QString esperado = ModeloFilas::textoDe(q.value(c));
+                if (m.texto(fila, c) != esperado || m.data(m.index(fila, c)).toString() != esperado)
+                    QFAIL(qPrintable(QStringLiteral("fila %1, %2: \"%3\" en lugar de \"%4\"")
+                                         .arg(fila)
+                                         .arg(m.titulos().at(c), m.texto(fila, c), esperado)));
+            }
+            ++fila;
+        }
+        QCOMPARE(fila, 200);
+        // Sorted by value, numbers before texts; filtered by value.
+        const int vbc01 = int(m.titulos().indexOf("VBC01"));
+        m.sort(vbc01);
+        QStringList distintos;
+        for (const QString &t : columna(m, "VBC01"))
+            if (distintos.isEmpty() || distintos.last() != t)
+                distintos << t;
+        QCOMPARE(distintos,
+                 (QStringList{"-3", "0", "00", "5", "5.0", " 7", "007", "7", "1e3", "65533",
+                              "65534", "65535", "99999", "100000", "9999999999", "", "Ñandú"}));
+        m.filtra({{vbc01, ModeloFilas::Operador::Mayor, "65533"}});
+        QCOMPARE(m.rowCount(), 61);
+    }
+
+    // The workbook of the same rows is the same, byte for byte, as it was
+    // before the model kept counts as numbers (its SHA-256 is pinned), and
+    // the same whether written from the grid's model or in one pass.
+    void guarda_libroDeCasosRarosIgualByteAByte()
+    {
+        BaseDePrueba base;
+        cargaCasos(base);
+        ModeloFilas m;
+        ExportaXls::carga(
+            DMcx->Zcx(), opciones(Tipo::Biologicos, QStringLiteral("03"), QStringLiteral("03")), m);
+        QList<int> todas(m.columnCount());
+        std::iota(todas.begin(), todas.end(), 0);
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath(QStringLiteral("casos.xls"));
+        ExportaXls::guarda(ruta, m, todas);
+        const QByteArray libro = contenido(ruta);
+        // The console's one pass, from the fetch to the file, writes the same.
+        const QString deUnaPasada = dir.filePath(QStringLiteral("consola.xls"));
+        QCOMPARE(ExportaXls::exporta(
+                     DMcx->Zcx(),
+                     opciones(Tipo::Biologicos, QStringLiteral("03"), QStringLiteral("03")),
+                     deUnaPasada),
+                 200);
+        QVERIFY(contenido(deUnaPasada) == libro);
+        QCOMPARE(QCryptographicHash::hash(libro, QCryptographicHash::Sha256).toHex(),
+                 QByteArray("f4ce07e90486d422021913e9249b713be450981d9e7d2188e92c4669cdf79d12"));
     }
 
     void conExtension_data()

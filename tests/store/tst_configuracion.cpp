@@ -120,6 +120,42 @@ private slots:
         QCOMPARE(Configuracion::validaInstalacion(), QString());
     }
 
+    // The years: absent gives "2024"; a list keeps its order; anything but
+    // distinct four-digit years is refused with the value named.
+    void anios_data()
+    {
+        QTest::addColumn<QByteArray>("archivo");
+        QTest::addColumn<QStringList>("anios"); // empty: refused
+        QTest::newRow("sin la clave")
+            << QByteArray("[INSTALACION]\nClaveEntidad=12\n") << QStringList{"2024"};
+        QTest::newRow("dos años") << QByteArray("[INSTALACION]\nAnios=2025,2024\n")
+                                  << QStringList{"2025", "2024"};
+        QTest::newRow("con blancos") << QByteArray("[instalacion]\nanios =  2026 , 2025 \r\n")
+                                     << QStringList{"2026", "2025"};
+        QTest::newRow("uno") << QByteArray("[INSTALACION]\nAnios=2030\n") << QStringList{"2030"};
+        for (const char *malo : {"2025,25", "abcd", "", "2025,,2024", "2024,2024", "2025;2024",
+                                 "20251", "2O25", "٢٠٢٥"})
+            QTest::newRow(malo) << QByteArray("[INSTALACION]\nAnios=") + malo + "\n"
+                                << QStringList();
+    }
+    void anios()
+    {
+        QFETCH(QByteArray, archivo);
+        QFETCH(QStringList, anios);
+        QTemporaryDir dir;
+        fijaRutaAplicacion(dir.path());
+        escribe(Rutas::configuracion(), archivo);
+        const QString problema = Configuracion::validaInstalacion();
+        if (!anios.isEmpty()) {
+            QCOMPARE(problema, QString());
+            QCOMPARE(Configuracion::anios(), anios);
+            return;
+        }
+        QVERIFY2(problema.startsWith("La lista de años de la instalación (Anios = \""),
+                 qPrintable(problema));
+        QVERIFY_THROWS_EXCEPTION(ErrorBD, Configuracion::anios());
+    }
+
     // Saving the server touches that one value and nothing else.
     void guardaServidor_data()
     {

@@ -1,0 +1,206 @@
+#pragma once
+// What the whole-job benchmarks share: a year of routine-vaccine rows loaded
+// into the test database, medians, and the process's memory as the kernel
+// and the allocator count it.
+
+#include "store/configuracion.h"
+#include "store/diccionario.h"
+#include "store/errorbd.h"
+#include "store/esquema.h"
+#include "store/sesion.h"
+#include "store/tabla.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <malloc.h>
+#include <memory>
+
+namespace Banco
+{
+
+inline QString clues(int i)
+{
+    return QStringLiteral("GRBEN%1").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+inline QString jurisdiccion(int unidad)
+{
+    static const QStringList nombres{QStringLiteral("BANCO UNO"), QStringLiteral("BANCO DOS"),
+                                     QStringLiteral("BANCO TRES")};
+    return nombres.at(unidad % 3);
+}
+
+inline QString claveJurisdiccion(int unidad)
+{
+    return QStringLiteral("0%1").arg(unidad % 3 + 1);
+}
+
+// A fresh application folder made as the tests make theirs (BaseDePrueba),
+// but with a catalogue of n operating units spread over three jurisdictions
+// of the installation's state, for work that needs more units than the
+// tests' catalogue holds. Connection and modules open, as after start-up.
+class Carpeta
+{
+public:
+    explicit Carpeta(int unidades)
+    {
+        if (!m_dir.isValid())
+            throw ErrorBD(QStringLiteral("No se pudo crear la carpeta temporal"));
+        fijaRutaAplicacion(m_dir.path());
+        escribe(QStringLiteral("catjur.csv"),
+                "jurisdiccion,catalog_key,jur_efe_key\n" +
+                    QStringLiteral("%1,01,12\n%2,02,12\n%3,03,12\n")
+                        .arg(jurisdiccion(0), jurisdiccion(1), jurisdiccion(2))
+                        .toUtf8());
+        QByteArray meses = "idmes,descripcionmes\n";
+        const char *nombres[] = {"ENERO",      "FEBRERO", "MARZO",     "ABRIL",
+                                 "MAYO",       "JUNIO",   "JULIO",     "AGOSTO",
+                                 "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
+        for (int m = 0; m < 12; ++m)
+            meses += QByteArray::number(m + 1).rightJustified(2, '0') + ',' + nombres[m] + '\n';
+        escribe(QStringLiteral("catmeses.csv"), meses);
+        QByteArray catalogo =
+            "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
+            "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
+            "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
+            "clavedeestatusdeoperacion\n";
+        for (int i = 0; i < unidades; ++i)
+            catalogo +=
+                (clues(i) + QStringLiteral(",GUERRERO,%1,%2,001,ACAPULCO DE JUÁREZ,ACAPULCO,"
+                                           "SECRETARIA DE SALUD,DE CONSULTA EXTERNA,URBANO,"
+                                           "PRIMER NIVEL,CENTRO DE SALUD %3,1\n")
+                                .arg(claveJurisdiccion(i), jurisdiccion(i))
+                                .arg(i))
+                    .toUtf8();
+        escribe(QStringLiteral("catclues.csv"), catalogo);
+        Esquema::construye(Rutas::baseDatos(), m_dir.path());
+        m_sesion = std::make_unique<Sesion>(m_dir.path());
+        if (!m_sesion->abierta())
+            throw ErrorBD(m_sesion->error());
+    }
+    Carpeta(const Carpeta &) = delete;
+    Carpeta &operator=(const Carpeta &) = delete;
+
+    QSqlDatabase db() const { return m_sesion->db(); }
+
+private:
+    void escribe(const QString &nombre, const QByteArray &datos)
+    {
+        QFile f(m_dir.filePath(nombre));
+        if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size())
+            throw ErrorBD(QStringLiteral("No se pudo escribir ") + nombre);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Sesion> m_sesion;
+};
+
+// unidades × meses rows of TBL_BIOLOGICOS for 2024, every one of its 253
+// count columns filled as a clerk's month looks: most counts "0", some up to
+// 4999, a few NULL; units in their Carpeta jurisdiction. One transaction.
+inline void cargaAnio(QSqlDatabase db, int unidades, int meses = 12)
+{
+    const QStringList conteos = Tabla::biologicos().columnasConteo();
+    const QStringList marcas(conteos.size(), QStringLiteral("?"));
+    QSqlQuery q(db);
+    if (!db.transaction())
+        throw ErrorBD(db.lastError());
+    if (!q.prepare(
+            QStringLiteral("INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, %1, "
+                           "MODIFICADO, FECMOD) VALUES (?, ?, ?, '001', ?, '2024', %2, 'A', ?)")
+                .arg(conteos.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
+        throw ErrorBD(q.lastError());
+    QRandomGenerator azar(2024);
+    const QDateTime fecmod(QDate(2024, 12, 20), QTime(9, 15, 0));
+    for (int m = 1; m <= meses; ++m) {
+        const QString mes = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+        for (int i = 0; i < unidades; ++i) {
+            q.bindValue(0, QString(clues(i) + QLatin1Char('-') + mes + QStringLiteral("-2024")));
+            q.bindValue(1, clues(i));
+            q.bindValue(2, claveJurisdiccion(i));
+            q.bindValue(3, mes);
+            for (int c = 0; c < int(conteos.size()); ++c) {
+                const quint32 r = azar.bounded(100u);
+                q.bindValue(4 + c,
+                            r < 2 ? QVariant()
+                                  : QVariant(QString::number(r < 60 ? 0 : azar.bounded(5000u))));
+            }
+            q.bindValue(4 + int(conteos.size()), fecmod.addSecs(i));
+            if (!q.exec())
+                throw ErrorBD(q.lastError());
+        }
+    }
+    if (!db.commit())
+        throw ErrorBD(db.lastError());
+}
+
+inline double mediana(QList<double> v)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Kilobytes of a /proc/self/status line (VmRSS, VmHWM).
+inline qint64 memoriaKb(const char *campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefijo = QByteArray(campo) + ':';
+    for (const QByteArray &linea : f.readAll().split('\n')) {
+        if (linea.startsWith(prefijo))
+            return linea.mid(prefijo.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// Starts a new peak: VmHWM falls back to the current VmRSS (Linux 4.0+).
+inline bool reiniciaPico()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// Bytes the allocator has handed out and not taken back, mapped blocks
+// included: what a structure holds, without the pages it left behind.
+inline qint64 montonEnUso()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
+// The offscreen platform warns on every dialog shown that it cannot pass on
+// size hints; the warning says nothing about what is measured.
+inline void callaAvisoDeTamano()
+{
+    static const QtMessageHandler previo = qInstallMessageHandler(
+        [](QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto) {
+            if (!texto.contains(QLatin1String("propagateSizeHints")))
+                previo(tipo, contexto, texto);
+        });
+}
+
+inline double mb(qint64 bytes)
+{
+    return double(bytes) / (1024.0 * 1024.0);
+}
+
+} // namespace Banco

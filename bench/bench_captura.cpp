@@ -1,0 +1,361 @@
+// The routine-vaccine capture window, offscreen, driven through its handlers
+// with the scripted messages answering, on a database holding a year of a
+// state's rows (12 months × 2,000 units, three jurisdictions):
+//  - opening: the window built and shown until its grid has painted;
+//  - loading a unit-month: the magnifier (ImageBuscaUMClick) with the
+//    question answered "Aceptar", until the grid shows the counts;
+//  - saving a new one: BtnGuardarClick (INSERT) with 229 counts typed;
+//  - saving a correction: BtnModificarClick (UPDATE) of a loaded one.
+// Each against the bare statements through the same driver: prepare, bind
+// and exec of the same SELECT / INSERT / UPDATE on a QSqlQuery, committed as
+// the window's are (for opening, the two list SELECTs the window runs).
+// Window and statements work on different unit-months of the same kind:
+// every save is a unit-month not yet stored, every correction one stored
+// once, every load one of the year's rows. Times are taken when the handler
+// returns and again when the grid has painted. Choosing the unit in the four
+// lists and typing the counts are not timed. Medians of 200 runs each,
+// interleaved with the baseline, after one untimed run of each.
+//
+// bench_captura [--unidades N] [--veces N]
+
+#include "apoyobanco.h"
+#include "capture/ucapturabiologico.h"
+#include "mensajesguion.h"
+#include "shell/ucontroles.h"
+#include "store/catalogos.h"
+#include "store/conexion.h"
+#include "store/filas.h"
+#include "store/sql.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTableWidget>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Banco;
+
+namespace
+{
+
+const QString kMes = QStringLiteral("MAYO");
+
+QString idUnidad(int unidad)
+{
+    return clues(unidad) + QStringLiteral("-05-2024");
+}
+
+class Pinturas : public QObject
+{
+public:
+    explicit Pinturas(QWidget *w) : m_w(w) { w->installEventFilter(this); }
+    ~Pinturas() override
+    {
+        if (m_w)
+            m_w->removeEventFilter(this);
+    }
+
+    // Processes events until the widget has painted once more (false if it
+    // has not within ten seconds).
+    bool espera()
+    {
+        const int antes = m_veces;
+        QElapsedTimer t;
+        t.start();
+        while (m_veces == antes && t.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        return m_veces > antes;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++m_veces;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_w;
+    int m_veces = 0;
+};
+
+void falla(const QString &que)
+{
+    throw ErrorBD(que);
+}
+
+// Jurisdiction, CLUES, month and year, in the order the window checks them.
+void eligeUnidad(TFrmCapturaBiologico &v, int unidad)
+{
+    const QList<QComboBox *> orden = {v.CbBnumJuris, v.CmbCLUES, v.CbBmeses, v.CbBanniocaptura};
+    const QStringList textos = {jurisdiccion(unidad), clues(unidad), kMes, QStringLiteral("2024")};
+    for (int i = 0; i < orden.size(); ++i) {
+        const int j = orden.at(i)->findText(textos.at(i));
+        if (j < 0)
+            falla(QStringLiteral("no está en la lista: ") + textos.at(i));
+        orden.at(i)->setCurrentIndex(j);
+        emit orden.at(i)->activated(j);
+    }
+}
+
+// Counts that differ from run to run, as the clerk's do.
+QStringList conteos(int semilla)
+{
+    QStringList r;
+    for (int i = 0; i < 229; ++i)
+        r << QString::number((i * 7 + semilla) % 40 < 25 ? 0 : (i + semilla) % 500);
+    r[0] = QString::number(semilla % 1000 + 1); // never all zeros
+    return r;
+}
+
+void escribeConteos(TFrmCapturaBiologico &v, const QStringList &c)
+{
+    for (int r = 1; r <= c.size(); ++r)
+        v.fijaConteo(r, c.at(r - 1));
+}
+
+// The row the window writes for a unit-month, each value by its column's name.
+Sql::Parametros fila(int unidad, const QStringList &c, const QString &modificado)
+{
+    const QList<QVariant> claves{idUnidad(unidad),          clues(unidad),
+                                 claveJurisdiccion(unidad), QStringLiteral("001"),
+                                 QStringLiteral("05"),      QStringLiteral("2024")};
+    Sql::Parametros r;
+    for (int i = 0; i < claves.size(); ++i)
+        r.append({Tabla::claves().at(i), claves.at(i)});
+    const QStringList &conteos = Tabla::biologicos().conteos();
+    for (int i = 0; i < conteos.size(); ++i)
+        r.append({conteos.at(i), c.at(i)});
+    r.append({QStringLiteral("MODIFICADO"), modificado});
+    r.append({QStringLiteral("FECMOD"), QDateTime::currentDateTime()});
+    return r;
+}
+
+struct Tiempos {
+    QList<double> manejador; // when the handler returns
+    QList<double> pintado;   // when the grid has painted
+    QList<double> base;
+};
+
+// Bare statements: prepare, bind by name, exec, on a fresh QSqlQuery (the
+// driver commits each on its own). Returns the rows touched.
+int ejecuta(const QString &sentencia, const Sql::Parametros &valores = {})
+{
+    QSqlQuery q(DMcx->Zcx());
+    if (!q.prepare(sentencia))
+        throw ErrorBD(q.lastError());
+    for (const auto &[nombre, valor] : valores)
+        q.bindValue(QLatin1Char(':') + nombre, valor);
+    if (!q.exec())
+        throw ErrorBD(q.lastError());
+    return q.numRowsAffected();
+}
+
+int leeTodo(const QString &sentencia, int primera = 0)
+{
+    QSqlQuery q(DMcx->Zcx());
+    q.setForwardOnly(true);
+    if (!q.prepare(sentencia) || !q.exec())
+        throw ErrorBD(q.lastError());
+    const int columnas = q.record().count();
+    int n = 0;
+    while (q.next()) {
+        for (int i = primera; i < columnas; ++i)
+            n += int(q.value(i).toString().size());
+    }
+    return n;
+}
+
+void imprime(const char *que, const Tiempos &t, int veces)
+{
+    const double m = mediana(t.manejador), p = mediana(t.pintado), b = mediana(t.base);
+    std::printf("%s (mediana de %d): manejador %.2f ms, hasta pintar %.2f ms; sentencias %.2f ms; "
+                "razón %.2f / %.2f (meta < 1.5 y < 50 ms)\n",
+                que, veces, m, p, b, m / b, p / b);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    callaAvisoDeTamano();
+    QCommandLineParser par;
+    par.addOptions({
+        {QStringLiteral("unidades"), QStringLiteral("Unidades por mes de la tabla (12 meses)."),
+         QStringLiteral("n"), QStringLiteral("2000")},
+        {QStringLiteral("veces"), QStringLiteral("Corridas medidas de cada operación."),
+         QStringLiteral("n"), QStringLiteral("200")},
+    });
+    par.process(app);
+    const int unidades = std::max(0, par.value(QStringLiteral("unidades")).toInt());
+    const int veces = std::max(1, par.value(QStringLiteral("veces")).toInt());
+
+    // Units 0..unidades-1 hold the year's rows; the window saves new
+    // unit-months of the next veces+1 units, the statements of the ones after.
+    const auto deVentana = [&](int i) { return unidades + i; };
+    const auto deBase = [&](int i) { return unidades + veces + 1 + i; };
+    // A stored unit-month to load: a year's row when there are some.
+    const auto guardada = [&](int i, int otra) {
+        return unidades > 0 ? (i * 7 + otra) % unidades : (otra ? deBase(i) : deVentana(i));
+    };
+    try {
+        Carpeta carpeta(unidades + 2 * (veces + 1));
+        MensajesGuion guion;
+        QElapsedTimer reloj;
+        reloj.start();
+        if (unidades > 0)
+            cargaAnio(carpeta.db(), unidades);
+        std::printf("base de datos: %d filas de TBL_BIOLOGICOS cargadas en %.1f s\n", 12 * unidades,
+                    reloj.elapsed() / 1000.0);
+
+        const QString inserta = Filas::sentenciaInserta(Tabla::biologicos());
+        const QString actualiza = Filas::sentenciaActualiza(Tabla::biologicos());
+        const int primeraCuenta = int(Tabla::claves().size());
+        QElapsedTimer t;
+
+        // Opening.
+        Tiempos abrir;
+        for (int i = 0; i <= veces; ++i) { // the first of each is a warm-up
+            t.start();
+            auto v = std::make_unique<TFrmCapturaBiologico>();
+            Pinturas pinturas(v->sgBiologicos->viewport());
+            v->show();
+            const double m = ms(t);
+            if (!pinturas.espera())
+                falla(QStringLiteral("la ventana no se pintó"));
+            const double p = ms(t);
+            v.reset();
+            t.start();
+            leeTodo(Consultas::ListaJurisdicciones());
+            leeTodo(Consultas::ListaMeses());
+            const double b = ms(t);
+            if (i > 0) {
+                abrir.manejador << m;
+                abrir.pintado << p;
+                abrir.base << b;
+            }
+        }
+
+        TFrmCapturaBiologico v;
+        Pinturas pinturas(v.sgBiologicos->viewport());
+        v.show();
+        pinturas.espera();
+
+        // Saving a new unit-month.
+        Tiempos nuevo;
+        QList<double> eleccion;
+        for (int i = 0; i <= veces; ++i) {
+            guion.limpia();
+            t.start();
+            eligeUnidad(v, deVentana(i));
+            if (i > 0)
+                eleccion << ms(t);
+            const QStringList c = conteos(i);
+            escribeConteos(v, c);
+            QCoreApplication::processEvents();
+            t.start();
+            v.BtnGuardarClick();
+            const double m = ms(t);
+            if (!pinturas.espera())
+                falla(QStringLiteral("la rejilla no se pintó al guardar"));
+            const double p = ms(t);
+            if (guion.ultimo() != QStringLiteral("Se ha guardado los Datos...."))
+                falla(QStringLiteral("no se guardó: ") + guion.ultimo());
+            const Sql::Parametros valores = fila(deBase(i), c, QStringLiteral("A"));
+            t.start();
+            ejecuta(inserta, valores);
+            const double b = ms(t);
+            if (i > 0) {
+                nuevo.manejador << m;
+                nuevo.pintado << p;
+                nuevo.base << b;
+            }
+        }
+
+        // Loading a stored unit-month; the window is set back with Cancelar, untimed.
+        Tiempos carga;
+        for (int i = 0; i <= veces; ++i) {
+            guion.limpia();
+            eligeUnidad(v, guardada(i, 0));
+            QCoreApplication::processEvents();
+            guion.responde(MensajesGuion::Boton::Ok);
+            t.start();
+            v.ImageBuscaUMClick();
+            const double m = ms(t);
+            if (!pinturas.espera())
+                falla(QStringLiteral("la rejilla no se pintó al cargar"));
+            const double p = ms(t);
+            if (v.modo() != QStringLiteral("Modificar"))
+                falla(QStringLiteral("no se cargó la unidad: ") + guion.ultimo());
+            v.BtnCancelarClick();
+            QCoreApplication::processEvents();
+            const QString lee = Filas::sentenciaLee(Tabla::biologicos(), idUnidad(guardada(i, 3)));
+            t.start();
+            if (leeTodo(lee, primeraCuenta) == 0)
+                falla(QStringLiteral("la sentencia no leyó la unidad"));
+            const double b = ms(t);
+            if (i > 0) {
+                carga.manejador << m;
+                carga.pintado << p;
+                carga.base << b;
+            }
+        }
+
+        // Saving a correction of a unit-month saved above, loaded first (untimed).
+        Tiempos cambio;
+        for (int i = 0; i <= veces; ++i) {
+            guion.limpia();
+            eligeUnidad(v, deVentana(i));
+            guion.responde(MensajesGuion::Boton::Ok);
+            v.ImageBuscaUMClick();
+            if (v.modo() != QStringLiteral("Modificar"))
+                falla(QStringLiteral("no se cargó la unidad guardada: ") + guion.ultimo());
+            const QStringList c = conteos(1000 + i);
+            escribeConteos(v, c);
+            QCoreApplication::processEvents();
+            t.start();
+            v.BtnModificarClick();
+            const double m = ms(t);
+            if (!pinturas.espera())
+                falla(QStringLiteral("la rejilla no se pintó al corregir"));
+            const double p = ms(t);
+            if (guion.ultimo() != QStringLiteral("Se ha guardado lo cambios...."))
+                falla(QStringLiteral("no se corrigió: ") + guion.ultimo());
+            const Sql::Parametros valores = fila(deBase(i), c, QStringLiteral("S"));
+            t.start();
+            const int tocadas = ejecuta(actualiza, valores);
+            const double b = ms(t);
+            if (tocadas != 1)
+                falla(QStringLiteral("la sentencia no actualizó la unidad"));
+            if (i > 0) {
+                cambio.manejador << m;
+                cambio.pintado << p;
+                cambio.base << b;
+            }
+        }
+        if (!guion.verifica().isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(guion.verifica()));
+            return 1;
+        }
+
+        imprime("abrir la ventana", abrir, veces);
+        imprime("cargar una unidad-mes", carga, veces);
+        imprime("guardar una nueva (INSERT)", nuevo, veces);
+        imprime("guardar cambios (UPDATE)", cambio, veces);
+        std::printf(
+            "elegir la unidad en las cuatro listas, sin medir arriba (mediana de %d): %.2f ms\n",
+            veces, mediana(eleccion));
+    } catch (const ErrorBD &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
+        return 1;
+    }
+    return 0;
+}
