@@ -12,23 +12,25 @@
 namespace Habitual
 {
 
-float valor(QStringView texto)
+namespace
 {
-    const QStringView t = texto.trimmed();
+// Digits with at most one "." between them; the text already trimmed.
+template <typename Car> float numero(const Car *p, const Car *fin)
+{
     double entero = 0, fraccion = 0, escala = 1;
     bool punto = false, digitos = false, despues = false;
-    for (const QChar c : t) {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9') {
+    for (; p != fin; ++p) {
+        const unsigned u = static_cast<unsigned>(*p);
+        if (u >= '0' && u <= '9') {
             if (punto) {
                 escala /= 10;
-                fraccion += (u - u'0') * escala;
+                fraccion += (u - '0') * escala;
                 despues = true;
             } else {
-                entero = entero * 10 + (u - u'0');
+                entero = entero * 10 + (u - '0');
                 digitos = true;
             }
-        } else if (u == u'.' && !punto && digitos) {
+        } else if (u == '.' && !punto && digitos) {
             punto = true;
         } else {
             return std::numeric_limits<float>::quiet_NaN();
@@ -37,6 +39,31 @@ float valor(QStringView texto)
     if (punto && !despues)
         return std::numeric_limits<float>::quiet_NaN();
     return float(entero + fraccion);
+}
+
+bool espacio(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+} // namespace
+
+float valor(QStringView texto)
+{
+    const QStringView t = texto.trimmed();
+    return numero(t.utf16(), t.utf16() + t.size());
+}
+
+float valor(QByteArrayView utf8)
+{
+    const char *p = utf8.data(), *fin = p + utf8.size();
+    for (const char *q = p; q != fin; ++q)
+        if (static_cast<unsigned char>(*q) >= 0x80) // blanks beyond ASCII trim too
+            return valor(QString::fromUtf8(utf8));
+    while (p != fin && espacio(static_cast<unsigned char>(*p)))
+        ++p;
+    while (fin != p && espacio(static_cast<unsigned char>(fin[-1])))
+        --fin;
+    return numero(p, fin);
 }
 
 Conteos conteos(const QStringList &textos)

@@ -3,6 +3,7 @@
 // the same count of the same unit over the months before it. A flag is a
 // warning for the clerk, never a refusal; nothing here writes or blocks.
 
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,8 @@ using Historia = std::array<Conteos, kMesesHistoria>;
 // A stored count as a number: blank (or NULL) is 0, digits with at most one
 // "." between them their value; anything else NaN.
 float valor(QStringView texto);
+// The same, from the bytes of a UTF-8 text.
+float valor(QByteArrayView utf8);
 Conteos conteos(const QStringList &textos);
 
 // Positions (0-based, in count order) of the counts flagged.

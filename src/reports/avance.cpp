@@ -2,6 +2,7 @@
 
 #include "reports/reportes.h"
 #include "store/configuracion.h"
+#include "store/cursorfb.h"
 #include "store/errorbd.h"
 #include "store/sql.h"
 #include "store/tabla.h"
@@ -57,35 +58,39 @@ QString sentenciaMeses(const Tabla &tabla)
 {
     return QStringLiteral("SELECT CLUES, MES, ANNIO, FECMOD, ") +
            tabla.conteos().join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + tabla.nombre() +
-           QStringLiteral(" WHERE JS = :JS AND ") + Sql::comoNumero(QStringLiteral("ANNIO")) +
+           QStringLiteral(" WHERE JS = ? AND ") + Sql::comoNumero(QStringLiteral("ANNIO")) +
            QStringLiteral(" * 12 + ") + Sql::comoNumero(QStringLiteral("MES")) +
-           QStringLiteral(" - 1 BETWEEN :DESDE AND :HASTA");
+           QStringLiteral(" - 1 BETWEEN ? AND ?");
 }
 
+int entero(QByteArrayView b)
+{
+    return QLatin1StringView(b).trimmed().toInt();
+}
+
+// Read past the driver: a year of a jurisdiction is some 24,000 rows of
+// 230 texts, and the counts are taken straight from the fetched bytes.
 QHash<QString, Lectura> lee(QSqlDatabase db, const Tabla &tabla, const Opciones &o, int objetivo)
 {
     QHash<QString, Lectura> r;
-    QSqlQuery q(db);
-    Reportes::CierraAlSalir cierra(q);
-    Reportes::abre(q, sentenciaMeses(tabla),
-                   {{QStringLiteral("JS"), o.claveJurisdiccion},
-                    {QStringLiteral("DESDE"), objetivo - Habitual::kMesesHistoria},
-                    {QStringLiteral("HASTA"), objetivo}});
+    CursorFb q(db, sentenciaMeses(tabla),
+               {o.claveJurisdiccion.toUtf8(),
+                QByteArray::number(objetivo - Habitual::kMesesHistoria),
+                QByteArray::number(objetivo)});
     const int n = int(tabla.conteos().size());
-    while (Sql::siguiente(q)) {
-        const int k = objetivo - Habitual::indiceMes(q.value(2).toString().trimmed().toInt(),
-                                                     q.value(1).toString().trimmed().toInt());
-        Lectura &l = r[q.value(0).toString().trimmed()];
+    while (q.siguiente()) {
+        const int k = objetivo - Habitual::indiceMes(entero(q.bytes(2)), entero(q.bytes(1)));
+        Lectura &l = r[QString::fromUtf8(q.bytes(0)).trimmed()];
         Habitual::Conteos c(n);
         for (int v = 0; v < n; ++v)
-            c[v] = Habitual::valor(q.value(v + 4).toString());
+            c[v] = Habitual::valor(q.bytes(v + 4));
         if (k > 0) {
             l.previos[k - 1] = std::move(c);
             continue;
         }
         // Two rows of one month (a month key written " 3" beside "03") are
         // both sent: both count, the last change shows.
-        const QDateTime cuando = q.value(3).toDateTime();
+        const QDateTime cuando = q.fechaHora(3);
         if (!l.presente || cuando > l.fecmod)
             l.fecmod = cuando;
         for (float x : c)

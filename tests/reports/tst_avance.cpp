@@ -155,6 +155,25 @@ private slots:
         QCOMPARE(Habitual::marcados({0, 2}, h), std::vector<int>{0});
     }
 
+    // The list reads counts from the fetched bytes, the capture window from
+    // its texts: both must give the same number.
+    void valor_bytesComoTexto_data()
+    {
+        QTest::addColumn<QString>("texto");
+        for (const char16_t *t : {u"", u"  ", u"0", u" 12 ", u"\t7\r\n", u"1.5", u"1.", u".5",
+                                  u"1.2.3", u"-3", u"1e3", u"abc", u"\u00A012\u00A0",
+                                  u"\u0663", u"12\u00B2", u"007"})
+            QTest::newRow(QStringView(t).toUtf8().toPercentEncoding().constData())
+                << QStringView(t).toString();
+    }
+    void valor_bytesComoTexto()
+    {
+        QFETCH(QString, texto);
+        const float a = Habitual::valor(QStringView(texto));
+        const float b = Habitual::valor(QByteArrayView(texto.toUtf8()));
+        QVERIFY2(std::isnan(a) ? std::isnan(b) : a == b, qPrintable(QString::number(b)));
+    }
+
     void lista_porcentajesYFaltantes()
     {
         BaseDePrueba base;
