@@ -9,6 +9,7 @@
 #include "capture/uinfluenza.h"
 #include "interchange/uexportadatos.h"
 #include "interchange/uimportadatos.h"
+#include "reports/uavance.h"
 #include "reports/ucsv.h"
 #include "reports/uexportaxls.h"
 #include "shell/operaciones.h"
@@ -105,9 +106,11 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
                          QStringLiteral("biologico"), &TFrmPrincipal::SpkBiologicoClick);
     SpkInfluenza = boton(QStringLiteral("SpkInfluenza"), QStringLiteral("Anti Influenza"),
                          QStringLiteral("influenza"), &TFrmPrincipal::SpkInfluenzaClick);
+    SpkAvance = boton(QStringLiteral("SpkAvance"), QStringLiteral("Avance de Captura"),
+                      QStringLiteral("avance"), &TFrmPrincipal::SpkAvanceClick);
     SpkSalir = boton(QStringLiteral("SpkSalir"), QStringLiteral("Salir"), QStringLiteral("salir"),
                      &TFrmPrincipal::SpkSalirClick);
-    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkSalir})
+    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkAvance, SpkSalir})
         pane1->addWidget(b);
 
     QHBoxLayout *pane2 = panel(QStringLiteral("SpkHerramientas"), QStringLiteral("SpkPane2"));
@@ -132,8 +135,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
         pane2->addWidget(b);
     SpkMenu->addTab(pane1->parentWidget()->parentWidget(), QStringLiteral("Captura"));
     SpkMenu->addTab(pane2->parentWidget()->parentWidget(), QStringLiteral("Herramientas"));
-    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SPK_BorraUM, SPK_ExportarXls, SPK_CSV,
-                           SPK_Importar, SpkSalir})
+    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkAvance, SPK_BorraUM, SPK_ExportarXls,
+                           SPK_CSV, SPK_Importar, SpkSalir})
         menu->addAction(b->icon(), b->text(), b, &QToolButton::click);
 
     // Clock, date and week, with the picture that opens the about window.
@@ -286,6 +289,11 @@ void TFrmPrincipal::SpkBiologicoClick()
 void TFrmPrincipal::SpkInfluenzaClick()
 {
     abreModal<TFrmInfluenza>();
+}
+
+void TFrmPrincipal::SpkAvanceClick()
+{
+    abreModal<TFrmAvanceCaptura>();
 }
 
 void TFrmPrincipal::SpkSalirClick()

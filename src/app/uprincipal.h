@@ -19,7 +19,7 @@ public:
     explicit TFrmPrincipal(QWidget *parent = nullptr);
 
     QTabWidget *SpkMenu;
-    QToolButton *SpkBiologico, *SpkInfluenza, *SpkSalir;
+    QToolButton *SpkBiologico, *SpkInfluenza, *SpkAvance, *SpkSalir;
     QToolButton *SPK_BorraUM, *SPK_ExportarXls, *SPK_CSV, *SPK_Importar;
     QToolButton *Spk_ExportarDatos, *Spk_ImportarDatos, *Spk_TDinamica;
     TDTAnalogClock *DTAnalogClock1;
@@ -32,6 +32,7 @@ public:
 
     void SpkBiologicoClick();
     void SpkInfluenzaClick();
+    void SpkAvanceClick();
     void SpkSalirClick();
     void SPK_BorraUMClick();
     void SPK_ExportarXlsClick();

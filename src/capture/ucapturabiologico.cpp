@@ -1,5 +1,6 @@
 #include "capture/ucapturabiologico.h"
 
+#include "capture/umarcas.h"
 #include "capture/useleccion.h"
 #include "shell/ucontroles.h"
 #include "shell/ufiltros.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -91,6 +93,42 @@ TFrmCapturaBiologico::TFrmCapturaBiologico(QWidget *parent)
 {
     construye();
     protege([this] { FormCreate(); });
+    instalaMarcas();
+}
+
+void TFrmCapturaBiologico::instalaMarcas()
+{
+    LblFueraDeLoHabitual = new QLabel(PnlBotones);
+    static_cast<QBoxLayout *>(PnlBotones->layout())->insertWidget(0, LblFueraDeLoHabitual, 1);
+    m_marcas = new MarcasHabituales(Tabla::biologicos(), LblFueraDeLoHabitual, this);
+    const auto revisa = [this] { protege([this] { revisaHabitual(); }); };
+    connect(sgBiologicos, &QTableWidget::itemChanged, this, revisa);
+    for (QComboBox *c : {CmbCLUES, CbBmeses, CbBanniocaptura})
+        connect(c, &QComboBox::currentIndexChanged, this, revisa);
+}
+
+// A warning only: the counts are saved as they are, flagged or not.
+void TFrmCapturaBiologico::revisaHabitual()
+{
+    QStringList conteos;
+    for (int r = 1; r <= sgBiologicos->rowCount(); ++r)
+        conteos << conteo(r);
+    const bool elegida = Seleccion::eligio(CmbCLUES) && Seleccion::eligio(CbBmeses) &&
+                         Seleccion::eligio(CbBanniocaptura);
+    const std::vector<int> marcados =
+        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), CbBmeses->currentText(),
+                         CbBanniocaptura->currentText(), conteos);
+    std::vector<bool> marca(conteos.size(), false);
+    for (int v : marcados)
+        marca[v] = true;
+    const QSignalBlocker bloqueo(sgBiologicos); // tinting is no edit
+    const QBrush tinte(MarcasHabituales::color());
+    for (int r = 1; r <= int(conteos.size()); ++r) {
+        QTableWidgetItem *c = celda(r);
+        const QBrush &fondo = marca[r - 1] ? tinte : QBrush();
+        if (c && c->background() != fondo)
+            c->setBackground(fondo);
+    }
 }
 
 TFrmCapturaBiologico::~TFrmCapturaBiologico() = default;

@@ -12,6 +12,7 @@
 
 class GuardaUnidad;
 class FiltroNumeros;
+class MarcasHabituales;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -48,6 +49,7 @@ public:
     QPushButton *BtnCancelar;
     QStatusBar *StatusBar;
     QLabel *panelEstado[5];
+    QLabel *LblFueraDeLoHabitual; // "N valores fuera de lo habitual"
 
     const QString &modo() const { return m_modo; }
     // The count cell of set position r (1..229) and its text.
@@ -91,4 +93,9 @@ private:
     Seleccion::Unidad m_unidad; // of the chosen CLUES
     qint64 m_version = 0;       // of the row loaded for "Modificar"
     std::unique_ptr<GuardaUnidad> m_guarda;
+
+    // Tints the counts out of the usual range for the chosen unit-month.
+    void instalaMarcas();
+    void revisaHabitual();
+    MarcasHabituales *m_marcas = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "store/guardaunidad.h"
 
 #include "capture/uestilo.h"
+#include "capture/umarcas.h"
 #include "capture/useleccion.h"
 #include "shell/ucontroles.h"
 #include "shell/ufiltros.h"
@@ -72,6 +73,47 @@ TFrmInfluenza::TFrmInfluenza(QWidget *parent)
 {
     construye();
     protege([this] { FormCreate(); });
+    instalaMarcas();
+}
+
+void TFrmInfluenza::instalaMarcas()
+{
+    LblFueraDeLoHabitual = new QLabel(PnlBotones);
+    auto *botones = static_cast<QBoxLayout *>(PnlBotones->layout());
+    botones->insertWidget(botones->count() - 1, LblFueraDeLoHabitual);
+    m_marcas = new MarcasHabituales(Tabla::influenza(), LblFueraDeLoHabitual, this);
+    m_fondo = m_campos.first()->ColorExit;
+    const auto revisa = [this] { protege([this] { revisaHabitual(); }); };
+    for (TTxt *t : m_campos)
+        connect(t, &QLineEdit::textChanged, this, revisa);
+    for (QComboBox *c : {CmbCLUES, CbBmeses, CbBanniocaptura})
+        connect(c, &QComboBox::currentIndexChanged, this, revisa);
+}
+
+// A warning only: the counts are saved as they are, flagged or not. The
+// field's colour without the focus is the tint, so leaving it keeps it.
+void TFrmInfluenza::revisaHabitual()
+{
+    QStringList conteos;
+    for (TTxt *t : m_campos)
+        conteos << t->text();
+    const bool elegida = Seleccion::eligio(CmbCLUES) && Seleccion::eligio(CbBmeses) &&
+                         Seleccion::eligio(CbBanniocaptura);
+    const std::vector<int> marcados =
+        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), CbBmeses->currentText(),
+                         CbBanniocaptura->currentText(), conteos);
+    std::vector<bool> marca(m_campos.size(), false);
+    for (int v : marcados)
+        marca[v] = true;
+    for (int i = 0; i < m_campos.size(); ++i) {
+        TTxt *t = m_campos.at(i);
+        const QColor fondo = marca[i] ? MarcasHabituales::color() : m_fondo;
+        if (t->ColorExit == fondo)
+            continue;
+        t->ColorExit = fondo;
+        if (!t->hasFocus())
+            pintaFondo(t, fondo);
+    }
 }
 
 void TFrmInfluenza::construye()

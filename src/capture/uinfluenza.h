@@ -5,6 +5,7 @@
 
 #include "capture/useleccion.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QList>
 
@@ -13,6 +14,7 @@
 
 class GuardaUnidad;
 class FiltroNumeros;
+class MarcasHabituales;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -58,6 +60,7 @@ public:
     QLabel *panelEstado[3];
     TPopupNotifier *PopupNotifier1;
     QTimer *Timer1;
+    QLabel *LblFueraDeLoHabitual; // "N valores fuera de lo habitual"
 
     // The entry fields in set order; each is named "txt" + its code.
     const QList<TTxt *> &campos() const { return m_campos; }
@@ -106,4 +109,10 @@ private:
     GuardaUnidad &guarda();
     // The notice of a failed write or load; `general` for errors of no known kind.
     void avisaError(const ErrorBD &e, const QString &general);
+
+    // Tints the counts out of the usual range for the chosen unit-month.
+    void instalaMarcas();
+    void revisaHabitual();
+    MarcasHabituales *m_marcas = nullptr;
+    QColor m_fondo; // of a field not flagged
 };

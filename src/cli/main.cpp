@@ -5,6 +5,7 @@
 
 #include "interchange/incorpora.h"
 #include "interchange/transferencia.h"
+#include "reports/avance.h"
 #include "reports/exportaxls.h"
 #include "reports/sinba.h"
 #include "store/archivos.h"
@@ -259,6 +260,39 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
     return Bien;
 }
 
+int avance(const Sesion &sesion, const Argumentos &a)
+{
+    using namespace Reportes::Textos;
+    const QString jurisdiccion = a.valor(QStringLiteral("jurisdiccion"));
+    const QString mes = a.valor(QStringLiteral("mes"));
+    const QString anio = a.valor(QStringLiteral("anio"));
+    if (!enLista(jurisdiccion, MDcat->lista(Consultas::ListaJurisdicciones())))
+        return rechaza(noEsta(faltaJurisdiccion(), jurisdiccion));
+    const QStringList meses = MDcat->lista(Consultas::ListaMeses());
+    if (!enLista(mes, meses))
+        return rechaza(noEsta(faltaMes(), mes));
+    if (const QStringList anios = Configuracion::anios(); !enLista(anio, anios))
+        return rechaza(anioFuera(faltaAnio(), anio, anios));
+    Avance::Tipo tipo = Avance::Tipo::Ambos;
+    if (a.tiene(QStringLiteral("tipo"))) {
+        const Tabla *t = tablaDe(a.valor(QStringLiteral("tipo")));
+        if (!t)
+            return rechaza(noEsta(QStringLiteral("El tipo debe ser biologicos o influenza"),
+                                  a.valor(QStringLiteral("tipo"))));
+        tipo = *t == Tabla::biologicos() ? Avance::Tipo::Biologicos : Avance::Tipo::Influenza;
+    }
+    Avance::Opciones o;
+    o.claveJurisdiccion = MDcat->claveJurisdiccion(jurisdiccion);
+    o.claveMes = MDcat->claveMes(mes);
+    o.anio = anio;
+    o.temporada = Avance::enTemporada(int(meses.indexOf(mes)));
+    const Avance::Resultado r = Avance::calcula(sesion.db(), o);
+    salida() << Avance::tablaTexto(r, tipo, a.tiene(QStringLiteral("faltantes")),
+                                   a.tiene(QStringLiteral("csv")));
+    salida().flush();
+    return Bien;
+}
+
 // The jobs: each is one row, with the options it takes besides the common
 // ones, its lines of the help and what runs it. The help is built from the rows.
 struct Trabajo {
@@ -321,6 +355,24 @@ const QList<Trabajo> &trabajos()
              "      filas insertadas y reemplazadas; con --simulacro solo informa lo que haría.\n"),
          incorpora,
          QStringLiteral("el archivo de envío que se incorpora")},
+        {QStringLiteral("avance"),
+         {QStringLiteral("jurisdiccion"), QStringLiteral("mes"), QStringLiteral("anio"),
+          QStringLiteral("tipo")},
+         {QStringLiteral("faltantes"), QStringLiteral("csv")},
+         QStringLiteral("  virko-cli avance --jurisdiccion NOMBRE --mes NOMBRE_MES --anio AÑO "
+                        "[--faltantes]\n"
+                        "                   [--tipo biologicos|influenza] [--csv]\n"),
+         QStringLiteral(
+             "      Imprime el avance de captura del mes (como la ventana \"Avance de Captura\"):\n"
+             "      cada unidad en operación de la jurisdicción, si tiene capturados biológicos e\n"
+             "      influenza (esta solo en los meses de la temporada), la última modificación, "
+             "el\n"
+             "      total de dosis y los valores fuera de lo habitual; arriba, cuántas unidades "
+             "van\n"
+             "      capturadas, y al final las unidades cerradas que tienen registros del mes.\n"
+             "      --faltantes deja solo las unidades sin capturar; --tipo muestra un solo tipo;\n"
+             "      --csv escribe la tabla separada por comas.\n"),
+         avance},
     };
     return t;
 }
@@ -349,7 +401,8 @@ QString ayuda()
                "de INSTALACION/Anios en virko.ini (por omisión, 2024).\n"
                "\n"
                "Códigos de salida:\n"
-               "  0  el archivo se escribió (incorpora: el archivo se incorporó)\n"
+               "  0  el archivo se escribió (incorpora: el archivo se incorporó; avance: la tabla\n"
+               "     se imprimió)\n"
                "  1  no hay registros que exportar (no se escribió nada)\n"
                "  2  falta una opción o su valor no es válido\n"
                "  3  error de la base de datos o al leer o escribir el archivo (incorpora: no\n"

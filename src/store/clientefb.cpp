@@ -38,6 +38,8 @@ Api cargaApi()
     resuelve(biblioteca, a.reservaSentencia, "isc_dsql_allocate_statement");
     resuelve(biblioteca, a.preparaSentencia, "isc_dsql_prepare");
     resuelve(biblioteca, a.describeParametros, "isc_dsql_describe_bind");
+    resuelve(biblioteca, a.describeColumnas, "isc_dsql_describe");
+    resuelve(biblioteca, a.trae, "isc_dsql_fetch");
     resuelve(biblioteca, a.ejecutaSentencia, "isc_dsql_execute");
     resuelve(biblioteca, a.infoSentencia, "isc_dsql_sql_info");
     resuelve(biblioteca, a.liberaSentencia, "isc_dsql_free_statement");

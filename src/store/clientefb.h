@@ -23,6 +23,8 @@ struct Api {
     decltype(&isc_dsql_allocate_statement) reservaSentencia = nullptr;
     decltype(&isc_dsql_prepare) preparaSentencia = nullptr;
     decltype(&isc_dsql_describe_bind) describeParametros = nullptr;
+    decltype(&isc_dsql_describe) describeColumnas = nullptr;
+    decltype(&isc_dsql_fetch) trae = nullptr;
     decltype(&isc_dsql_execute) ejecutaSentencia = nullptr;
     decltype(&isc_dsql_sql_info) infoSentencia = nullptr;
     decltype(&isc_dsql_free_statement) liberaSentencia = nullptr;

@@ -82,7 +82,7 @@ private slots:
         QTest::addColumn<QString>("mensaje");
         const QString tc = QStringLiteral("TIERRA CALIENTE");
         QTest::newRow("sin trabajo") << QStringList() << 2
-                                     << "Indique el trabajo: sinba, xls, envia o incorpora. Use "
+                                     << "Indique el trabajo: sinba, xls, envia, incorpora o avance. Use "
                                         "virko-cli --help para ver las opciones.";
         QTest::newRow("opción desconocida")
             << QStringList{"sinba", "--color", "rojo"} << 2

@@ -1,0 +1,242 @@
+// "Avance de Captura" of a jurisdiction of 2,000 units with 12 months of
+// routine-vaccine rows (24,000 rows, January to December 2024), for
+// December: the list with its flags (Avance::calcula, every cell's text as
+// the window shows it) against the baseline, the plain SELECT of the month's
+// rows through the same driver and connection with every value read. Also
+// shown, not as the goal: the bare read of the same twelve months' columns
+// with nothing done with them, the floor of reading the history through the
+// driver value by value. Medians of several runs,
+// interleaved.
+//
+// bench_avance [--unidades N] [--veces N]
+
+#include "reports/avance.h"
+#include "store/conexion.h"
+#include "store/configuracion.h"
+#include "store/diccionario.h"
+#include "store/errorbd.h"
+#include "store/esquema.h"
+#include "store/filas.h"
+#include "store/sesion.h"
+#include "store/sql.h"
+#include "store/tabla.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+
+void escribe(const QString &ruta, const QByteArray &datos)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size())
+        throw ErrorBD(QStringLiteral("No se pudo escribir %1").arg(ruta));
+}
+
+QString clues(int i)
+{
+    return QStringLiteral("GRBEN%1").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+void escribeCatalogos(const QString &carpeta, int n)
+{
+    escribe(carpeta + QStringLiteral("/catjur.csv"),
+            "jurisdiccion,catalog_key,jur_efe_key\nBANCO,01,12\n");
+    QByteArray meses = "idmes,descripcionmes\n";
+    const char *nombres[] = {"ENERO", "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
+                             "JULIO", "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
+    for (int m = 0; m < 12; ++m)
+        meses += QByteArray::number(m + 1).rightJustified(2, '0') + ',' + nombres[m] + '\n';
+    escribe(carpeta + QStringLiteral("/catmeses.csv"), meses);
+    QByteArray unidades =
+        "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
+        "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
+        "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
+        "clavedeestatusdeoperacion\n";
+    for (int i = 0; i < n; ++i)
+        unidades += clues(i).toLatin1() +
+                    ",GUERRERO,01,BANCO,001,ACAPULCO,ACAPULCO,SECRETARIA DE SALUD,"
+                    "DE CONSULTA EXTERNA,RURAL,PRIMER NIVEL,CENTRO DE SALUD," +
+                    (i % 50 == 49 ? "3" : "1") + "\n";
+    escribe(carpeta + QStringLiteral("/catclues.csv"), unidades);
+}
+
+// Twelve months of every unit but one in forty (missing in December), counts
+// mostly small, some empty or NULL; one transaction.
+void cargaFilas(int n)
+{
+    QSqlDatabase db = DMcx->Zcx();
+    const QStringList &codigos = Diccionario::codigos(Diccionario::Conjunto::Biologicos);
+    QStringList marcas;
+    for (const QString &c : codigos)
+        marcas << QLatin1Char(':') + c;
+    QSqlQuery q(db);
+    if (!db.transaction())
+        throw ErrorBD(db.lastError());
+    if (!q.prepare(QStringLiteral(
+                       "INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, %1, "
+                       "MODIFICADO, FECMOD) VALUES (:ID, :CLUES, '01', '001', :MES, '2024', %2, "
+                       "'A', CURRENT_TIMESTAMP)")
+                       .arg(codigos.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
+        throw ErrorBD(q.lastError());
+    QRandomGenerator azar(2024);
+    for (int m = 1; m <= 12; ++m)
+        for (int i = 0; i < n; ++i) {
+            if (m == 12 && i % 40 == 39)
+                continue;
+            const QString mes = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+            q.bindValue(QStringLiteral(":ID"),
+                        Filas::idUnidad(clues(i), mes, QStringLiteral("2024")));
+            q.bindValue(QStringLiteral(":CLUES"), clues(i));
+            q.bindValue(QStringLiteral(":MES"), mes);
+            for (const QString &c : marcas) {
+                const quint32 r = azar.bounded(100u);
+                q.bindValue(c, r < 2 ? QVariant()
+                                     : QVariant(QString::number(r < 60 ? 0 : azar.bounded(500u))));
+            }
+            if (!q.exec())
+                throw ErrorBD(q.lastError());
+        }
+    if (!db.commit())
+        throw ErrorBD(db.lastError());
+}
+
+// The plain SELECT of the month's rows, every value read.
+qint64 base()
+{
+    QSqlQuery q(DMcx->Zcx());
+    q.setForwardOnly(true);
+    Sql::ejecuta(q, Filas::sentenciaLista(Tabla::biologicos()),
+                 {{QStringLiteral("MES"), 12},
+                  {QStringLiteral("ANNIO"), 2024},
+                  {QStringLiteral("JS"), QStringLiteral("01")}});
+    qint64 caracteres = 0;
+    const int columnas = q.record().count();
+    while (q.next())
+        for (int c = 0; c < columnas; ++c)
+            caracteres += q.value(c).toString().size();
+    Sql::cierra(q);
+    return caracteres;
+}
+
+// The project's work: the list with its flags and every cell's text.
+int proyecto(const Avance::Opciones &o, int *marcados = nullptr)
+{
+    const Avance::Resultado r = Avance::calcula(DMcx->Zcx(), o);
+    const QList<Avance::Columna> cols = Avance::columnas(Avance::Tipo::Ambos);
+    qint64 caracteres = 0;
+    int m = 0;
+    for (const Avance::Renglon &x : r.unidades) {
+        for (Avance::Columna c : cols)
+            caracteres += Avance::texto(x, c, Avance::Tipo::Ambos).size();
+        m += x.marcadosBiologicos;
+    }
+    if (marcados)
+        *marcados = m;
+    return int(r.unidades.size()) + (caracteres > 0 ? 0 : -1);
+}
+
+// The twelve months' columns read and nothing more (shown, not the goal).
+qint64 columnaPorColumna()
+{
+    QSqlQuery q(DMcx->Zcx());
+    q.setForwardOnly(true);
+    Sql::ejecuta(q, QStringLiteral("SELECT CLUES, MES, ANNIO, FECMOD, ") +
+                        Tabla::biologicos().conteos().join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM TBL_BIOLOGICOS WHERE JS = '01'"));
+    qint64 n = 0;
+    const int columnas = q.record().count();
+    while (q.next())
+        for (int c = 0; c < columnas; ++c)
+            n += q.value(c).toString().size();
+    Sql::cierra(q);
+    return n;
+}
+
+double mediana(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser opciones;
+    opciones.addOption({QStringLiteral("unidades"), QStringLiteral("unidades"), QStringLiteral("N"),
+                        QStringLiteral("2000")});
+    opciones.addOption({QStringLiteral("veces"), QStringLiteral("corridas"), QStringLiteral("N"),
+                        QStringLiteral("5")});
+    opciones.process(app);
+    const int unidades = opciones.value(QStringLiteral("unidades")).toInt();
+    const int veces = opciones.value(QStringLiteral("veces")).toInt();
+
+    try {
+        QTemporaryDir dir;
+        fijaRutaAplicacion(dir.path());
+        escribeCatalogos(dir.path(), unidades);
+        Esquema::construye(Rutas::baseDatos(), dir.path());
+        const Sesion sesion(dir.path());
+        if (!sesion.abierta())
+            throw ErrorBD(sesion.error());
+        QElapsedTimer t;
+        t.start();
+        cargaFilas(unidades);
+        std::printf("base de datos: %d unidades, %d filas de TBL_BIOLOGICOS (12 meses) cargadas "
+                    "en %.2f s\n",
+                    unidades, Sql::cuentaFilas(DMcx->Zcx(), QStringLiteral("FROM TBL_BIOLOGICOS")),
+                    t.elapsed() / 1000.0);
+
+        Avance::Opciones o;
+        o.claveJurisdiccion = QStringLiteral("01");
+        o.claveMes = QStringLiteral("12");
+        o.anio = QStringLiteral("2024");
+        o.temporada = true;
+
+        // One untimed run of each warms the engine's cache.
+        int marcados = 0;
+        const int listadas = proyecto(o, &marcados);
+        base();
+        columnaPorColumna();
+
+        QList<double> p, b, c;
+        for (int i = 0; i < veces; ++i) {
+            t.restart();
+            proyecto(o);
+            p << t.nsecsElapsed() / 1e6;
+            t.restart();
+            base();
+            b << t.nsecsElapsed() / 1e6;
+            t.restart();
+            columnaPorColumna();
+            c << t.nsecsElapsed() / 1e6;
+        }
+        const double mp = mediana(p), mb = mediana(b), mc = mediana(c);
+        std::printf("lista: %d unidades en operación, %d valores fuera de lo habitual\n", listadas,
+                    marcados);
+        std::printf("Avance::calcula con textos (mediana de %d): %.1f ms (meta < 500 ms)\n", veces,
+                    mp);
+        std::printf("base, SELECT de las filas del mes (mediana de %d): %.1f ms\n", veces, mb);
+        std::printf("razón proyecto/base: %.2f (meta <= 3)\n", mp / mb);
+        std::printf(
+            "referencia: los 12 meses leídos columna por columna (mediana de %d): %.1f ms\n", veces,
+            mc);
+    } catch (const ErrorBD &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
+        return 1;
+    }
+    return 0;
+}

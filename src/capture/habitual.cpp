@@ -1,0 +1,162 @@
+#include "capture/habitual.h"
+
+#include "store/filas.h"
+#include "store/sql.h"
+#include "store/tabla.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+#include <limits>
+
+namespace Habitual
+{
+
+namespace
+{
+// Digits with at most one "." between them; the text already trimmed.
+template <typename Car> float numero(const Car *p, const Car *fin)
+{
+    double entero = 0, fraccion = 0, escala = 1;
+    bool punto = false, digitos = false, despues = false;
+    for (; p != fin; ++p) {
+        const unsigned u = static_cast<unsigned>(*p);
+        if (u >= '0' && u <= '9') {
+            if (punto) {
+                escala /= 10;
+                fraccion += (u - '0') * escala;
+                despues = true;
+            } else {
+                entero = entero * 10 + (u - '0');
+                digitos = true;
+            }
+        } else if (u == '.' && !punto && digitos) {
+            punto = true;
+        } else {
+            return std::numeric_limits<float>::quiet_NaN();
+        }
+    }
+    if (punto && !despues)
+        return std::numeric_limits<float>::quiet_NaN();
+    return float(entero + fraccion);
+}
+
+bool espacio(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+} // namespace
+
+float valor(QStringView texto)
+{
+    const QStringView t = texto.trimmed();
+    return numero(t.utf16(), t.utf16() + t.size());
+}
+
+float valor(QByteArrayView utf8)
+{
+    const char *p = utf8.data(), *fin = p + utf8.size();
+    for (const char *q = p; q != fin; ++q)
+        if (static_cast<unsigned char>(*q) >= 0x80) // blanks beyond ASCII trim too
+            return valor(QString::fromUtf8(utf8));
+    while (p != fin && espacio(static_cast<unsigned char>(*p)))
+        ++p;
+    while (fin != p && espacio(static_cast<unsigned char>(fin[-1])))
+        --fin;
+    return numero(p, fin);
+}
+
+Conteos conteos(const QStringList &textos)
+{
+    Conteos r;
+    r.reserve(textos.size());
+    for (const QString &t : textos)
+        r.push_back(valor(t));
+    return r;
+}
+
+std::vector<int> marcados(const Conteos &actual, const Historia &previos)
+{
+    double total = 0;
+    for (float x : actual)
+        if (!std::isnan(x))
+            total += x;
+    std::vector<int> r;
+    for (int v = 0; v < int(actual.size()); ++v) {
+        const float x = actual[v];
+        if (std::isnan(x))
+            continue;
+        float mayor = 0;
+        int noCero = 0;
+        for (const Conteos &p : previos) {
+            if (int(p.size()) <= v)
+                continue;
+            const float y = p[v];
+            if (!std::isnan(y) && y != 0) {
+                ++noCero;
+                mayor = std::max(mayor, y);
+            }
+        }
+        if (noCero >= kMesesPicoMinimos && double(x) > kFactorPico * double(mayor)) {
+            r.push_back(v);
+            continue;
+        }
+        if (x == 0 && total > 0) {
+            bool nuncaCero = true;
+            for (int k = 0; k < kMesesSinCero && nuncaCero; ++k) {
+                const Conteos &p = previos[k];
+                nuncaCero = int(p.size()) > v && !std::isnan(p[v]) && p[v] != 0;
+            }
+            if (nuncaCero)
+                r.push_back(v);
+        }
+    }
+    return r;
+}
+
+Historia historiaUnidad(QSqlDatabase db, const Tabla &tabla, const QString &clues,
+                        const QString &claveMes, const QString &anio)
+{
+    Historia h;
+    bool okMes = false, okAnio = false;
+    const int mes = claveMes.trimmed().toInt(&okMes);
+    const int a = anio.trimmed().toInt(&okAnio);
+    if (!okMes || !okAnio || mes < 1 || mes > 12 || clues.isEmpty())
+        return h;
+    const int objetivo = indiceMes(a, mes);
+    // The rows are found by their key, as the capture windows build it.
+    QStringList marcas;
+    Sql::Parametros p;
+    for (int k = 1; k <= kMesesHistoria; ++k) {
+        const int i = objetivo - k;
+        const QString nombre = QStringLiteral("ID%1").arg(k);
+        marcas << QLatin1Char(':') + nombre;
+        p << qMakePair(nombre,
+                       QVariant(Filas::idUnidad(
+                           clues, QStringLiteral("%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
+                           QString::number(i / 12))));
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    Sql::ejecuta(q,
+                 QStringLiteral("SELECT MES, ANNIO, ") +
+                     tabla.conteos().join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                     tabla.nombre() + QStringLiteral(" WHERE ID_UNIDAD IN (") +
+                     marcas.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                 p);
+    const int n = int(tabla.conteos().size());
+    while (Sql::siguiente(q)) {
+        const int k = objetivo - indiceMes(q.value(1).toString().trimmed().toInt(),
+                                           q.value(0).toString().trimmed().toInt());
+        if (k < 1 || k > kMesesHistoria)
+            continue;
+        Conteos &c = h[k - 1];
+        c.resize(n);
+        for (int v = 0; v < n; ++v)
+            c[v] = valor(q.value(v + 2).toString());
+    }
+    Sql::cierra(q);
+    return h;
+}
+
+} // namespace Habitual

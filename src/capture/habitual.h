@@ -1,0 +1,62 @@
+#pragma once
+// Values out of the usual range: each count of a unit-month is compared with
+// the same count of the same unit over the months before it. A flag is a
+// warning for the clerk, never a refusal; nothing here writes or blocks.
+
+#include <QByteArrayView>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+#include <vector>
+
+class Tabla;
+
+namespace Habitual
+{
+
+// Months before the unit-month that are compared with it.
+inline constexpr int kMesesHistoria = 12;
+// A count is flagged when it is more than this many times the highest of
+// the earlier months where the variable was not 0...
+inline constexpr double kFactorPico = 5.0;
+// ...and only when there are at least this many such months to judge by.
+inline constexpr int kMesesPicoMinimos = 3;
+// A count of 0 is flagged when the variable was not 0 in any of this many
+// months before (each captured) and the unit's total is not 0.
+inline constexpr int kMesesSinCero = 6;
+
+// Counts of one unit-month in the table's count order; NaN where the stored
+// text is not a number (it takes no part in the rule).
+using Conteos = std::vector<float>;
+
+// previos[k]: the counts of k + 1 months before; empty when that month has
+// no row.
+using Historia = std::array<Conteos, kMesesHistoria>;
+
+// A stored count as a number: blank (or NULL) is 0, digits with at most one
+// "." between them their value; anything else NaN.
+float valor(QStringView texto);
+// The same, from the bytes of a UTF-8 text.
+float valor(QByteArrayView utf8);
+Conteos conteos(const QStringList &textos);
+
+// Positions (0-based, in count order) of the counts flagged.
+std::vector<int> marcados(const Conteos &actual, const Historia &previos);
+
+// Months counted from year 0: the months before and after a January are
+// one apart.
+inline int indiceMes(int anio, int mes)
+{
+    return anio * 12 + mes - 1;
+}
+
+// The history of one unit before the month (month key and year as the
+// selectors give them), read with one statement on the primary key. An
+// unreadable month or year gives an empty history. Throws ErrorBD.
+Historia historiaUnidad(QSqlDatabase db, const Tabla &tabla, const QString &clues,
+                        const QString &claveMes, const QString &anio);
+
+} // namespace Habitual
