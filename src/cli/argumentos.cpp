@@ -13,12 +13,11 @@ Argumentos leeArgumentos(const QStringList &args, const QStringList &conValor,
             continue;
         }
         if (!esOpcion(arg)) {
-            if (a.orden.isEmpty()) {
+            if (a.orden.isEmpty())
                 a.orden = arg;
-                continue;
-            }
-            a.error = QStringLiteral("Argumento inesperado: \"%1\".").arg(arg);
-            return a;
+            else
+                a.posicionales << arg; // the job says how many it takes
+            continue;
         }
         QString nombre = arg.mid(2);
         QString valor;

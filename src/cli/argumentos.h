@@ -9,6 +9,7 @@
 
 struct Argumentos {
     QString orden;                  // "sinba", "xls", or empty
+    QStringList posicionales;       // the words after the job name that are no option
     QMap<QString, QString> valores; // option without "--" -> value ("" for a flag)
     bool ayuda = false;
     QString error; // Spanish text when the line can't be read

@@ -3,6 +3,7 @@
 
 #include "argumentos.h"
 
+#include "interchange/importacsv.h"
 #include "reports/exportaxls.h"
 #include "reports/modelofilas.h"
 #include "reports/sinba.h"
@@ -153,6 +154,43 @@ int xls(const Sesion &sesion, const Argumentos &a)
     return Bien;
 }
 
+int importa(const Sesion &sesion, const Argumentos &a)
+{
+    if (a.posicionales.isEmpty())
+        return rechaza(QStringLiteral("Indique el archivo que se importa: virko-cli importa "
+                                      "ARCHIVO [--simulacro]."));
+    const QString ruta = QFileInfo(a.posicionales.first()).absoluteFilePath();
+    const bool simulacro = a.tiene(QStringLiteral("simulacro"));
+    ImportaCsv::Resultado r;
+    try {
+        r = ImportaCsv::importa(sesion.db(), ImportaCsv::Archivo::lee(ruta), simulacro,
+                                [](const ImportaCsv::Avance &) { revisaInterrupcion(); });
+    } catch (const Interrupcion &) {
+        return rechaza(QStringLiteral("Trabajo interrumpido; no se importó nada."), Interrumpido);
+    }
+    const ImportaCsv::Revision &v = r.revision;
+    if (v.falla == ImportaCsv::Falla::SinRegistros)
+        return rechaza(v.mensaje, SinRegistros);
+    if (!v.bien())
+        return rechaza(v.mensaje);
+
+    salida() << "Archivo: " << QDir::toNativeSeparators(ruta) << Qt::endl;
+    salida() << "Tipo de vacuna: "
+             << (*v.tabla == Tabla::biologicos() ? "Biologico" : "Anti-influenza") << Qt::endl;
+    salida() << "Unidades encontradas: " << v.unidades << Qt::endl;
+    salida() << (simulacro ? "Unidades que se escribirían: " : "Unidades escritas: ") << r.escritas
+             << Qt::endl;
+    salida() << (simulacro ? "Unidades que se reemplazarían: " : "Unidades reemplazadas: ")
+             << r.reemplazadas << Qt::endl;
+    if (!v.fueraDeCatalogo.isEmpty())
+        salida() << "CLUES que no están en el catálogo (sus filas no llevan JS ni MPO y no "
+                    "saldrán en el archivo SINBA): "
+                 << v.fueraDeCatalogo.join(QStringLiteral(", ")) << Qt::endl;
+    if (simulacro)
+        salida() << "Simulacro: no se escribió nada." << Qt::endl;
+    return Bien;
+}
+
 // The jobs: each is one row, with the options it takes besides the common
 // ones, its lines of the help and what runs it. The help is built from the rows.
 struct Trabajo {
@@ -162,6 +200,7 @@ struct Trabajo {
     QString uso;          // how it is called, as the help shows it
     QString ayuda;        // what it does
     int (*corre)(const Sesion &, const Argumentos &);
+    int argumentos = 0; // words it takes after its name (a file)
 };
 
 const QList<Trabajo> &trabajos()
@@ -194,6 +233,21 @@ const QList<Trabajo> &trabajos()
                         "archivos de la\n"
                         "      aplicación (la base de datos, virko.ini, los programas) nunca.\n"),
          xls},
+        {QStringLiteral("importa"),
+         {},
+         {QStringLiteral("simulacro")},
+         QStringLiteral("  virko-cli importa ARCHIVO [--simulacro]\n"),
+         QStringLiteral(
+             "      Importa un archivo con el formato de SINBA (como \"Importar Datos CVS\"): "
+             "revisa\n"
+             "      todo el archivo y, si no tiene errores, escribe sus unidades en una sola\n"
+             "      transacción, reemplazando las que ya existen. Informa las unidades "
+             "encontradas,\n"
+             "      escritas y reemplazadas y las CLUES que no están en el catálogo. Con "
+             "--simulacro\n"
+             "      hace todas las revisiones e informa lo que escribiría, sin escribir nada.\n"),
+         importa,
+         1},
     };
     return t;
 }
@@ -221,10 +275,11 @@ QString ayuda()
                "por ejemplo --jurisdiccion \"TIERRA CALIENTE\" --mes MARZO.\n"
                "\n"
                "Códigos de salida:\n"
-               "  0  el archivo se escribió\n"
-               "  1  no hay registros que exportar (no se escribió nada)\n"
-               "  2  falta una opción o su valor no es válido\n"
-               "  3  error de la base de datos o al escribir el archivo\n"
+               "  0  el archivo se escribió (importa: los datos se importaron)\n"
+               "  1  no hay registros que exportar o que importar (no se escribió nada)\n"
+               "  2  falta una opción o su valor no es válido, o el archivo que se importa tiene\n"
+               "     un error (no se importó nada)\n"
+               "  3  error de la base de datos o al leer o escribir un archivo\n"
                "  4  trabajo interrumpido (Ctrl+C o señal de terminación); no se escribió nada\n");
 }
 
@@ -250,6 +305,8 @@ const Trabajo *trabajo(const QString &nombre)
 // The options of the line that the job does not take.
 QString ajenas(const Argumentos &a, const Trabajo &t)
 {
+    if (a.posicionales.size() > t.argumentos)
+        return QStringLiteral("Argumento inesperado: \"%1\".").arg(a.posicionales.at(t.argumentos));
     for (auto it = a.valores.cbegin(); it != a.valores.cend(); ++it)
         if (!kComunes.contains(it.key()) && !t.opciones.contains(it.key()) &&
             !t.banderas.contains(it.key()))

@@ -10,6 +10,7 @@
 #include "store/reloj.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -475,6 +476,83 @@ private slots:
         QCOMPARE(instantanea(base, Tabla::biologicos()), antes);
         // The connection is usable afterwards.
         QCOMPARE(importaBytes(base, bio(kFuera)).escritas, 1);
+    }
+
+    // virko-cli importa: the same import, its report and exit codes.
+    void cli_importaYSimulacro_data()
+    {
+        QTest::addColumn<QByteArray>("archivo"); // "-" for a file that isn't there
+        QTest::addColumn<QStringList>("opciones");
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("salida");
+        QTest::addColumn<QString>("errores");
+        QTest::addColumn<bool>("escribe");
+        const QByteArray bien = bio(kClues1) + bio(kFuera);
+        const QString informe = "Archivo: %1\nTipo de vacuna: Biologico\nUnidades encontradas: 2\n";
+        const QString fuera = "CLUES que no están en el catálogo (sus filas no llevan JS ni MPO "
+                              "y no saldrán en el archivo SINBA): GRXXX999999\n";
+        QTest::newRow("importa") << bien << QStringList() << 0
+                                 << informe + "Unidades escritas: 2\nUnidades reemplazadas: 1\n" +
+                                        fuera
+                                 << QString() << true;
+        QTest::newRow("simulacro")
+            << bien << QStringList{"--simulacro"} << 0
+            << informe + "Unidades que se escribirían: 2\nUnidades que se reemplazarían: 1\n" +
+                   fuera + "Simulacro: no se escribió nada.\n"
+            << QString() << false;
+        QTest::newRow("falla del archivo")
+            << bio(kClues1, "1") << QStringList() << 2 << QString()
+            << "Línea 1, campo 4 (MES): se encontró \"1\"; se esperaba una clave de mes del "
+               "catálogo (01 a 12).\nNo se importó nada. Corrija el archivo y cárguelo de nuevo.\n"
+            << false;
+        QTest::newRow("vacío") << QByteArray("\r\n") << QStringList{"--simulacro"} << 1 << QString()
+                               << "No hay registros que importar....\n"
+                               << false;
+        QTest::newRow("no existe") << QByteArray("-") << QStringList() << 3 << QString()
+                                   << "No se pudo leer el archivo \"%1\": No existe la carpeta o "
+                                      "el archivo.\n"
+                                   << false;
+        QTest::newRow("sin archivo") << QByteArray() << QStringList{"--simulacro"} << 2 << QString()
+                                     << "Indique el archivo que se importa: virko-cli importa "
+                                        "ARCHIVO [--simulacro].\n"
+                                     << false;
+    }
+    void cli_importaYSimulacro()
+    {
+        QFETCH(QByteArray, archivo);
+        QFETCH(QStringList, opciones);
+        QFETCH(int, codigo);
+        QFETCH(QString, salida);
+        QFETCH(QString, errores);
+        QFETCH(bool, escribe);
+        BaseDePrueba base;
+        filasPrevias(base);
+        const QStringList antes = instantanea(base, Tabla::biologicos());
+        const QString ruta = base.carpeta() + "carga.csv";
+        QStringList args{"importa"};
+        if (archivo != "-" && (!archivo.isEmpty() || opciones.isEmpty())) {
+            QFile f(ruta);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(archivo);
+        }
+        if (!archivo.isEmpty())
+            args << ruta;
+        base.cierra(); // one process at a time attaches the file
+        QProcess p;
+        p.start(QStringLiteral(VIRKO_DIR_BIN "/virko-cli"),
+                args + opciones + QStringList{"--carpeta", base.carpeta()});
+        QVERIFY(p.waitForFinished(60000));
+        base.abre();
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()), errores.replace("%1", ruta));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), salida.replace("%1", ruta));
+        QCOMPARE(p.exitCode(), codigo);
+        if (escribe)
+            QCOMPARE(
+                base.filas("SELECT ID_UNIDAD, TRIM(MODIFICADO) FROM TBL_BIOLOGICOS ORDER BY 1"),
+                (QStringList{"GRSSA000110-03-2024|I", "GRSSA000110-04-2024|A",
+                             "GRXXX999999-03-2024|I"}));
+        else
+            QCOMPARE(instantanea(base, Tabla::biologicos()), antes);
     }
 
     void leerArchivo_errores()
