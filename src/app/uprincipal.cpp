@@ -5,6 +5,7 @@
 #include "capture/uborraum.h"
 #include "capture/ucapturabiologico.h"
 #include "capture/uinfluenza.h"
+#include "interchange/uimportar.h"
 #include "reports/ucsv.h"
 #include "reports/uexportaxls.h"
 #include "shell/operaciones.h"
@@ -307,6 +308,7 @@ void TFrmPrincipal::SPK_ImportarClick()
 {
     mensajes().informa(
         QStringLiteral("Si importa datos y la unidad existe estos seran reemplazados"));
+    abreModal<TFrmImportar>();
 }
 
 void TFrmPrincipal::Spk_ExportarDatosClick() {}

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -517,16 +518,30 @@ void llenaFila(const Archivo &archivo, const Revision &r, qsizetype b, Archivo::
 
 Resultado importa(QSqlDatabase db, const Archivo &archivo, bool simulacro, const Progreso &progreso)
 {
-    Resultado res;
-    res.simulacro = simulacro;
+    Revision r;
     {
         // Its lookup query is gone before the transaction starts.
         const Catalogo c = catalogo(db);
-        res.revision = revisa(archivo, c, progreso);
+        r = revisa(archivo, c, progreso);
     }
-    const Revision &r = res.revision;
-    if (!r.bien())
+    if (!r.bien()) {
+        Resultado res;
+        res.revision = std::move(r);
+        res.simulacro = simulacro;
         return res;
+    }
+    return escribe(db, archivo, std::move(r), simulacro, progreso);
+}
+
+Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bool simulacro,
+                  const Progreso &progreso)
+{
+    Resultado res;
+    res.simulacro = simulacro;
+    res.revision = std::move(revision);
+    const Revision &r = res.revision;
+    if (!r.bien() || r.unidades * r.porBloque != r.registros || r.registros != archivo.registros())
+        throw std::invalid_argument("la revisión no es de este archivo o tiene una falla");
 
     Filas::Fila fila;
     fila.modificado = QStringLiteral("I");

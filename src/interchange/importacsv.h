@@ -144,11 +144,15 @@ struct Resultado {
     qsizetype reemplazadas = 0; // of them, replacing a row with the same key
 };
 
-// Checks the file and, when it is sound, writes one row per block in one
+// Writes the file that revisa() found sound: one row per block, all in one
 // transaction (EscritorFilas::reemplaza; MODIFICADO "I", FECMOD the clock's
-// now). A simulation checks and counts, and writes nothing. A fault of the
-// file is returned in the revision; a database error throws ErrorBD and
-// leaves the tables as they were.
+// now). A simulation counts what would be written and replaced, and writes
+// nothing. A database error throws ErrorBD and leaves the tables as they were.
+Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bool simulacro,
+                  const Progreso &progreso = {});
+
+// revisa() with the database's catalogue, then escribe() when the file is
+// sound; a fault of the file is returned in the revision, nothing written.
 Resultado importa(QSqlDatabase db, const Archivo &archivo, bool simulacro,
                   const Progreso &progreso = {});
 
