@@ -372,7 +372,7 @@ Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso
                   : QStringLiteral("un número entero de hasta 10 dígitos, o un campo vacío");
 
     QByteArray clues, mes, anio; // of the block being read
-    qsizetype lineaBloque = 0;
+    qsizetype primeroBloque = 0; // record where the block starts
     for (qsizetype i = 0; i < r.registros; ++i) {
         if (progreso && i % kCadaRevision == 0)
             progreso({Etapa::Revision, i, r.registros, nullptr, 0});
@@ -397,10 +397,10 @@ Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso
         const auto delBloque = [&](const QByteArray &valor, const QString &que) {
             return QStringLiteral("%1, %2 de la unidad que empieza en la línea %3")
                 .arg(entreComillas(valor), que)
-                .arg(lineaBloque);
+                .arg(archivo.linea(primeroBloque)); // counted only for a message
         };
         if (k == 0) {
-            lineaBloque = archivo.linea(i);
+            primeroBloque = i;
             if (!cluesValida(f[0])) {
                 fallaEnLinea(r, archivo, i, 1, muestra(f[0]),
                              QStringLiteral("una CLUES de 1 a 11 caracteres, sin espacios, "
@@ -516,14 +516,23 @@ void llenaFila(const Archivo &archivo, const Revision &r, qsizetype b, Archivo::
 
 } // namespace
 
-Resultado importa(QSqlDatabase db, const Archivo &archivo, bool simulacro, const Progreso &progreso)
+Revision revisa(QSqlDatabase db, const Archivo &archivo, const Progreso &progreso)
 {
+    // Every lookup in one transaction: a transaction per SELECT would cost a
+    // commit, with its disk writes, per CLUES.
+    Transaccion lectura(db);
     Revision r;
     {
-        // Its lookup query is gone before the transaction starts.
-        const Catalogo c = catalogo(db);
+        const Catalogo c = catalogo(db); // its query ends before the transaction
         r = revisa(archivo, c, progreso);
     }
+    lectura.deshace();
+    return r;
+}
+
+Resultado importa(QSqlDatabase db, const Archivo &archivo, bool simulacro, const Progreso &progreso)
+{
+    Revision r = revisa(db, archivo, progreso);
     if (!r.bien()) {
         Resultado res;
         res.revision = std::move(r);
@@ -557,7 +566,8 @@ Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bo
 
     if (simulacro) {
         // Counts what the import would replace: keys already stored, and
-        // keys an earlier block of the file writes.
+        // keys an earlier block of the file writes. One read transaction.
+        Transaccion lectura(db);
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE ID_UNIDAD = :ID_UNIDAD")
@@ -579,6 +589,8 @@ Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bo
                 ++res.reemplazadas;
             avanza(b);
         }
+        q = QSqlQuery();
+        lectura.deshace();
         return res;
     }
 

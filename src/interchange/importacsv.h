@@ -137,6 +137,9 @@ using Progreso = std::function<void(const Avance &)>;
 // Checks every line. Never touches a database: the catalogue comes as data.
 Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso &progreso = {});
 
+// revisa() with the catalogue of the database, read in one transaction.
+Revision revisa(QSqlDatabase db, const Archivo &archivo, const Progreso &progreso = {});
+
 struct Resultado {
     Revision revision;
     bool simulacro = false;

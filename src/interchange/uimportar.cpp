@@ -316,11 +316,7 @@ void TFrmImportar::procesa()
 {
     using namespace ImportaCsv;
     QSqlDatabase db = DMcx->Zcx();
-    Revision r;
-    {
-        const Catalogo c = catalogo(db);
-        r = revisa(m_archivo, c, [](const Avance &) { QCoreApplication::processEvents(); });
-    }
+    Revision r = revisa(db, m_archivo, [](const Avance &) { QCoreApplication::processEvents(); });
     if (r.falla == Falla::NoEsVacunacion) {
         mensajes().informa(r.mensaje);
         cierraArchivo();
