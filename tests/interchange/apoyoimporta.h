@@ -90,9 +90,10 @@ inline QStringList instantanea(const BaseDePrueba &base, const Tabla &t, bool co
     q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY ID_UNIDAD")
                .arg(columnas.join(QStringLiteral(", ")), t.nombre()));
     QStringList r;
+    const int n = q.record().count(); // record() builds every field each call
     while (q.next()) {
         QStringList v;
-        for (int i = 0; i < q.record().count(); ++i)
+        for (int i = 0; i < n; ++i)
             v << (q.value(i).isNull() ? QStringLiteral("<NULL>") : q.value(i).toString());
         r << v.join(QLatin1Char('|'));
     }
