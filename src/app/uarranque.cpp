@@ -1,6 +1,8 @@
 #include "app/uarranque.h"
 
 #include "app/uprincipal.h"
+#include "interchange/uexportadatos.h"
+#include "interchange/uimportadatos.h"
 #include "shell/umensajes.h"
 #include "store/senales.h"
 #include "store/sesion.h"
@@ -106,6 +108,11 @@ int ejecutaAplicacion(QApplication &app)
     int codigo = 0;
     {
         TFrmPrincipal principal;
+        // The transfer windows are created hidden after the main window and
+        // live until the end; nothing shows them (their ribbon buttons stay
+        // hidden, and the ribbon opens new ones).
+        TFrmExportaDatos exportaDatos(&principal);
+        TFrmImportaDatos importaDatos(&principal);
         principal.show();
         principal.FormActivate();
         codigo = app.exec();

@@ -5,6 +5,8 @@
 #include "capture/uborraum.h"
 #include "capture/ucapturabiologico.h"
 #include "capture/uinfluenza.h"
+#include "interchange/uexportadatos.h"
+#include "interchange/uimportadatos.h"
 #include "interchange/uimportar.h"
 #include "reports/ucsv.h"
 #include "reports/uexportaxls.h"
@@ -311,8 +313,17 @@ void TFrmPrincipal::SPK_ImportarClick()
     abreModal<TFrmImportar>();
 }
 
-void TFrmPrincipal::Spk_ExportarDatosClick() {}
-void TFrmPrincipal::Spk_ImportarDatosClick() {}
+// Their buttons stay hidden; virko-cli envia and incorpora reach the same work.
+void TFrmPrincipal::Spk_ExportarDatosClick()
+{
+    abreModal<TFrmExportaDatos>();
+}
+
+void TFrmPrincipal::Spk_ImportarDatosClick()
+{
+    abreModal<TFrmImportaDatos>();
+}
+
 void TFrmPrincipal::Spk_TDinamicaClick() {}
 
 void TFrmPrincipal::Image1Click()

@@ -9,7 +9,7 @@
 
 struct Argumentos {
     QString orden;                  // "sinba", "xls", or empty
-    QStringList posicionales;       // the words after the job name that are no option
+    QStringList posicionales;       // plain arguments after the job's name (a file)
     QMap<QString, QString> valores; // option without "--" -> value ("" for a flag)
     bool ayuda = false;
     QString error; // Spanish text when the line can't be read
@@ -19,6 +19,8 @@ struct Argumentos {
 };
 
 // conValor: options that take a value; banderas: options that take none.
+// Plain arguments after the job's name go to posicionales; the job decides
+// whether it takes them.
 // A value that starts with "--" is taken for the next option, so the option
 // before it is reported as having no value (write --salida=--raro for such
 // a value).

@@ -4,6 +4,8 @@
 #include "argumentos.h"
 
 #include "interchange/importacsv.h"
+#include "interchange/incorpora.h"
+#include "interchange/transferencia.h"
 #include "reports/exportaxls.h"
 #include "reports/modelofilas.h"
 #include "reports/sinba.h"
@@ -154,11 +156,106 @@ int xls(const Sesion &sesion, const Argumentos &a)
     return Bien;
 }
 
+int envia(const Sesion &sesion, const Argumentos &a)
+{
+    // The names the export window lists, with its own notices.
+    const QString jurisdiccion = a.valor(QStringLiteral("jurisdiccion"));
+    const QString mes = a.valor(QStringLiteral("mes"));
+    const QString anio = a.valor(QStringLiteral("anio"));
+    if (!enLista(jurisdiccion, MDcat->lista(Consultas::ListaJurisdicciones())))
+        return rechaza(noEsta(QStringLiteral("Debe seleccionar Jurisdiccion"), jurisdiccion));
+    if (!enLista(anio, Transferencia::anios()))
+        return rechaza(noEsta(QStringLiteral("Debe seleccionar Año"), anio));
+    if (!enLista(mes, Transferencia::meses()))
+        return rechaza(noEsta(QStringLiteral("Debe seleccionar Mes"), mes));
+    const Transferencia::Envio envio{MDcat->claveJurisdiccion(jurisdiccion), MDcat->claveMes(mes),
+                                     anio, Transferencia::etiquetaMes(mes, anio)};
+    try {
+        const Transferencia::Resultado r =
+            Transferencia::envia(sesion.db(), envio, [](const Transferencia::Avance &av) {
+                if (av.paso == Transferencia::Paso::Fila)
+                    revisaInterrupcion();
+            });
+        salida() << "Archivo: " << QDir::toNativeSeparators(r.ruta) << Qt::endl;
+        salida() << "Biologicos: " << r.biologicos << Qt::endl;
+        salida() << "Influenza: " << r.influenza << Qt::endl;
+        return Bien;
+    } catch (const Transferencia::ErrorCopia &e) {
+        return rechaza(QStringLiteral("Error al enviar el registro: %1\nNo se escribió el archivo "
+                                      "de envío; uno anterior con el mismo nombre queda como "
+                                      "estaba.")
+                           .arg(e.mensaje()),
+                       Falla);
+    }
+}
+
+int incorpora(const Sesion &sesion, const Argumentos &a)
+{
+    // Measured as the window measures the path its dialog gives: whole.
+    const QString ruta = QFileInfo(a.posicionales.value(0)).absoluteFilePath();
+    const QString mostrada = QDir::toNativeSeparators(ruta);
+    if (!QFileInfo(ruta).isFile())
+        return rechaza(QStringLiteral("No existe el archivo \"%1\".").arg(mostrada));
+    if (!Incorpora::rutaAceptable(ruta))
+        return rechaza(QStringLiteral("El nombre del Archivo de envío no es correcto (\"%1\": la "
+                                      "ruta completa debe tener al menos %2 caracteres).")
+                           .arg(mostrada)
+                           .arg(Incorpora::kLargoMinimoRuta));
+    const bool simulacro = a.tiene(QStringLiteral("simulacro"));
+    Incorpora::ArchivoEnvio archivo(ruta);
+    Incorpora::Opciones o;
+    o.simulacro = simulacro;
+    try {
+        archivo.abre();
+        o.biologicos = archivo.cuenta(Tabla::biologicosTmp()) > 0;
+        o.influenza = archivo.cuenta(Tabla::influenzaTmp()) > 0;
+    } catch (const ErrorBD &e) {
+        if (e.tipo() == ErrorBD::Tipo::NoEsBase)
+            return rechaza(QStringLiteral("El archivo \"%1\" no es una base de datos de envío o "
+                                          "está dañado: %2")
+                               .arg(mostrada, e.mensaje()),
+                           Falla);
+        if (e.tipo() == ErrorBD::Tipo::TablaInexistente)
+            return rechaza(QStringLiteral("El archivo \"%1\" no tiene las tablas de envío: %2")
+                               .arg(mostrada, e.mensaje()),
+                           Falla);
+        return rechaza(QStringLiteral("No se pudo abrir el archivo de envío \"%1\": %2")
+                           .arg(mostrada, e.mensaje()),
+                       Falla);
+    }
+    Incorpora::Resultado r;
+    try {
+        r = Incorpora::incorpora(sesion.db(), archivo.db(), o, [](const Incorpora::Avance &av) {
+            if (av.paso == Incorpora::Paso::Incorporada)
+                revisaInterrupcion();
+        });
+    } catch (const Interrupcion &) {
+        return rechaza(QStringLiteral("Trabajo interrumpido; no se incorporó ningún registro."),
+                       Interrumpido);
+    } catch (const Transferencia::ErrorCopia &e) {
+        return rechaza(QStringLiteral("%1: %2\nNo se incorporó ningún registro del archivo: la "
+                                      "base de datos quedó como estaba.")
+                           .arg(e.tipo() == ErrorBD::Tipo::Duplicado
+                                    ? QStringLiteral("Hay registro duplicados, Verifique!")
+                                    : QStringLiteral("Error al enviar el registro"),
+                                e.mensaje()),
+                       Falla);
+    }
+    const auto linea = [simulacro](const char *tabla, const Incorpora::ResultadoTabla &t) {
+        salida() << tabla << ": " << t.filas << (simulacro ? " filas; se insertarían " : " filas; ")
+                 << t.insertadas() << (simulacro ? " y se reemplazarían " : " insertadas, ")
+                 << t.reemplazadas << (simulacro ? "" : " reemplazadas") << Qt::endl;
+    };
+    salida() << "Archivo: " << mostrada << Qt::endl;
+    linea("Biologicos", r.biologicos);
+    linea("Influenza", r.influenza);
+    if (simulacro)
+        salida() << "Simulacro: la base de datos no se modificó." << Qt::endl;
+    return Bien;
+}
+
 int importa(const Sesion &sesion, const Argumentos &a)
 {
-    if (a.posicionales.isEmpty())
-        return rechaza(QStringLiteral("Indique el archivo que se importa: virko-cli importa "
-                                      "ARCHIVO [--simulacro]."));
     const QString ruta = QFileInfo(a.posicionales.first()).absoluteFilePath();
     const bool simulacro = a.tiene(QStringLiteral("simulacro"));
     ImportaCsv::Resultado r;
@@ -200,7 +297,7 @@ struct Trabajo {
     QString uso;          // how it is called, as the help shows it
     QString ayuda;        // what it does
     int (*corre)(const Sesion &, const Argumentos &);
-    int argumentos = 0; // words it takes after its name (a file)
+    QString posicional = {}; // what its one plain argument names; "" when it takes none
 };
 
 const QList<Trabajo> &trabajos()
@@ -233,6 +330,26 @@ const QList<Trabajo> &trabajos()
                         "archivos de la\n"
                         "      aplicación (la base de datos, virko.ini, los programas) nunca.\n"),
          xls},
+        {QStringLiteral("envia"),
+         {QStringLiteral("jurisdiccion"), QStringLiteral("mes"), QStringLiteral("anio")},
+         {},
+         QStringLiteral("  virko-cli envia --jurisdiccion NOMBRE --mes NOMBRE_MES --anio 2024\n"),
+         QStringLiteral(
+             "      Escribe la base de datos de envío del mes de la jurisdicción en la carpeta\n"
+             "      \"Envios\" (Biologico-DS<clave>-<MES><AÑO>.FDB, como la ventana \"Envio Datos "
+             "FDB\")\n"
+             "      e informa su ruta y los registros de biológicos e influenza enviados.\n"),
+         envia},
+        {QStringLiteral("incorpora"),
+         {},
+         {QStringLiteral("simulacro")},
+         QStringLiteral("  virko-cli incorpora ARCHIVO [--simulacro]\n"),
+         QStringLiteral(
+             "      Incorpora una base de datos de envío: cada unidad-mes del archivo reemplaza\n"
+             "      la que ya exista. Todo el archivo entra junto o no entra nada. Informa las\n"
+             "      filas insertadas y reemplazadas; con --simulacro solo informa lo que haría.\n"),
+         incorpora,
+         QStringLiteral("el archivo de envío que se incorpora")},
         {QStringLiteral("importa"),
          {},
          {QStringLiteral("simulacro")},
@@ -247,7 +364,7 @@ const QList<Trabajo> &trabajos()
              "--simulacro\n"
              "      hace todas las revisiones e informa lo que escribiría, sin escribir nada.\n"),
          importa,
-         1},
+         QStringLiteral("el archivo que se importa")},
     };
     return t;
 }
@@ -275,11 +392,13 @@ QString ayuda()
                "por ejemplo --jurisdiccion \"TIERRA CALIENTE\" --mes MARZO.\n"
                "\n"
                "Códigos de salida:\n"
-               "  0  el archivo se escribió (importa: los datos se importaron)\n"
+               "  0  el archivo se escribió (incorpora: el archivo se incorporó; importa: los\n"
+               "     datos se importaron)\n"
                "  1  no hay registros que exportar o que importar (no se escribió nada)\n"
                "  2  falta una opción o su valor no es válido, o el archivo que se importa tiene\n"
                "     un error (no se importó nada)\n"
-               "  3  error de la base de datos o al leer o escribir un archivo\n"
+               "  3  error de la base de datos o al leer o escribir un archivo (incorpora,\n"
+               "     importa: no se incorporó ni se importó nada)\n"
                "  4  trabajo interrumpido (Ctrl+C o señal de terminación); no se escribió nada\n");
 }
 
@@ -305,8 +424,6 @@ const Trabajo *trabajo(const QString &nombre)
 // The options of the line that the job does not take.
 QString ajenas(const Argumentos &a, const Trabajo &t)
 {
-    if (a.posicionales.size() > t.argumentos)
-        return QStringLiteral("Argumento inesperado: \"%1\".").arg(a.posicionales.at(t.argumentos));
     for (auto it = a.valores.cbegin(); it != a.valores.cend(); ++it)
         if (!kComunes.contains(it.key()) && !t.opciones.contains(it.key()) &&
             !t.banderas.contains(it.key()))
@@ -352,6 +469,12 @@ int main(int argc, char *argv[])
     const QString ajena = ajenas(a, *t);
     if (!ajena.isEmpty())
         return rechaza(ajena + verAyuda);
+    if (a.posicionales.size() > (t->posicional.isEmpty() ? 0 : 1))
+        return rechaza(
+            QStringLiteral("Argumento inesperado: \"%1\".").arg(a.posicionales.constLast()) +
+            verAyuda);
+    if (!t->posicional.isEmpty() && a.posicionales.isEmpty())
+        return rechaza(QStringLiteral("Falta %1.").arg(t->posicional) + verAyuda);
 
     const QString carpeta = a.valor(QStringLiteral("carpeta"));
     if (a.tiene(QStringLiteral("carpeta")) && !QFileInfo(carpeta).isDir())

@@ -21,6 +21,7 @@
 #include <unistd.h>
 #else
 #include <QSaveFile>
+#include <windows.h>
 #endif
 
 namespace
@@ -547,6 +548,65 @@ void Archivos::Escritura::cancela()
 }
 
 #endif
+
+QString Archivos::nombreTemporal(const QString &ruta)
+{
+    static const char letras[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QString prefijo = prefijoTemporal(ruta);
+    QString nombre;
+    do {
+        QString azar;
+        for (int i = 0; i < kLetrasAzar; ++i)
+            azar +=
+                QLatin1Char(letras[QRandomGenerator::global()->bounded(int(sizeof letras) - 1)]);
+        nombre = prefijo + azar;
+    } while (QFileInfo::exists(nombre) || QFileInfo(nombre).isSymLink());
+    return nombre;
+}
+
+bool Archivos::reemplaza(const QString &temporal, const QString &ruta, QString *error)
+{
+    const auto falla = [error](const QString &texto) {
+        if (error)
+            *error = texto;
+        return false;
+    };
+#ifdef Q_OS_UNIX
+    const QByteArray desde = QFile::encodeName(temporal);
+    const QByteArray hacia = QFile::encodeName(QFileInfo(ruta).absoluteFilePath());
+    const int fd = ::open(desde.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return falla(causa(errno));
+    const bool sincronizado = ::fsync(fd) == 0 || errno == EINVAL;
+    const int numero = errno;
+    ::close(fd);
+    if (!sincronizado)
+        return falla(causa(numero));
+    int otro = 0;
+    const QString tipo = noComun(ruta, otro);
+    if (!tipo.isEmpty())
+        return falla(QStringLiteral("El destino %1, no un archivo").arg(tipo));
+    if (::rename(desde.constData(), hacia.constData()) != 0)
+        return falla(causa(errno));
+    const int carpeta = ::open(QFile::encodeName(QFileInfo(ruta).absolutePath()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (carpeta >= 0) {
+        ::fsync(carpeta);
+        ::close(carpeta);
+    }
+    return true;
+#else
+    const QFileInfo destino(ruta);
+    if (destino.exists() && !destino.isFile())
+        return falla(QStringLiteral("El destino no es un archivo"));
+    // MoveFileEx replaces the target in one step and waits for the disk.
+    if (!MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(temporal).utf16()),
+                     reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(ruta).utf16()),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return falla(QStringLiteral("Error del sistema %1").arg(GetLastError()));
+    return true;
+#endif
+}
 
 QString Archivos::Escritura::error() const
 {

@@ -48,6 +48,17 @@ QString prefijoTemporal(const QString &ruta);
 // Returns how many were removed.
 int limpiaTemporales(const QString &ruta);
 
+// A free temporary name for this target, among those limpiaTemporales()
+// knows ("." + name + ".virko-" + six letters), for a file that another
+// writer creates itself (a Firebird database). Nothing is created.
+QString nombreTemporal(const QString &ruta);
+
+// Gives a finished temporary the target's name: flushes it to the disk,
+// renames it over the target (an earlier file is replaced only now, in one
+// step) and flushes the folder. Never replaces a folder, a device or a pipe.
+// False, with the Spanish reason in *error, when it could not.
+bool reemplaza(const QString &temporal, const QString &ruta, QString *error = nullptr);
+
 // One atomic write. Nothing is visible at the target until confirma().
 class Escritura
 {

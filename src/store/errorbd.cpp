@@ -7,6 +7,19 @@ namespace
 // Status numbers of Firebird (iberror.h).
 constexpr qint64 kYaAbierta = 335545107;       // isc_already_opened
 constexpr qint64 kTransliteracion = 335544565; // isc_transliteration_failed
+// A file that is not a database, or a damaged one.
+constexpr qint64 kNoEsBase[] = {
+    335544323, // isc_bad_db_format
+    335544335, // isc_db_corrupt
+    335544405, // isc_badpage
+    335544649, // isc_bad_checksum
+};
+// An I/O error (isc_io_error) of a read: one that failed (isc_io_read_err)
+// or came short of a whole page (isc_random, "File size is less than
+// expected": an empty or cut file).
+constexpr qint64 kErrorES = 335544344;
+constexpr qint64 kLecturaFallida = 335544736;
+constexpr qint64 kLecturaCorta = 335544382;
 } // namespace
 
 ErrorBD::ErrorBD(const QString &mensaje, int sqlcode, const QList<qint64> &gds)
@@ -64,6 +77,11 @@ ErrorBD::Tipo ErrorBD::clasifica(int sqlcode, const QList<qint64> &gds)
         return Tipo::EnUso;
     if (gds.contains(kTransliteracion))
         return Tipo::Transliteracion;
+    for (const qint64 codigo : kNoEsBase)
+        if (gds.contains(codigo))
+            return Tipo::NoEsBase;
+    if (gds.contains(kErrorES) && (gds.contains(kLecturaFallida) || gds.contains(kLecturaCorta)))
+        return Tipo::NoEsBase;
     switch (sqlcode) {
     case -803:
         return Tipo::Duplicado;

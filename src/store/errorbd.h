@@ -18,8 +18,9 @@ public:
         Duplicado,
         TablaInexistente,
         Conexion,
-        EnUso,          // another program or copy of VIRKO holds the file
-        Transliteracion // the path can't be converted to the system's character set
+        EnUso,           // another program or copy of VIRKO holds the file
+        Transliteracion, // the path can't be converted to the system's character set
+        NoEsBase         // the file is not a Firebird database, or it is damaged
     };
 
     // What kind of failure it is; Tipo below tells database errors apart.

@@ -163,6 +163,11 @@ struct Cliente {
     using Detach = ISC_STATUS (*)(ISC_STATUS *, isc_db_handle *);
     using Interpreta = ISC_LONG (*)(ISC_SCHAR *, unsigned int, const ISC_STATUS **);
     using SqlCode = ISC_LONG (*)(const ISC_STATUS *);
+    using Inicia = ISC_STATUS (*)(ISC_STATUS *, isc_tr_handle *, short, ...);
+    using Deshace = ISC_STATUS (*)(ISC_STATUS *, isc_tr_handle *);
+    using EjecutaConFila = ISC_STATUS (*)(ISC_STATUS *, isc_db_handle *, isc_tr_handle *,
+                                          unsigned short, const ISC_SCHAR *, unsigned short,
+                                          const XSQLDA *, const XSQLDA *);
 
     QLibrary biblioteca;
     ExecuteImmediate ejecuta = nullptr;
@@ -170,6 +175,9 @@ struct Cliente {
     Detach separa = nullptr;
     Interpreta interpreta = nullptr;
     SqlCode sqlcode = nullptr;
+    Inicia inicia = nullptr;
+    Deshace deshace = nullptr;
+    EjecutaConFila ejecutaConFila = nullptr;
 
     Cliente() : biblioteca(local().isEmpty() ? nombreBiblioteca() : local())
     {
@@ -182,7 +190,12 @@ struct Cliente {
         separa = reinterpret_cast<Detach>(biblioteca.resolve("isc_detach_database"));
         interpreta = reinterpret_cast<Interpreta>(biblioteca.resolve("fb_interpret"));
         sqlcode = reinterpret_cast<SqlCode>(biblioteca.resolve("isc_sqlcode"));
-        if (!ejecuta || !une || !separa || !interpreta || !sqlcode)
+        inicia = reinterpret_cast<Inicia>(biblioteca.resolve("isc_start_transaction"));
+        deshace = reinterpret_cast<Deshace>(biblioteca.resolve("isc_rollback_transaction"));
+        ejecutaConFila =
+            reinterpret_cast<EjecutaConFila>(biblioteca.resolve("isc_dsql_exec_immed2"));
+        if (!ejecuta || !une || !separa || !interpreta || !sqlcode || !inicia || !deshace ||
+            !ejecutaConFila)
             throw ErrorBD(QStringLiteral("La biblioteca cliente de Firebird está incompleta."));
     }
 
@@ -337,4 +350,74 @@ ErrorBD Firebird::diagnosticaApertura(const QString &ruta, const QString &usuari
         return ErrorBD(QString());
     }
     return cliente.error(estado, {});
+}
+
+Firebird::CodigoAjeno Firebird::revisaCodigoAjeno(const QString &ruta, const QString &usuario,
+                                                  const QString &contrasena,
+                                                  const QStringList &tablas)
+{
+    prepara();
+    Cliente cliente;
+    QByteArray dpb(1, static_cast<char>(isc_dpb_version1));
+    agrega(dpb, isc_dpb_user_name, usuario.toUtf8());
+    agrega(dpb, isc_dpb_password, contrasena.toUtf8());
+    agrega(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+    // Its triggers on connect and on transactions must not run here.
+    agrega(dpb, isc_dpb_no_db_triggers, QByteArray(1, '\1'));
+    const QByteArray nombre = ruta.toLocal8Bit();
+    ISC_STATUS_ARRAY estado = {};
+    isc_db_handle bd = 0;
+    if (cliente.une(estado, 0, nombre.constData(), &bd, static_cast<short>(dpb.size()),
+                    dpb.constData()) != 0)
+        throw cliente.error(estado, {});
+
+    QStringList citadas;
+    for (const QString &t : tablas)
+        citadas << Sql::cita(t);
+    const QString en = citadas.isEmpty()
+                           ? QStringLiteral("('')")
+                           : QLatin1Char('(') + citadas.join(QLatin1Char(',')) + QLatin1Char(')');
+    // Trigger types with bit 8192 (database events) or 16384 (DDL).
+    const QByteArray sentencia =
+        QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM RDB$TRIGGERS WHERE BIN_AND(RDB$TRIGGER_TYPE, 24576) "
+            "<> 0 AND COALESCE(RDB$TRIGGER_INACTIVE, 0) = 0), "
+            "(SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN %1 AND "
+            "(RDB$VIEW_BLR IS NOT NULL OR RDB$EXTERNAL_FILE IS NOT NULL OR "
+            "COALESCE(RDB$RELATION_TYPE, 0) <> 0)), "
+            "(SELECT COUNT(*) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
+            "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME IN %1 AND "
+            "F.RDB$COMPUTED_BLR IS NOT NULL) FROM RDB$DATABASE")
+            .arg(en)
+            .toUtf8();
+    constexpr int kCampos = 3;
+    QByteArray memoria(XSQLDA_LENGTH(kCampos), '\0');
+    auto *salida = reinterpret_cast<XSQLDA *>(memoria.data());
+    salida->version = SQLDA_VERSION1;
+    salida->sqln = kCampos;
+    salida->sqld = kCampos;
+    ISC_INT64 valores[kCampos] = {};
+    short nulos[kCampos] = {};
+    for (int i = 0; i < kCampos; ++i) {
+        XSQLVAR &v = salida->sqlvar[i];
+        v.sqltype = SQL_INT64 + 1;
+        v.sqllen = sizeof(ISC_INT64);
+        v.sqlscale = 0;
+        v.sqldata = reinterpret_cast<ISC_SCHAR *>(&valores[i]);
+        v.sqlind = &nulos[i];
+    }
+    isc_tr_handle tr = 0;
+    ISC_STATUS_ARRAY otro = {};
+    const bool bien = cliente.inicia(estado, &tr, 1, &bd, 0, nullptr) == 0 &&
+                      cliente.ejecutaConFila(estado, &bd, &tr, 0, sentencia.constData(),
+                                             SQL_DIALECT_V6, nullptr, salida) == 0;
+    ErrorBD error(QString{});
+    if (!bien)
+        error = cliente.error(estado, QStringLiteral("No se pudo revisar la base de datos: "));
+    if (tr)
+        cliente.deshace(otro, &tr);
+    cliente.separa(otro, &bd);
+    if (!bien)
+        throw error;
+    return {int(valores[0]), int(valores[1]), int(valores[2])};
 }

@@ -5,6 +5,7 @@
 #include "store/errorbd.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace Firebird
 {
@@ -40,5 +41,22 @@ void creaArchivo(const QString &ruta, const QString &usuario, const QString &con
 // engine's status numbers, and detaches at once if the attach works. The
 // result carries SQLCODE 0 and no GDS codes when it worked.
 ErrorBD diagnosticaApertura(const QString &ruta, const QString &usuario, const QString &contrasena);
+
+// What a database file from elsewhere carries that would run its own code
+// in this process when it is opened or its tables are read.
+struct CodigoAjeno {
+    int disparadores = 0; // active database-level triggers (on connect, transaction, DDL)
+    int noTablas = 0;     // of the named tables, those that are views or not plain tables
+    int calculadas = 0;   // computed columns of the named tables
+    bool hay() const { return disparadores || noTablas || calculadas; }
+};
+
+// Attaches to the file through the client library with its database
+// triggers switched off, counts what would run code when the file is opened
+// (its triggers) or the named tables are read (views, computed columns),
+// and detaches. Throws ErrorBD with the engine's status numbers when the
+// file can't be attached.
+CodigoAjeno revisaCodigoAjeno(const QString &ruta, const QString &usuario,
+                              const QString &contrasena, const QStringList &tablas);
 
 } // namespace Firebird

@@ -2,6 +2,10 @@
 // sound before any window is usable; a refusal changes no file.
 
 #include "app/uarranque.h"
+#include "app/uprincipal.h"
+#include "interchange/uexportadatos.h"
+#include "interchange/uimportadatos.h"
+#include "shell/ucontroles.h"
 #include "basedeprueba.h"
 #include "mensajesguion.h"
 #include "store/catalogos.h"
@@ -13,6 +17,8 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <unistd.h>
@@ -236,6 +242,31 @@ private slots:
         QCOMPARE(MDcat->lista(Consultas::ListaMeses()).size(), 12);
         terminaModulos();
         QVERIFY(guion.registro().isEmpty());
+    }
+
+    // The transfer windows are made at start-up, after the main window, and
+    // stay hidden; so do their ribbon buttons.
+    void arranque_ventanasDeTransferenciaOcultas()
+    {
+        QTemporaryDir dir;
+        preparaCarpeta(dir.path());
+        MensajesGuion guion;
+        QStringList visto;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<TFrmPrincipal *>(w)) {
+                    const auto *e = p->findChild<TFrmExportaDatos *>();
+                    const auto *i = p->findChild<TFrmImportaDatos *>();
+                    visto << QString::number(e && !e->isVisible() && e->CmbJuris->count() == 3)
+                          << QString::number(i && !i->isVisible())
+                          << QString::number(p->Spk_ExportarDatos->isHidden() &&
+                                             p->Spk_ImportarDatos->isHidden());
+                }
+            QCoreApplication::exit(0);
+        });
+        QCOMPARE(ejecutaAplicacion(*qApp), 0);
+        QCOMPARE(visto, (QStringList{"1", "1", "1"}));
+        QCOMPARE(guion.verifica(), QString());
     }
 };
 

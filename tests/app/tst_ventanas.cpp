@@ -124,6 +124,11 @@ private slots:
                                       << "TFrmExportaXls";
         QTest::newRow("CSV para SINBA") << "SPK_CSV"
                                         << "TFrmCSV";
+        // Hidden buttons: the command still opens its window.
+        QTest::newRow("Envio Datos FDB") << "Spk_ExportarDatos"
+                                         << "TFrmExportaDatos";
+        QTest::newRow("Importar Datos FDB") << "Spk_ImportarDatos"
+                                            << "TFrmImportaDatos";
         QTest::newRow("Acerca") << "Image1"
                                 << "TFrmAcerca";
     }

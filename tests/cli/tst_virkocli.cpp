@@ -83,8 +83,8 @@ private slots:
         const QString tc = QStringLiteral("TIERRA CALIENTE");
         QTest::newRow("sin trabajo")
             << QStringList() << 2
-            << "Indique el trabajo: sinba, xls o importa. Use virko-cli --help para ver las "
-               "opciones.";
+            << "Indique el trabajo: sinba, xls, envia, incorpora o importa. Use virko-cli --help "
+               "para ver las opciones.";
         QTest::newRow("opción desconocida")
             << QStringList{"sinba", "--color", "rojo"} << 2
             << "Opción desconocida: --color. Use virko-cli --help para ver las opciones.";

@@ -412,8 +412,8 @@ private slots:
                                       "el archivo.\n"
                                    << false;
         QTest::newRow("sin archivo") << QByteArray() << QStringList{"--simulacro"} << 2 << QString()
-                                     << "Indique el archivo que se importa: virko-cli importa "
-                                        "ARCHIVO [--simulacro].\n"
+                                     << "Falta el archivo que se importa. Use virko-cli --help "
+                                        "para ver las opciones.\n"
                                      << false;
     }
     void cli_importaYSimulacro()

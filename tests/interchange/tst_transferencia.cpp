@@ -1,0 +1,293 @@
+// Transfer files without a window: a month sent by one installation and
+// incorporated by another arrives whole (every count, MODIFICADO and FECMOD
+// to the tenth of a millisecond); the file is only ever seen whole; a file
+// of the older layout keeps the receiving rows' extra counts.
+
+#include "apoyotransferencia.h"
+#include "basedeprueba.h"
+#include "interchange/incorpora.h"
+#include "interchange/transferencia.h"
+#include "store/configuracion.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+using Transferencia::Envio;
+
+Envio marzo(const QString &js = QStringLiteral("01"))
+{
+    return {js, QStringLiteral("03"), QStringLiteral("2024"), QStringLiteral("MAR2024")};
+}
+
+// Rows of jurisdiction 01, March 2024 (three routine, two influenza), and
+// rows that the send must leave out.
+void cargaMes(const BaseDePrueba &base)
+{
+    const QSqlDatabase db = base.db();
+    const QString mar = QStringLiteral("03"), anio = QStringLiteral("2024");
+    insertaCompleta(db, Tabla::biologicos(), "GRSSA000110", "01", mar, anio, 1, "A");
+    insertaCompleta(db, Tabla::biologicos(), "GRSSA000120", "01", mar, anio, 2, "S",
+                    "2024-03-31 23:59:59.9999");
+    insertaCompleta(db, Tabla::biologicos(), "GRSSA000140", "01", mar, anio, 3, "I",
+                    "2024-01-01 00:00:00.0001");
+    insertaCompleta(db, Tabla::influenza(), "GRSSA000110", "01", mar, anio, 4, "N");
+    insertaCompleta(db, Tabla::influenza(), "GRSSA000120", "01", mar, anio, 5, "S");
+    // Another jurisdiction, another month, another year, a month "3".
+    insertaCompleta(db, Tabla::biologicos(), "GRSSA000220", "02", mar, anio, 6);
+    insertaCompleta(db, Tabla::biologicos(), "GRSSA000110", "01", "04", anio, 7);
+    insertaCompleta(db, Tabla::biologicos(), "GRSSA000130", "01", mar, "2023", 8);
+    insertaCompleta(db, Tabla::influenza(), "GRSSA000190", "01", "3", anio, 9);
+}
+
+const QString kDelMes = QStringLiteral("WHERE JS = '01' AND MES = '03' AND ANNIO = '2024'");
+
+QByteArray huella(const QString &ruta)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Files of the folder, hidden ones (temporaries) included.
+QStringList archivosDe(const QString &carpeta)
+{
+    return QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TstTransferencia : public QObject
+{
+    Q_OBJECT
+private slots:
+    void nombres()
+    {
+        QCOMPARE(Transferencia::etiquetaMes("MARZO", "2024"), QStringLiteral("MAR2024"));
+        QCOMPARE(Transferencia::etiquetaMes("SEPTIEMBRE", "2024"), QStringLiteral("SEP2024"));
+        QCOMPARE(Transferencia::etiquetaMes("DICIEMBRE", "2024"), QStringLiteral("DIC2024"));
+        QCOMPARE(Transferencia::etiquetaMes("Marzo", "2024"), QString());
+        QCOMPARE(Transferencia::nombreArchivo("05", "MAR2024"),
+                 QStringLiteral("Biologico-DS05-MAR2024.FDB"));
+        QVERIFY(!Incorpora::rutaAceptable(QString(39, 'a')));
+        QVERIFY(Incorpora::rutaAceptable(QString(40, 'a')));
+    }
+
+    // Sent by one installation, incorporated by a fresh one: the same rows,
+    // column by column.
+    void enviaEIncorpora_filasIdenticas()
+    {
+        QTemporaryDir fuera;
+        const QString copia = fuera.filePath("Biologico-DS01-MAR2024.FDB");
+        QStringList bio, inf;
+        {
+            BaseDePrueba origen;
+            cargaMes(origen);
+            QVERIFY(!QFileInfo::exists(Rutas::envios())); // made by the send
+            QList<Transferencia::Paso> pasos;
+            const Transferencia::Resultado r =
+                Transferencia::envia(origen.db(), marzo(), [&](const Transferencia::Avance &a) {
+                    if (pasos.isEmpty() || pasos.last() != a.paso)
+                        pasos << a.paso;
+                });
+            QCOMPARE(r.biologicos, 3);
+            QCOMPARE(r.influenza, 2);
+            QCOMPARE(r.ruta, Rutas::envios() + "Biologico-DS01-MAR2024.FDB");
+            using P = Transferencia::Paso;
+            QCOMPARE(pasos, (QList<P>{P::CreandoBase, P::Conectada, P::CreandoTablas,
+                                      P::IniciaEnvio, P::IniciaTabla, P::Fila, P::TablaCopiada,
+                                      P::IniciaTabla, P::Fila, P::TablaCopiada, P::Desconectada}));
+            // Only the file, under its name; no temporary left beside it.
+            QCOMPARE(archivosDe(Rutas::envios()), QStringList{"Biologico-DS01-MAR2024.FDB"});
+            bio = instantanea(origen.db(), Tabla::biologicos(), kDelMes);
+            inf = instantanea(origen.db(), Tabla::influenza(), kDelMes);
+            QVERIFY(copiaArchivo(r.ruta, copia));
+        }
+        QCOMPARE(bio.size(), 3);
+        QVERIFY(bio.first().contains(fecmodFino()));
+
+        BaseDePrueba destino;
+        Incorpora::ArchivoEnvio archivo(copia);
+        QCOMPARE(archivo.cuenta(Tabla::biologicosTmp()), 3);
+        QCOMPARE(archivo.cuenta(Tabla::influenzaTmp()), 2);
+        const Incorpora::Resultado r = Incorpora::incorpora(destino.db(), archivo.db());
+        QCOMPARE(r.biologicos.filas, 3);
+        QCOMPARE(r.biologicos.reemplazadas, 0);
+        QCOMPARE(r.influenza.filas, 2);
+        QCOMPARE(instantanea(destino.db(), Tabla::biologicos()), bio);
+        QCOMPARE(instantanea(destino.db(), Tabla::influenza()), inf);
+    }
+
+    // The file holds the two tables in the transfer order, with no key and
+    // no index; a month without rows leaves them empty.
+    void mesSinFilas_ambasTablasVacias()
+    {
+        BaseDePrueba base;
+        cargaMes(base);
+        const Transferencia::Resultado r =
+            Transferencia::envia(base.db(), {"03", "03", "2024", "MAR2024"});
+        QCOMPARE(r.biologicos, 0);
+        QCOMPARE(r.influenza, 0);
+        Incorpora::ArchivoEnvio archivo(r.ruta);
+        QCOMPARE(archivo.cuenta(Tabla::biologicosTmp()), 0);
+        QCOMPARE(archivo.cuenta(Tabla::influenzaTmp()), 0);
+        QSqlQuery q(archivo.db());
+        const auto columnas = [&](const QString &tabla) {
+            Sql::ejecuta(q, "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE "
+                            "RDB$RELATION_NAME = '" +
+                                tabla + "' ORDER BY RDB$FIELD_POSITION");
+            QStringList r;
+            while (q.next())
+                r << q.value(0).toString();
+            return r;
+        };
+        const QStringList bio = columnas("TBL_BIOLOGICOSTMP");
+        QCOMPARE(bio.size(), 261);
+        QCOMPARE(bio.mid(0, 238), Diccionario::columnasTransferencia());
+        QCOMPARE(bio.at(237), QStringLiteral("FECMOD"));
+        QCOMPARE(bio.mid(238), conteosAgregados());
+        QCOMPARE(conteosAgregados().size(), 23);
+        QCOMPARE(columnas("TBL_INFLUENZATMP"), Diccionario::columnasInfluenza());
+        Sql::ejecuta(q, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME "
+                        "IN ('TBL_BIOLOGICOSTMP', 'TBL_INFLUENZATMP')");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        Sql::ejecuta(q,
+                     "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+    }
+
+    // A NULL count travels as an empty text; a NULL FECMOD stays NULL.
+    void nulos()
+    {
+        BaseDePrueba base;
+        insertaCompleta(base.db(), Tabla::biologicos(), "GRSSA000110", "01", "03", "2024", 1);
+        base.ejecuta("UPDATE TBL_BIOLOGICOS SET VBC02 = NULL, VCV22 = NULL, FECMOD = NULL");
+        const QString ruta = Transferencia::envia(base.db(), marzo()).ruta;
+        Incorpora::ArchivoEnvio archivo(ruta);
+        QSqlQuery q(archivo.db());
+        Sql::ejecuta(q, "SELECT VBC02, VCV22, FECMOD FROM TBL_BIOLOGICOSTMP");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).isNull(), false);
+        QCOMPARE(q.value(0).toString(), QString());
+        QCOMPARE(q.value(1).toString(), QString());
+        QVERIFY(q.value(2).isNull());
+    }
+
+    // A second send replaces the file; one that fails leaves the earlier
+    // file as it was and no temporary behind.
+    void envioFallido_conservaElArchivoAnterior()
+    {
+        BaseDePrueba base;
+        cargaMes(base);
+        const QString ruta = Transferencia::envia(base.db(), marzo()).ruta;
+        const QByteArray antes = huella(ruta);
+        insertaCompleta(base.db(), Tabla::biologicos(), "GRSSA000190", "01", "03", "2024", 10);
+        bool interrumpido = false;
+        try {
+            Transferencia::envia(base.db(), marzo(), [](const Transferencia::Avance &a) {
+                if (a.paso == Transferencia::Paso::Fila && a.tabla == &Tabla::influenza())
+                    throw std::runtime_error("corte");
+            });
+        } catch (const std::runtime_error &) {
+            interrumpido = true;
+        }
+        QVERIFY(interrumpido);
+        QCOMPARE(huella(ruta), antes);
+        QCOMPARE(archivosDe(Rutas::envios()), QStringList{"Biologico-DS01-MAR2024.FDB"});
+
+        QCOMPARE(Transferencia::envia(base.db(), marzo()).biologicos, 4);
+        QVERIFY(huella(ruta) != antes);
+        QCOMPARE(Incorpora::ArchivoEnvio(ruta).cuenta(Tabla::biologicosTmp()), 4);
+        QCOMPARE(archivosDe(Rutas::envios()), QStringList{"Biologico-DS01-MAR2024.FDB"});
+    }
+
+    // Incorporated twice: every row replaced the second time. A trial run
+    // counts the same and leaves nothing.
+    void incorporaDosVeces_todasReemplazadas()
+    {
+        BaseDePrueba base;
+        cargaMes(base);
+        const QString ruta = Transferencia::envia(base.db(), marzo()).ruta;
+        base.ejecuta("DELETE FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = 'GRSSA000140-03-2024'");
+        base.ejecuta("UPDATE TBL_BIOLOGICOS SET VBC01 = '0', MODIFICADO = 'S'");
+        Incorpora::ArchivoEnvio archivo(ruta);
+
+        const QStringList antes = instantanea(base.db(), Tabla::biologicos());
+        Incorpora::Opciones prueba;
+        prueba.simulacro = true;
+        Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db(), prueba);
+        QCOMPARE(r.biologicos.filas, 3);
+        QCOMPARE(r.biologicos.reemplazadas, 2);
+        QCOMPARE(r.biologicos.insertadas(), 1);
+        QCOMPARE(instantanea(base.db(), Tabla::biologicos()), antes);
+
+        QList<int> cuenta;
+        r = Incorpora::incorpora(base.db(), archivo.db(), {}, [&](const Incorpora::Avance &a) {
+            if (a.paso == Incorpora::Paso::Reemplazada)
+                cuenta << a.reemplazadas;
+        });
+        QCOMPARE(r.biologicos.reemplazadas, 2);
+        QCOMPARE(r.influenza.reemplazadas, 2);
+        QCOMPARE(cuenta, (QList<int>{1, 2, 1, 2}));
+        const QStringList una = instantanea(base.db(), Tabla::biologicos(), kDelMes);
+        r = Incorpora::incorpora(base.db(), archivo.db());
+        QCOMPARE(r.biologicos.reemplazadas, r.biologicos.filas);
+        QCOMPARE(r.biologicos.filas, 3);
+        QCOMPARE(r.influenza.reemplazadas, 2);
+        QCOMPARE(instantanea(base.db(), Tabla::biologicos(), kDelMes), una);
+        QVERIFY(!una.join("").contains("|S|")); // MODIFICADO from the file again
+    }
+
+    // Two rows of the file with one key: the later stays, and counts as a
+    // replacement of the one before it.
+    void claveRepetidaEnElArchivo_quedaLaUltima()
+    {
+        BaseDePrueba base;
+        cargaMes(base);
+        const QString ruta = Transferencia::envia(base.db(), marzo()).ruta;
+        const QString otra =
+            Tabla::biologicosTmp().columnas().join(", ").replace("VBC01, ", "'99', ");
+        alteraArchivo(ruta, {"INSERT INTO TBL_BIOLOGICOSTMP SELECT " + otra +
+                             " FROM TBL_BIOLOGICOSTMP WHERE CLUES = 'GRSSA000110'"});
+        base.ejecuta("DELETE FROM TBL_BIOLOGICOS");
+        Incorpora::ArchivoEnvio archivo(ruta);
+        const Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db());
+        QCOMPARE(r.biologicos.filas, 4);
+        QCOMPARE(r.biologicos.reemplazadas, 1);
+        QCOMPARE(base.filas("SELECT VBC01 FROM TBL_BIOLOGICOS WHERE CLUES = 'GRSSA000110'"),
+                 QStringList{"99"});
+    }
+
+    // A file of the older layout (238 columns): the receiving rows keep
+    // their own values of the 23 counts it lacks; the rest is the file's.
+    void disenoViejo_conservaLosConteosAgregados()
+    {
+        BaseDePrueba base;
+        cargaMes(base);
+        const QString ruta = Transferencia::envia(base.db(), marzo()).ruta;
+        alteraArchivo(ruta, aDisenoViejo() << "UPDATE TBL_BIOLOGICOSTMP SET VBC01 = '77'");
+        const QStringList extra = conteosAgregados();
+        base.ejecuta("UPDATE TBL_BIOLOGICOS SET " + extra.join(" = '5', ") + " = '5', VBC01 = '1'");
+        // A unit-month the receiver does not have yet gets the defaults.
+        base.ejecuta("DELETE FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = 'GRSSA000140-03-2024'");
+
+        Incorpora::ArchivoEnvio archivo(ruta);
+        const Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db());
+        QCOMPARE(r.biologicos.reemplazadas, 2);
+        QCOMPARE(base.filas("SELECT ID_UNIDAD, VBC01, " + extra.join(", ") +
+                            " FROM TBL_BIOLOGICOS " + kDelMes + " ORDER BY ID_UNIDAD"),
+                 (QStringList{"GRSSA000110-03-2024|77|" + QStringList(23, "5").join('|'),
+                              "GRSSA000120-03-2024|77|" + QStringList(23, "5").join('|'),
+                              "GRSSA000140-03-2024|77|" + QStringList(23, "0").join('|')}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTransferencia)
+#include "tst_transferencia.moc"
