@@ -2,6 +2,13 @@
 // on the same database: the table then holds wholly what it held before or
 // wholly what the file says, and Firebird's own validation (gfix) finds the
 // database file sound.
+//
+// Firebird 3 guards some shared memory of its lock folder with mutexes that
+// a killed process may leave locked (fb_user_mapping, taken on every
+// attach): every later attach through that folder then waits for ever. So
+// each killed process gets a lock folder of its own, and this test one that
+// no other program shares; the killed process is dead before anyone else
+// opens the file.
 
 #include "apoyoimporta.h"
 #include "basedeprueba.h"
@@ -99,8 +106,15 @@ private slots:
         const QString copia = base.carpeta() + QStringLiteral("antes.fdb");
         QVERIFY(QFile::copy(fdb, copia));
 
+        QTemporaryDir bloqueos;
+        int corrida = 0;
         QProcess p;
         const auto inicia = [&] {
+            const QString carpeta = bloqueos.filePath(QString::number(++corrida));
+            QDir().mkpath(carpeta);
+            QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+            ambiente.insert(QStringLiteral("FIREBIRD_LOCK"), carpeta);
+            p.setProcessEnvironment(ambiente);
             p.start(QStringLiteral(VIRKO_DIR_BIN "/virko-cli"),
                     {QStringLiteral("importa"), ruta, QStringLiteral("--carpeta"), base.carpeta()});
             return p.waitForStarted();
@@ -198,5 +212,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstImportaMatada)
+int main(int argc, char *argv[])
+{
+    // Before the engine starts: its lock folder is read once.
+    QTemporaryDir bloqueos;
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(bloqueos.path()));
+    QCoreApplication app(argc, argv);
+    TstImportaMatada prueba;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&prueba, argc, argv);
+}
 #include "tst_importamatada.moc"
