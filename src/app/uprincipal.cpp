@@ -9,6 +9,7 @@
 #include "capture/uinfluenza.h"
 #include "interchange/uexportadatos.h"
 #include "interchange/uimportadatos.h"
+#include "interchange/uimportar.h"
 #include "reports/uavance.h"
 #include "reports/ucsv.h"
 #include "reports/uexportaxls.h"
@@ -320,6 +321,7 @@ void TFrmPrincipal::SPK_ImportarClick()
 {
     mensajes().informa(
         QStringLiteral("Si importa datos y la unidad existe estos seran reemplazados"));
+    abreModal<TFrmImportar>();
 }
 
 // Their buttons stay hidden; virko-cli envia and incorpora reach the same work.

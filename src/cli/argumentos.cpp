@@ -13,11 +13,10 @@ Argumentos leeArgumentos(const QStringList &args, const QStringList &conValor,
             continue;
         }
         if (!esOpcion(arg)) {
-            if (a.orden.isEmpty()) {
+            if (a.orden.isEmpty())
                 a.orden = arg;
-                continue;
-            }
-            a.posicionales << arg;
+            else
+                a.posicionales << arg; // the job says how many it takes
             continue;
         }
         QString nombre = arg.mid(2);

@@ -3,6 +3,7 @@
 
 #include "argumentos.h"
 
+#include "interchange/importacsv.h"
 #include "interchange/incorpora.h"
 #include "interchange/transferencia.h"
 #include "reports/avance.h"
@@ -293,6 +294,40 @@ int avance(const Sesion &sesion, const Argumentos &a)
     return Bien;
 }
 
+int importa(const Sesion &sesion, const Argumentos &a)
+{
+    const QString ruta = QFileInfo(a.posicionales.first()).absoluteFilePath();
+    const bool simulacro = a.tiene(QStringLiteral("simulacro"));
+    ImportaCsv::Resultado r;
+    try {
+        r = ImportaCsv::importa(sesion.db(), ImportaCsv::Archivo::lee(ruta), simulacro,
+                                [](const ImportaCsv::Avance &) { revisaInterrupcion(); });
+    } catch (const Interrupcion &) {
+        return rechaza(QStringLiteral("Trabajo interrumpido; no se importó nada."), Interrumpido);
+    }
+    const ImportaCsv::Revision &v = r.revision;
+    if (v.falla == ImportaCsv::Falla::SinRegistros)
+        return rechaza(v.mensaje, SinRegistros);
+    if (!v.bien())
+        return rechaza(v.mensaje);
+
+    salida() << "Archivo: " << QDir::toNativeSeparators(ruta) << Qt::endl;
+    salida() << "Tipo de vacuna: "
+             << (*v.tabla == Tabla::biologicos() ? "Biologico" : "Anti-influenza") << Qt::endl;
+    salida() << "Unidades encontradas: " << v.unidades << Qt::endl;
+    salida() << (simulacro ? "Unidades que se escribirían: " : "Unidades escritas: ") << r.escritas
+             << Qt::endl;
+    salida() << (simulacro ? "Unidades que se reemplazarían: " : "Unidades reemplazadas: ")
+             << r.reemplazadas << Qt::endl;
+    if (!v.fueraDeCatalogo.isEmpty())
+        salida() << "CLUES que no están en el catálogo (sus filas no llevan JS ni MPO y no "
+                    "saldrán en el archivo SINBA): "
+                 << v.fueraDeCatalogo.join(QStringLiteral(", ")) << Qt::endl;
+    if (simulacro)
+        salida() << "Simulacro: no se escribió nada." << Qt::endl;
+    return Bien;
+}
+
 // The jobs: each is one row, with the options it takes besides the common
 // ones, its lines of the help and what runs it. The help is built from the rows.
 struct Trabajo {
@@ -355,6 +390,21 @@ const QList<Trabajo> &trabajos()
              "      filas insertadas y reemplazadas; con --simulacro solo informa lo que haría.\n"),
          incorpora,
          QStringLiteral("el archivo de envío que se incorpora")},
+        {QStringLiteral("importa"),
+         {},
+         {QStringLiteral("simulacro")},
+         QStringLiteral("  virko-cli importa ARCHIVO [--simulacro]\n"),
+         QStringLiteral(
+             "      Importa un archivo con el formato de SINBA (como \"Importar Datos CVS\"): "
+             "revisa\n"
+             "      todo el archivo y, si no tiene errores, escribe sus unidades en una sola\n"
+             "      transacción, reemplazando las que ya existen. Informa las unidades "
+             "encontradas,\n"
+             "      escritas y reemplazadas y las CLUES que no están en el catálogo. Con "
+             "--simulacro\n"
+             "      hace todas las revisiones e informa lo que escribiría, sin escribir nada.\n"),
+         importa,
+         QStringLiteral("el archivo que se importa")},
         {QStringLiteral("avance"),
          {QStringLiteral("jurisdiccion"), QStringLiteral("mes"), QStringLiteral("anio"),
           QStringLiteral("tipo")},
@@ -401,12 +451,13 @@ QString ayuda()
                "de INSTALACION/Anios en virko.ini (por omisión, 2024).\n"
                "\n"
                "Códigos de salida:\n"
-               "  0  el archivo se escribió (incorpora: el archivo se incorporó; avance: la tabla\n"
-               "     se imprimió)\n"
-               "  1  no hay registros que exportar (no se escribió nada)\n"
-               "  2  falta una opción o su valor no es válido\n"
-               "  3  error de la base de datos o al leer o escribir el archivo (incorpora: no\n"
-               "     se incorporó nada)\n"
+               "  0  el archivo se escribió (incorpora: el archivo se incorporó; importa: los\n"
+               "     datos se importaron; avance: la tabla se imprimió)\n"
+               "  1  no hay registros que exportar o que importar (no se escribió nada)\n"
+               "  2  falta una opción o su valor no es válido, o el archivo que se importa tiene\n"
+               "     un error (no se importó nada)\n"
+               "  3  error de la base de datos o al leer o escribir un archivo (incorpora,\n"
+               "     importa: no se incorporó ni se importó nada)\n"
                "  4  trabajo interrumpido (Ctrl+C o señal de terminación); no se escribió nada\n");
 }
 

@@ -224,9 +224,21 @@ private slots:
         BaseDePrueba base;
         MensajesGuion guion;
         TFrmPrincipal v;
+        QString abierta;
+        int avisosAlAbrir = -1;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                abierta = QString::fromLatin1(modal->metaObject()->className());
+                avisosAlAbrir = guion.registro().size();
+                modal->close();
+            }
+        });
         v.SPK_Importar->click();
         QCOMPARE(guion.textos(),
                  QStringList{"Si importa datos y la unidad existe estos seran reemplazados"});
+        // The warning comes first, then the import window opens.
+        QCOMPARE(abierta, QStringLiteral("TFrmImportar"));
+        QCOMPARE(avisosAlAbrir, 1);
         QCOMPARE(guion.verifica(), QString());
     }
 

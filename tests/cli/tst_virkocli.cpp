@@ -81,9 +81,10 @@ private slots:
         QTest::addColumn<int>("codigo");
         QTest::addColumn<QString>("mensaje");
         const QString tc = QStringLiteral("TIERRA CALIENTE");
-        QTest::newRow("sin trabajo") << QStringList() << 2
-                                     << "Indique el trabajo: sinba, xls, envia, incorpora o avance. Use "
-                                        "virko-cli --help para ver las opciones.";
+        QTest::newRow("sin trabajo")
+            << QStringList() << 2
+            << "Indique el trabajo: sinba, xls, envia, incorpora, importa o avance. Use virko-cli "
+               "--help para ver las opciones.";
         QTest::newRow("opción desconocida")
             << QStringList{"sinba", "--color", "rojo"} << 2
             << "Opción desconocida: --color. Use virko-cli --help para ver las opciones.";
