@@ -33,6 +33,40 @@ inline QString clues(int i)
     return QStringLiteral("GRBEN%1").arg(i, 6, 10, QLatin1Char('0'));
 }
 
+// Writes a file whole; throws ErrorBD.
+inline void escribe(const QString &ruta, const QByteArray &datos)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size())
+        throw ErrorBD(QStringLiteral("No se pudo escribir %1").arg(ruta));
+}
+
+// The catalogue CSVs of one jurisdiction, BANCO (key 01), with n units in
+// the folder, for the builder; cerrada(i) marks unit i closed (estatus 3).
+inline void escribeCatalogoBanco(
+    const QString &carpeta, int n, bool (*cerrada)(int) = [](int) { return false; })
+{
+    escribe(carpeta + QStringLiteral("/catjur.csv"),
+            "jurisdiccion,catalog_key,jur_efe_key\nBANCO,01,12\n");
+    QByteArray meses = "idmes,descripcionmes\n";
+    const char *nombres[] = {"ENERO", "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
+                             "JULIO", "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
+    for (int m = 0; m < 12; ++m)
+        meses += QByteArray::number(m + 1).rightJustified(2, '0') + ',' + nombres[m] + '\n';
+    escribe(carpeta + QStringLiteral("/catmeses.csv"), meses);
+    QByteArray unidades =
+        "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
+        "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
+        "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
+        "clavedeestatusdeoperacion\n";
+    for (int i = 0; i < n; ++i)
+        unidades += clues(i).toLatin1() +
+                    ",GUERRERO,01,BANCO,001,ACAPULCO,ACAPULCO,SECRETARIA DE SALUD,"
+                    "DE CONSULTA EXTERNA,RURAL,PRIMER NIVEL,CENTRO DE SALUD," +
+                    (cerrada(i) ? "3" : "1") + "\n";
+    escribe(carpeta + QStringLiteral("/catclues.csv"), unidades);
+}
+
 inline QString jurisdiccion(int unidad)
 {
     static const QStringList nombres{QStringLiteral("BANCO UNO"), QStringLiteral("BANCO DOS"),

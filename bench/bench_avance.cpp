@@ -10,6 +10,8 @@
 //
 // bench_avance [--unidades N] [--veces N]
 
+#include "apoyobanco.h"
+
 #include "reports/avance.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
@@ -36,41 +38,8 @@
 
 namespace
 {
-
-void escribe(const QString &ruta, const QByteArray &datos)
-{
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size())
-        throw ErrorBD(QStringLiteral("No se pudo escribir %1").arg(ruta));
-}
-
-QString clues(int i)
-{
-    return QStringLiteral("GRBEN%1").arg(i, 6, 10, QLatin1Char('0'));
-}
-
-void escribeCatalogos(const QString &carpeta, int n)
-{
-    escribe(carpeta + QStringLiteral("/catjur.csv"),
-            "jurisdiccion,catalog_key,jur_efe_key\nBANCO,01,12\n");
-    QByteArray meses = "idmes,descripcionmes\n";
-    const char *nombres[] = {"ENERO", "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
-                             "JULIO", "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
-    for (int m = 0; m < 12; ++m)
-        meses += QByteArray::number(m + 1).rightJustified(2, '0') + ',' + nombres[m] + '\n';
-    escribe(carpeta + QStringLiteral("/catmeses.csv"), meses);
-    QByteArray unidades =
-        "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
-        "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
-        "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
-        "clavedeestatusdeoperacion\n";
-    for (int i = 0; i < n; ++i)
-        unidades += clues(i).toLatin1() +
-                    ",GUERRERO,01,BANCO,001,ACAPULCO,ACAPULCO,SECRETARIA DE SALUD,"
-                    "DE CONSULTA EXTERNA,RURAL,PRIMER NIVEL,CENTRO DE SALUD," +
-                    (i % 50 == 49 ? "3" : "1") + "\n";
-    escribe(carpeta + QStringLiteral("/catclues.csv"), unidades);
-}
+using Banco::clues;
+using Banco::mediana;
 
 // Twelve months of every unit but one in forty (missing in December), counts
 // mostly small, some empty or NULL; one transaction.
@@ -164,12 +133,6 @@ qint64 columnaPorColumna()
     return n;
 }
 
-double mediana(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -187,7 +150,7 @@ int main(int argc, char *argv[])
     try {
         QTemporaryDir dir;
         fijaRutaAplicacion(dir.path());
-        escribeCatalogos(dir.path(), unidades);
+        Banco::escribeCatalogoBanco(dir.path(), unidades, [](int i) { return i % 50 == 49; });
         Esquema::construye(Rutas::baseDatos(), dir.path());
         const Sesion sesion(dir.path());
         if (!sesion.abierta())

@@ -14,6 +14,8 @@
 //
 // bench_importacsv [--unidades N] [--veces N]
 
+#include "apoyobanco.h"
+
 #include "interchange/importacsv.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
@@ -39,6 +41,9 @@
 
 namespace
 {
+using Banco::clues;
+using Banco::escribe;
+using Banco::mediana;
 
 qint64 memoriaKb(const char *campo)
 {
@@ -55,40 +60,6 @@ qint64 memoriaKb(const char *campo)
 double mb(qint64 bytes)
 {
     return bytes / (1024.0 * 1024.0);
-}
-
-void escribe(const QString &ruta, const QByteArray &datos)
-{
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size())
-        throw ErrorBD(QStringLiteral("No se pudo escribir %1").arg(ruta));
-}
-
-QString clues(int i)
-{
-    return QStringLiteral("GRBEN%1").arg(i, 6, 10, QLatin1Char('0'));
-}
-
-void escribeCatalogos(const QString &carpeta, int n)
-{
-    escribe(carpeta + QStringLiteral("/catjur.csv"),
-            "jurisdiccion,catalog_key,jur_efe_key\nBANCO,01,12\n");
-    QByteArray meses = "idmes,descripcionmes\n";
-    const char *nombres[] = {"ENERO", "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
-                             "JULIO", "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
-    for (int m = 0; m < 12; ++m)
-        meses += QByteArray::number(m + 1).rightJustified(2, '0') + ',' + nombres[m] + '\n';
-    escribe(carpeta + QStringLiteral("/catmeses.csv"), meses);
-    QByteArray unidades =
-        "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
-        "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
-        "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
-        "clavedeestatusdeoperacion\n";
-    for (int i = 0; i < n; ++i)
-        unidades += clues(i).toLatin1() +
-                    ",GUERRERO,01,BANCO,001,ACAPULCO,ACAPULCO,SECRETARIA DE SALUD,"
-                    "DE CONSULTA EXTERNA,RURAL,PRIMER NIVEL,CENTRO DE SALUD,1\n";
-    escribe(carpeta + QStringLiteral("/catclues.csv"), unidades);
 }
 
 // The rows the file carries: March 2024, counts mostly small, some empty.
@@ -169,12 +140,6 @@ void base(const QList<Filas::Fila> &filas)
         throw ErrorBD(db.lastError());
 }
 
-double mediana(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
-
 // A child's workload: "vacio", "importa" or "base". Prints "RSS HWM" in kB.
 int hijo(const QString &carpeta, const QString &trabajo, const QString &archivo, int unidades)
 {
@@ -221,7 +186,7 @@ int main(int argc, char *argv[])
 
         QTemporaryDir dir;
         fijaRutaAplicacion(dir.path());
-        escribeCatalogos(dir.path(), unidades);
+        Banco::escribeCatalogoBanco(dir.path(), unidades);
         Esquema::construye(Rutas::baseDatos(), dir.path());
         const QList<Filas::Fila> lasFilas = filas(unidades);
         const QString ruta = dir.filePath(QStringLiteral("carga.csv"));

@@ -12,6 +12,8 @@
 //
 // bench_red [--unidades N] [--guardados N] [--veces N]
 
+#include "apoyobanco.h"
+
 #include "reports/sinba.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
@@ -47,40 +49,9 @@
 
 namespace
 {
-
-void escribe(const QString &ruta, const QByteArray &datos)
-{
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size())
-        throw ErrorBD(QStringLiteral("No se pudo escribir %1").arg(ruta));
-}
-
-QString clues(int i)
-{
-    return QStringLiteral("GRBEN%1").arg(i, 6, 10, QLatin1Char('0'));
-}
-
-void escribeCatalogos(const QString &carpeta, int n)
-{
-    escribe(carpeta + QStringLiteral("/catjur.csv"),
-            "jurisdiccion,catalog_key,jur_efe_key\nBANCO,01,12\n");
-    QByteArray meses = "idmes,descripcionmes\n";
-    const char *nombres[] = {"ENERO", "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
-                             "JULIO", "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
-    for (int m = 0; m < 12; ++m)
-        meses += QByteArray::number(m + 1).rightJustified(2, '0') + ',' + nombres[m] + '\n';
-    escribe(carpeta + QStringLiteral("/catmeses.csv"), meses);
-    QByteArray unidades =
-        "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
-        "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
-        "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
-        "clavedeestatusdeoperacion\n";
-    for (int i = 0; i < n; ++i)
-        unidades += clues(i).toLatin1() +
-                    ",GUERRERO,01,BANCO,001,ACAPULCO,ACAPULCO,SECRETARIA DE SALUD,"
-                    "DE CONSULTA EXTERNA,RURAL,PRIMER NIVEL,CENTRO DE SALUD,1\n";
-    escribe(carpeta + QStringLiteral("/catclues.csv"), unidades);
-}
+using Banco::clues;
+using Banco::escribe;
+using Banco::mediana;
 
 QStringList conteosAzar(QRandomGenerator &azar)
 {
@@ -114,12 +85,6 @@ void cargaFilas(int n)
     for (int i = 0; i < n; ++i)
         if (g.inserta(fila(i, QStringLiteral("03"), azar)) != GuardaUnidad::Resultado::Hecho)
             throw ErrorBD(QStringLiteral("fila no guardada"));
-}
-
-double mediana(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
 }
 
 int puertoLibre()
@@ -344,7 +309,7 @@ int main(int argc, char *argv[])
     int codigo = 0;
     try {
         fijaRutaAplicacion(dir.path());
-        escribeCatalogos(dir.path(), unidades);
+        Banco::escribeCatalogoBanco(dir.path(), unidades);
         Esquema::construye(Rutas::baseDatos(), dir.path());
         {
             const Sesion sesion(dir.path());
