@@ -6,6 +6,7 @@
 
 #include <QSqlQuery>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -56,6 +57,15 @@ float valor(QStringView texto)
 float valor(QByteArrayView utf8)
 {
     const char *p = utf8.data(), *fin = p + utf8.size();
+    // Most counts are a few bare digits.
+    if (utf8.size() <= 6) {
+        int n = 0;
+        const char *q = p;
+        for (; q != fin && *q >= '0' && *q <= '9'; ++q)
+            n = n * 10 + (*q - '0');
+        if (q == fin && q != p)
+            return float(n);
+    }
     for (const char *q = p; q != fin; ++q)
         if (static_cast<unsigned char>(*q) >= 0x80) // blanks beyond ASCII trim too
             return valor(QString::fromUtf8(utf8));
@@ -75,8 +85,49 @@ Conteos conteos(const QStringList &textos)
     return r;
 }
 
+void Resumen::crece(std::size_t n)
+{
+    if (m_mayor.size() < n) {
+        m_mayor.resize(n, 0);
+        m_meses.resize(n, 0);
+    }
+}
+
+void Resumen::agrega(int k, Vista conteos)
+{
+    if (k < 1 || k > kMesesHistoria)
+        return;
+    crece(conteos.size());
+    const auto bit = static_cast<std::uint16_t>(1u << (k - 1));
+    for (std::size_t v = 0; v < conteos.size(); ++v) {
+        const float y = conteos[v];
+        if (!std::isnan(y) && y != 0) {
+            m_meses[v] |= bit;
+            m_mayor[v] = std::max(m_mayor[v], y);
+        }
+    }
+}
+
+void Resumen::junta(const Resumen &otro)
+{
+    crece(otro.m_mayor.size());
+    for (std::size_t v = 0; v < otro.m_mayor.size(); ++v) {
+        m_meses[v] |= otro.m_meses[v];
+        m_mayor[v] = std::max(m_mayor[v], otro.m_mayor[v]);
+    }
+}
+
 std::vector<int> marcados(const Conteos &actual, const Historia &previos)
 {
+    Resumen r;
+    for (int k = 0; k < kMesesHistoria; ++k)
+        r.agrega(k + 1, previos[k]);
+    return marcados(Vista(actual), r);
+}
+
+std::vector<int> marcados(Vista actual, const Resumen &previos)
+{
+    constexpr unsigned kRecientes = (1u << kMesesSinCero) - 1;
     double total = 0;
     for (float x : actual)
         if (!std::isnan(x))
@@ -86,30 +137,16 @@ std::vector<int> marcados(const Conteos &actual, const Historia &previos)
         const float x = actual[v];
         if (std::isnan(x))
             continue;
-        float mayor = 0;
-        int noCero = 0;
-        for (const Conteos &p : previos) {
-            if (int(p.size()) <= v)
-                continue;
-            const float y = p[v];
-            if (!std::isnan(y) && y != 0) {
-                ++noCero;
-                mayor = std::max(mayor, y);
-            }
-        }
-        if (noCero >= kMesesPicoMinimos && double(x) > kFactorPico * double(mayor)) {
+        const bool historia = v < int(previos.m_meses.size());
+        const unsigned meses = historia ? previos.m_meses[v] : 0u;
+        const float mayor = historia ? previos.m_mayor[v] : 0.0f;
+        if (std::popcount(meses) >= kMesesPicoMinimos &&
+            double(x) > kFactorPico * double(mayor)) {
             r.push_back(v);
             continue;
         }
-        if (x == 0 && total > 0) {
-            bool nuncaCero = true;
-            for (int k = 0; k < kMesesSinCero && nuncaCero; ++k) {
-                const Conteos &p = previos[k];
-                nuncaCero = int(p.size()) > v && !std::isnan(p[v]) && p[v] != 0;
-            }
-            if (nuncaCero)
-                r.push_back(v);
-        }
+        if (x == 0 && total > 0 && (meses & kRecientes) == kRecientes)
+            r.push_back(v);
     }
     return r;
 }

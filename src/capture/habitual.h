@@ -10,6 +10,8 @@
 #include <QStringView>
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 class Tabla;
@@ -36,6 +38,30 @@ using Conteos = std::vector<float>;
 // no row.
 using Historia = std::array<Conteos, kMesesHistoria>;
 
+// Counts kept elsewhere.
+using Vista = std::span<const float>;
+
+// What the months before a unit-month say of each count, gathered a row at
+// a time and in any order: the highest value other than 0, and which months
+// had a value other than 0. A long read keeps this instead of the rows.
+class Resumen
+{
+    static_assert(kMesesHistoria <= 16 && kMesesSinCero <= kMesesHistoria);
+
+public:
+    // A row of `k` months before (1 to kMesesHistoria). Two rows of one
+    // month count as that month once.
+    void agrega(int k, Vista conteos);
+    // What another part of the same history gathered.
+    void junta(const Resumen &otro);
+
+private:
+    friend std::vector<int> marcados(Vista actual, const Resumen &previos);
+    void crece(std::size_t n);
+    std::vector<float> m_mayor;
+    std::vector<std::uint16_t> m_meses; // bit k - 1: k months before was a number other than 0
+};
+
 // A stored count as a number: blank (or NULL) is 0, digits with at most one
 // "." between them their value; anything else NaN.
 float valor(QStringView texto);
@@ -44,6 +70,7 @@ float valor(QByteArrayView utf8);
 Conteos conteos(const QStringList &textos);
 
 // Positions (0-based, in count order) of the counts flagged.
+std::vector<int> marcados(Vista actual, const Resumen &previos);
 std::vector<int> marcados(const Conteos &actual, const Historia &previos);
 
 // Months counted from year 0: the months before and after a January are

@@ -1,6 +1,7 @@
 #include "reports/avance.h"
 
 #include "reports/reportes.h"
+#include "store/conexion.h"
 #include "store/configuracion.h"
 #include "store/cursorfb.h"
 #include "store/errorbd.h"
@@ -9,10 +10,14 @@
 #include "xls/libroxls.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSqlQuery>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace Avance
 {
@@ -41,26 +46,104 @@ int Resultado::capturadasInfluenza() const
 namespace
 {
 
-// What one type's statement gives for one unit: the month's row and the
-// months before it.
+// What one type's rows give for one unit: the month's counts, what the
+// months before it say, and the counts flagged.
 struct Lectura {
     bool presente = false;
     QDateTime fecmod;
     double dosis = 0;
+    int marcados = 0;
     Habitual::Conteos actual;
-    Habitual::Historia previos;
+    Habitual::Resumen previos;
+
+    // A row of the month (or what another reading found of it). Two rows of
+    // one month (a month key written " 3" beside "03") are both sent: both
+    // count, the last change shows.
+    void agregaMes(const QDateTime &cuando, double dosisFila, Habitual::Conteos &&c)
+    {
+        if (!presente || cuando > fecmod)
+            fecmod = cuando;
+        dosis += dosisFila;
+        if (!presente)
+            actual = std::move(c);
+        presente = true;
+    }
+    void junta(Lectura &&otra)
+    {
+        if (otra.presente)
+            agregaMes(otra.fecmod, otra.dosis, std::move(otra.actual));
+        previos.junta(otra.previos);
+        marca();
+    }
+    void marca()
+    {
+        if (presente)
+            marcados = int(Habitual::marcados(actual, previos).size());
+    }
 };
 
-// The month and the months before it of every unit of the jurisdiction, in
-// one statement; month and year compared as numbers, as the SINBA file
-// selects its rows.
-QString sentenciaMeses(const Tabla &tabla)
+using Lecturas = QHash<QString, Lectura>;
+
+// The stored texts whose trimmed digits read as `n` in a column of `ancho`
+// characters: leading blanks and zeros (a trailing blank is ignored by the
+// comparison itself). For a month, "3", "03" and " 3"; for a year of four
+// digits, only itself.
+QList<QByteArray> formas(int n, int ancho)
 {
-    return QStringLiteral("SELECT CLUES, MES, ANNIO, FECMOD, ") +
-           tabla.conteos().join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + tabla.nombre() +
-           QStringLiteral(" WHERE JS = ? AND ") + Sql::comoNumero(QStringLiteral("ANNIO")) +
-           QStringLiteral(" * 12 + ") + Sql::comoNumero(QStringLiteral("MES")) +
-           QStringLiteral(" - 1 BETWEEN ? AND ?");
+    const QByteArray cifras = QByteArray::number(n);
+    QList<QByteArray> r;
+    for (int ceros = 0; cifras.size() + ceros <= ancho; ++ceros)
+        for (int blancos = 0; cifras.size() + ceros + blancos <= ancho; ++blancos)
+            r << QByteArray(blancos, ' ') + QByteArray(ceros, '0') + cifras;
+    return r;
+}
+
+// Widths of MES and ANNIO in the schema.
+constexpr int kAnchoMes = 2;
+constexpr int kAnchoAnio = 4;
+
+// Which units a reading takes: all, or those whose CLUES sorts before a
+// given one, or the rest.
+enum class Parte { Todas, Antes, Desde };
+
+// A statement and its values.
+struct Consulta {
+    QString sql;
+    QList<QByteArray> valores;
+};
+
+// The month and the months before it of the jurisdiction's units. A row is
+// chosen as the SINBA file chooses it, by MES and ANNIO read as numbers;
+// listing the texts that read as those numbers chooses the same rows without
+// converting two texts of every row.
+Consulta consultaMeses(const Tabla &tabla, const QString &js, int objetivo, Parte parte,
+                       const QString &pivote)
+{
+    Consulta c{QStringLiteral("SELECT CLUES, MES, ANNIO, FECMOD, ") +
+                   tabla.conteos().join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                   tabla.nombre() + QStringLiteral(" WHERE JS = ?"),
+               {js.toUtf8()}};
+    const auto marcas = [&c](const QList<QByteArray> &v) {
+        c.valores += v;
+        return QStringList(v.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+    };
+    if (parte == Parte::Antes)
+        c.sql += QStringLiteral(" AND CLUES < ?");
+    else if (parte == Parte::Desde)
+        c.sql += QStringLiteral(" AND (CLUES >= ? OR CLUES IS NULL)");
+    if (parte != Parte::Todas)
+        c.valores << pivote.toUtf8();
+    QMap<int, QList<QByteArray>> porAnio; // month keys of each year
+    for (int i = objetivo - Habitual::kMesesHistoria; i <= objetivo; ++i)
+        porAnio[i / 12] += formas(i % 12 + 1, kAnchoMes);
+    QStringList anios;
+    for (auto it = porAnio.cbegin(); it != porAnio.cend(); ++it) {
+        const QString anio = marcas(formas(it.key(), kAnchoAnio)); // values in marker order
+        anios << QStringLiteral("ANNIO IN (") + anio + QStringLiteral(") AND MES IN (") +
+                     marcas(it.value()) + QLatin1Char(')');
+    }
+    c.sql += QStringLiteral(" AND (") + anios.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return c;
 }
 
 int entero(QByteArrayView b)
@@ -69,36 +152,72 @@ int entero(QByteArrayView b)
 }
 
 // Read past the driver: a year of a jurisdiction is some 24,000 rows of
-// 230 texts, and the counts are taken straight from the fetched bytes.
-QHash<QString, Lectura> lee(QSqlDatabase db, const Tabla &tabla, const Opciones &o, int objetivo)
+// 230 texts, and the counts are taken straight from the fetched bytes. The
+// flags of each unit are worked out here, where its months are.
+Lecturas lee(QSqlDatabase db, const Tabla &tabla, const QString &js, int objetivo, Parte parte,
+             const QString &pivote)
 {
-    QHash<QString, Lectura> r;
-    CursorFb q(db, sentenciaMeses(tabla),
-               {o.claveJurisdiccion.toUtf8(),
-                QByteArray::number(objetivo - Habitual::kMesesHistoria),
-                QByteArray::number(objetivo)});
+    Lecturas r;
     const int n = int(tabla.conteos().size());
+    Habitual::Conteos cuenta(n);
+    const Consulta c = consultaMeses(tabla, js, objetivo, parte, pivote);
+    CursorFb q(db, c.sql, c.valores);
     while (q.siguiente()) {
         const int k = objetivo - Habitual::indiceMes(entero(q.bytes(2)), entero(q.bytes(1)));
-        Lectura &l = r[QString::fromUtf8(q.bytes(0)).trimmed()];
-        Habitual::Conteos c(n);
-        for (int v = 0; v < n; ++v)
-            c[v] = Habitual::valor(q.bytes(v + 4));
-        if (k > 0) {
-            l.previos[k - 1] = std::move(c);
+        if (k < 0 || k > Habitual::kMesesHistoria)
             continue;
+        Lectura &l = r[QString::fromUtf8(q.bytes(0)).trimmed()];
+        double dosis = 0;
+        for (int v = 0; v < n; ++v) {
+            cuenta[v] = Habitual::valor(q.bytes(v + 4));
+            if (!std::isnan(cuenta[v]))
+                dosis += cuenta[v];
         }
-        // Two rows of one month (a month key written " 3" beside "03") are
-        // both sent: both count, the last change shows.
-        const QDateTime cuando = q.fechaHora(3);
-        if (!l.presente || cuando > l.fecmod)
-            l.fecmod = cuando;
-        for (float x : c)
-            if (!std::isnan(x))
-                l.dosis += x;
-        if (!l.presente)
-            l.actual = std::move(c);
-        l.presente = true;
+        if (k > 0)
+            l.previos.agrega(k, cuenta);
+        else
+            l.agregaMes(q.fechaHora(3), dosis, Habitual::Conteos(cuenta));
+    }
+    for (Lectura &l : r)
+        l.marca();
+    return r;
+}
+
+// The rows of a type. With the units split at the middle of the catalogue,
+// the second half is read on a second attachment in a thread of its own
+// while this one reads the first: reading the history is most of the work
+// and the engine serves both at once. When the second attachment can't be
+// opened or its read fails, this one reads that half too; the result is the
+// same either way.
+Lecturas leeTipo(QSqlDatabase db, const Tabla &tabla, const QString &js, int objetivo,
+                 const QString &pivote)
+{
+    if (pivote.isEmpty())
+        return lee(db, tabla, js, objetivo, Parte::Todas, pivote);
+    static std::atomic<int> serie{0};
+    const QString nombre = db.connectionName() + QStringLiteral("-avance-%1").arg(++serie);
+    std::optional<Lecturas> desde;
+    std::jthread hilo([&] {
+        try {
+            QSqlDatabase d = TDMcx::abreCopia(db.connectionName(), nombre);
+            if (d.isOpen())
+                desde = lee(d, tabla, js, objetivo, Parte::Desde, pivote);
+            d.close();
+        } catch (...) {
+            desde.reset();
+        }
+        QSqlDatabase::removeDatabase(nombre);
+    });
+    Lecturas r = lee(db, tabla, js, objetivo, Parte::Antes, pivote);
+    hilo.join();
+    if (!desde)
+        desde = lee(db, tabla, js, objetivo, Parte::Desde, pivote);
+    for (auto it = desde->begin(); it != desde->end(); ++it) {
+        const auto ya = r.find(it.key());
+        if (ya == r.end())
+            r.insert(it.key(), std::move(it.value()));
+        else // a CLUES stored with a leading blank sorts apart from the same CLUES
+            ya->junta(std::move(it.value()));
     }
     return r;
 }
@@ -131,7 +250,7 @@ void anota(Renglon &r, const Lectura *l, bool biologicos)
 {
     if (!l || !l->presente)
         return;
-    const int marcas = int(Habitual::marcados(l->actual, l->previos).size());
+    const int marcas = l->marcados;
     if (biologicos) {
         r.biologicos = Estado::Capturado;
         r.fecmodBiologicos = l->fecmod;
@@ -144,7 +263,7 @@ void anota(Renglon &r, const Lectura *l, bool biologicos)
     }
 }
 
-const Lectura *busca(const QHash<QString, Lectura> &h, const QString &clues)
+const Lectura *busca(const Lecturas &h, const QString &clues)
 {
     const auto it = h.constFind(clues);
     return it == h.cend() ? nullptr : &it.value();
@@ -158,8 +277,9 @@ Resultado calcula(QSqlDatabase db, const Opciones &o)
         Habitual::indiceMes(Reportes::numero(o.anio, QStringLiteral("El año")),
                             Reportes::numero(o.claveMes, QStringLiteral("La clave del mes")));
     const QList<UnidadCat> cat = catalogo(db, o.claveJurisdiccion);
-    const QHash<QString, Lectura> bio = lee(db, Tabla::biologicos(), o, objetivo);
-    const QHash<QString, Lectura> inf = lee(db, Tabla::influenza(), o, objetivo);
+    const QString pivote = cat.isEmpty() ? QString() : cat.at(cat.size() / 2).clues;
+    const Lecturas bio = leeTipo(db, Tabla::biologicos(), o.claveJurisdiccion, objetivo, pivote);
+    const Lecturas inf = leeTipo(db, Tabla::influenza(), o.claveJurisdiccion, objetivo, pivote);
 
     Resultado r;
     r.temporada = o.temporada;

@@ -179,6 +179,14 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
     return db;
 }
 
+QSqlDatabase TDMcx::abreCopia(const QString &conexion, const QString &nombreConexion)
+{
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(conexion, nombreConexion);
+    if (db.isValid() && (db.hostName().isEmpty() || alcanzable(db.hostName(), db.port())))
+        db.open();
+    return db;
+}
+
 TDMcx::TDMcx(const QString &rutaAplicacion, QObject *parent) : QObject(parent)
 {
     if (!rutaAplicacion.isEmpty())

@@ -55,6 +55,12 @@ public:
                                     QString *error = nullptr, const QString &host = {},
                                     QString *causa = nullptr, int puerto = 3050);
 
+    // A second attachment of the database of an open connection, with its
+    // settings, for a thread of its own: call it in that thread, use and
+    // close it there, then remove the connection name. Not open when it
+    // can't be opened (a server that does not answer is not waited for).
+    static QSqlDatabase abreCopia(const QString &conexion, const QString &nombreConexion);
+
     // Whether something accepts connections at host:port within the time.
     // A PC that is off or a firewall that drops the call would otherwise hold
     // the driver's open for minutes.

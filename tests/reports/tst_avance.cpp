@@ -15,6 +15,7 @@
 #include "reports/uavance.h"
 #include "shell/ucontroles.h"
 #include "store/conexion.h"
+#include "store/sql.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -207,6 +208,80 @@ private slots:
                  (QStringList{"GRIMB000130", "GRSSA000110", "GRSSA000120"}));
         QVERIFY(Avance::enTemporada(2) && !Avance::enTemporada(3) && !Avance::enTemporada(8) &&
                 Avance::enTemporada(9));
+    }
+
+    // The list takes a month's rows as the SINBA file takes them: MES and
+    // ANNIO read as numbers. Each stored form of the key, alone in the
+    // table, against the numeric comparison itself.
+    void lista_clavesDeMesComoNumeros_data()
+    {
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<QString>("anio");
+        QTest::addColumn<bool>("delMes");
+        QTest::newRow("03") << "03" << "2024" << true;
+        QTest::newRow("3") << "3" << "2024" << true;
+        QTest::newRow("blanco 3") << " 3" << "2024" << true;
+        QTest::newRow("3 blanco") << "3 " << "2024" << true;
+        QTest::newRow("3 tabulador") << "3\t" << "2024" << false;
+        QTest::newRow("13 del año anterior") << "13" << "2023" << false;
+        QTest::newRow("00") << "00" << "2024" << false;
+        QTest::newRow("vacío") << "" << "2024" << false;
+        QTest::newRow("x3") << "x3" << "2024" << false;
+        QTest::newRow("año 24") << "03" << "24" << false;
+        QTest::newRow("otro año") << "03" << "2023" << false;
+    }
+    void lista_clavesDeMesComoNumeros()
+    {
+        QFETCH(QString, mes);
+        QFETCH(QString, anio);
+        QFETCH(bool, delMes);
+        BaseDePrueba base;
+        insertaFila(base, kBio, QStringLiteral("GRSSA000140"), QStringLiteral("01"), mes, anio);
+        const int numerica = Sql::cuentaFilas(
+            base.db(), QStringLiteral("FROM TBL_BIOLOGICOS WHERE %1 = 3 AND %2 = 2024")
+                           .arg(Sql::comoNumero(QStringLiteral("MES")),
+                                Sql::comoNumero(QStringLiteral("ANNIO"))));
+        QCOMPARE(numerica, delMes ? 1 : 0);
+        const Avance::Resultado r = calcula(base, "03", true);
+        QCOMPARE(r.unidades.at(3).clues, QStringLiteral("GRSSA000140"));
+        QCOMPARE(r.unidades.at(3).biologicos == Avance::Estado::Capturado, delMes);
+    }
+
+    // The units are read in two halves of the catalogue (the second on an
+    // attachment of its own); a CLUES stored with a leading blank sorts
+    // into the other half than its history and is still one unit. When the
+    // second attachment can't be opened, the first reads both halves.
+    void lista_mitadesYSegundaConexionFallida()
+    {
+        BaseDePrueba base;
+        cargaAvance(base);
+        // Not in the catalogue, after GRSSA000120 (where the halves part);
+        // with the blank, before it.
+        const QString cl = QStringLiteral("GRSSA0009");
+        insertaFila(base, kBio, cl, "01", "12", "2023", "VBC01", "'10'");
+        insertaFila(base, kBio, cl, "01", "01", "2024", "VBC01", "'20'");
+        insertaFila(base, kBio, cl, "01", "02", "2024", "VBC01", "'30'");
+        insertaFila(base, kBio, QStringLiteral(" ") + cl, "01", "03", "2024", "VBC01", "'151'");
+        const Avance::Resultado r = calcula(base, "03", true);
+        const auto resumen = [](const Avance::Resultado &x) {
+            return Avance::tablaTexto(x, Avance::Tipo::Ambos, false, true);
+        };
+        QCOMPARE(clues(r.cerradas), (QStringList{"GRSSA000190", "GRSSA0009"}));
+        const Avance::Renglon &u = r.cerradas.at(1);
+        QVERIFY(!u.enCatalogo);
+        QCOMPARE(u.biologicos, Avance::Estado::Capturado);
+        QCOMPARE(u.marcadosBiologicos, 1);
+        QCOMPARE(r.unidades.at(1).marcadosBiologicos, 1); // GRSSA000110, the other half
+
+        QSqlDatabase db = base.db();
+        const QString ruta = db.databaseName();
+        db.setDatabaseName(base.carpeta() + QStringLiteral("no-existe.fdb"));
+        QVERIFY(!TDMcx::abreCopia(db.connectionName(), QStringLiteral("copia")).isOpen());
+        QSqlDatabase::removeDatabase(QStringLiteral("copia"));
+        const Avance::Resultado sola = calcula(base, "03", true);
+        db.setDatabaseName(ruta);
+        QCOMPARE(resumen(sola), resumen(r));
+        QCOMPARE(QSqlDatabase::connectionNames().size(), 1);
     }
 
     void ventana_listaOrdenFiltroYLibro()

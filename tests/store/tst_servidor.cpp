@@ -6,6 +6,7 @@
 #include "muestra.h"
 #include "servidorprueba.h"
 
+#include "reports/avance.h"
 #include "reports/exportaxls.h"
 #include "reports/modelofilas.h"
 #include "reports/sinba.h"
@@ -24,6 +25,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 using R = GuardaUnidad::Resultado;
 
@@ -311,9 +313,23 @@ private slots:
                 QStringLiteral("DELETE FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = '%1'").arg(id));
     }
 
-    // The reports read the same rows through the server as from the file.
+    // The reports read the same rows through the server as from the file;
+    // the capture progress reads half of them on a second attachment, which
+    // logs in with the same settings.
     void reportes_igualesQueLocal()
     {
+        {
+            QSqlDatabase copia = TDMcx::abreCopia(TDMcx::kConexion, QStringLiteral("copia"));
+            QVERIFY(copia.isOpen());
+            QCOMPARE(copia.hostName(), ServidorPrueba::host());
+            QVERIFY(Sql::cuentaFilas(copia, QStringLiteral("FROM TBL_BIOLOGICOS")) > 0);
+            copia.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("copia"));
+        Avance::Opciones a;
+        a.claveJurisdiccion = QStringLiteral("01");
+        a.claveMes = QStringLiteral("03");
+        a.anio = QStringLiteral("2024");
         Sinba::Opciones o;
         o.claveJurisdiccion = QStringLiteral("01");
         o.jurisdiccion = QStringLiteral("TIERRA CALIENTE");
@@ -334,7 +350,9 @@ private slots:
             const QString ruta =
                 base->carpeta() + QStringLiteral("libro-") + sufijo + QStringLiteral(".xls");
             ExportaXls::guarda(ruta, modelo, columnas);
-            return std::pair{sinba, lee(ruta)};
+            return std::tuple{sinba, lee(ruta),
+                              Avance::tablaTexto(Avance::calcula(DMcx->Zcx(), a),
+                                                 Avance::Tipo::Ambos, false, false)};
         };
         const auto remoto = genera(QStringLiteral("red"));
         base->cierra();
@@ -343,10 +361,12 @@ private slots:
         base->abre();
         QCOMPARE(DMcx->servidor(), QString());
         const auto local = genera(QStringLiteral("local"));
-        QVERIFY(!local.first.isEmpty());
-        QCOMPARE(remoto.first, local.first);
-        QVERIFY(local.second.size() > 4096);
-        QCOMPARE(remoto.second, local.second);
+        QVERIFY(!std::get<0>(local).isEmpty());
+        QCOMPARE(std::get<0>(remoto), std::get<0>(local));
+        QVERIFY(std::get<1>(local).size() > 4096);
+        QCOMPARE(std::get<1>(remoto), std::get<1>(local));
+        QVERIFY(std::get<2>(local).contains(QStringLiteral("GRSSA000110")));
+        QCOMPARE(std::get<2>(remoto), std::get<2>(local));
     }
 };
 
