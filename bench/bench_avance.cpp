@@ -1,18 +1,22 @@
 // "Avance de Captura" of a jurisdiction of 2,000 units with 12 months of
 // routine-vaccine rows (24,000 rows, January to December 2024), for
 // December: the list with its flags (Avance::calcula, every cell's text as
-// the window shows it) against the baseline, the plain SELECT of the month's
+// the window shows it), and the window's "Consultar" until the list is on
+// the screen, each against the baseline, the plain SELECT of the month's
 // rows through the same driver and connection with every value read. Also
 // shown, not as the goal: the bare read of the same twelve months' columns
 // with nothing done with them, the floor of reading the history through the
-// driver value by value. Medians of several runs,
-// interleaved.
+// driver value by value. Medians of several runs, interleaved.
 //
 // bench_avance [--unidades N] [--veces N]
 
 #include "apoyobanco.h"
+#include "mensajesguion.h"
+#include "ventanabanco.h"
 
 #include "reports/avance.h"
+#include "reports/uavance.h"
+#include "shell/ucontroles.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
 #include "store/diccionario.h"
@@ -23,8 +27,10 @@
 #include "store/sql.h"
 #include "store/tabla.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QPushButton>
+#include <QTableView>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -133,11 +139,26 @@ qint64 columnaPorColumna()
     return n;
 }
 
+// The window: "Consultar" until the list has painted.
+double ventana(TFrmAvanceCaptura &v)
+{
+    Pinturas pinturas(v.TblUnidades->viewport());
+    QElapsedTimer t;
+    t.start();
+    v.BtnConsultar->click();
+    if (!pinturas.espera())
+        throw ErrorBD(QStringLiteral("la lista no se pintó"));
+    return t.nsecsElapsed() / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Banco::callaAvisoDeTamano();
     QCommandLineParser opciones;
     opciones.addOption({QStringLiteral("unidades"), QStringLiteral("unidades"), QStringLiteral("N"),
                         QStringLiteral("2000")});
@@ -169,14 +190,23 @@ int main(int argc, char *argv[])
         o.anio = QStringLiteral("2024");
         o.temporada = true;
 
+        MensajesGuion guion;
+        TFrmAvanceCaptura v;
+        v.show();
+        elige(v.CbBJuris, QStringLiteral("BANCO"));
+        elige(v.CmbMes, QStringLiteral("DICIEMBRE"));
+        elige(v.CbBAnio, QStringLiteral("2024"));
+
         // One untimed run of each warms the engine's cache.
         int marcados = 0;
         const int listadas = proyecto(o, &marcados);
         base();
         columnaPorColumna();
+        ventana(v);
 
-        QList<double> p, b, c;
+        QList<double> p, b, c, w;
         for (int i = 0; i < veces; ++i) {
+            w << ventana(v);
             t.restart();
             proyecto(o);
             p << t.nsecsElapsed() / 1e6;
@@ -187,13 +217,16 @@ int main(int argc, char *argv[])
             columnaPorColumna();
             c << t.nsecsElapsed() / 1e6;
         }
-        const double mp = mediana(p), mb = mediana(b), mc = mediana(c);
+        const double mp = mediana(p), mb = mediana(b), mc = mediana(c), mw = mediana(w);
         std::printf("lista: %d unidades en operación, %d valores fuera de lo habitual\n", listadas,
                     marcados);
         std::printf("Avance::calcula con textos (mediana de %d): %.1f ms (meta < 500 ms)\n", veces,
                     mp);
         std::printf("base, SELECT de las filas del mes (mediana de %d): %.1f ms\n", veces, mb);
         std::printf("razón proyecto/base: %.2f (meta <= 3)\n", mp / mb);
+        std::printf("ventana, Consultar hasta la lista pintada (mediana de %d): %.1f ms, razón "
+                    "contra la base %.2f\n",
+                    veces, mw, mw / mb);
         std::printf(
             "referencia: los 12 meses leídos columna por columna (mediana de %d): %.1f ms\n", veces,
             mc);

@@ -19,6 +19,7 @@
 // bench_captura [--unidades N] [--veces N]
 
 #include "apoyobanco.h"
+#include "ventanabanco.h"
 #include "capture/ucapturabiologico.h"
 #include "mensajesguion.h"
 #include "shell/ucontroles.h"
@@ -48,41 +49,6 @@ QString idUnidad(int unidad)
 {
     return clues(unidad) + QStringLiteral("-05-2024");
 }
-
-class Pinturas : public QObject
-{
-public:
-    explicit Pinturas(QWidget *w) : m_w(w) { w->installEventFilter(this); }
-    ~Pinturas() override
-    {
-        if (m_w)
-            m_w->removeEventFilter(this);
-    }
-
-    // Processes events until the widget has painted once more (false if it
-    // has not within ten seconds).
-    bool espera()
-    {
-        const int antes = m_veces;
-        QElapsedTimer t;
-        t.start();
-        while (m_veces == antes && t.elapsed() < 10000)
-            QCoreApplication::processEvents();
-        return m_veces > antes;
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++m_veces;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_w;
-    int m_veces = 0;
-};
 
 void falla(const QString &que)
 {

@@ -12,6 +12,7 @@
 // bench_cargaxls [--unidades N] [--veces N]
 
 #include "apoyobanco.h"
+#include "ventanabanco.h"
 #include "basedeprueba.h"
 #include "mensajesguion.h"
 #include "reports/exportaxls.h"
@@ -49,51 +50,6 @@ ExportaXls::Opciones opciones()
 }
 
 // Counts the paint events of a widget.
-class Pinturas : public QObject
-{
-public:
-    explicit Pinturas(QWidget *w) : m_w(w) { w->installEventFilter(this); }
-    ~Pinturas() override
-    {
-        if (m_w)
-            m_w->removeEventFilter(this);
-    }
-
-    // Processes events until the widget has painted once more (false if it
-    // has not within ten seconds).
-    bool espera()
-    {
-        const int antes = m_veces;
-        QElapsedTimer t;
-        t.start();
-        while (m_veces == antes && t.elapsed() < 10000)
-            QCoreApplication::processEvents();
-        return m_veces > antes;
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++m_veces;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_w;
-    int m_veces = 0;
-};
-
-// Picks an item and fires the selection handler, as a click does.
-void elige(QComboBox *c, const QString &texto)
-{
-    const int i = c->findText(texto, Qt::MatchExactly);
-    if (i < 0)
-        throw ErrorBD(QStringLiteral("no está en la lista: ") + texto);
-    c->setCurrentIndex(i);
-    emit c->activated(i);
-}
-
 struct Corrida {
     double ms = 0;
     int filas = 0;

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QSqlQuery>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -183,42 +184,51 @@ Lecturas lee(QSqlDatabase db, const Tabla &tabla, const QString &js, int objetiv
     return r;
 }
 
-// The rows of a type. With the units split at the middle of the catalogue,
-// the second half is read on a second attachment in a thread of its own
-// while this one reads the first: reading the history is most of the work
-// and the engine serves both at once. When the second attachment can't be
-// opened or its read fails, this one reads that half too; the result is the
-// same either way.
-Lecturas leeTipo(QSqlDatabase db, const Tabla &tabla, const QString &js, int objetivo,
-                 const QString &pivote)
+// Both types' readings of a part of the units: routine vaccines, influenza.
+using Tipos = std::array<Lecturas, 2>;
+
+Tipos leeParte(QSqlDatabase db, const QString &js, int objetivo, Parte parte,
+               const QString &pivote)
+{
+    return {lee(db, Tabla::biologicos(), js, objetivo, parte, pivote),
+            lee(db, Tabla::influenza(), js, objetivo, parte, pivote)};
+}
+
+// The units split at a CLUES of the middle of the catalogue: the second half
+// is read on a second attachment in a thread of its own while this one reads
+// the first. Reading the history is most of the work and the engine serves
+// both at once. When the second attachment can't be opened or its read
+// fails, this one reads that half too; the result is the same either way.
+Tipos leeTodo(QSqlDatabase db, const QString &js, int objetivo, const QString &pivote)
 {
     if (pivote.isEmpty())
-        return lee(db, tabla, js, objetivo, Parte::Todas, pivote);
+        return leeParte(db, js, objetivo, Parte::Todas, pivote);
     static std::atomic<int> serie{0};
     const QString nombre = db.connectionName() + QStringLiteral("-avance-%1").arg(++serie);
-    std::optional<Lecturas> desde;
+    std::optional<Tipos> desde;
     std::jthread hilo([&] {
         try {
             QSqlDatabase d = TDMcx::abreCopia(db.connectionName(), nombre);
             if (d.isOpen())
-                desde = lee(d, tabla, js, objetivo, Parte::Desde, pivote);
+                desde = leeParte(d, js, objetivo, Parte::Desde, pivote);
             d.close();
         } catch (...) {
             desde.reset();
         }
         QSqlDatabase::removeDatabase(nombre);
     });
-    Lecturas r = lee(db, tabla, js, objetivo, Parte::Antes, pivote);
+    Tipos r = leeParte(db, js, objetivo, Parte::Antes, pivote);
     hilo.join();
     if (!desde)
-        desde = lee(db, tabla, js, objetivo, Parte::Desde, pivote);
-    for (auto it = desde->begin(); it != desde->end(); ++it) {
-        const auto ya = r.find(it.key());
-        if (ya == r.end())
-            r.insert(it.key(), std::move(it.value()));
-        else // a CLUES stored with a leading blank sorts apart from the same CLUES
-            ya->junta(std::move(it.value()));
-    }
+        desde = leeParte(db, js, objetivo, Parte::Desde, pivote);
+    for (std::size_t t = 0; t < r.size(); ++t)
+        for (auto it = (*desde)[t].begin(); it != (*desde)[t].end(); ++it) {
+            const auto ya = r[t].find(it.key());
+            if (ya == r[t].end())
+                r[t].insert(it.key(), std::move(it.value()));
+            else // a CLUES stored with a leading blank sorts apart from the same CLUES
+                ya->junta(std::move(it.value()));
+        }
     return r;
 }
 
@@ -278,8 +288,8 @@ Resultado calcula(QSqlDatabase db, const Opciones &o)
                             Reportes::numero(o.claveMes, QStringLiteral("La clave del mes")));
     const QList<UnidadCat> cat = catalogo(db, o.claveJurisdiccion);
     const QString pivote = cat.isEmpty() ? QString() : cat.at(cat.size() / 2).clues;
-    const Lecturas bio = leeTipo(db, Tabla::biologicos(), o.claveJurisdiccion, objetivo, pivote);
-    const Lecturas inf = leeTipo(db, Tabla::influenza(), o.claveJurisdiccion, objetivo, pivote);
+    const Tipos leido = leeTodo(db, o.claveJurisdiccion, objetivo, pivote);
+    const Lecturas &bio = leido[0], &inf = leido[1];
 
     Resultado r;
     r.temporada = o.temporada;
