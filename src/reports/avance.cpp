@@ -135,7 +135,7 @@ Consulta consultaMeses(const Tabla &tabla, const QString &js, int objetivo, Part
     if (parte != Parte::Todas)
         c.valores << pivote.toUtf8();
     QMap<int, QList<QByteArray>> porAnio; // month keys of each year
-    for (int i = objetivo - Habitual::kMesesHistoria; i <= objetivo; ++i)
+    for (int i = std::max(0, objetivo - Habitual::kMesesHistoria); i <= objetivo; ++i)
         porAnio[i / 12] += formas(i % 12 + 1, kAnchoMes);
     QStringList anios;
     for (auto it = porAnio.cbegin(); it != porAnio.cend(); ++it) {
@@ -143,7 +143,9 @@ Consulta consultaMeses(const Tabla &tabla, const QString &js, int objetivo, Part
         anios << QStringLiteral("ANNIO IN (") + anio + QStringLiteral(") AND MES IN (") +
                      marcas(it.value()) + QLatin1Char(')');
     }
-    c.sql += QStringLiteral(" AND (") + anios.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    c.sql += anios.isEmpty() ? QStringLiteral(" AND 1 = 0")
+                             : QStringLiteral(" AND (") + anios.join(QStringLiteral(" OR ")) +
+                                   QLatin1Char(')');
     return c;
 }
 
@@ -283,12 +285,15 @@ const Lectura *busca(const Lecturas &h, const QString &clues)
 
 Resultado calcula(QSqlDatabase db, const Opciones &o)
 {
-    const int objetivo =
-        Habitual::indiceMes(Reportes::numero(o.anio, QStringLiteral("El año")),
-                            Reportes::numero(o.claveMes, QStringLiteral("La clave del mes")));
+    const int anio = Reportes::numero(o.anio, QStringLiteral("El año"));
+    const int mes = Reportes::numero(o.claveMes, QStringLiteral("La clave del mes"));
+    // A year that the four-character column can't hold, or a month outside
+    // the twelve, has no rows: every unit is missing.
+    const bool posible = anio >= 0 && anio <= 9999 && mes >= 1 && mes <= 12;
+    const int objetivo = posible ? Habitual::indiceMes(anio, mes) : 0;
     const QList<UnidadCat> cat = catalogo(db, o.claveJurisdiccion);
     const QString pivote = cat.isEmpty() ? QString() : cat.at(cat.size() / 2).clues;
-    const Tipos leido = leeTodo(db, o.claveJurisdiccion, objetivo, pivote);
+    const Tipos leido = posible ? leeTodo(db, o.claveJurisdiccion, objetivo, pivote) : Tipos{};
     const Lecturas &bio = leido[0], &inf = leido[1];
 
     Resultado r;

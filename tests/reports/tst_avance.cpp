@@ -247,6 +247,24 @@ private slots:
         QCOMPARE(r.unidades.at(3).biologicos == Avance::Estado::Capturado, delMes);
     }
 
+    // A year the column can't hold (typed on the command line) finds no
+    // rows rather than failing.
+    void lista_anioQueNoCabe()
+    {
+        BaseDePrueba base;
+        cargaAvance(base);
+        for (const char *anio : {"12345", "-1", "2147483647", "0"}) {
+            Avance::Opciones o;
+            o.claveJurisdiccion = QStringLiteral("01");
+            o.claveMes = QStringLiteral("03");
+            o.anio = QString::fromLatin1(anio);
+            const Avance::Resultado r = Avance::calcula(base.db(), o);
+            QCOMPARE(r.unidades.size(), 4);
+            QCOMPARE(r.capturadasBiologicos(), 0);
+            QVERIFY(r.cerradas.isEmpty());
+        }
+    }
+
     // The units are read in two halves of the catalogue (the second on an
     // attachment of its own); a CLUES stored with a leading blank sorts
     // into the other half than its history and is still one unit. When the
