@@ -4,6 +4,7 @@
 #include "capture/uinfluenza.h"
 #include "reports/exportaxls.h"
 #include "reports/reportes.h"
+#include "reports/ucomunreportes.h"
 #include "shell/ucontroles.h"
 #include "shell/umensajes.h"
 #include "shell/uoperaciones.h"
@@ -343,24 +344,10 @@ void TFrmAvanceCaptura::BtnExportarClick()
 {
     if (!m_hay)
         return mensajes().informa(QStringLiteral("Consulte primero el avance de un mes"));
-    const QString elegidoRuta = mensajes().archivoParaGuardar(
-        QStringLiteral("Guardar Excel"),
-        QDir::home().filePath(QStringLiteral("Avance-%1-%2-%3.xls").arg(m_juris, m_mes, m_anio)),
-        QStringLiteral("Excel (*.xls)"));
-    if (elegidoRuta.isEmpty())
-        return;
-    const QString ruta = QFileInfo(ExportaXls::conExtension(elegidoRuta)).absoluteFilePath();
-    const QString mostrada = QDir::toNativeSeparators(ruta);
-    const Archivos::Revision destino = Archivos::revisaDestino(ruta);
-    if (destino.destino == Archivos::Destino::Rechazado)
-        return mensajes().informa(destino.motivo);
-    if (destino.destino == Archivos::Destino::Existe &&
-        !mensajes().pregunta(
-            QStringLiteral("El archivo \"%1\" ya existe.\n¿Desea reemplazarlo?").arg(mostrada)))
+    const QString ruta =
+        eligeLibroXls(QStringLiteral("Avance-%1-%2-%3.xls").arg(m_juris, m_mes, m_anio));
+    if (ruta.isEmpty())
         return;
     Avance::guardaXls(ruta, m_resultado, tipo(), ChkFaltantes->isChecked());
-    if (!mensajes().abreConAplicacion(ruta))
-        mensajes().informa(QStringLiteral("El libro se guardó en \"%1\".\nNo hay un programa que "
-                                          "lo abra en este equipo.")
-                               .arg(mostrada));
+    abreLibroXls(ruta);
 }

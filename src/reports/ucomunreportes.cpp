@@ -1,6 +1,12 @@
 #include "reports/ucomunreportes.h"
 
+#include "reports/exportaxls.h"
+#include "shell/umensajes.h"
+#include "store/archivos.h"
+
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QToolButton>
 
@@ -35,4 +41,32 @@ TRadioGroup *creaTipoVacuna(const QString &titulo, QWidget *padre)
     negrita.setBold(true);
     grupo->setFont(negrita);
     return grupo;
+}
+
+QString eligeLibroXls(const QString &sugerido)
+{
+    const QString elegido = mensajes().archivoParaGuardar(QStringLiteral("Guardar Excel"),
+                                                          QDir::home().filePath(sugerido),
+                                                          QStringLiteral("Excel (*.xls)"));
+    if (elegido.isEmpty())
+        return {};
+    const QString ruta = QFileInfo(ExportaXls::conExtension(elegido)).absoluteFilePath();
+    const Archivos::Revision destino = Archivos::revisaDestino(ruta);
+    if (destino.destino == Archivos::Destino::Rechazado) {
+        mensajes().informa(destino.motivo);
+        return {};
+    }
+    if (destino.destino == Archivos::Destino::Existe &&
+        !mensajes().pregunta(QStringLiteral("El archivo \"%1\" ya existe.\n¿Desea reemplazarlo?")
+                                 .arg(QDir::toNativeSeparators(ruta))))
+        return {};
+    return ruta;
+}
+
+void abreLibroXls(const QString &ruta)
+{
+    if (!mensajes().abreConAplicacion(ruta))
+        mensajes().informa(QStringLiteral("El libro se guardó en \"%1\".\nNo hay un programa que "
+                                          "lo abra en este equipo.")
+                               .arg(QDir::toNativeSeparators(ruta)));
 }

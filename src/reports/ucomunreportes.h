@@ -41,3 +41,11 @@ protected:
 // The vaccine-type chooser of the report windows (RadioGroupVacuna): routine
 // vaccines or influenza side by side, its title in bold.
 TRadioGroup *creaTipoVacuna(const QString &titulo, QWidget *padre);
+
+// Asks where to save a workbook, offering `sugerido` in the home folder;
+// adds ".xls", refuses the application's own files and what is not a file,
+// and asks before replacing (the dialog does not: ".xls" may have been added
+// to the name after it). The absolute path, or "" when the user gives up.
+QString eligeLibroXls(const QString &sugerido);
+// Opens a saved workbook with the desktop's program, or says where it is.
+void abreLibroXls(const QString &ruta);

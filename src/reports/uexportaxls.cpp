@@ -280,22 +280,8 @@ void TFrmExportaXls::BtnGrabaXLSClick()
     const QList<int> columnas = columnasMostradas();
     if (columnas.isEmpty())
         return mensajes().informa(QStringLiteral("No hay columnas visibles que exportar"));
-    const QString elegido = mensajes().archivoParaGuardar(
-        QStringLiteral("Guardar Excel"), QDir::home().filePath(QStringLiteral("Datos.xls")),
-        QStringLiteral("Excel (*.xls)"));
-    if (elegido.isEmpty())
-        return;
-    const QString ruta = QFileInfo(ExportaXls::conExtension(elegido)).absoluteFilePath();
-    const QString mostrada = QDir::toNativeSeparators(ruta);
-    // The dialog does not ask before replacing (".xls" may have been added
-    // to the name after it); this does, and never over the application's
-    // own files or anything that is not a file.
-    const Archivos::Revision destino = Archivos::revisaDestino(ruta);
-    if (destino.destino == Archivos::Destino::Rechazado)
-        return mensajes().informa(destino.motivo);
-    if (destino.destino == Archivos::Destino::Existe &&
-        !mensajes().pregunta(
-            QStringLiteral("El archivo \"%1\" ya existe.\n¿Desea reemplazarlo?").arg(mostrada)))
+    const QString ruta = eligeLibroXls(QStringLiteral("Datos.xls"));
+    if (ruta.isEmpty())
         return;
     {
         Ocupado ocupado(m_ocupado, entradas(), Ocupado::Cursor::Espera);
@@ -305,11 +291,7 @@ void TFrmExportaXls::BtnGrabaXLSClick()
         });
     }
     BtnGrabaXLS->setEnabled(false);
-    if (!mensajes().abreConAplicacion(ruta))
-        mensajes().informa(
-            QStringLiteral("El libro se guardó en \"%1\".\nNo hay un programa que lo "
-                           "abra en este equipo.")
-                .arg(mostrada));
+    abreLibroXls(ruta);
 }
 
 void TFrmExportaXls::BCBtnSalirClick()

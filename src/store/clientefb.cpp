@@ -1,5 +1,6 @@
 #include "store/clientefb.h"
 
+#include "store/estadofb.h"
 #include "store/firebird.h"
 
 #include <QLibrary>
@@ -67,30 +68,39 @@ isc_db_handle manejador(const QSqlDatabase &db)
     return *static_cast<const isc_db_handle *>(v.constData());
 }
 
+QByteArray describe(isc_stmt_handle *sentencia, bool columnas)
+{
+    // A guess of one, grown once to what the statement has.
+    short n = 1;
+    QByteArray m;
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        m = QByteArray(XSQLDA_LENGTH(n), '\0');
+        auto *x = reinterpret_cast<XSQLDA *>(m.data());
+        x->version = SQLDA_VERSION1;
+        x->sqln = n;
+        ISC_STATUS_ARRAY st{};
+        if (columnas)
+            api().describeColumnas(st, sentencia, SQLDA_VERSION1, x);
+        else
+            api().describeParametros(st, sentencia, SQLDA_VERSION1, x);
+        if (fallo(st))
+            throw error(st);
+        if (x->sqld <= x->sqln)
+            break;
+        n = x->sqld;
+    }
+    return m;
+}
+
 ErrorBD error(const ISC_STATUS *estado, const QString &contexto)
 {
     const Api &a = api();
-    QList<qint64> gds;
-    for (int i = 0; i < ISC_STATUS_LENGTH && estado[i] != isc_arg_end;) {
-        const ISC_STATUS tipo = estado[i];
-        if (tipo == isc_arg_warning)
-            break;
-        if (tipo == isc_arg_gds)
-            gds << estado[i + 1];
-        i += tipo == isc_arg_cstring ? 3 : 2;
-    }
-    QString texto;
-    char linea[512];
-    const ISC_STATUS *p = estado;
-    while (a.interpreta(linea, sizeof linea, &p) > 0) {
-        if (!texto.isEmpty())
-            texto += QLatin1Char(' ');
-        texto += QString::fromUtf8(linea);
-    }
+    const EstadoFb::Lectura l = EstadoFb::lee(estado, a.interpreta);
+    QString texto = l.texto;
     const int codigo = static_cast<int>(a.sqlcode(estado));
     if (codigo != 0 && !texto.contains(QString::number(codigo)))
         texto += QStringLiteral(" (SQLCODE %1)").arg(codigo);
-    return ErrorBD(contexto + texto, codigo, gds);
+    return ErrorBD(contexto + texto, codigo, l.gds);
 }
 
 } // namespace ClienteFb

@@ -40,6 +40,10 @@ const Api &api();
 // The attachment of an open Qt connection (0 when it has none).
 isc_db_handle manejador(const QSqlDatabase &db);
 
+// The parameters (or, with `columnas`, the columns) of a prepared
+// statement, in a fresh XSQLDA held by the array. Throws ErrorBD.
+QByteArray describe(isc_stmt_handle *sentencia, bool columnas);
+
 // The error of a failed call: Firebird's text, SQLCODE and status numbers.
 ErrorBD error(const ISC_STATUS *estado, const QString &contexto = {});
 

@@ -18,28 +18,6 @@ struct CursorFb::Datos {
         return reinterpret_cast<const XSQLDA *>(salida.constData())->sqlvar[i];
     }
 
-    // Describes into a fresh XSQLDA, grown once when the first guess is short.
-    void describe(QByteArray &m, bool columnas)
-    {
-        short n = 1;
-        for (int vuelta = 0; vuelta < 2; ++vuelta) {
-            m = QByteArray(XSQLDA_LENGTH(n), '\0');
-            XSQLDA *x = da(m);
-            x->version = SQLDA_VERSION1;
-            x->sqln = n;
-            ISC_STATUS_ARRAY st{};
-            if (columnas)
-                api().describeColumnas(st, &stmt, SQLDA_VERSION1, x);
-            else
-                api().describeParametros(st, &stmt, SQLDA_VERSION1, x);
-            if (fallo(st))
-                throw ClienteFb::error(st);
-            if (x->sqld <= x->sqln)
-                return;
-            n = x->sqld;
-        }
-    }
-
     void cierra() noexcept
     {
         ISC_STATUS_ARRAY st{};
@@ -77,7 +55,7 @@ CursorFb::CursorFb(const QSqlDatabase &db, const QString &sql, const QList<QByte
         if (fallo(st))
             throw ClienteFb::error(st);
 
-        d->describe(d->entrada, false);
+        d->entrada = ClienteFb::describe(&d->stmt, false);
         XSQLDA *in = d->da(d->entrada);
         if (in->sqld != valores.size())
             throw ErrorBD(QStringLiteral("La sentencia espera %1 valores y recibió %2.")
@@ -97,7 +75,7 @@ CursorFb::CursorFb(const QSqlDatabase &db, const QString &sql, const QList<QByte
             v.sqlind = &d->nulosEntrada[i];
         }
 
-        d->describe(d->salida, true);
+        d->salida = ClienteFb::describe(&d->stmt, true);
         XSQLDA *out = d->da(d->salida);
         d->buffers = QList<QByteArray>(out->sqld);
         d->nulos = QList<short>(out->sqld, 0);

@@ -108,22 +108,12 @@ void SentenciaEspera::prepara(TransaccionEspera &t)
         a.liberaSentencia(st2, &h, DSQL_drop);
         throw e;
     }
-    short n = 1;
-    for (int vuelta = 0; vuelta < 2; ++vuelta) {
-        m_xsqlda = QByteArray(XSQLDA_LENGTH(n), '\0');
-        XSQLDA *d = descripcion(m_xsqlda);
-        d->version = SQLDA_VERSION1;
-        d->sqln = n;
-        a.describeParametros(st, &h, SQLDA_VERSION1, d);
-        if (fallo(st)) {
-            const ErrorBD e = ClienteFb::error(st);
-            ISC_STATUS_ARRAY st2{};
-            a.liberaSentencia(st2, &h, DSQL_drop);
-            throw e;
-        }
-        if (d->sqld <= d->sqln)
-            break;
-        n = d->sqld;
+    try {
+        m_xsqlda = ClienteFb::describe(&h, false);
+    } catch (const ErrorBD &) {
+        ISC_STATUS_ARRAY st2{};
+        a.liberaSentencia(st2, &h, DSQL_drop);
+        throw;
     }
     const int parametros = descripcion(m_xsqlda)->sqld;
     m_datos = QList<QByteArray>(parametros);

@@ -1,6 +1,7 @@
 #include "store/firebird.h"
 
 #include "store/configuracion.h"
+#include "store/estadofb.h"
 #include "store/sql.h"
 
 #include <QDir>
@@ -202,24 +203,8 @@ struct Cliente {
     // The error of a status vector: its text, SQLCODE and GDS codes.
     ErrorBD error(const ISC_STATUS *estado, const QString &contexto)
     {
-        QList<qint64> gds;
-        for (int i = 0; i < ISC_STATUS_LENGTH && estado[i] != isc_arg_end;) {
-            const ISC_STATUS tipo = estado[i];
-            if (tipo == isc_arg_warning)
-                break;
-            if (tipo == isc_arg_gds)
-                gds << estado[i + 1];
-            i += tipo == isc_arg_cstring ? 3 : 2;
-        }
-        QString texto;
-        char linea[512];
-        const ISC_STATUS *p = estado;
-        while (interpreta(linea, sizeof linea, &p) > 0) {
-            if (!texto.isEmpty())
-                texto += QLatin1Char(' ');
-            texto += QString::fromLocal8Bit(linea);
-        }
-        return ErrorBD(contexto + texto, static_cast<int>(sqlcode(estado)), gds);
+        const EstadoFb::Lectura l = EstadoFb::lee(estado, interpreta);
+        return ErrorBD(contexto + l.texto, static_cast<int>(sqlcode(estado)), l.gds);
     }
 };
 
