@@ -3,6 +3,7 @@
 // into the test database, medians, and the process's memory as the kernel
 // and the allocator count it.
 
+#include "reports/exportaxls.h"
 #include "store/configuracion.h"
 #include "store/diccionario.h"
 #include "store/errorbd.h"
@@ -10,6 +11,7 @@
 #include "store/sesion.h"
 #include "store/tabla.h"
 
+#include <QCommandLineParser>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -139,10 +141,31 @@ private:
     std::unique_ptr<Sesion> m_sesion;
 };
 
-// unidades × meses rows of TBL_BIOLOGICOS for 2024, every one of its 253
-// count columns filled as a clerk's month looks: most counts "0", some up to
-// 4999, a few NULL; units in their Carpeta jurisdiction. One transaction.
-inline void cargaAnio(QSqlDatabase db, int unidades, int meses = 12)
+// "Exportar XLS" of the routine vaccines of January to December 2024.
+inline ExportaXls::Opciones exportaAnio()
+{
+    ExportaXls::Opciones o;
+    o.tabla = &Tabla::biologicos();
+    o.claveMesInicial = QStringLiteral("01");
+    o.claveMesFinal = QStringLiteral("12");
+    o.anio = QStringLiteral("2024");
+    return o;
+}
+
+// Which rows cargaAnio writes.
+struct Filas {
+    int primerMes = 1;
+    int ultimoMes = 12;
+    QString (*jurisdiccion)(int unidad) = claveJurisdiccion; // JS of a unit
+    bool (*falta)(int unidad, int mes) = nullptr; // a unit-month left without a row
+    quint32 tope = 5000; // counts that are not "0" are below it
+};
+
+// Rows of TBL_BIOLOGICOS for 2024, unit by unit for each month, every one of
+// its 253 count columns filled as a clerk's month looks: most counts "0",
+// some up to the top, a few NULL; units in their Carpeta jurisdiction unless
+// told otherwise. One transaction.
+inline void cargaAnio(QSqlDatabase db, int unidades, const Filas &filas = {})
 {
     const QStringList conteos = Tabla::biologicos().columnasConteo();
     const QStringList marcas(conteos.size(), QStringLiteral("?"));
@@ -156,18 +179,20 @@ inline void cargaAnio(QSqlDatabase db, int unidades, int meses = 12)
         throw ErrorBD(q.lastError());
     QRandomGenerator azar(2024);
     const QDateTime fecmod(QDate(2024, 12, 20), QTime(9, 15, 0));
-    for (int m = 1; m <= meses; ++m) {
+    for (int m = filas.primerMes; m <= filas.ultimoMes; ++m) {
         const QString mes = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
         for (int i = 0; i < unidades; ++i) {
+            if (filas.falta && filas.falta(i, m))
+                continue;
             q.bindValue(0, QString(clues(i) + QLatin1Char('-') + mes + QStringLiteral("-2024")));
             q.bindValue(1, clues(i));
-            q.bindValue(2, claveJurisdiccion(i));
+            q.bindValue(2, filas.jurisdiccion(i));
             q.bindValue(3, mes);
             for (int c = 0; c < int(conteos.size()); ++c) {
                 const quint32 r = azar.bounded(100u);
                 q.bindValue(4 + c,
                             r < 2 ? QVariant()
-                                  : QVariant(QString::number(r < 60 ? 0 : azar.bounded(5000u))));
+                                  : QVariant(QString::number(r < 60 ? 0 : azar.bounded(filas.tope))));
             }
             q.bindValue(4 + int(conteos.size()), fecmod.addSecs(i));
             if (!q.exec())
@@ -176,6 +201,25 @@ inline void cargaAnio(QSqlDatabase db, int unidades, int meses = 12)
     }
     if (!db.commit())
         throw ErrorBD(db.lastError());
+}
+
+// The size of a run, from the command line: --unidades (units of each
+// month, 2000) and --veces (timed runs).
+struct Tamano {
+    int unidades;
+    int veces;
+};
+inline void agregaTamano(QCommandLineParser &p, int veces = 5)
+{
+    p.addOptions({{QStringLiteral("unidades"), QStringLiteral("Unidades de cada mes."),
+                   QStringLiteral("n"), QStringLiteral("2000")},
+                  {QStringLiteral("veces"), QStringLiteral("Corridas medidas."),
+                   QStringLiteral("n"), QString::number(veces)}});
+}
+inline Tamano tamano(const QCommandLineParser &p)
+{
+    return {std::max(0, p.value(QStringLiteral("unidades")).toInt()),
+            std::max(1, p.value(QStringLiteral("veces")).toInt())};
 }
 
 inline double mediana(QList<double> v)
@@ -219,17 +263,6 @@ inline qint64 montonEnUso()
 {
     const struct mallinfo2 m = mallinfo2();
     return qint64(m.uordblks + m.hblkhd);
-}
-
-// The offscreen platform warns on every dialog shown that it cannot pass on
-// size hints; the warning says nothing about what is measured.
-inline void callaAvisoDeTamano()
-{
-    static const QtMessageHandler previo = qInstallMessageHandler(
-        [](QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto) {
-            if (!texto.contains(QLatin1String("propagateSizeHints")))
-                previo(tipo, contexto, texto);
-        });
 }
 
 inline double mb(qint64 bytes)

@@ -47,46 +47,6 @@ namespace
 using Banco::clues;
 using Banco::mediana;
 
-// Twelve months of every unit but one in forty (missing in December), counts
-// mostly small, some empty or NULL; one transaction.
-void cargaFilas(int n)
-{
-    QSqlDatabase db = DMcx->Zcx();
-    const QStringList &codigos = Diccionario::codigos(Diccionario::Conjunto::Biologicos);
-    QStringList marcas;
-    for (const QString &c : codigos)
-        marcas << QLatin1Char(':') + c;
-    QSqlQuery q(db);
-    if (!db.transaction())
-        throw ErrorBD(db.lastError());
-    if (!q.prepare(QStringLiteral(
-                       "INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, %1, "
-                       "MODIFICADO, FECMOD) VALUES (:ID, :CLUES, '01', '001', :MES, '2024', %2, "
-                       "'A', CURRENT_TIMESTAMP)")
-                       .arg(codigos.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
-        throw ErrorBD(q.lastError());
-    QRandomGenerator azar(2024);
-    for (int m = 1; m <= 12; ++m)
-        for (int i = 0; i < n; ++i) {
-            if (m == 12 && i % 40 == 39)
-                continue;
-            const QString mes = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
-            q.bindValue(QStringLiteral(":ID"),
-                        Filas::idUnidad(clues(i), mes, QStringLiteral("2024")));
-            q.bindValue(QStringLiteral(":CLUES"), clues(i));
-            q.bindValue(QStringLiteral(":MES"), mes);
-            for (const QString &c : marcas) {
-                const quint32 r = azar.bounded(100u);
-                q.bindValue(c, r < 2 ? QVariant()
-                                     : QVariant(QString::number(r < 60 ? 0 : azar.bounded(500u))));
-            }
-            if (!q.exec())
-                throw ErrorBD(q.lastError());
-        }
-    if (!db.commit())
-        throw ErrorBD(db.lastError());
-}
-
 // The plain SELECT of the month's rows, every value read.
 qint64 base()
 {
@@ -155,18 +115,12 @@ double ventana(TFrmAvanceCaptura &v)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    sinPantalla();
     QApplication app(argc, argv);
-    Banco::callaAvisoDeTamano();
     QCommandLineParser opciones;
-    opciones.addOption({QStringLiteral("unidades"), QStringLiteral("unidades"), QStringLiteral("N"),
-                        QStringLiteral("2000")});
-    opciones.addOption({QStringLiteral("veces"), QStringLiteral("corridas"), QStringLiteral("N"),
-                        QStringLiteral("5")});
+    Banco::agregaTamano(opciones);
     opciones.process(app);
-    const int unidades = opciones.value(QStringLiteral("unidades")).toInt();
-    const int veces = opciones.value(QStringLiteral("veces")).toInt();
+    const auto [unidades, veces] = Banco::tamano(opciones);
 
     try {
         QTemporaryDir dir;
@@ -178,7 +132,10 @@ int main(int argc, char *argv[])
             throw ErrorBD(sesion.error());
         QElapsedTimer t;
         t.start();
-        cargaFilas(unidades);
+        Banco::cargaAnio(DMcx->Zcx(), unidades,
+                         {.jurisdiccion = [](int) { return QStringLiteral("01"); },
+                          .falta = [](int i, int mes) { return mes == 12 && i % 40 == 39; },
+                          .tope = 500});
         std::printf("base de datos: %d unidades, %d filas de TBL_BIOLOGICOS (12 meses) cargadas "
                     "en %.2f s\n",
                     unidades, Sql::cuentaFilas(DMcx->Zcx(), QStringLiteral("FROM TBL_BIOLOGICOS")),

@@ -149,20 +149,12 @@ void imprime(const char *que, const Tiempos &t, int veces)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    sinPantalla();
     QApplication app(argc, argv);
-    callaAvisoDeTamano();
     QCommandLineParser par;
-    par.addOptions({
-        {QStringLiteral("unidades"), QStringLiteral("Unidades por mes de la tabla (12 meses)."),
-         QStringLiteral("n"), QStringLiteral("2000")},
-        {QStringLiteral("veces"), QStringLiteral("Corridas medidas de cada operación."),
-         QStringLiteral("n"), QStringLiteral("200")},
-    });
+    Banco::agregaTamano(par, 200);
     par.process(app);
-    const int unidades = std::max(0, par.value(QStringLiteral("unidades")).toInt());
-    const int veces = std::max(1, par.value(QStringLiteral("veces")).toInt());
+    const auto [unidades, veces] = tamano(par);
 
     // Units 0..unidades-1 hold the year's rows; the window saves new
     // unit-months of the next veces+1 units, the statements of the ones after.

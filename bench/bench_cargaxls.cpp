@@ -39,16 +39,6 @@ using namespace Banco;
 namespace
 {
 
-ExportaXls::Opciones opciones()
-{
-    ExportaXls::Opciones o;
-    o.tabla = &Tabla::biologicos();
-    o.claveMesInicial = QStringLiteral("01");
-    o.claveMesFinal = QStringLiteral("12");
-    o.anio = QStringLiteral("2024");
-    return o;
-}
-
 // Counts the paint events of a widget.
 struct Corrida {
     double ms = 0;
@@ -90,7 +80,7 @@ Corrida modeloYVista(qint64 *retenido = nullptr)
     const qint64 antes = montonEnUso();
     QElapsedTimer t;
     t.start();
-    ExportaXls::carga(DMcx->Zcx(), opciones(), modelo);
+    ExportaXls::carga(DMcx->Zcx(), exportaAnio(), modelo);
     if (!pinturas.espera())
         throw ErrorBD(QStringLiteral("la vista no se pintó"));
     Corrida r{ms(t), modelo.rowCount()};
@@ -104,7 +94,7 @@ Corrida lectura()
 {
     QElapsedTimer t;
     t.start();
-    const ExportaXls::Opciones o = opciones();
+    const ExportaXls::Opciones o = exportaAnio();
     QSqlQuery q(DMcx->Zcx());
     q.setForwardOnly(true);
     if (!q.prepare(ExportaXls::sentencia(*o.tabla)))
@@ -129,20 +119,13 @@ Corrida lectura()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    sinPantalla();
     QApplication app(argc, argv);
-    callaAvisoDeTamano();
     QCommandLineParser par;
-    par.addOptions({
-        {QStringLiteral("unidades"), QStringLiteral("Unidades por mes (12 meses)."),
-         QStringLiteral("n"), QStringLiteral("2000")},
-        {QStringLiteral("veces"), QStringLiteral("Corridas medidas."), QStringLiteral("n"),
-         QStringLiteral("5")},
-    });
+    Banco::agregaTamano(par);
     par.process(app);
-    const int unidades = std::max(1, par.value(QStringLiteral("unidades")).toInt());
-    const int veces = std::max(1, par.value(QStringLiteral("veces")).toInt());
+    const int unidades = std::max(1, tamano(par).unidades);
+    const int veces = tamano(par).veces;
     const int esperadas = 12 * unidades;
 
     try {
@@ -161,7 +144,7 @@ int main(int argc, char *argv[])
         {
             const qint64 antes = montonEnUso();
             ModeloFilas m;
-            ExportaXls::carga(DMcx->Zcx(), opciones(), m);
+            ExportaXls::carga(DMcx->Zcx(), exportaAnio(), m);
             modeloSolo = montonEnUso() - antes;
             columnas = m.columnCount();
         }

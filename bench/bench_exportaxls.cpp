@@ -37,16 +37,6 @@ using virko::LibroXls;
 namespace
 {
 
-ExportaXls::Opciones opciones()
-{
-    ExportaXls::Opciones o;
-    o.tabla = &Tabla::biologicos();
-    o.claveMesInicial = QStringLiteral("01");
-    o.claveMesFinal = QStringLiteral("12");
-    o.anio = QStringLiteral("2024");
-    return o;
-}
-
 QByteArray contenido(const QString &ruta)
 {
     QFile f(ruta);
@@ -61,14 +51,14 @@ const auto revisa = [](int) {
 // What virko-cli xls does between its checks and its report.
 int trabajo(const QString &ruta)
 {
-    return ExportaXls::exporta(DMcx->Zcx(), opciones(), ruta, revisa);
+    return ExportaXls::exporta(DMcx->Zcx(), exportaAnio(), ruta, revisa);
 }
 
 // What the window does: the grid loaded, then every column written.
 int ventana(const QString &ruta)
 {
     ModeloFilas filas;
-    const int n = ExportaXls::carga(DMcx->Zcx(), opciones(), filas, revisa);
+    const int n = ExportaXls::carga(DMcx->Zcx(), exportaAnio(), filas, revisa);
     QList<int> columnas;
     for (int c = 0; c < filas.columnCount(); ++c)
         columnas << c;
@@ -78,7 +68,7 @@ int ventana(const QString &ruta)
 
 void abre(QSqlQuery &q)
 {
-    const ExportaXls::Opciones o = opciones();
+    const ExportaXls::Opciones o = exportaAnio();
     q.setForwardOnly(true);
     if (!q.prepare(ExportaXls::sentencia(*o.tabla)))
         throw ErrorBD(q.lastError());
@@ -166,19 +156,16 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser par;
+    Banco::agregaTamano(par);
     par.addOptions({
-        {QStringLiteral("unidades"), QStringLiteral("Unidades por mes (12 meses)."),
-         QStringLiteral("n"), QStringLiteral("2000")},
-        {QStringLiteral("veces"), QStringLiteral("Corridas medidas."), QStringLiteral("n"),
-         QStringLiteral("5")},
         {QStringLiteral("conserva"), QStringLiteral("Copia del libro escrito."),
          QStringLiteral("ruta")},
         {QStringLiteral("solo-trabajo"),
          QStringLiteral("Solo el trabajo, sin las bases (para un perfilador).")},
     });
     par.process(app);
-    const int unidades = std::max(1, par.value(QStringLiteral("unidades")).toInt());
-    const int veces = std::max(1, par.value(QStringLiteral("veces")).toInt());
+    const int unidades = std::max(1, tamano(par).unidades);
+    const int veces = tamano(par).veces;
 
     try {
         BaseDePrueba base;

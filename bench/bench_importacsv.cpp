@@ -165,18 +165,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser opciones;
-    opciones.addOption({QStringLiteral("unidades"), QStringLiteral("unidades"), QStringLiteral("N"),
-                        QStringLiteral("2000")});
-    opciones.addOption({QStringLiteral("veces"), QStringLiteral("corridas"), QStringLiteral("N"),
-                        QStringLiteral("5")});
+    Banco::agregaTamano(opciones);
     opciones.addOption({QStringLiteral("hijo"), QStringLiteral("(interna)"), QStringLiteral("T")});
     opciones.addOption(
         {QStringLiteral("carpeta"), QStringLiteral("(interna)"), QStringLiteral("DIR")});
     opciones.addOption(
         {QStringLiteral("archivo"), QStringLiteral("(interna)"), QStringLiteral("RUTA")});
     opciones.process(app);
-    const int unidades = opciones.value(QStringLiteral("unidades")).toInt();
-    const int veces = std::max(1, opciones.value(QStringLiteral("veces")).toInt());
+    const auto [unidades, veces] = Banco::tamano(opciones);
 
     try {
         if (opciones.isSet(QStringLiteral("hijo")))

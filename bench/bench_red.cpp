@@ -291,16 +291,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser opciones;
-    opciones.addOption({QStringLiteral("unidades"), QStringLiteral("unidades"), QStringLiteral("N"),
-                        QStringLiteral("2000")});
+    Banco::agregaTamano(opciones);
     opciones.addOption({QStringLiteral("guardados"), QStringLiteral("guardados"),
                         QStringLiteral("N"), QStringLiteral("200")});
-    opciones.addOption({QStringLiteral("veces"), QStringLiteral("corridas de SINBA"),
-                        QStringLiteral("N"), QStringLiteral("5")});
     opciones.process(app);
-    const int unidades = opciones.value(QStringLiteral("unidades")).toInt();
+    const auto [unidades, veces] = Banco::tamano(opciones);
     const int guardados = opciones.value(QStringLiteral("guardados")).toInt();
-    const int veces = opciones.value(QStringLiteral("veces")).toInt();
     QTemporaryDir dir;
     const QString srv = dir.filePath(QStringLiteral("srv"));
     const QString contrasena =

@@ -54,40 +54,6 @@ void escribe(const QString &ruta, const QByteArray &datos)
         throw ErrorBD(QStringLiteral("No se pudo escribir %1").arg(ruta));
 }
 
-// n rows of March 2024, with counts mostly small and some empty or NULL, in
-// one transaction.
-void cargaFilas(int n)
-{
-    QSqlDatabase db = DMcx->Zcx();
-    const QStringList &codigos = Diccionario::codigos(Diccionario::Conjunto::Biologicos);
-    QStringList marcas;
-    for (const QString &c : codigos)
-        marcas << QLatin1Char(':') + c;
-    QSqlQuery q(db);
-    if (!db.transaction())
-        throw ErrorBD(db.lastError());
-    if (!q.prepare(QStringLiteral(
-                       "INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, %1, "
-                       "MODIFICADO, FECMOD) VALUES (:ID, :CLUES, '01', '001', '03', '2024', %2, "
-                       "'A', CURRENT_TIMESTAMP)")
-                       .arg(codigos.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
-        throw ErrorBD(q.lastError());
-    QRandomGenerator azar(2024);
-    for (int i = 0; i < n; ++i) {
-        q.bindValue(QStringLiteral(":ID"), QString(clues(i) + QStringLiteral("-03-2024")));
-        q.bindValue(QStringLiteral(":CLUES"), clues(i));
-        for (const QString &m : marcas) {
-            const quint32 r = azar.bounded(100u);
-            q.bindValue(m, r < 2 ? QVariant()
-                                 : QVariant(QString::number(r < 60 ? 0 : azar.bounded(5000u))));
-        }
-        if (!q.exec())
-            throw ErrorBD(q.lastError());
-    }
-    if (!db.commit())
-        throw ErrorBD(db.lastError());
-}
-
 // The least work that writes the same bytes from the same statement.
 QByteArray base(const Sinba::Opciones &o, const QString &ruta)
 {
@@ -127,13 +93,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser opciones;
-    opciones.addOption({QStringLiteral("unidades"), QStringLiteral("unidades"), QStringLiteral("N"),
-                        QStringLiteral("2000")});
-    opciones.addOption({QStringLiteral("veces"), QStringLiteral("corridas"), QStringLiteral("N"),
-                        QStringLiteral("5")});
+    Banco::agregaTamano(opciones);
     opciones.process(app);
-    const int unidades = opciones.value(QStringLiteral("unidades")).toInt();
-    const int veces = opciones.value(QStringLiteral("veces")).toInt();
+    const auto [unidades, veces] = Banco::tamano(opciones);
 
     try {
         QTemporaryDir dir;
@@ -145,7 +107,10 @@ int main(int argc, char *argv[])
             throw ErrorBD(sesion.error());
         QElapsedTimer t;
         t.start();
-        cargaFilas(unidades);
+        Banco::cargaAnio(DMcx->Zcx(), unidades,
+                         {.primerMes = 3,
+                          .ultimoMes = 3,
+                          .jurisdiccion = [](int) { return QStringLiteral("01"); }});
         std::printf("base de datos: %d filas de TBL_BIOLOGICOS cargadas en %.2f s\n", unidades,
                     t.elapsed() / 1000.0);
 

@@ -13,6 +13,8 @@
 //
 // bench_transferencia [--unidades N] [--veces N]
 
+#include "apoyobanco.h"
+
 #include "interchange/incorpora.h"
 #include "interchange/transferencia.h"
 #include "store/conexion.h"
@@ -212,13 +214,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser opciones;
-    opciones.addOption({QStringLiteral("unidades"), QStringLiteral("unidades"), QStringLiteral("N"),
-                        QStringLiteral("2000")});
-    opciones.addOption({QStringLiteral("veces"), QStringLiteral("corridas"), QStringLiteral("N"),
-                        QStringLiteral("5")});
+    Banco::agregaTamano(opciones);
     opciones.process(app);
-    const int unidades = opciones.value(QStringLiteral("unidades")).toInt();
-    const int veces = opciones.value(QStringLiteral("veces")).toInt();
+    const auto [unidades, veces] = Banco::tamano(opciones);
 
     try {
         QTemporaryDir dir;

@@ -8,6 +8,7 @@
 //   --numeros: digit-only texts are passed as numbers (celdaNumericaSiEsEntero)
 //   --conserva: keeps a copy of the workbook, to open it by hand
 
+#include "apoyobanco.h"
 #include "xls/libroxls.h"
 
 #include <QCommandLineParser>
@@ -25,24 +26,12 @@
 
 using virko::LibroXls;
 
+using Banco::memoriaKb;
+
 namespace
 {
 
 constexpr int columnas = 261;
-
-// Kilobytes of a /proc/self/status line (VmRSS, VmHWM).
-qint64 memoriaKb(const char *campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefijo = QByteArray(campo) + ':';
-    for (const QByteArray &linea : f.readAll().split('\n')) {
-        if (linea.startsWith(prefijo))
-            return linea.mid(prefijo.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 // Same formula as celda() in xlwt_baseline.py. Every text is its own
 // allocation, as values read from the database would be.

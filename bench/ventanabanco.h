@@ -13,6 +13,20 @@
 #include <QPointer>
 #include <QWidget>
 
+// Before the QApplication of a window benchmark: no screen needed (unless
+// one is asked for), and no warning of the offscreen platform on every
+// dialog (it cannot pass on size hints; nothing measured depends on them).
+inline void sinPantalla()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static const QtMessageHandler previo = qInstallMessageHandler(
+        [](QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto) {
+            if (!texto.contains(QLatin1String("propagateSizeHints")))
+                previo(tipo, contexto, texto);
+        });
+}
+
 class Pinturas : public QObject
 {
 public:
