@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 
@@ -43,6 +44,17 @@ inline void escribe(const QString &ruta, const QByteArray &datos)
         throw ErrorBD(QStringLiteral("No se pudo escribir %1").arg(ruta));
 }
 
+// The months catalogue, "01" ENERO to "12" DICIEMBRE.
+inline void escribeMeses(const QString &carpeta)
+{
+    QByteArray meses = "idmes,descripcionmes\n";
+    const char *nombres[] = {"ENERO", "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
+                             "JULIO", "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
+    for (int m = 0; m < 12; ++m)
+        meses += QByteArray::number(m + 1).rightJustified(2, '0') + ',' + nombres[m] + '\n';
+    escribe(carpeta + QStringLiteral("/catmeses.csv"), meses);
+}
+
 // The catalogue CSVs of one jurisdiction, BANCO (key 01), with n units in
 // the folder, for the builder; cerrada(i) marks unit i closed (estatus 3).
 inline void escribeCatalogoBanco(
@@ -50,12 +62,7 @@ inline void escribeCatalogoBanco(
 {
     escribe(carpeta + QStringLiteral("/catjur.csv"),
             "jurisdiccion,catalog_key,jur_efe_key\nBANCO,01,12\n");
-    QByteArray meses = "idmes,descripcionmes\n";
-    const char *nombres[] = {"ENERO", "FEBRERO", "MARZO",      "ABRIL",   "MAYO",      "JUNIO",
-                             "JULIO", "AGOSTO",  "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
-    for (int m = 0; m < 12; ++m)
-        meses += QByteArray::number(m + 1).rightJustified(2, '0') + ',' + nombres[m] + '\n';
-    escribe(carpeta + QStringLiteral("/catmeses.csv"), meses);
+    escribeMeses(carpeta);
     QByteArray unidades =
         "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
         "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
@@ -81,62 +88,61 @@ inline QString claveJurisdiccion(int unidad)
     return QStringLiteral("0%1").arg(unidad % 3 + 1);
 }
 
+// The catalogue CSVs of n operating units spread over three jurisdictions
+// of the installation's state.
+inline void escribeCatalogoTres(const QString &carpeta, int unidades)
+{
+    escribe(carpeta + QStringLiteral("/catjur.csv"),
+            "jurisdiccion,catalog_key,jur_efe_key\n" +
+                QStringLiteral("%1,01,12\n%2,02,12\n%3,03,12\n")
+                    .arg(jurisdiccion(0), jurisdiccion(1), jurisdiccion(2))
+                    .toUtf8());
+    escribeMeses(carpeta);
+    QByteArray catalogo =
+        "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
+        "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
+        "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
+        "clavedeestatusdeoperacion\n";
+    for (int i = 0; i < unidades; ++i)
+        catalogo += (clues(i) + QStringLiteral(",GUERRERO,%1,%2,001,ACAPULCO DE JUÁREZ,ACAPULCO,"
+                                               "SECRETARIA DE SALUD,DE CONSULTA EXTERNA,URBANO,"
+                                               "PRIMER NIVEL,CENTRO DE SALUD %3,1\n")
+                                    .arg(claveJurisdiccion(i), jurisdiccion(i))
+                                    .arg(i))
+                        .toUtf8();
+    escribe(carpeta + QStringLiteral("/catclues.csv"), catalogo);
+}
+
 // A fresh application folder made as the tests make theirs (BaseDePrueba),
-// but with a catalogue of n operating units spread over three jurisdictions
-// of the installation's state, for work that needs more units than the
-// tests' catalogue holds. Connection and modules open, as after start-up.
+// with the catalogues that `escribeCatalogos` writes into it (by default
+// escribeCatalogoTres), for work that needs more units than the tests'
+// catalogue holds. Connection and modules open, as after start-up.
 class Carpeta
 {
 public:
-    explicit Carpeta(int unidades)
+    explicit Carpeta(const std::function<void(const QString &carpeta)> &escribeCatalogos)
     {
         if (!m_dir.isValid())
             throw ErrorBD(QStringLiteral("No se pudo crear la carpeta temporal"));
         fijaRutaAplicacion(m_dir.path());
-        escribe(QStringLiteral("catjur.csv"),
-                "jurisdiccion,catalog_key,jur_efe_key\n" +
-                    QStringLiteral("%1,01,12\n%2,02,12\n%3,03,12\n")
-                        .arg(jurisdiccion(0), jurisdiccion(1), jurisdiccion(2))
-                        .toUtf8());
-        QByteArray meses = "idmes,descripcionmes\n";
-        const char *nombres[] = {"ENERO",      "FEBRERO", "MARZO",     "ABRIL",
-                                 "MAYO",       "JUNIO",   "JULIO",     "AGOSTO",
-                                 "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
-        for (int m = 0; m < 12; ++m)
-            meses += QByteArray::number(m + 1).rightJustified(2, '0') + ',' + nombres[m] + '\n';
-        escribe(QStringLiteral("catmeses.csv"), meses);
-        QByteArray catalogo =
-            "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
-            "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
-            "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
-            "clavedeestatusdeoperacion\n";
-        for (int i = 0; i < unidades; ++i)
-            catalogo +=
-                (clues(i) + QStringLiteral(",GUERRERO,%1,%2,001,ACAPULCO DE JUÁREZ,ACAPULCO,"
-                                           "SECRETARIA DE SALUD,DE CONSULTA EXTERNA,URBANO,"
-                                           "PRIMER NIVEL,CENTRO DE SALUD %3,1\n")
-                                .arg(claveJurisdiccion(i), jurisdiccion(i))
-                                .arg(i))
-                    .toUtf8();
-        escribe(QStringLiteral("catclues.csv"), catalogo);
+        escribeCatalogos(m_dir.path());
         Esquema::construye(Rutas::baseDatos(), m_dir.path());
         m_sesion = std::make_unique<Sesion>(m_dir.path());
         if (!m_sesion->abierta())
             throw ErrorBD(m_sesion->error());
     }
+    explicit Carpeta(int unidades)
+        : Carpeta([unidades](const QString &c) { escribeCatalogoTres(c, unidades); })
+    {
+    }
     Carpeta(const Carpeta &) = delete;
     Carpeta &operator=(const Carpeta &) = delete;
 
     QSqlDatabase db() const { return m_sesion->db(); }
+    // A file of the folder.
+    QString archivo(const QString &nombre) const { return m_dir.filePath(nombre); }
 
 private:
-    void escribe(const QString &nombre, const QByteArray &datos)
-    {
-        QFile f(m_dir.filePath(nombre));
-        if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size())
-            throw ErrorBD(QStringLiteral("No se pudo escribir ") + nombre);
-    }
-
     QTemporaryDir m_dir;
     std::unique_ptr<Sesion> m_sesion;
 };

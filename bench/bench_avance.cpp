@@ -123,13 +123,8 @@ int main(int argc, char *argv[])
     const auto [unidades, veces] = Banco::tamano(opciones);
 
     try {
-        QTemporaryDir dir;
-        fijaRutaAplicacion(dir.path());
-        Banco::escribeCatalogoBanco(dir.path(), unidades, [](int i) { return i % 50 == 49; });
-        Esquema::construye(Rutas::baseDatos(), dir.path());
-        const Sesion sesion(dir.path());
-        if (!sesion.abierta())
-            throw ErrorBD(sesion.error());
+        const Banco::Carpeta carpeta(
+            [unidades](const QString &c) { Banco::escribeCatalogoBanco(c, unidades, [](int i) { return i % 50 == 49; }); });
         QElapsedTimer t;
         t.start();
         Banco::cargaAnio(DMcx->Zcx(), unidades,

@@ -98,13 +98,8 @@ int main(int argc, char *argv[])
     const auto [unidades, veces] = Banco::tamano(opciones);
 
     try {
-        QTemporaryDir dir;
-        fijaRutaAplicacion(dir.path());
-        Banco::escribeCatalogoBanco(dir.path(), unidades);
-        Esquema::construye(Rutas::baseDatos(), dir.path());
-        const Sesion sesion(dir.path());
-        if (!sesion.abierta())
-            throw ErrorBD(sesion.error());
+        const Banco::Carpeta carpeta(
+            [unidades](const QString &c) { Banco::escribeCatalogoBanco(c, unidades); });
         QElapsedTimer t;
         t.start();
         Banco::cargaAnio(DMcx->Zcx(), unidades,
@@ -120,7 +115,7 @@ int main(int argc, char *argv[])
         o.claveMes = QStringLiteral("03");
         o.mes = QStringLiteral("MARZO");
         o.anio = QStringLiteral("2024");
-        const QString rutaBase = dir.filePath(QStringLiteral("base.csv"));
+        const QString rutaBase = carpeta.archivo(QStringLiteral("base.csv"));
 
         // One untimed run of each warms the engine's cache.
         const QString ruta = Sinba::genera(DMcx->Zcx(), o).ruta;

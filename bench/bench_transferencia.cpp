@@ -40,17 +40,8 @@
 namespace
 {
 
-void escribe(const QString &ruta, const QByteArray &datos)
-{
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size())
-        throw ErrorBD(QStringLiteral("No se pudo escribir %1").arg(ruta));
-}
-
-QString clues(int i)
-{
-    return QStringLiteral("GRBEN%1").arg(i, 6, 10, QLatin1Char('0'));
-}
+using Banco::clues;
+using Banco::escribe;
 
 // A catalogue of one jurisdiction, in the builder's CSV columns.
 void escribeCatalogos(const QString &carpeta)
@@ -219,28 +210,23 @@ int main(int argc, char *argv[])
     const auto [unidades, veces] = Banco::tamano(opciones);
 
     try {
-        QTemporaryDir dir;
-        fijaRutaAplicacion(dir.path());
-        escribeCatalogos(dir.path());
-        Esquema::construye(Rutas::baseDatos(), dir.path());
-        const Sesion sesion(dir.path());
-        if (!sesion.abierta())
-            throw ErrorBD(sesion.error());
+        const Banco::Carpeta carpeta(
+            [](const QString &c) { escribeCatalogos(c); });
         QElapsedTimer t;
         t.start();
         cargaFilas(unidades);
         std::printf("base de datos: %d filas en cada tabla cargadas en %.2f s\n", unidades,
                     segundos(t));
 
-        const QString rutaBase = dir.filePath(QStringLiteral("base.FDB"));
+        const QString rutaBase = carpeta.archivo(QStringLiteral("base.FDB"));
         // One untimed run of each warms the engine's cache.
-        const QString ruta = Transferencia::envia(sesion.db(), kEnvio).ruta;
+        const QString ruta = Transferencia::envia(carpeta.db(), kEnvio).ruta;
         envioBase(rutaBase);
 
         QList<double> envio, envioRef;
         for (int i = 0; i < veces; ++i) {
             t.restart();
-            const Transferencia::Resultado r = Transferencia::envia(sesion.db(), kEnvio);
+            const Transferencia::Resultado r = Transferencia::envia(carpeta.db(), kEnvio);
             envio << segundos(t);
             if (r.biologicos != unidades || r.influenza != unidades)
                 throw ErrorBD(QStringLiteral("el envío no copió todas las filas"));
@@ -253,12 +239,12 @@ int main(int argc, char *argv[])
                     e / er, veces);
 
         Incorpora::ArchivoEnvio archivo(ruta);
-        Incorpora::incorpora(sesion.db(), archivo.db());
+        Incorpora::incorpora(carpeta.db(), archivo.db());
         incorporaBase(archivo.db());
         QList<double> incorpora, incorporaRef;
         for (int i = 0; i < veces; ++i) {
             t.restart();
-            const Incorpora::Resultado r = Incorpora::incorpora(sesion.db(), archivo.db());
+            const Incorpora::Resultado r = Incorpora::incorpora(carpeta.db(), archivo.db());
             incorpora << segundos(t);
             if (r.biologicos.reemplazadas != unidades || r.influenza.reemplazadas != unidades)
                 throw ErrorBD(QStringLiteral("la incorporación no reemplazó todas las filas"));
