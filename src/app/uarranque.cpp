@@ -115,6 +115,7 @@ int ejecutaAplicacion(QApplication &app)
         TFrmImportaDatos importaDatos(&principal);
         principal.show();
         principal.FormActivate();
+        principal.iniciaRespaldoDiario();
         codigo = app.exec();
     }
     terminaModulos();

@@ -2,6 +2,7 @@
 
 #include "shell/umensajes.h"
 #include "shell/uocupado.h"
+#include "shell/urespaldoprevio.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
 
@@ -275,6 +276,9 @@ void TFrmImportaDatos::BtnImportarClick()
             throw;
         return MuestraAviso(e.mensaje());
     }
+    // The file will replace unit-months: a backup first.
+    if (!RespaldoPrevio::antesDeImportar(this))
+        return;
     bool bien = true;
     if (m_biologicos > 0)
         bien = IncorporaBiologicos(incorporacion);

@@ -3,6 +3,7 @@
 #include "shell/ubanda.h"
 #include "shell/umensajes.h"
 #include "shell/uocupado.h"
+#include "shell/urespaldoprevio.h"
 #include "store/conexion.h"
 #include "store/errorbd.h"
 
@@ -337,6 +338,9 @@ void TFrmImportar::procesa()
         mensajes().informa(r.mensaje);
         return;
     }
+    // The file is sound and will replace unit-months: a backup first.
+    if (!RespaldoPrevio::antesDeImportar(this))
+        return;
 
     const QString trabajado =
         influenza ? QStringLiteral("Reg. Trabajando ") : QStringLiteral("Reg. Trabajado ");
