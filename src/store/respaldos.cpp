@@ -274,12 +274,15 @@ QStringList aRetirar(const QList<Respaldo> &respaldos, const Ajustes &ajustes)
         if (!delMes.contains(mes) && verificado)
             delMes.insert(mes, r.ruta);
     }
-    // A month without a verified backup keeps its newest one.
-    for (const Respaldo &r : respaldos) {
-        const int mes = r.fecha.date().year() * 100 + r.fecha.date().month();
-        if (meses.contains(mes) && !delMes.contains(mes))
-            delMes.insert(mes, r.ruta);
-    }
+    // A month without a verified backup keeps its newest one, a damaged one
+    // only when it has nothing else.
+    for (const bool danadas : {false, true})
+        for (const Respaldo &r : respaldos) {
+            const int mes = r.fecha.date().year() * 100 + r.fecha.date().month();
+            if (meses.contains(mes) && !delMes.contains(mes) &&
+                (danadas || r.estado != Respaldo::Estado::Danado))
+                delMes.insert(mes, r.ruta);
+        }
     for (const QString &ruta : std::as_const(delMes))
         quedan.insert(ruta);
     QStringList fuera;

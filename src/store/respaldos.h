@@ -97,7 +97,8 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
 // The backups the rotation removes, given the folder's list (newest first)
 // once a backup has been verified: every backup of the `diarios` most
 // recent days that have one is kept, and of older ones the newest verified
-// backup of each of the `mensuales` most recent months.
+// backup of each of the `mensuales` most recent months (of a month without
+// one, its newest backup that is not damaged).
 QStringList aRetirar(const QList<Respaldo> &respaldos, const Ajustes &ajustes);
 
 // Whether a verified backup newer than seven days before `ahora` exists.

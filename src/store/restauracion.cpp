@@ -210,9 +210,9 @@ Copia::~Copia()
         QFile::remove(m_ruta);
 }
 
-Restauracion::Restauracion(const QString &respaldo, const Progreso &progreso)
-    : m_turno(std::make_unique<Turno>(progreso)), m_respaldo(respaldo)
+Restauracion::Restauracion(const QString &respaldo, const Progreso &progreso) : m_respaldo(respaldo)
 {
+    const Turno esperado(progreso);
     if (!QFileInfo(respaldo).isFile())
         throw ErrorBD::archivo(
             QStringLiteral("No existe el respaldo \"%1\".").arg(mostrada(respaldo)));
@@ -250,6 +250,7 @@ Cambios Restauracion::cambios(const Origen &origen, const Progreso &progreso) co
 
 QString Restauracion::aplica(const QString &base)
 {
+    const Turno esperado;
     const QString datos = QFileInfo(base).absolutePath();
     const QString enUso =
         QStringLiteral("La base de datos \"%1\" está abierta por otro programa o por otra copia "

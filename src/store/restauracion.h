@@ -95,15 +95,13 @@ public:
     Cambios cambios(const Origen &origen, const Progreso &progreso = {}) const;
 
     // Puts the copy in place of the database `base` (the installation's
-    // file): refused with an ErrorBD of tipo() EnUso while any program has
-    // it open, after waiting a few seconds for this process's own engine to
-    // let it go. Returns the path the replaced file is kept under.
+    // file), after any backup of this process has ended: refused with an
+    // ErrorBD of tipo() EnUso while any program has it open, after waiting a
+    // few seconds for this process's own engine to let it go. Returns the
+    // path the replaced file is kept under.
     QString aplica(const QString &base);
 
 private:
-    // Held while the object lives: no backup of this process opens the
-    // database while the copy waits to be put in place.
-    std::unique_ptr<Turno> m_turno;
     QString m_respaldo;
     bool m_verificado = false;
     std::unique_ptr<Copia> m_copia;
