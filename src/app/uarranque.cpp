@@ -1,9 +1,11 @@
 #include "app/uarranque.h"
 
+#include "app/uespera.h"
 #include "app/uprincipal.h"
 #include "interchange/uexportadatos.h"
 #include "interchange/uimportadatos.h"
 #include "shell/umensajes.h"
+#include "store/configuracion.h"
 #include "store/senales.h"
 #include "store/sesion.h"
 
@@ -57,6 +59,14 @@ std::unique_ptr<Sesion> &sesion()
 
 bool iniciaModulos(const QString &rutaAplicacion)
 {
+    // The session opens the database on this thread; should the engine or
+    // the server keep it waiting, the window says what for.
+    if (!rutaAplicacion.isEmpty())
+        fijaRutaAplicacion(rutaAplicacion);
+    else
+        RutaAplicacion(); // the executable's folder
+    if (Configuracion::validaInstalacion().isEmpty())
+        EsperaApertura::espera();
     auto nueva = std::make_unique<Sesion>(rutaAplicacion);
     switch (nueva->falla()) {
     case Sesion::Falla::Ninguna:
