@@ -39,6 +39,14 @@ int rechaza(const QString &mensaje, int codigo)
     return codigo;
 }
 
+// The error's cause in the user's words when it is one they can act on (the
+// database in use by another program).
+QString explica(const ErrorBD &e, const QString &base)
+{
+    const QString causa = e.causa(base);
+    return causa.isEmpty() ? e.mensaje() : causa;
+}
+
 // The engine writes gbak's prompts straight to the console when it meets a
 // backup that ends too soon ("Done with volume..."); the job says it better.
 class SinConsolaDelMotor
@@ -189,7 +197,7 @@ int respalda(const Argumentos &a)
             salida() << "Retirado: " << mostrada(viejo) << Qt::endl;
         return Bien;
     } catch (const ErrorBD &e) {
-        return rechaza(e.mensaje(), Falla);
+        return rechaza(explica(e, o->base), Falla);
     }
 }
 
@@ -206,7 +214,7 @@ int previo(QString *ruta)
         return rechaza(QStringLiteral("No se pudo respaldar la base de datos antes de importar; "
                                       "no se importó nada.\n%1\nCon --sin-respaldo se importa "
                                       "sin respaldo previo.")
-                           .arg(e.mensaje()),
+                           .arg(explica(e, Rutas::baseDatos())),
                        Falla);
     }
 }
@@ -244,7 +252,8 @@ int restaura(const Argumentos &a)
         salida() << "La base de datos anterior quedó en: " << mostrada(antes) << Qt::endl;
         return Bien;
     } catch (const ErrorBD &e) {
-        return rechaza(e.mensaje(), e.clase() == ErrorBD::Clase::Formato ? Rechazo : Falla);
+        return rechaza(explica(e, Rutas::baseDatos()),
+                       e.clase() == ErrorBD::Clase::Formato ? Rechazo : Falla);
     }
 }
 
@@ -274,14 +283,14 @@ QString validaEnHijo(const Respaldos::Origen &o, QStringList *lineas, bool *bien
         } catch (const ErrorBD &e) {
             QString causa = e.causa(o.base);
             if (causa.isEmpty()) {
-                if (e.tipo() == ErrorBD::Tipo::NoEsBase)
-                    causa = QStringLiteral("El archivo no es una base de datos de Firebird o "
-                                           "está dañado: ");
-                else if (ServiciosFb::tiene(e, ServiciosFb::kConsistencia))
+                if (ServiciosFb::tiene(e, ServiciosFb::kConsistencia))
                     causa = QStringLiteral("Firebird encontró la base de datos dañada: ");
                 else if (ServiciosFb::tiene(e, ServiciosFb::kErrorES))
                     causa = QStringLiteral("No se pudo leer la base de datos completa (el "
                                            "archivo está incompleto o dañado): ");
+                else if (e.tipo() == ErrorBD::Tipo::NoEsBase)
+                    causa = QStringLiteral("El archivo no es una base de datos de Firebird o "
+                                           "está dañado: ");
                 else
                     causa = QStringLiteral("La validación de Firebird encontró errores: ");
                 causa += e.mensaje();
