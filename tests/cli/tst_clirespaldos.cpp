@@ -76,8 +76,8 @@ private slots:
         c = corre({"restaura", respaldo, "--simulacro", "--carpeta", carpeta});
         QCOMPARE(c.errores, QString());
         QCOMPARE(c.codigo, 0);
-        QCOMPARE(c.salida, "Respaldo: " + respaldo + "\nVerificado: " +
-                               valorDe(c.salida, "Verificado") +
+        QCOMPARE(c.salida, "Respaldo: " + respaldo +
+                               "\nVerificado: " + valorDe(c.salida, "Verificado") +
                                "\nBiologicos: 30 filas en el respaldo; unidades-mes que volverían: "
                                "1, que se perderían: 0, que cambiarían: 0\n  vuelven: " +
                                borrada +
@@ -111,22 +111,24 @@ private slots:
         QTest::addColumn<QString>("ini");
         QTest::addColumn<int>("codigo");
         QTest::addColumn<QString>("inicio");
-        QTest::newRow("restaura sin archivo") << QStringList{"restaura"} << "" << 2 << "Falta el respaldo que se restaura.";
+        QTest::newRow("restaura sin archivo")
+            << QStringList{"restaura"} << "" << 2 << "Falta el respaldo que se restaura.";
         QTest::newRow("restaura un archivo que no existe")
             << QStringList{"restaura", "/no/existe.fbk"} << "" << 2
             << "No existe el respaldo \"/no/existe.fbk\".";
-        QTest::newRow("respalda en red") << QStringList{"respalda"}
-                                         << "[TIPOCONEXION]\nServidor=127.0.0.1\n" << 2
-                                         << "Esta instalación trabaja con un servidor en red";
-        QTest::newRow("restaura en red") << QStringList{"restaura", "x.fbk"}
-                                         << "[TIPOCONEXION]\nServidor=127.0.0.1\n" << 2
-                                         << "Esta instalación trabaja con un servidor en red";
+        QTest::newRow("respalda en red")
+            << QStringList{"respalda"} << "[TIPOCONEXION]\nServidor=127.0.0.1\n"
+            << 2 << "Esta instalación trabaja con un servidor en red";
+        QTest::newRow("restaura en red")
+            << QStringList{"restaura", "x.fbk"} << "[TIPOCONEXION]\nServidor=127.0.0.1\n"
+            << 2 << "Esta instalación trabaja con un servidor en red";
         QTest::newRow("carpeta que es un archivo")
             << QStringList{"respalda", "--destino", "virko.ini"} << "" << 3
             << "La carpeta de respaldos \"";
-        QTest::newRow("respalda con otra opción") << QStringList{"respalda", "--simulacro"} << "" << 2
-                                                  << "El trabajo respalda no acepta la opción "
-                                                     "--simulacro.";
+        QTest::newRow("respalda con otra opción")
+            << QStringList{"respalda", "--simulacro"} << "" << 2
+            << "El trabajo respalda no acepta la opción "
+               "--simulacro.";
     }
     void rechazos()
     {
@@ -160,10 +162,11 @@ private slots:
         // While this process has the database open.
         Corrida c = corre({"restaura", respaldo, "--carpeta", carpeta});
         QCOMPARE(c.codigo, 3);
-        QCOMPARE(c.errores, QStringLiteral("La base de datos \"%1\" está en uso por otro programa o "
-                                           "por otra copia de VIRKO. Ciérrelo y vuelva a "
-                                           "intentarlo.\n")
-                                .arg(Rutas::baseDatos()));
+        QCOMPARE(c.errores,
+                 QStringLiteral("La base de datos \"%1\" está en uso por otro programa o "
+                                "por otra copia de VIRKO. Ciérrelo y vuelva a "
+                                "intentarlo.\n")
+                     .arg(Rutas::baseDatos()));
         base.cierra();
 
         QVERIFY(QFile::resize(respaldo, QFileInfo(respaldo).size() / 2));
@@ -184,9 +187,11 @@ private slots:
         QTest::newRow("cortada") << "corta"
                                  << "No se pudo leer la base de datos completa (el archivo está "
                                     "incompleto o dañado): ";
-        QTest::newRow("páginas en ceros") << "ceros" << "";
-        QTest::newRow("no es una base") << "basura" << "El archivo no es una base de datos de "
-                                                       "Firebird o está dañado: ";
+        QTest::newRow("páginas en ceros") << "ceros"
+                                          << "";
+        QTest::newRow("no es una base") << "basura"
+                                        << "El archivo no es una base de datos de "
+                                           "Firebird o está dañado: ";
     }
     void revisa_baseDanada()
     {
@@ -286,8 +291,8 @@ private slots:
                     r << n;
             return r;
         };
-        const QStringList avance = {"avance", "--jurisdiccion", "TIERRA CALIENTE", "--mes",
-                                    "MARZO", "--anio", "2024", "--carpeta", carpeta};
+        const QStringList avance = {"avance", "--jurisdiccion", "TIERRA CALIENTE", "--mes", "MARZO",
+                                    "--anio", "2024",           "--carpeta",       carpeta};
 
         // A live process of the application (its shared lock on the marker).
         siembra();

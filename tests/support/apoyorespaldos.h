@@ -8,6 +8,7 @@
 #include "store/escritorfilas.h"
 #include "store/filas.h"
 #include "store/tabla.h"
+#include "store/transaccion.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -29,6 +30,7 @@ inline QString cluesDe(int i)
 inline void llenaBase(const BaseDePrueba &base, int n, quint32 semilla = 7)
 {
     QRandomGenerator azar(semilla);
+    Transaccion todo(base.db()); // one commit, not one per row
     for (const Tabla *t : {&Tabla::biologicos(), &Tabla::influenza()}) {
         EscritorFilas e(base.db(), *t);
         for (int i = 0; i < n; ++i) {
@@ -50,6 +52,7 @@ inline void llenaBase(const BaseDePrueba &base, int n, quint32 semilla = 7)
             e.inserta(f);
         }
     }
+    todo.confirma();
     // A NULL count, which no writer produces.
     base.ejecuta(
         QStringLiteral("UPDATE TBL_BIOLOGICOS SET VBC02 = NULL WHERE ID_UNIDAD = '%1'")
