@@ -91,7 +91,7 @@ TFrmRespaldos::TFrmRespaldos(QWidget *parent) : QDialog(parent)
     sgRespaldos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgRespaldos->verticalHeader()->setVisible(false);
     sgRespaldos->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    sgRespaldos->horizontalHeader()->setStretchLastSection(true);
+    sgRespaldos->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 
     BtnRespaldar = new QPushButton(QStringLiteral("Respaldar ahora"), this);
     BtnRespaldar->setObjectName(QStringLiteral("BtnRespaldar"));
