@@ -14,9 +14,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 TFrmEspera::TFrmEspera(const QString &texto, QWidget *parent) : QWidget(parent, Qt::Window)
@@ -92,39 +94,56 @@ void EsperaApertura::espera(int avisoMs)
         if (!QFileInfo(ruta).isFile())
             return;
     }
-    const auto terminado = std::make_shared<std::atomic<bool>>(false);
-    std::thread prueba([terminado, ruta, cred] {
+    struct Estado {
+        std::mutex m;
+        std::condition_variable fin;
+        bool terminado = false;
+    };
+    const auto estado = std::make_shared<Estado>();
+    std::thread prueba([estado, ruta, cred] {
         try {
             Firebird::diagnosticaApertura(ruta, cred.usuario, cred.contrasena);
         } catch (...) {
         }
-        *terminado = true;
+        {
+            const std::lock_guard<std::mutex> candado(estado->m);
+            estado->terminado = true;
+        }
+        estado->fin.notify_all();
     });
+    // The usual case ends here, without an event loop of its own (which
+    // would swallow an application's exit asked for meanwhile).
+    {
+        std::unique_lock<std::mutex> candado(estado->m);
+        if (estado->fin.wait_for(candado, std::chrono::milliseconds(avisoMs),
+                                 [&estado] { return estado->terminado; })) {
+            candado.unlock();
+            prueba.join();
+            return;
+        }
+    }
+    const auto terminado = [&estado] {
+        const std::lock_guard<std::mutex> candado(estado->m);
+        return estado->terminado;
+    };
 
-    QEventLoop espera;
     QElapsedTimer reloj;
     reloj.start();
-    std::unique_ptr<TFrmEspera> ventana;
+    TFrmEspera ventana(textoEspera(destino, destino.remota() ? destino.rutaBD : ruta));
+    ventana.muestraSegundos(avisoMs / 1000);
+    ventana.show();
+    QEventLoop espera;
     QTimer revision;
     revision.setInterval(50);
     QObject::connect(&revision, &QTimer::timeout, &espera, [&] {
-        if (*terminado) {
+        if (terminado())
             espera.quit();
-            return;
-        }
-        if (reloj.elapsed() < avisoMs)
-            return;
-        if (!ventana) {
-            ventana = std::make_unique<TFrmEspera>(
-                textoEspera(destino, destino.remota() ? destino.rutaBD : ruta));
-            ventana->show();
-        }
-        ventana->muestraSegundos(int(reloj.elapsed() / 1000));
+        else
+            ventana.muestraSegundos(int(reloj.elapsed() + avisoMs) / 1000);
     });
     revision.start();
-    if (!*terminado)
+    while (!terminado())
         espera.exec();
     revision.stop();
-    ventana.reset();
     prueba.join();
 }
