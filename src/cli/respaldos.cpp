@@ -305,7 +305,12 @@ QString validaEnHijo(const Respaldos::Origen &o, QStringList *lineas, bool *bien
             hecho += n;
         }
         ::close(tubo[1]);
-        // The engine of this child is not shut down: it may crash doing so.
+        // Its engine goes down in order (its files leave the lock folder);
+        // the rest of the process, a copy of the parent, is not torn down.
+        try {
+            ServiciosFb::apagaMotor();
+        } catch (...) {
+        }
         ::_exit(0);
     }
     ::close(tubo[1]);

@@ -13,6 +13,7 @@ namespace
 {
 
 struct Api {
+    decltype(&fb_shutdown) apaga = nullptr;
     decltype(&isc_service_attach) une = nullptr;
     decltype(&isc_service_detach) separa = nullptr;
     decltype(&isc_service_start) inicia = nullptr;
@@ -50,7 +51,8 @@ const Api &api()
         r.inicia = reinterpret_cast<decltype(r.inicia)>(biblioteca.resolve("isc_service_start"));
         r.consulta =
             reinterpret_cast<decltype(r.consulta)>(biblioteca.resolve("isc_service_query"));
-        if (!r.une || !r.separa || !r.inicia || !r.consulta)
+        r.apaga = reinterpret_cast<decltype(r.apaga)>(biblioteca.resolve("fb_shutdown"));
+        if (!r.une || !r.separa || !r.inicia || !r.consulta || !r.apaga)
             throw ErrorBD(QStringLiteral("La biblioteca cliente de Firebird no tiene el "
                                          "administrador de servicios."));
         return r;
@@ -196,6 +198,11 @@ private:
 };
 
 } // namespace
+
+void apagaMotor()
+{
+    api().apaga(5000, fb_shutrsn_app_stopped);
+}
 
 bool tiene(const ErrorBD &error, qint64 codigo)
 {

@@ -62,6 +62,10 @@ void restaura(const Acceso &acceso, const QString &archivo, const QString &base,
 // own report when it finds a fault.
 void valida(const Acceso &acceso, const QString &base, const Salida &salida);
 
+// Shuts the engine of this process down (its threads, its files in the lock
+// folder), for a process that ends without running its destructors.
+void apagaMotor();
+
 // Status codes the callers tell apart.
 inline constexpr qint64 kSinEspacio = 336331022;     // gbak: free disk space exhausted
 inline constexpr qint64 kNoAbreRespaldo = 336330817; // gbak: cannot open backup file
