@@ -5,6 +5,7 @@
 
 #include "../interchange/apoyoimporta.h"
 #include "apoyorespaldos.h"
+#include "servidorprueba.h"
 #include "store/carpetabloqueos.h"
 #include "store/respaldos.h"
 #include "store/restauracion.h"
@@ -224,6 +225,36 @@ private slots:
                      c.errores.startsWith("El archivo no es") ||
                      c.errores.startsWith("La validación de Firebird encontró errores: "),
                  qPrintable(c.errores));
+    }
+
+    // On the server PC: scripts/servidor respalda backs up through the
+    // running server, while it serves the database.
+    void servidor_respaldaMientrasSirve()
+    {
+        BaseDePrueba base;
+        llenaBase(base, 20);
+        const QStringList respaldadas = ambas(base.db());
+        const QString carpeta = base.carpeta();
+        base.cierra();
+        QVERIFY(QFile::link(VIRKO_DIR_BIN "/virko-cli", carpeta + "virko-cli"));
+        QString respaldo;
+        {
+            ServidorPrueba servidor(Rutas::baseDatos());
+            QString salida;
+            QCOMPARE(servidor.respalda(carpeta, &salida), 0);
+            respaldo = valorDe(salida, "Respaldo");
+            QCOMPARE(QFileInfo(respaldo).absolutePath(), carpeta + "Respaldos");
+            QCOMPARE(valorDe(salida, "Biologicos"), QStringLiteral("20 filas"));
+        }
+        // What it holds restores here, embedded.
+        base.abre();
+        base.ejecuta("DELETE FROM TBL_BIOLOGICOS");
+        base.cierra();
+        Respaldos::Restauracion r(respaldo);
+        QVERIFY(r.verificado());
+        r.aplica(Rutas::baseDatos());
+        base.abre();
+        QCOMPARE(ambas(base.db()), respaldadas);
     }
 
     void importa_respaldaAntes()
