@@ -22,6 +22,8 @@ QString textoPaso(Respaldos::Paso paso)
         return QStringLiteral("Esperando a que termine otro respaldo…");
     case Respaldos::Paso::Respaldando:
         return QStringLiteral("Respaldando la base de datos…");
+    case Respaldos::Paso::Leyendo:
+        return QStringLiteral("Verificando el respaldo: leyendo la base de datos…");
     case Respaldos::Paso::Restaurando:
         return QStringLiteral("Verificando el respaldo: restaurándolo aparte…");
     case Respaldos::Paso::Comparando:

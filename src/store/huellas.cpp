@@ -1,10 +1,13 @@
 #include "store/huellas.h"
 
+#include "store/archivos.h"
 #include "store/clientefb.h"
 #include "store/firebird.h"
+#include "store/sql.h"
 #include "store/tabla.h"
 
 #include <QCryptographicHash>
+#include <QDataStream>
 #include <QFile>
 #include <QLibrary>
 #include <QSet>
@@ -274,6 +277,25 @@ int Conexion::otrasConexiones()
                                                "MON$SYSTEM_FLAG = 0")));
 }
 
+QString Conexion::creada()
+{
+    isc_tr_handle tr = 0;
+    iniciaTransaccion(&d->base, &tr, false);
+    QString r;
+    try {
+        Consulta q(&d->base, &tr,
+                   QStringLiteral("SELECT CAST(MON$CREATION_DATE AS VARCHAR(30)) FROM "
+                                  "MON$DATABASE"));
+        if (q.siguiente())
+            r = QString::fromLatin1(q.bytes(0)).trimmed();
+    } catch (...) {
+        terminaTransaccion(&tr);
+        throw;
+    }
+    terminaTransaccion(&tr);
+    return r;
+}
+
 int Conexion::modoCierre()
 {
     return int(entero(&d->base, QStringLiteral("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE")));
@@ -306,40 +328,168 @@ Tabla Instantanea::versiones(const QString &tabla)
     return r;
 }
 
-Tabla Instantanea::lee(const QString &tabla, const std::function<void(qsizetype)> &tic)
+namespace
 {
-    Tabla r;
-    Consulta q(
-        d->base, &d->tr,
-        QStringLiteral("SELECT T.RDB$RECORD_VERSION AS VERSION_FILA, T.* FROM %1 T").arg(tabla));
+// Reads the rows of a query whose column 0 is the record version, and its
+// other columns the table's (T.*), into `r`.
+void leeFilas(Consulta &q, const QString &tabla, Tabla &r,
+              const std::function<void(qsizetype)> &tic)
+{
     const int llave = q.columna(::Tabla::llave().toLatin1().constData());
     if (llave < 0)
         throw ErrorBD(
             QStringLiteral("La tabla %1 no tiene la columna %2.").arg(tabla, ::Tabla::llave()));
     QCryptographicHash h(QCryptographicHash::Blake2b_256);
-    const char nulo = 0;
-    const char valor = 1;
+    QByteArray fila;
+    qsizetype leidas = 0;
     while (q.siguiente()) {
-        h.reset();
-        // Column 0 is the version, not part of the row.
+        // The row as one run of bytes, each value marked NULL or given with
+        // its length, hashed at once. Column 0 is the version, not part of
+        // the row.
+        fila.clear();
         for (int i = 1; i < q.columnas(); ++i) {
             if (q.nulo(i)) {
-                h.addData(QByteArrayView(&nulo, 1));
+                fila.append('\0');
                 continue;
             }
             const QByteArrayView b = q.bytes(i);
-            const auto largo = quint16(b.size());
-            h.addData(QByteArrayView(&valor, 1));
-            h.addData(QByteArrayView(reinterpret_cast<const char *>(&largo), sizeof largo));
-            h.addData(b);
+            fila.append('\1');
+            fila.append(char(b.size() & 0xff));
+            fila.append(char(b.size() >> 8));
+            fila.append(b);
         }
+        h.reset();
+        h.addData(fila);
         const QByteArray clave = q.bytes(llave).toByteArray();
+        // Only a table without its primary key (a copy restored with its
+        // indexes inactive) can hold a key twice.
+        if (r.filas.contains(clave))
+            r.repetidas << clave;
         r.versiones.insert(clave, q.entero(0));
         r.filas.insert(clave, h.result());
-        if (tic && r.filas.size() % 512 == 0)
-            tic(r.filas.size());
+        if (tic && ++leidas % 512 == 0)
+            tic(leidas);
+    }
+}
+
+QString consultaFilas(const QString &tabla, const QString &condicion)
+{
+    return QStringLiteral("SELECT T.RDB$RECORD_VERSION AS VERSION_FILA, T.* FROM %1 T%2")
+        .arg(tabla, condicion.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condicion);
+}
+} // namespace
+
+Tabla Instantanea::lee(const QString &tabla, const std::function<void(qsizetype)> &tic)
+{
+    Tabla r;
+    Consulta q(d->base, &d->tr, consultaFilas(tabla, {}));
+    leeFilas(q, tabla, r, tic);
+    return r;
+}
+
+Tabla Instantanea::lee(const QString &tabla, const QList<QByteArray> &claves)
+{
+    // The keys come from the same database; quoted all the same. A few
+    // hundred per statement keep it well under the engine's limits.
+    constexpr qsizetype kPorSentencia = 400;
+    Tabla r;
+    for (qsizetype i = 0; i < claves.size(); i += kPorSentencia) {
+        QStringList citadas;
+        for (const QByteArray &c : claves.mid(i, kPorSentencia))
+            citadas << Sql::cita(QString::fromUtf8(c));
+        Consulta q(
+            d->base, &d->tr,
+            consultaFilas(tabla, QStringLiteral("T.%1 IN (%2)")
+                                     .arg(::Tabla::llave(), citadas.join(QLatin1Char(',')))));
+        leeFilas(q, tabla, r, {});
     }
     return r;
+}
+
+Tabla completa(Instantanea &lectura, const QString &tabla, const Tabla &versiones,
+               const Tabla *memoria)
+{
+    Tabla r;
+    r.versiones = versiones.versiones;
+    QList<QByteArray> nuevas;
+    for (auto it = versiones.versiones.cbegin(); it != versiones.versiones.cend(); ++it) {
+        const auto v = memoria ? memoria->versiones.constFind(it.key())
+                               : QHash<QByteArray, qint64>::const_iterator();
+        if (memoria && v != memoria->versiones.cend() && *v == it.value() &&
+            memoria->filas.contains(it.key()))
+            r.filas.insert(it.key(), memoria->filas.value(it.key()));
+        else
+            nuevas << it.key();
+    }
+    if (nuevas.isEmpty())
+        return r;
+    // Many rows written since: one pass over the table is cheaper.
+    const Tabla leidas = nuevas.size() * 4 > versiones.versiones.size() || nuevas.size() > 20000
+                             ? lectura.lee(tabla)
+                             : lectura.lee(tabla, nuevas);
+    for (const QByteArray &c : std::as_const(nuevas)) {
+        const auto f = leidas.filas.constFind(c);
+        if (f != leidas.filas.cend())
+            r.filas.insert(c, *f);
+    }
+    return r;
+}
+
+namespace
+{
+constexpr quint32 kMarcaMemoria = 0x56484d31; // "VHM1"
+
+void escribeTabla(QDataStream &s, const Tabla &t)
+{
+    s << quint32(t.filas.size());
+    for (auto it = t.filas.cbegin(); it != t.filas.cend(); ++it)
+        s << it.key() << t.versiones.value(it.key()) << it.value();
+}
+
+bool leeTabla(QDataStream &s, Tabla &t)
+{
+    quint32 n = 0;
+    s >> n;
+    for (quint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
+        QByteArray clave, huella;
+        qint64 version = 0;
+        s >> clave >> version >> huella;
+        t.versiones.insert(clave, version);
+        t.filas.insert(clave, huella);
+    }
+    return s.status() == QDataStream::Ok;
+}
+} // namespace
+
+std::optional<Memoria> leeMemoria(const QString &ruta)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QDataStream s(&f);
+    s.setVersion(QDataStream::Qt_6_0);
+    quint32 marca = 0;
+    Memoria m;
+    s >> marca;
+    if (marca != kMarcaMemoria)
+        return std::nullopt;
+    s >> m.base >> m.creada;
+    if (!leeTabla(s, m.biologicos) || !leeTabla(s, m.influenza) || m.creada.isEmpty())
+        return std::nullopt;
+    return m;
+}
+
+void guardaMemoria(const QString &ruta, const Memoria &memoria)
+{
+    QByteArray datos;
+    {
+        QDataStream s(&datos, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_6_0);
+        s << kMarcaMemoria << memoria.base << memoria.creada;
+        escribeTabla(s, memoria.biologicos);
+        escribeTabla(s, memoria.influenza);
+    }
+    Archivos::escribe(ruta, datos);
 }
 
 QByteArray resumen(const QHash<QByteArray, QByteArray> &filas)
@@ -355,7 +505,7 @@ QByteArray resumen(const QHash<QByteArray, QByteArray> &filas)
     return h.result();
 }
 
-Comparacion compara(const Tabla &antes, const Tabla &despues, const Tabla &copia)
+Comparacion compara(const Tabla &leida, const Tabla &otra, const Tabla &copia)
 {
     Comparacion r;
     r.filas = copia.filas.size();
@@ -363,19 +513,20 @@ Comparacion compara(const Tabla &antes, const Tabla &despues, const Tabla &copia
         if (r.ejemplos.size() < 10)
             r.ejemplos << QString::fromUtf8(clave);
     };
-    const auto tocada = [&](const QByteArray &clave) {
-        const auto a = antes.versiones.constFind(clave);
-        const auto b = despues.versiones.constFind(clave);
-        const bool enAntes = a != antes.versiones.cend();
-        const bool enDespues = b != despues.versiones.cend();
-        return enAntes != enDespues || (enAntes && *a != *b);
-    };
+    // Written while the backup ran: its version, or whether it is there,
+    // differs from one snapshot to the other.
     QSet<QByteArray> cambiadas;
-    for (auto it = despues.filas.cbegin(); it != despues.filas.cend(); ++it) {
-        if (tocada(it.key())) {
+    for (auto it = leida.versiones.cbegin(); it != leida.versiones.cend(); ++it) {
+        const auto b = otra.versiones.constFind(it.key());
+        if (b == otra.versiones.cend() || *b != it.value())
             cambiadas.insert(it.key());
+    }
+    for (auto it = otra.versiones.cbegin(); it != otra.versiones.cend(); ++it)
+        if (!leida.versiones.contains(it.key()))
+            cambiadas.insert(it.key());
+    for (auto it = leida.filas.cbegin(); it != leida.filas.cend(); ++it) {
+        if (cambiadas.contains(it.key()))
             continue;
-        }
         const auto c = copia.filas.constFind(it.key());
         if (c == copia.filas.cend()) {
             ++r.faltan;
@@ -385,12 +536,8 @@ Comparacion compara(const Tabla &antes, const Tabla &despues, const Tabla &copia
             ejemplo(it.key());
         }
     }
-    // Rows deleted while the backup ran are in the "before" snapshot only.
-    for (auto it = antes.versiones.cbegin(); it != antes.versiones.cend(); ++it)
-        if (!despues.versiones.contains(it.key()))
-            cambiadas.insert(it.key());
     for (auto it = copia.filas.cbegin(); it != copia.filas.cend(); ++it)
-        if (!despues.filas.contains(it.key()) && !cambiadas.contains(it.key())) {
+        if (!leida.filas.contains(it.key()) && !cambiadas.contains(it.key())) {
             ++r.sobran;
             ejemplo(it.key());
         }

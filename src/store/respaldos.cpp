@@ -16,8 +16,10 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -34,6 +36,8 @@ namespace
 {
 
 const QString kSeccion = QStringLiteral("RESPALDOS");
+// What the last verified backup read of the database (Huellas::Memoria).
+const QString kMemoria = QStringLiteral(".VIRKO24.huellas");
 // Rows between two progress lines of the backup and restore services.
 constexpr int kCadaFilas = 2000;
 
@@ -163,6 +167,41 @@ QString tipoError(const ServiciosFb::Error &e, const QString &carpeta, const QSt
                           "se conservan.")
         .arg(e.mensaje());
 }
+
+// Work of a thread of its own, waited for by termina() (which throws what
+// it threw) or by the destructor.
+class Paralelo
+{
+public:
+    explicit Paralelo(std::function<void()> trabajo)
+        : m_hilo([this, trabajo = std::move(trabajo)] {
+              try {
+                  trabajo();
+              } catch (...) {
+                  m_error = std::current_exception();
+              }
+          })
+    {
+    }
+    ~Paralelo()
+    {
+        if (m_hilo.joinable())
+            m_hilo.join();
+    }
+    Paralelo(const Paralelo &) = delete;
+    Paralelo &operator=(const Paralelo &) = delete;
+    void termina()
+    {
+        if (m_hilo.joinable())
+            m_hilo.join();
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+private:
+    std::exception_ptr m_error;
+    std::thread m_hilo;
+};
 
 // Rows of both tables in a read, for the progress of the next step.
 qint64 filas(const Huellas::Tabla &a, const Huellas::Tabla &b)
@@ -333,16 +372,20 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
     }
     const QString temporal = Archivos::nombreTemporal(final);
 
-    // The rows as they were before the backup's own snapshot began.
+    // The rows as they were before the backup's own snapshot began: their
+    // keys and record versions, read while the backup runs.
     Huellas::Conexion fuente(origen.base, origen.acceso);
+    auto antes = std::make_unique<Huellas::Instantanea>(fuente);
     Huellas::Tabla antesB, antesI;
-    {
-        Huellas::Instantanea antes(fuente);
-        antesB = antes.versiones(Tabla::biologicos().nombre());
-        antesI = antes.versiones(Tabla::influenza().nombre());
-    }
+    Paralelo lecturaAntes([&] {
+        antesB = antes->versiones(Tabla::biologicos().nombre());
+        antesI = antes->versiones(Tabla::influenza().nombre());
+    });
 
-    const qint64 total = filas(antesB, antesI);
+    // How far the backup is, against the rows of the last verified one.
+    qint64 total = 0;
+    if (const std::optional<Respaldo> previo = ultimoVerificado(carpeta))
+        total = qMax<qint64>(0, previo->biologicos) + qMax<qint64>(0, previo->influenza);
     qint64 hechas = 0, enTabla = 0;
     const auto lineaRespaldo = [&](const QString &linea) {
         // "gbak:N records written": the count starts again with each table.
@@ -355,7 +398,7 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
             enTabla = n;
         }
         if (progreso)
-            progreso({Paso::Respaldando, qMin(hechas + enTabla, total), total});
+            progreso({Paso::Respaldando, total > 0 ? qMin(hechas + enTabla, total) : 0, total});
     };
     try {
         ServiciosFb::respalda(origen.acceso, origen.base, temporal, kCadaFilas, lineaRespaldo);
@@ -366,6 +409,14 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
         QFile::remove(temporal);
         throw;
     }
+    try {
+        lecturaAntes.termina();
+    } catch (...) {
+        QFile::remove(temporal);
+        throw;
+    }
+    antes.reset();
+    total = filas(antesB, antesI);
     QString error;
     if (!Archivos::reemplaza(temporal, final, &error)) {
         QFile::remove(temporal);
@@ -375,20 +426,31 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
                 .arg(mostrada(final), error));
     }
 
-    // The rows as they were once it ended. Those with the same record
-    // version in both reads are exactly what the backup holds.
+    // The rows as they were once it ended, with their digests: those with
+    // the same record version in both reads are exactly what the backup
+    // holds. The snapshot begins now; it is read, and the file's digest
+    // taken, in a thread of its own while the copy is restored.
+    // Rows whose version the last verified backup of this same database saw
+    // keep the digest it read; only the others are read again.
+    if (progreso)
+        progreso({Paso::Leyendo, 0, total});
+    auto despues = std::make_unique<Huellas::Instantanea>(fuente);
+    const QString rutaMemoria = QDir(carpeta).filePath(kMemoria);
+    const QString creada = fuente.creada();
+    std::optional<Huellas::Memoria> memoria = Huellas::leeMemoria(rutaMemoria);
+    if (memoria && (memoria->base != origen.base || memoria->creada != creada))
+        memoria.reset();
     Huellas::Tabla despuesB, despuesI;
-    {
-        Huellas::Instantanea despues(fuente);
-        const auto tic = [&](qint64 base) {
-            return [&progreso, base, total](qsizetype n) {
-                if (progreso)
-                    progreso({Paso::Comparando, base + n, 2 * total});
-            };
-        };
-        despuesB = despues.lee(Tabla::biologicos().nombre(), tic(0));
-        despuesI = despues.lee(Tabla::influenza().nombre(), tic(despuesB.filas.size()));
-    }
+    QByteArray sha;
+    Paralelo lecturaDespues([&] {
+        despuesB = Huellas::completa(*despues, Tabla::biologicos().nombre(),
+                                     despues->versiones(Tabla::biologicos().nombre()),
+                                     memoria ? &memoria->biologicos : nullptr);
+        despuesI = Huellas::completa(*despues, Tabla::influenza().nombre(),
+                                     despues->versiones(Tabla::influenza().nombre()),
+                                     memoria ? &memoria->influenza : nullptr);
+        sha = sha256(final);
+    });
 
     const auto descarta = [&final](const QString &motivo) {
         QFile::remove(final);
@@ -405,7 +467,7 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
         local.usuario = c.usuario;
         local.contrasena = c.contrasena;
         try {
-            copia = std::make_unique<Copia>(final, local, progreso, total);
+            copia = std::make_unique<Copia>(final, local, progreso, total, true);
         } catch (const ErrorBD &e) {
             // A copy that could not be restored whole condemns the backup;
             // a full disk in "Datos" says nothing about it.
@@ -415,8 +477,18 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
                 QStringLiteral("El respaldo \"%1\" se guardó, pero no se pudo verificar: %2")
                     .arg(mostrada(final), e.mensaje()));
         }
-        const Huellas::Comparacion b = Huellas::compara(antesB, despuesB, copia->biologicos());
-        const Huellas::Comparacion i = Huellas::compara(antesI, despuesI, copia->influenza());
+        lecturaDespues.termina();
+        Huellas::Comparacion b = Huellas::compara(despuesB, antesB, copia->biologicos());
+        Huellas::Comparacion i = Huellas::compara(despuesI, antesI, copia->influenza());
+        if ((!b.bien() || !i.bien()) && memoria) {
+            // Before a backup is condemned, the database is read whole.
+            memoria.reset();
+            despuesB = despues->lee(Tabla::biologicos().nombre());
+            despuesI = despues->lee(Tabla::influenza().nombre());
+            b = Huellas::compara(despuesB, antesB, copia->biologicos());
+            i = Huellas::compara(despuesI, antesI, copia->influenza());
+        }
+        despues.reset();
         for (const auto &[nombreTabla, c] : {std::pair{Tabla::biologicos().nombre(), b},
                                              std::pair{Tabla::influenza().nombre(), i}})
             if (!c.bien())
@@ -430,13 +502,18 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
                         .arg(c.ejemplos.join(QStringLiteral(", "))));
         v.fecha = Reloj::ahora();
         v.bytes = QFileInfo(final).size();
-        v.sha256 = sha256(final);
+        v.sha256 = sha;
         v.biologicos = {copia->biologicos().filas.size(),
                         Huellas::resumen(copia->biologicos().filas)};
         v.influenza = {copia->influenza().filas.size(), Huellas::resumen(copia->influenza().filas)};
         v.cambiadasDurante = b.cambiadasDurante + i.cambiadasDurante;
     }
     escribeVerificacion(final, v);
+    try {
+        Huellas::guardaMemoria(rutaMemoria, {origen.base, creada, despuesB, despuesI});
+    } catch (const ErrorBD &) {
+        // The next backup reads the whole database again.
+    }
 
     Resultado r;
     const QList<Respaldo> todos = lista(carpeta);

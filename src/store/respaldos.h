@@ -71,8 +71,9 @@ std::optional<Respaldo> ultimoVerificado(const QString &carpeta);
 enum class Paso {
     Esperando,   // another backup or restore of this process runs
     Respaldando, // the backup service writes the file
+    Leyendo,     // the database's rows are read to compare the copy with them
     Restaurando, // the copy is restored to a temporary database
-    Comparando,  // rows of the copy and of the database are read and compared
+    Comparando,  // rows of the copy are read and compared
 };
 struct Avance {
     Paso paso = Paso::Respaldando;

@@ -138,7 +138,7 @@ QByteArray sha256(const QString &ruta)
 }
 
 Copia::Copia(const QString &respaldo, const ServiciosFb::Acceso &acceso, const Progreso &progreso,
-             qint64 filasEsperadas)
+             qint64 filasEsperadas, bool paraLeer)
 {
     const QString base = Rutas::baseDatos();
     // Temporaries of the database's own name: a copy that a killed process
@@ -164,7 +164,7 @@ Copia::Copia(const QString &respaldo, const ServiciosFb::Acceso &acceso, const P
                  filasEsperadas});
     };
     try {
-        ServiciosFb::restaura(acceso, respaldo, m_ruta, kCadaFilas, linea);
+        ServiciosFb::restaura(acceso, respaldo, m_ruta, kCadaFilas, linea, !paraLeer);
     } catch (const ServiciosFb::Error &e) {
         QFile::remove(m_ruta);
         m_ruta.clear();
@@ -195,6 +195,13 @@ Copia::Copia(const QString &respaldo, const ServiciosFb::Acceso &acceso, const P
         };
         m_biologicos = lectura.lee(Tabla::biologicos().nombre(), tic(0));
         m_influenza = lectura.lee(Tabla::influenza().nombre(), tic(m_biologicos.filas.size()));
+        // Restored without its primary key, the copy shows a key twice where
+        // the key would have refused the backup.
+        for (const Huellas::Tabla *t : {&m_biologicos, &m_influenza})
+            if (!t->repetidas.isEmpty())
+                throw ErrorBD::formato(
+                    danado(respaldo, QStringLiteral("tiene unidades-mes repetidas (%1)")
+                                         .arg(QString::fromUtf8(t->repetidas.first()))));
     } catch (const ErrorBD &e) {
         QFile::remove(m_ruta);
         m_ruta.clear();
@@ -240,7 +247,7 @@ Cambios Restauracion::cambios(const Origen &origen, const Progreso &progreso) co
     const auto tic = [&progreso, total](qint64 base) {
         return [&progreso, base, total](qsizetype n) {
             if (progreso)
-                progreso({Paso::Comparando, base + n, total});
+                progreso({Paso::Leyendo, base + n, total});
         };
     };
     const Huellas::Tabla b = lectura.lee(Tabla::biologicos().nombre(), tic(0));

@@ -45,11 +45,14 @@ QByteArray sha256(const QString &ruta);
 class Copia
 {
 public:
-    // Restores and reads the unit-month tables. Throws ErrorBD with the
-    // Spanish reason: a backup the service could not restore or restored
-    // only in part (a truncated file), a full disk.
+    // Restores and reads the unit-month tables. A copy that is only read,
+    // `paraLeer`, is restored without building its indexes (a quarter of the
+    // restore's time); a key met twice then condemns the backup as the
+    // primary key would. Throws ErrorBD with the Spanish reason: a backup the
+    // service could not restore or restored only in part (a truncated file),
+    // a full disk.
     Copia(const QString &respaldo, const ServiciosFb::Acceso &acceso, const Progreso &progreso,
-          qint64 filasEsperadas = 0);
+          qint64 filasEsperadas = 0, bool paraLeer = false);
     ~Copia();
     Copia(const Copia &) = delete;
     Copia &operator=(const Copia &) = delete;

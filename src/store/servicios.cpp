@@ -222,13 +222,14 @@ void respalda(const Acceso &acceso, const QString &base, const QString &archivo,
 }
 
 void restaura(const Acceso &acceso, const QString &archivo, const QString &base, int cadaFilas,
-              const Salida &salida)
+              const Salida &salida, bool indices)
 {
     Servicio servicio(acceso);
     Bloque peticion(isc_action_svc_restore);
     peticion.largo(isc_spb_bkp_file, nombreArchivo(archivo));
     peticion.largo(isc_spb_dbname, nombreArchivo(base));
-    peticion.entero(isc_spb_options, isc_spb_res_create);
+    peticion.entero(isc_spb_options,
+                    isc_spb_res_create | (indices ? 0 : isc_spb_res_deactivate_idx));
     peticion.entero(isc_spb_verbint, quint32(qMax(1, cadaFilas)));
     servicio.inicia(peticion);
     servicio.espera(salida);

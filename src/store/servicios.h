@@ -52,9 +52,10 @@ void respalda(const Acceso &acceso, const QString &base, const QString &archivo,
               const Salida &salida);
 
 // Restores `archivo` into a new database `base` (an existing file is never
-// replaced). Throws Error; see above for what a good status is worth.
+// replaced); without `indices` the indexes are left inactive (a copy that is
+// only read whole). Throws Error; see above for what a good status is worth.
 void restaura(const Acceso &acceso, const QString &archivo, const QString &base, int cadaFilas,
-              const Salida &salida);
+              const Salida &salida, bool indices = true);
 
 // Firebird's validation of the whole file: every page and record, as
 // "gfix -v -full" does (the engine of this process), or the online

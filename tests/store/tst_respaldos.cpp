@@ -130,6 +130,9 @@ private slots:
     {
         BaseDePrueba base;
         llenaBase(base, 40);
+        // A backup before: the progress of the next one has its rows to go by.
+        Respaldos::respalda(Respaldos::origenLocal(),
+                            enCarpeta(base.carpeta() + QStringLiteral("R")));
         const QStringList antes = ambas(base.db());
         const QString uno =
             Filas::idUnidad(cluesDe(1), QStringLiteral("02"), QStringLiteral("2024"));
@@ -164,14 +167,54 @@ private slots:
         QCOMPARE(ambas(base.db()), antes);
     }
 
+    // Each backup remembers the record version and digest of every row, and
+    // the next reads again only the rows written since; a memory that went
+    // wrong costs a whole read, never a good backup.
+    void memoria_soloReleeLoEscritoYNuncaCondenaPorElla()
+    {
+        BaseDePrueba base;
+        llenaBase(base, 50);
+        const Respaldos::Ajustes a = enCarpeta(base.carpeta() + QStringLiteral("R"));
+        const QString ruta = a.carpeta + QStringLiteral("/.VIRKO24.huellas");
+        Respaldos::respalda(Respaldos::origenLocal(), a);
+        const std::optional<Huellas::Memoria> primera = Huellas::leeMemoria(ruta);
+        QVERIFY(primera);
+        QCOMPARE(primera->base, Rutas::baseDatos());
+        QCOMPARE(primera->biologicos.filas.size(), 50);
+
+        const QByteArray cambiada =
+            Filas::idUnidad(cluesDe(7), QStringLiteral("08"), QStringLiteral("2024")).toUtf8();
+        base.ejecuta("UPDATE TBL_BIOLOGICOS SET VBC01 = '3' WHERE ID_UNIDAD = '" +
+                     QString::fromUtf8(cambiada) + "'");
+        Respaldos::respalda(Respaldos::origenLocal(), a);
+        Huellas::Memoria segunda = *Huellas::leeMemoria(ruta);
+        QVERIFY(segunda.biologicos.filas.value(cambiada) !=
+                primera->biologicos.filas.value(cambiada));
+        QVERIFY(segunda.biologicos.versiones.value(cambiada) !=
+                primera->biologicos.versiones.value(cambiada));
+        const QByteArray otra =
+            Filas::idUnidad(cluesDe(8), QStringLiteral("09"), QStringLiteral("2024")).toUtf8();
+        QCOMPARE(segunda.biologicos.filas.value(otra), primera->biologicos.filas.value(otra));
+
+        // A digest gone wrong in the memory.
+        const QByteArray buena = segunda.influenza.filas.value(otra);
+        segunda.influenza.filas[otra] = QByteArray(32, 'x');
+        Huellas::guardaMemoria(ruta, segunda);
+        const Respaldos::Resultado r = Respaldos::respalda(Respaldos::origenLocal(), a);
+        QCOMPARE(r.respaldo.estado, Respaldo::Estado::Verificado);
+        QCOMPARE(Huellas::leeMemoria(ruta)->influenza.filas.value(otra), buena);
+        QCOMPARE(Respaldos::lista(a.carpeta).size(), 3);
+    }
+
     void compara_filasTocadasDuranteElRespaldoNoSeComparan_data()
     {
         QTest::addColumn<QStringList>("copia");
         QTest::addColumn<int>("faltan");
         QTest::addColumn<int>("sobran");
         QTest::addColumn<int>("distintas");
-        // Source before: A v1, B v1, C v1, D v1. After: A v1, B v2 (changed), C v1,
-        // E v3 (added), D deleted. Rows of the copy as "key:digest".
+        // Source before (read with digests): A, B, C, D at version 1. After
+        // (versions only): A 1, B 2 (changed), C 1, E 3 (added), D deleted.
+        // Rows of the copy as "key:digest".
         QTest::newRow("instantánea de antes")
             << QStringList{"A:a", "B:b", "C:c", "D:d"} << 0 << 0 << 0;
         QTest::newRow("instantánea de después")
@@ -186,8 +229,8 @@ private slots:
         Huellas::Tabla antes, despues, c;
         for (const char *k : {"A", "B", "C", "D"})
             antes.versiones.insert(k, 1);
+        antes.filas = {{"A", "a"}, {"B", "b"}, {"C", "c"}, {"D", "d"}};
         despues.versiones = {{"A", 1}, {"B", 2}, {"C", 1}, {"E", 3}};
-        despues.filas = {{"A", "a"}, {"B", "b2"}, {"C", "c"}, {"E", "e"}};
         for (const QString &f : copia)
             c.filas.insert(f.section(':', 0, 0).toUtf8(), f.section(':', 1).toUtf8());
         const Huellas::Comparacion r = Huellas::compara(antes, despues, c);
@@ -404,7 +447,7 @@ private slots:
         QStringList quedan = QDir(chico).entryList(QDir::Files | QDir::Hidden, QDir::Name);
         QStringList esperados{QFileInfo(previo).fileName(),
                               QFileInfo(Respaldos::rutaVerificacion(previo)).fileName(),
-                              QStringLiteral("relleno")};
+                              QStringLiteral(".VIRKO24.huellas"), QStringLiteral("relleno")};
         esperados.sort();
         QCOMPARE(quedan, esperados);
     }

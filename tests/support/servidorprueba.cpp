@@ -84,8 +84,7 @@ void ServidorPrueba::inicia()
 
 int ServidorPrueba::respalda(const QString &aplicacion, QString *salida) const
 {
-    return corre(QStringLiteral("respalda"), salida,
-                 {QStringLiteral("--aplicacion"), aplicacion});
+    return corre(QStringLiteral("respalda"), salida, {QStringLiteral("--aplicacion"), aplicacion});
 }
 
 void ServidorPrueba::detiene()

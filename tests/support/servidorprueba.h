@@ -40,8 +40,7 @@ public:
     void inicia();
 
 private:
-    int corre(const QString &orden, QString *salida = nullptr,
-              const QStringList &extra = {}) const;
+    int corre(const QString &orden, QString *salida = nullptr, const QStringList &extra = {}) const;
 
     QTemporaryDir m_dir;
     QString m_base;
