@@ -417,6 +417,10 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
     }
     antes.reset();
     total = filas(antesB, antesI);
+    // The backup holds everything the database holds: no one reads it who
+    // can't read the database (the engine made it with its own mode).
+    if (!origen.acceso.remoto())
+        QFile::setPermissions(temporal, QFile::permissions(origen.base));
     QString error;
     if (!Archivos::reemplaza(temporal, final, &error)) {
         QFile::remove(temporal);

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -312,6 +313,11 @@ QString Restauracion::aplica(const QString &base)
                 EIO);
         sincroniza(antes);
     }
+    // The restored file takes the replaced one's permissions.
+    struct stat modo {
+    };
+    if (::fstat(fd, &modo) == 0)
+        ::chmod(QFile::encodeName(m_copia->ruta()).constData(), modo.st_mode & 07777);
     sincroniza(m_copia->ruta());
     sincroniza(datos);
     if (::rename(QFile::encodeName(m_copia->ruta()).constData(), nombreBase.constData()) != 0) {
