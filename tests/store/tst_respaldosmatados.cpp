@@ -178,15 +178,23 @@ private slots:
         QVERIFY(cli.termina());
         const qint64 total = reloj.elapsed();
 
-        const double kAlInformar = -1; // once it printed what changes: it replaces next
+        const double kAlInformar = -1;   // once it printed what changes: it replaces next
+        const double kAlReemplazar = -2; // once it said it replaced the file
         int comoAntes = 0, restaurada = 0, enCurso = 0;
         QStringList informe;
-        for (const double parte : {0.1, 0.3, 0.5, 0.7, 0.85, 0.95, kAlInformar, kAlInformar}) {
+        for (const double parte :
+             {0.1, 0.3, 0.5, 0.7, 0.85, 0.95, kAlInformar, kAlInformar, kAlReemplazar}) {
             QVERIFY(reponeBase());
             cli.inicia(args);
             if (parte == kAlInformar) {
                 while (cli.p.bytesAvailable() == 0 && cli.p.state() == QProcess::Running)
                     cli.p.waitForReadyRead(5);
+            } else if (parte == kAlReemplazar) {
+                QByteArray leido;
+                while (!leido.contains("Restaurada: ") && cli.p.state() == QProcess::Running) {
+                    cli.p.waitForReadyRead(5);
+                    leido += cli.p.readAllStandardOutput();
+                }
             } else {
                 QTest::qSleep(int(total * parte));
             }
@@ -204,8 +212,9 @@ private slots:
             comoAntes += antes;
             restaurada += nueva;
             informe << QStringLiteral("%1%2: %3")
-                           .arg(parte == kAlInformar ? QStringLiteral("al informar")
-                                                     : QString::number(parte))
+                           .arg(parte == kAlInformar     ? QStringLiteral("al informar")
+                                : parte == kAlReemplazar ? QStringLiteral("al reemplazar")
+                                                         : QString::number(parte))
                            .arg(matado ? QString() : QStringLiteral(" (ya había terminado)"))
                            .arg(antes ? QStringLiteral("la de antes")
                                       : QStringLiteral("restaurada"));
@@ -214,6 +223,7 @@ private slots:
               qPrintable(informe.join(QStringLiteral("; "))));
         QVERIFY2(enCurso >= 5, qPrintable(informe.join(QStringLiteral("; "))));
         QVERIFY(comoAntes >= 1);
+        QVERIFY(restaurada >= 1);
     }
 
     void arranquesMatados_elSiguienteConectaYNoQuedanRestos()
