@@ -21,8 +21,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <atomic>
@@ -216,6 +218,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!v.respaldoDiario()->enCurso(), 60000);
         QCOMPARE(panel->text(), QStringLiteral("Respaldo: 15/03/2024 07:45"));
         QVERIFY(panel->styleSheet().isEmpty());
+        v.SpkMenu->setCurrentIndex(1);
+        QVERIFY(v.SPK_Respaldos->isVisibleTo(&v));
+        guardaCaptura(&v, "principal-respaldos");
         QVERIFY(panel->toolTip().endsWith("Carpeta de respaldos: " + base.carpeta() + "Respaldos"));
         // The next start of the day does not back up again.
         QVERIFY(!v.respaldoDiario()->inicia());
