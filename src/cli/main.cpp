@@ -21,6 +21,9 @@
 #include <QDir>
 #include <QTextStream>
 
+#include <memory>
+#include <optional>
+
 namespace
 {
 
@@ -491,6 +494,28 @@ QString ajenas(const Argumentos &a, const Trabajo &t)
     return {};
 }
 
+// Opens the session. An attach to a server is one blocking call that may
+// wait for the connect timeout: Ctrl+C or a termination signal ends the
+// process meanwhile (nothing is written while it waits).
+std::unique_ptr<Sesion> abreSesion(const QString &carpeta)
+{
+    if (!carpeta.isEmpty())
+        fijaRutaAplicacion(carpeta);
+    bool remota = false;
+    try {
+        remota = Configuracion::destino().remota();
+    } catch (const ErrorBD &) {
+        // The session reports it.
+    }
+    std::optional<Senales::GuardiaEspera> guardia;
+    if (remota)
+        guardia.emplace(QStringLiteral("Trabajo interrumpido mientras se conectaba al servidor; no "
+                                       "se escribió nada.\n")
+                            .toLocal8Bit(),
+                        Interrumpido);
+    return std::make_unique<Sesion>(carpeta);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -539,14 +564,14 @@ int main(int argc, char *argv[])
     if (a.tiene(QStringLiteral("carpeta")) && !QFileInfo(carpeta).isDir())
         return rechaza(QStringLiteral("No existe la carpeta \"%1\".").arg(carpeta));
     try {
-        const Sesion sesion(carpeta);
-        if (sesion.falla() == Sesion::Falla::Conexion)
+        const std::unique_ptr<Sesion> sesion = abreSesion(carpeta);
+        if (sesion->falla() == Sesion::Falla::Conexion)
             return rechaza(QStringLiteral("Error en la conexión a la Base de Datos: ") +
-                               sesion.error(),
+                               sesion->error(),
                            Falla);
-        if (!sesion.abierta())
-            return rechaza(sesion.error(), Falla);
-        return t->corre(sesion, a);
+        if (!sesion->abierta())
+            return rechaza(sesion->error(), Falla);
+        return t->corre(*sesion, a);
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se escribió ningún archivo."),
                        Interrumpido);
