@@ -91,6 +91,20 @@ const Tabla *tablaDe(const QString &texto)
     return nullptr;
 }
 
+// Influenza unit-months of months outside the season: the windows ask
+// before writing them; the console writes them and names them.
+QString fueraDeTemporada(const QStringList &claves, const QStringList &meses, bool simulacro)
+{
+    return QStringLiteral("Influenza de meses fuera de la temporada (%1): %2 %3: %4")
+        .arg(meses.join(QStringLiteral(", ")))
+        .arg(claves.size())
+        .arg(claves.size() == 1 ? (simulacro ? QStringLiteral("unidad-mes se escribiría")
+                                             : QStringLiteral("unidad-mes escrita"))
+                                : (simulacro ? QStringLiteral("unidades-mes se escribirían")
+                                             : QStringLiteral("unidades-mes escritas")),
+             ImportaCsv::listaCorta(claves));
+}
+
 int sinba(const Sesion &sesion, const Argumentos &a)
 {
     using namespace Reportes::Textos;
@@ -325,7 +339,10 @@ int importa(const Sesion &sesion, const Argumentos &a)
     if (!v.fueraDeCatalogo.isEmpty())
         salida() << "CLUES que no están en el catálogo (sus filas no llevan JS ni MPO y no "
                     "saldrán en el archivo SINBA): "
-                 << v.fueraDeCatalogo.join(QStringLiteral(", ")) << Qt::endl;
+                 << ImportaCsv::listaCorta(v.fueraDeCatalogo) << Qt::endl;
+    if (!v.fueraDeTemporada.isEmpty())
+        salida() << fueraDeTemporada(v.fueraDeTemporada, v.mesesFueraDeTemporada, simulacro)
+                 << Qt::endl;
     if (simulacro)
         salida() << "Simulacro: no se escribió nada." << Qt::endl;
     return Bien;

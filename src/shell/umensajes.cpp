@@ -62,6 +62,7 @@ QMessageBox::StandardButton muestraCaja(const Caja &aspecto, const QString &titu
         botones = QMessageBox::Ok | QMessageBox::Cancel;
         break;
     case Botones::SiNo:
+    case Botones::SiNoPorNo:
         botones = QMessageBox::Yes | QMessageBox::No;
         break;
     }
@@ -69,6 +70,8 @@ QMessageBox::StandardButton muestraCaja(const Caja &aspecto, const QString &titu
                      ventanaActiva());
     if (aspecto.botones == Botones::OkCancelar)
         caja.setDefaultButton(QMessageBox::Ok);
+    else if (aspecto.botones == Botones::SiNoPorNo)
+        caja.setDefaultButton(QMessageBox::No);
     return static_cast<QMessageBox::StandardButton>(caja.exec());
 }
 } // namespace
@@ -109,6 +112,11 @@ bool MensajesQt::confirma(const QString &texto, const QString &tituloCaja)
 bool MensajesQt::pregunta(const QString &texto, const QString &tituloCaja)
 {
     return muestraCaja(Cajas::pregunta, tituloCaja, texto) == QMessageBox::Yes;
+}
+
+bool MensajesQt::preguntaPorNo(const QString &texto, const QString &tituloCaja)
+{
+    return muestraCaja(Cajas::preguntaPorNo, tituloCaja, texto) == QMessageBox::Yes;
 }
 
 QString MensajesQt::archivoParaGuardar(const QString &tituloDlg, const QString &sugerido,

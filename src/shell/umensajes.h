@@ -13,7 +13,7 @@ class QWidget;
 // implementation records it, so a notice shown as a question, or Yes/No
 // asked where OK/Cancel is due, does not pass unseen.
 enum class Icono { Ninguno, Informacion, Pregunta, Critico };
-enum class Botones { Ok, OkCancelar, SiNo };
+enum class Botones { Ok, OkCancelar, SiNo, SiNoPorNo }; // SiNoPorNo: Enter answers No
 struct Caja {
     Icono icono;
     Botones botones;
@@ -25,6 +25,7 @@ inline constexpr Caja informa{Icono::Informacion, Botones::Ok};
 inline constexpr Caja error{Icono::Critico, Botones::Ok};
 inline constexpr Caja confirma{Icono::Informacion, Botones::OkCancelar};
 inline constexpr Caja pregunta{Icono::Pregunta, Botones::SiNo};
+inline constexpr Caja preguntaPorNo{Icono::Pregunta, Botones::SiNoPorNo};
 } // namespace Cajas
 
 class Mensajes
@@ -43,6 +44,9 @@ public:
     virtual bool confirma(const QString &texto, const QString &titulo = {}) = 0;
     // Question with Yes and No (question icon, Cajas::pregunta); true for Yes.
     virtual bool pregunta(const QString &texto, const QString &titulo = {}) = 0;
+    // The same where No is the default button (Cajas::preguntaPorNo): before
+    // writing something unusual, which a hasty Enter must not let through.
+    virtual bool preguntaPorNo(const QString &texto, const QString &titulo = {}) = 0;
     // File dialogs; an empty result means the user cancelled. The save
     // dialog does not ask before replacing a file: the caller asks (with
     // pregunta), once it knows the final name.
@@ -69,6 +73,7 @@ public:
     void error(const QString &texto) override;
     bool confirma(const QString &texto, const QString &titulo) override;
     bool pregunta(const QString &texto, const QString &titulo) override;
+    bool preguntaPorNo(const QString &texto, const QString &titulo) override;
     QString archivoParaGuardar(const QString &titulo, const QString &sugerido,
                                const QString &filtro) override;
     QString archivoParaAbrir(const QString &titulo, const QString &carpeta,

@@ -52,6 +52,8 @@ QString nombre(Botones b)
         return QStringLiteral("Aceptar/Cancelar");
     case Botones::SiNo:
         return QStringLiteral("Sí/No");
+    case Botones::SiNoPorNo:
+        return QStringLiteral("Sí/No (No)");
     }
     return {};
 }
@@ -81,6 +83,7 @@ bool ofrece(Botones botones, MensajesGuion::Boton b)
     case Botones::OkCancelar:
         return b == B::Ok || b == B::Cancelar;
     case Botones::SiNo:
+    case Botones::SiNoPorNo:
         return b == B::Si || b == B::No;
     }
     return false;
@@ -204,6 +207,11 @@ bool MensajesGuion::confirma(const QString &texto, const QString &titulo)
 bool MensajesGuion::pregunta(const QString &texto, const QString &titulo)
 {
     return contesta(Tipo::Pregunta, Cajas::pregunta, texto, titulo);
+}
+
+bool MensajesGuion::preguntaPorNo(const QString &texto, const QString &titulo)
+{
+    return contesta(Tipo::Pregunta, Cajas::preguntaPorNo, texto, titulo);
 }
 
 QString MensajesGuion::archivo(const QVariant &respuesta, const QString &titulo)

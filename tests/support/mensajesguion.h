@@ -57,6 +57,7 @@ public:
     void error(const QString &texto) override;
     bool confirma(const QString &texto, const QString &titulo) override;
     bool pregunta(const QString &texto, const QString &titulo) override;
+    bool preguntaPorNo(const QString &texto, const QString &titulo) override;
     QString archivoParaGuardar(const QString &titulo, const QString &sugerido,
                                const QString &filtro) override;
     QString archivoParaAbrir(const QString &titulo, const QString &carpeta,
