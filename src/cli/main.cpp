@@ -273,6 +273,9 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
     salida() << "Archivo: " << mostrada << Qt::endl;
     linea("Biologicos", r.biologicos);
     linea("Influenza", r.influenza);
+    if (!r.fueraDeTemporada.claves.isEmpty())
+        salida() << fueraDeTemporada(r.fueraDeTemporada.claves, r.fueraDeTemporada.meses, simulacro)
+                 << Qt::endl;
     if (simulacro)
         salida() << "Simulacro: la base de datos no se modificó." << Qt::endl;
     return Bien;
