@@ -25,6 +25,7 @@ struct Visto {
     QString texto;
     int icono = -1;
     int botones = 0;
+    int defecto = 0; // the default button, when one was set (Enter presses it)
 };
 
 // Runs the call; when its box opens, reads it and presses the given button.
@@ -41,6 +42,7 @@ Visto mira(const std::function<void()> &llamada, QMessageBox::StandardButton pul
             v.texto = caja->text();
             v.icono = caja->icon();
             v.botones = int(caja->standardButtons());
+            v.defecto = int(caja->standardButton(caja->defaultButton()));
             caja->button(pulsar)->click();
         } else if (auto *aviso = qobject_cast<TFrmTipsDlg *>(modal)) {
             v.texto = aviso->LblText->text();
@@ -70,32 +72,44 @@ private slots:
         QTest::addColumn<int>("botones");
         QTest::addColumn<int>("pulsar");
         QTest::addColumn<bool>("respuesta");
+        QTest::addColumn<int>("defecto");
         const int okCancel = QMessageBox::Ok | QMessageBox::Cancel;
         const int siNo = QMessageBox::Yes | QMessageBox::No;
         QTest::newRow("informa") << "informa"
                                  << ""
                                  << "VIRKOVac" << int(QMessageBox::Information)
-                                 << int(QMessageBox::Ok) << int(QMessageBox::Ok) << true;
+                                 << int(QMessageBox::Ok) << int(QMessageBox::Ok) << true << 0;
         QTest::newRow("error") << "error"
                                << ""
                                << "VIRKOVac" << int(QMessageBox::Critical) << int(QMessageBox::Ok)
-                               << int(QMessageBox::Ok) << true;
-        QTest::newRow("confirma, Aceptar") << "confirma"
-                                           << ""
-                                           << "VIRKOVac" << int(QMessageBox::Information)
-                                           << okCancel << int(QMessageBox::Ok) << true;
-        QTest::newRow("confirma, Cancelar") << "confirma"
-                                            << ""
-                                            << "VIRKOVac" << int(QMessageBox::Information)
-                                            << okCancel << int(QMessageBox::Cancel) << false;
+                               << int(QMessageBox::Ok) << true << 0;
+        QTest::newRow("confirma, Aceptar")
+            << "confirma"
+            << ""
+            << "VIRKOVac" << int(QMessageBox::Information) << okCancel << int(QMessageBox::Ok)
+            << true << int(QMessageBox::Ok);
+        QTest::newRow("confirma, Cancelar")
+            << "confirma"
+            << ""
+            << "VIRKOVac" << int(QMessageBox::Information) << okCancel << int(QMessageBox::Cancel)
+            << false << int(QMessageBox::Ok);
         QTest::newRow("pregunta con título, Sí")
             << "pregunta"
             << "VIRKO"
-            << "VIRKO" << int(QMessageBox::Question) << siNo << int(QMessageBox::Yes) << true;
+            << "VIRKO" << int(QMessageBox::Question) << siNo << int(QMessageBox::Yes) << true << 0;
         QTest::newRow("pregunta con título, No")
             << "pregunta"
             << "VIRKO"
-            << "VIRKO" << int(QMessageBox::Question) << siNo << int(QMessageBox::No) << false;
+            << "VIRKO" << int(QMessageBox::Question) << siNo << int(QMessageBox::No) << false << 0;
+        // Before writing something unusual: Enter answers No.
+        QTest::newRow("preguntaPorNo, Sí") << "preguntaPorNo"
+                                           << ""
+                                           << "VIRKOVac" << int(QMessageBox::Question) << siNo
+                                           << int(QMessageBox::Yes) << true << int(QMessageBox::No);
+        QTest::newRow("preguntaPorNo, No") << "preguntaPorNo"
+                                           << ""
+                                           << "VIRKOVac" << int(QMessageBox::Question) << siNo
+                                           << int(QMessageBox::No) << false << int(QMessageBox::No);
     }
     void cajas()
     {
@@ -106,6 +120,7 @@ private slots:
         QFETCH(int, botones);
         QFETCH(int, pulsar);
         QFETCH(bool, respuesta);
+        QFETCH(int, defecto);
         MensajesQt m;
         const QString texto =
             QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! ");
@@ -118,6 +133,8 @@ private slots:
                     m.error(texto);
                 else if (clase == "confirma")
                     r = m.confirma(texto, titulo);
+                else if (clase == "preguntaPorNo")
+                    r = m.preguntaPorNo(texto, titulo);
                 else
                     r = m.pregunta(texto, titulo);
             },
@@ -127,6 +144,7 @@ private slots:
         QCOMPARE(v.texto, texto);
         QCOMPARE(v.icono, icono);
         QCOMPARE(v.botones, botones);
+        QCOMPARE(v.defecto, defecto);
         QCOMPARE(r, respuesta);
     }
 
