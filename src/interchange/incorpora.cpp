@@ -69,6 +69,12 @@ QString listaCorta(const QStringList &nombres)
            QStringLiteral(" y %1 más").arg(nombres.size() - kMaximo);
 }
 
+// A text of the file for a message, cut, with what can't be seen made visible.
+QString visible(const QString &texto)
+{
+    return recortaParaMensaje(ImportaCsv::visible(texto.toUtf8()));
+}
+
 // The first row of the file whose value of the column does not fit in
 // "ancho" characters (trailing blanks aside, as the engine itself ignores
 // them), in file order.
@@ -93,20 +99,19 @@ void buscaValorLargo(QSqlDatabase archivo, const QString &tabla, const QString &
         throw ErrorBD::formato(
             QStringLiteral("La tabla %1 del archivo de envío tiene la clave %2 \"%3\", de %4 "
                            "caracteres; la columna %2 de %5 admite %6.")
-                .arg(tabla, columna, recortaParaMensaje(valor))
+                .arg(tabla, columna, visible(valor))
                 .arg(largo)
                 .arg(tablaDatos)
                 .arg(ancho) +
             kNadaIncorporado);
-    throw ErrorBD::formato(
-        QStringLiteral("La tabla %1 del archivo de envío tiene en la columna "
-                       "%2 de la unidad \"%3\" el valor \"%4\", de %5 "
-                       "caracteres; la columna %2 de %6 admite %7.")
-            .arg(tabla, columna, recortaParaMensaje(clave), recortaParaMensaje(valor))
-            .arg(largo)
-            .arg(tablaDatos)
-            .arg(ancho) +
-        kNadaIncorporado);
+    throw ErrorBD::formato(QStringLiteral("La tabla %1 del archivo de envío tiene en la columna "
+                                          "%2 de la unidad \"%3\" el valor \"%4\", de %5 "
+                                          "caracteres; la columna %2 de %6 admite %7.")
+                               .arg(tabla, columna, visible(clave), visible(valor))
+                               .arg(largo)
+                               .arg(tablaDatos)
+                               .arg(ancho) +
+                           kNadaIncorporado);
 }
 
 // A value of the file for a message: quoted, with what can't be seen made

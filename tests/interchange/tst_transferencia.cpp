@@ -313,6 +313,13 @@ private slots:
         QTest::newRow("NONE que no es UTF-8")
             << redeclara("NONE", "CAST(x'35FF' AS VARCHAR(2) CHARACTER SET NONE)")
             << vbc02.arg("\"5\uFFFD\"");
+        QTest::newRow("OCTETS sin un byte de UTF-8")
+            << redeclara("OCTETS", "x'FFFE'") << vbc02.arg("\"\uFFFD\uFFFD\"");
+        QTest::newRow("CHAR OCTETS")
+            << QStringList{"ALTER TABLE TBL_BIOLOGICOSTMP DROP VBC02",
+                           "ALTER TABLE TBL_BIOLOGICOSTMP ADD VBC02 CHAR(4) CHARACTER SET OCTETS",
+                           bio + "VBC02 = x'FF'"}
+            << vbc02.arg("\"\uFFFD\\0\\0\\0\"");
         QTest::newRow("NONE con dígitos") << redeclara("NONE", "'35'") << QString();
 
         const QString fila = "La tabla TBL_BIOLOGICOSTMP del archivo de envío tiene en la fila 2";
