@@ -410,7 +410,9 @@ const QList<Trabajo> &trabajos()
          QStringLiteral(
              "      Incorpora una base de datos de envío: cada unidad-mes del archivo reemplaza\n"
              "      la que ya exista. Todo el archivo entra junto o no entra nada. Informa las\n"
-             "      filas insertadas y reemplazadas; con --simulacro solo informa lo que haría.\n"),
+             "      filas insertadas y reemplazadas y las unidades-mes de influenza de meses\n"
+             "      fuera de la temporada (se incorporan); con --simulacro solo informa lo que\n"
+             "      haría.\n"),
          incorpora,
          QStringLiteral("el archivo de envío que se incorpora")},
         {QStringLiteral("importa"),
@@ -423,9 +425,10 @@ const QList<Trabajo> &trabajos()
              "      todo el archivo y, si no tiene errores, escribe sus unidades en una sola\n"
              "      transacción, reemplazando las que ya existen. Informa las unidades "
              "encontradas,\n"
-             "      escritas y reemplazadas y las CLUES que no están en el catálogo. Con "
-             "--simulacro\n"
-             "      hace todas las revisiones e informa lo que escribiría, sin escribir nada.\n"),
+             "      escritas y reemplazadas, las CLUES que no están en el catálogo y las\n"
+             "      unidades-mes de influenza de meses fuera de la temporada (se escriben). Con\n"
+             "      --simulacro hace todas las revisiones e informa lo que escribiría, sin\n"
+             "      escribir nada.\n"),
          importa,
          QStringLiteral("el archivo que se importa")},
         {QStringLiteral("avance"),
