@@ -54,23 +54,28 @@ QMessageBox::StandardButton muestraCaja(const Caja &aspecto, const QString &titu
         icono = QMessageBox::Critical;
         break;
     }
+    // The buttons and the one Enter presses.
+    const bool negativo = aspecto.porOmision == PorOmision::Negativo;
     QMessageBox::StandardButtons botones = QMessageBox::Ok;
+    QMessageBox::StandardButton porOmision = QMessageBox::Ok;
     switch (aspecto.botones) {
     case Botones::Ok:
         break;
     case Botones::OkCancelar:
         botones = QMessageBox::Ok | QMessageBox::Cancel;
+        porOmision = negativo ? QMessageBox::Cancel : QMessageBox::Ok;
         break;
     case Botones::SiNo:
         botones = QMessageBox::Yes | QMessageBox::No;
+        porOmision = negativo ? QMessageBox::No : QMessageBox::Yes;
         break;
     }
     QMessageBox caja(icono, tituloCaja.isEmpty() ? titulo() : tituloCaja, texto, botones,
                      ventanaActiva());
-    if (aspecto.botones == Botones::OkCancelar)
-        caja.setDefaultButton(QMessageBox::Ok);
+    caja.setDefaultButton(porOmision);
     return static_cast<QMessageBox::StandardButton>(caja.exec());
 }
+
 } // namespace
 
 Mensajes &mensajes()
@@ -109,6 +114,11 @@ bool MensajesQt::confirma(const QString &texto, const QString &tituloCaja)
 bool MensajesQt::pregunta(const QString &texto, const QString &tituloCaja)
 {
     return muestraCaja(Cajas::pregunta, tituloCaja, texto) == QMessageBox::Yes;
+}
+
+bool MensajesQt::preguntaQueBorra(const QString &texto, const QString &tituloCaja)
+{
+    return muestraCaja(Cajas::preguntaQueBorra, tituloCaja, texto) == QMessageBox::Yes;
 }
 
 QString MensajesQt::archivoParaGuardar(const QString &tituloDlg, const QString &sugerido,

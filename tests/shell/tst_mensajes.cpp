@@ -25,9 +25,11 @@ struct Visto {
     QString texto;
     int icono = -1;
     int botones = 0;
+    int porOmision = 0; // the button Enter presses
 };
 
-// Runs the call; when its box opens, reads it and presses the given button.
+// Runs the call; when its box opens, reads it and presses the given button
+// (NoButton: the Enter key).
 Visto mira(const std::function<void()> &llamada, QMessageBox::StandardButton pulsar)
 {
     Visto v;
@@ -41,7 +43,11 @@ Visto mira(const std::function<void()> &llamada, QMessageBox::StandardButton pul
             v.texto = caja->text();
             v.icono = caja->icon();
             v.botones = int(caja->standardButtons());
-            caja->button(pulsar)->click();
+            v.porOmision = int(caja->standardButton(caja->defaultButton()));
+            if (pulsar == QMessageBox::NoButton)
+                QTest::keyClick(caja, Qt::Key_Return);
+            else
+                caja->button(pulsar)->click();
         } else if (auto *aviso = qobject_cast<TFrmTipsDlg *>(modal)) {
             v.texto = aviso->LblText->text();
             aviso->BtnOk->click();
@@ -68,34 +74,44 @@ private slots:
         QTest::addColumn<QString>("tituloVisto"); // on the box
         QTest::addColumn<int>("icono");
         QTest::addColumn<int>("botones");
-        QTest::addColumn<int>("pulsar");
+        QTest::addColumn<int>("porOmision");
+        QTest::addColumn<int>("pulsar"); // NoButton: Enter
         QTest::addColumn<bool>("respuesta");
         const int okCancel = QMessageBox::Ok | QMessageBox::Cancel;
         const int siNo = QMessageBox::Yes | QMessageBox::No;
+        const int ok = QMessageBox::Ok, cancelar = QMessageBox::Cancel, si = QMessageBox::Yes,
+                  no = QMessageBox::No, enter = QMessageBox::NoButton;
+        const int info = QMessageBox::Information, pregunta = QMessageBox::Question;
         QTest::newRow("informa") << "informa"
                                  << ""
-                                 << "VIRKOVac" << int(QMessageBox::Information)
-                                 << int(QMessageBox::Ok) << int(QMessageBox::Ok) << true;
+                                 << "VIRKOVac" << info << ok << ok << ok << true;
         QTest::newRow("error") << "error"
                                << ""
-                               << "VIRKOVac" << int(QMessageBox::Critical) << int(QMessageBox::Ok)
-                               << int(QMessageBox::Ok) << true;
+                               << "VIRKOVac" << int(QMessageBox::Critical) << ok << ok << ok
+                               << true;
         QTest::newRow("confirma, Aceptar") << "confirma"
                                            << ""
-                                           << "VIRKOVac" << int(QMessageBox::Information)
-                                           << okCancel << int(QMessageBox::Ok) << true;
-        QTest::newRow("confirma, Cancelar") << "confirma"
-                                            << ""
-                                            << "VIRKOVac" << int(QMessageBox::Information)
-                                            << okCancel << int(QMessageBox::Cancel) << false;
-        QTest::newRow("pregunta con título, Sí")
-            << "pregunta"
-            << "VIRKO"
-            << "VIRKO" << int(QMessageBox::Question) << siNo << int(QMessageBox::Yes) << true;
+                                           << "VIRKOVac" << info << okCancel << ok << ok << true;
+        QTest::newRow("confirma, Cancelar")
+            << "confirma"
+            << ""
+            << "VIRKOVac" << info << okCancel << ok << cancelar << false;
+        QTest::newRow("pregunta con título, Sí") << "pregunta"
+                                                 << "VIRKO"
+                                                 << "VIRKO" << pregunta << siNo << si << si << true;
         QTest::newRow("pregunta con título, No")
             << "pregunta"
             << "VIRKO"
-            << "VIRKO" << int(QMessageBox::Question) << siNo << int(QMessageBox::No) << false;
+            << "VIRKO" << pregunta << siNo << si << no << false;
+        // A question whose Yes deletes or replaces: Enter answers No.
+        QTest::newRow("pregunta que borra, Intro")
+            << "preguntaQueBorra"
+            << "VIRKO"
+            << "VIRKO" << pregunta << siNo << no << enter << false;
+        QTest::newRow("pregunta que borra, Sí")
+            << "preguntaQueBorra"
+            << ""
+            << "VIRKOVac" << pregunta << siNo << no << si << true;
     }
     void cajas()
     {
@@ -104,6 +120,7 @@ private slots:
         QFETCH(QString, tituloVisto);
         QFETCH(int, icono);
         QFETCH(int, botones);
+        QFETCH(int, porOmision);
         QFETCH(int, pulsar);
         QFETCH(bool, respuesta);
         MensajesQt m;
@@ -118,8 +135,10 @@ private slots:
                     m.error(texto);
                 else if (clase == "confirma")
                     r = m.confirma(texto, titulo);
-                else
+                else if (clase == "pregunta")
                     r = m.pregunta(texto, titulo);
+                else
+                    r = m.preguntaQueBorra(texto, titulo);
             },
             QMessageBox::StandardButton(pulsar));
         QCOMPARE(v.clase, QStringLiteral("QMessageBox"));
@@ -127,6 +146,7 @@ private slots:
         QCOMPARE(v.texto, texto);
         QCOMPARE(v.icono, icono);
         QCOMPARE(v.botones, botones);
+        QCOMPARE(v.porOmision, porOmision);
         QCOMPARE(r, respuesta);
     }
 
