@@ -93,15 +93,16 @@ private slots:
         QCOMPARE(v.SpkMenu->tabText(1), QStringLiteral("Herramientas"));
         QCOMPARE(v.SpkMenu->height(), 112);
         QStringList visibles;
-        for (QToolButton *b :
-             {v.SpkBiologico, v.SpkInfluenza, v.SpkSalir, v.SPK_BorraUM, v.SPK_ExportarXls,
-              v.SPK_CSV, v.SPK_Importar, v.Spk_ExportarDatos, v.Spk_ImportarDatos, v.Spk_TDinamica})
+        for (QToolButton *b : {v.SpkBiologico, v.SpkInfluenza, v.SpkSalir, v.SPK_BorraUM,
+                               v.SPK_ExportarXls, v.SPK_CSV, v.SPK_Importar, v.Spk_ExportarDatos,
+                               v.Spk_ImportarDatos, v.Spk_TDinamica, v.BtnConecionWeb})
             if (!b->isHidden())
                 visibles << b->text();
-        QCOMPARE(visibles, (QStringList{"Biológicos", "Anti Influenza", "Salir", "Borrar UM",
-                                        "Exportar XLS", "CSV para SINBA", "Importar Datos CVS"}));
-        QVERIFY(v.BtnConecionWeb->isHidden());
-        QCOMPARE(v.BtnConecionWeb->text(), QStringLiteral("Conexión"));
+        QCOMPARE(visibles,
+                 (QStringList{"Biológicos", "Anti Influenza", "Salir", "Borrar UM", "Exportar XLS",
+                              "CSV para SINBA", "Importar Datos CVS", "Conexión"}));
+        // The connection settings are a tool, beside the others.
+        QVERIFY(v.SpkMenu->widget(1)->isAncestorOf(v.BtnConecionWeb));
         QCOMPARE(v.LblVIRKOVac->text(), QStringLiteral("VIRKO Vacunación"));
         QVERIFY(v.LblVIRKO->text().endsWith(QStringLiteral(" - Vacunación")));
         QCOMPARE(textosRecortados(&v).join('\n'), QString());
@@ -129,6 +130,8 @@ private slots:
                                          << "TFrmExportaDatos";
         QTest::newRow("Importar Datos FDB") << "Spk_ImportarDatos"
                                             << "TFrmImportaDatos";
+        QTest::newRow("Conexión") << "BtnConecionWeb"
+                                  << "TFrmConexion";
         QTest::newRow("Acerca") << "Image1"
                                 << "TFrmAcerca";
     }
