@@ -2,15 +2,19 @@
 // kind of message with its title, icon and buttons, and the answer given by
 // the button pressed. The test double records the same looks (Cajas).
 
+#include "shell/uidioma.h"
 #include "shell/umensajes.h"
 #include "shell/utipsdlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -148,6 +152,43 @@ private slots:
         QCOMPARE(v.botones, botones);
         QCOMPARE(v.porOmision, porOmision);
         QCOMPARE(r, respuesta);
+    }
+
+    // Qt's own file dialog speaks Spanish whatever the system's language: a
+    // folder's type, a file's size and its date.
+    void dialogoDeArchivosEnEspanol()
+    {
+        instalaEspanol(*qApp);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        QFile f(dir.filePath(QStringLiteral("grande.bin")));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(5000000));
+        f.close();
+        const QDateTime cuando = QFileInfo(f).lastModified();
+        MensajesQt m;
+        QMap<QString, QStringList> filas; // name: size, type, date
+        QTimer::singleShot(0, [&] {
+            auto *dialogo = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialogo)
+                return;
+            const auto *vista = dialogo->findChild<QTreeView *>(QStringLiteral("treeView"));
+            const QAbstractItemModel *modelo = vista ? vista->model() : nullptr;
+            // The folder is read in the background.
+            for (int i = 0; modelo && i < 200 && modelo->rowCount(vista->rootIndex()) < 2; ++i)
+                QTest::qWait(25);
+            for (int r = 0; modelo && r < modelo->rowCount(vista->rootIndex()); ++r) {
+                const auto celda = [&](int c) {
+                    return modelo->index(r, c, vista->rootIndex()).data().toString();
+                };
+                filas.insert(celda(0), {celda(1), celda(2), celda(3)});
+            }
+            dialogo->reject();
+        });
+        QCOMPARE(m.archivoParaAbrir(QStringLiteral("Abrir"), dir.path(), {}), QString());
+        QCOMPARE(filas.value(QStringLiteral("sub")).value(1), QStringLiteral("Carpeta"));
+        QCOMPARE(filas.value(QStringLiteral("grande.bin")).value(0), QStringLiteral("4.8 MB"));
+        QCOMPARE(filas.value(QStringLiteral("grande.bin")).value(2),
+                 QLocale(QLocale::Spanish, QLocale::Mexico).toString(cuando, QLocale::ShortFormat));
     }
 
     // The countdown notice: the application's title when none is given.
