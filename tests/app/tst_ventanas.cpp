@@ -6,7 +6,10 @@
 #include "app/uconexion.h"
 #include "app/uprincipal.h"
 #include "basedeprueba.h"
+#include "capture/ucapturabiologico.h"
+#include "capture/uinfluenza.h"
 #include "mensajesguion.h"
+#include "reports/ucsv.h"
 #include "shell/ucontroles.h"
 #include "shell/upopup.h"
 #include "shell/utipsdlg.h"
@@ -362,6 +365,57 @@ private slots:
         QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Error);
         QVERIFY(guion.ultimo().startsWith(
             QStringLiteral("No se pudo escribir el archivo de configuración")));
+    }
+
+    // The windows without a border move by their title band, as by a title
+    // bar; a click on the band alone leaves them where they are.
+    void bandaMueveLaVentana_data()
+    {
+        QTest::addColumn<QString>("ventana");
+        QTest::newRow("CSV para SINBA") << "TFrmCSV";
+        QTest::newRow("Anti Influenza") << "TFrmInfluenza";
+        QTest::newRow("Conexión") << "TFrmConexion";
+        QTest::newRow("Acerca") << "TFrmAcerca";
+    }
+    void bandaMueveLaVentana()
+    {
+        QFETCH(QString, ventana);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        std::unique_ptr<QWidget> v;
+        QLabel *banda = nullptr;
+        if (ventana == "TFrmCSV") {
+            auto *w = new TFrmCSV;
+            banda = w->PnlTitulo;
+            v.reset(w);
+        } else if (ventana == "TFrmInfluenza") {
+            auto *w = new TFrmInfluenza;
+            banda = w->Pnltitutlo;
+            v.reset(w);
+        } else if (ventana == "TFrmConexion") {
+            auto *w = new TFrmConexion;
+            banda = w->PnlTitulo;
+            v.reset(w);
+        } else {
+            auto *w = new TFrmAcerca;
+            banda = w->PanelTit;
+            v.reset(w);
+        }
+        QVERIFY(v->windowFlags() & Qt::FramelessWindowHint);
+        v->move(200, 150);
+        v->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+        const QPoint antes = v->pos();
+        QTest::mouseClick(banda, Qt::LeftButton, {}, QPoint(40, 10));
+        QCOMPARE(v->pos(), antes);
+        QTest::mousePress(banda, Qt::LeftButton, {}, QPoint(40, 10));
+        QTest::mouseMove(banda, QPoint(140, 50));
+        QTest::mouseRelease(banda, Qt::LeftButton, {}, QPoint(140, 50));
+        QCOMPARE(v->pos(), antes + QPoint(100, 40));
+        // The drag ended with the button: moving the mouse moves nothing.
+        QTest::mouseMove(banda, QPoint(10, 10));
+        QCOMPARE(v->pos(), antes + QPoint(100, 40));
+        QCOMPARE(guion.verifica(), QString());
     }
 
     void botonesDeQtEnEspanol()
