@@ -3,6 +3,7 @@
 #include "app/uprincipal.h"
 #include "interchange/uexportadatos.h"
 #include "interchange/uimportadatos.h"
+#include "shell/ufoco.h"
 #include "shell/uidioma.h"
 #include "shell/umensajes.h"
 #include "store/senales.h"
@@ -34,6 +35,7 @@ void preparaAplicacion(QApplication &app)
     QApplication::setApplicationVersion(QStringLiteral(VIRKO_VERSION));
     instalaEspanol(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/iconos/logo.svg")));
+    instalaEstiloFoco();
 }
 
 namespace

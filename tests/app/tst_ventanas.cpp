@@ -445,6 +445,59 @@ private slots:
         QCOMPARE(textosRecortados(&popup), QStringList());
         guardaCaptura(&popup, QStringLiteral("popup"));
     }
+
+    // Every button that takes the focus shows it, however the focus came
+    // (here by code, as Enter moves it): flat, plain, ribbon and band buttons.
+    // Last: it installs the application's style.
+    void focoVisible_data()
+    {
+        QTest::addColumn<QString>("ventana");
+        QTest::addColumn<QString>("boton");
+        QTest::newRow("lupa de Biológicos") << "TFrmCapturaBiologico"
+                                            << "ImageBuscaUM";
+        QTest::newRow("Guardar de Biológicos") << "TFrmCapturaBiologico"
+                                               << "BtnGuardar";
+        QTest::newRow("botón de la cinta") << "TFrmPrincipal"
+                                           << "SpkBiologico";
+        QTest::newRow("cerrar de Anti Influenza") << "TFrmInfluenza"
+                                                  << "BCBtnSalir";
+        QTest::newRow("cerrar de Acerca") << "TFrmAcerca"
+                                          << "BCBtnSalir";
+        QTest::newRow("Grabar Configuración") << "TFrmConexion"
+                                              << "ButtonGrabaCfg";
+    }
+    void focoVisible()
+    {
+        QFETCH(QString, ventana);
+        QFETCH(QString, boton);
+        preparaAplicacion(*qApp);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        std::unique_ptr<QWidget> v;
+        if (ventana == "TFrmCapturaBiologico")
+            v = std::make_unique<TFrmCapturaBiologico>();
+        else if (ventana == "TFrmPrincipal")
+            v = std::make_unique<TFrmPrincipal>();
+        else if (ventana == "TFrmInfluenza")
+            v = std::make_unique<TFrmInfluenza>();
+        else if (ventana == "TFrmAcerca")
+            v = std::make_unique<TFrmAcerca>();
+        else
+            v = std::make_unique<TFrmConexion>();
+        v->show();
+        QApplication::setActiveWindow(v.get());
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        auto *b = v->findChild<QAbstractButton *>(boton);
+        QVERIFY(b && b->isVisible() && b->focusPolicy() != Qt::NoFocus);
+        b->clearFocus();
+        const QImage sinFoco = b->grab().toImage();
+        b->setFocus();
+        QVERIFY(b->hasFocus());
+        const QImage conFoco = b->grab().toImage();
+        guardaCaptura(v.get(), QStringLiteral("foco-") + boton);
+        QVERIFY2(conFoco != sinFoco, "el botón con el foco se ve igual que sin él");
+        QCOMPARE(guion.verifica(), QString());
+    }
 };
 
 QTEST_MAIN(TstVentanas)
