@@ -352,6 +352,25 @@ private slots:
                  QStringLiteral("SYSDBA"));
     }
 
+    // Saving ends the application: Enter in the host box must not do it.
+    void conexion_introNoGraba()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmConexion v;
+        v.grupoConexion->button(1)->click();
+        v.show();
+        QApplication::setActiveWindow(&v);
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        v.txthost->setFocus();
+        QTest::keyClick(v.txthost, Qt::Key_Return);
+        QVERIFY(!v.terminacionSolicitada());
+        QCOMPARE(guion.registro().size(), 0);
+        QVERIFY(!QFileInfo::exists(Rutas::configuracion()) ||
+                !QSettings(Rutas::configuracion(), QSettings::IniFormat)
+                     .contains(QStringLiteral("TIPOCONEXION/Servidor")));
+    }
+
     void conexion_configuracionNoEscribible_noTermina()
     {
         BaseDePrueba base;
