@@ -8,7 +8,6 @@
 class QLabel;
 class QTabWidget;
 class QToolButton;
-class QPushButton;
 class QStatusBar;
 class TDTAnalogClock;
 
@@ -24,7 +23,7 @@ public:
     QToolButton *Spk_ExportarDatos, *Spk_ImportarDatos, *Spk_TDinamica;
     TDTAnalogClock *DTAnalogClock1;
     QLabel *PnlDia, *PnlSemana, *Image1, *LblVIRKOVac, *LblVIRKO;
-    QPushButton *BtnConecionWeb;
+    QToolButton *BtnConecionWeb;
     QLabel *panelEstado[4];
 
     // Caption, date, week and status bar; runs on every activation.

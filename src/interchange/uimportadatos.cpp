@@ -280,7 +280,7 @@ void TFrmImportaDatos::BtnImportarClick()
     // it. "No" incorporates nothing.
     const Incorpora::FueraDeTemporada &fuera = incorporacion.fueraDeTemporada();
     if (!fuera.claves.isEmpty() &&
-        !mensajes().preguntaPorNo(ImportaCsv::preguntaTemporada(fuera.claves.size(), fuera.meses)))
+        !mensajes().preguntaQueBorra(ImportaCsv::preguntaTemporada(fuera.claves.size(), fuera.meses)))
         return;
     bool bien = true;
     if (m_biologicos > 0)

@@ -602,13 +602,22 @@ QString tablaTexto(const Resultado &r, Tipo tipo, bool soloFaltantes, bool csv)
     return s;
 }
 
-void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, bool soloFaltantes)
+QString encabezadoXls(const QString &jurisdiccion, const QString &mes, const QString &anio,
+                      const QDateTime &hecho)
+{
+    return QStringLiteral("Avance de Captura - Jurisdicción: %1 - Mes: %2 - Año: %3 - "
+                          "Elaborado el %4")
+        .arg(jurisdiccion, mes, anio, hecho.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+}
+
+void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, const QList<Renglon> &lista,
+               const QString &encabezado)
 {
     const QList<Columna> cols = columnas(tipo);
     QStringList titulos;
     for (Columna c : cols)
         titulos << titulo(c);
-    virko::LibroXls libro(QStringLiteral("Avance"), titulos);
+    virko::LibroXls libro(QStringLiteral("Avance"), titulos, encabezado);
     const auto agrega = [&](const Renglon &x) {
         QList<QVariant> f;
         for (Columna c : cols) {
@@ -621,7 +630,7 @@ void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, bool soloFalt
         }
         libro.agregaFila(f);
     };
-    for (const Renglon &x : filtra(r.unidades, tipo, soloFaltantes))
+    for (const Renglon &x : lista)
         agrega(x);
     const QList<Renglon> cerradas = cerradasDe(r, tipo);
     if (!cerradas.isEmpty()) {

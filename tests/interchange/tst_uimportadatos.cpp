@@ -202,7 +202,7 @@ private slots:
         guion.responde(importa ? MensajesGuion::Boton::Si : MensajesGuion::Boton::No);
         v.BtnImportar->click();
         QCOMPARE(MensajesGuion::forma(mostrados(guion).first()),
-                 QStringLiteral("pregunta||pregunta|Sí/No (No)|1 unidad-mes de influenza es de "
+                 QStringLiteral("pregunta||pregunta|Sí/No (No por omisión)|1 unidad-mes de influenza es de "
                                 "un mes fuera de la temporada (MAYO). ¿Desea importarla?"));
         QCOMPARE(v.Panel[4]->text(), QStringLiteral("BD de Envío: Desconectada"));
         QCOMPARE(guion.verifica(), QString());
