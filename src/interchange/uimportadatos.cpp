@@ -1,5 +1,6 @@
 #include "interchange/uimportadatos.h"
 
+#include "interchange/importacsv.h"
 #include "shell/umensajes.h"
 #include "shell/uocupado.h"
 #include "store/conexion.h"
@@ -275,6 +276,12 @@ void TFrmImportaDatos::BtnImportarClick()
             throw;
         return MuestraAviso(e.mensaje());
     }
+    // Influenza of months the capture window refuses: only if the user means
+    // it. "No" incorporates nothing.
+    const Incorpora::FueraDeTemporada &fuera = incorporacion.fueraDeTemporada();
+    if (!fuera.claves.isEmpty() &&
+        !mensajes().preguntaQueBorra(ImportaCsv::preguntaTemporada(fuera.claves.size(), fuera.meses)))
+        return;
     bool bien = true;
     if (m_biologicos > 0)
         bien = IncorporaBiologicos(incorporacion);

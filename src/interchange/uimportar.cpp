@@ -353,6 +353,11 @@ void TFrmImportar::procesa()
         mensajes().informa(r.mensaje);
         return;
     }
+    // Influenza of months the capture window refuses: the national system
+    // may take them, but only if the user means it. "No" writes nothing.
+    if (!r.fueraDeTemporada.isEmpty() && !mensajes().preguntaQueBorra(preguntaTemporada(
+                                             r.fueraDeTemporada.size(), r.mesesFueraDeTemporada)))
+        return;
 
     const QString trabajado =
         influenza ? QStringLiteral("Reg. Trabajando ") : QStringLiteral("Reg. Trabajado ");

@@ -29,7 +29,8 @@ inline constexpr Caja informa{Icono::Informacion, Botones::Ok};
 inline constexpr Caja error{Icono::Critico, Botones::Ok};
 inline constexpr Caja confirma{Icono::Informacion, Botones::OkCancelar};
 inline constexpr Caja pregunta{Icono::Pregunta, Botones::SiNo};
-// A Yes that deletes or replaces data: a hurried Enter answers No.
+// A Yes that deletes, replaces or writes what is unusual: a hurried Enter
+// answers No.
 inline constexpr Caja preguntaQueBorra{Icono::Pregunta, Botones::SiNo, PorOmision::Negativo};
 } // namespace Cajas
 
@@ -49,7 +50,7 @@ public:
     virtual bool confirma(const QString &texto, const QString &titulo = {}) = 0;
     // Question with Yes and No (question icon, Cajas::pregunta); true for Yes.
     virtual bool pregunta(const QString &texto, const QString &titulo = {}) = 0;
-    // The same question when Yes deletes or replaces data
+    // The same question when Yes deletes, replaces or writes what is unusual
     // (Cajas::preguntaQueBorra): No is the default button.
     virtual bool preguntaQueBorra(const QString &texto, const QString &titulo = {}) = 0;
     // File dialogs; an empty result means the user cancelled. The save

@@ -224,6 +224,7 @@ Configuracion::Destino Configuracion::destino()
         valor(kTipoConexion, QStringLiteral("WireCompression")).trimmed().toLower();
     d.compresion = compresion == QLatin1String("1") || compresion == QLatin1String("true") ||
                    compresion == QLatin1String("si") || compresion == QStringLiteral("sí");
+    d.espera = entero(QStringLiteral("EsperaConexion"), d.espera, 1, 300);
     return d;
 }
 

@@ -303,6 +303,36 @@ private slots:
         QCOMPARE(instantanea(base, Tabla::biologicos()), antes);
     }
 
+    // Influenza of months the capture window refuses: the window asks first,
+    // No by default; "No" writes nothing and keeps the file loaded.
+    void procesar_fueraDeTemporada_pregunta_data()
+    {
+        QTest::addColumn<bool>("importa");
+        QTest::newRow("No") << false;
+        QTest::newRow("Sí") << true;
+    }
+    void procesar_fueraDeTemporada_pregunta()
+    {
+        QFETCH(bool, importa);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmImportar v;
+        const Tabla &gripe = Tabla::influenza();
+        suelta(&v, {escribeArchivo(base, bloque(gripe, kClues1, "05") + bloque(gripe, kClues2) +
+                                             bloque(gripe, kClues2, "05"))});
+        guion.responde(importa ? MensajesGuion::Boton::Si : MensajesGuion::Boton::No);
+        v.BCButtonProcesar->click();
+        QCOMPARE(guion.formas().value(0),
+                 QStringLiteral("pregunta||pregunta|Sí/No (No por omisión)|2 unidades-mes de "
+                                "influenza son de meses fuera de la temporada (MAYO). ¿Desea "
+                                "importarlas?"));
+        // Yes goes on to the import and its closing message; No ends there.
+        QCOMPARE(guion.formas().size(), importa ? 2 : 1);
+        QCOMPARE(base.valor("SELECT COUNT(*) FROM TBL_INFLUENZA").toInt(), importa ? 3 : 0);
+        QCOMPARE(v.ListBoxClues->count(), importa ? 3 : 0);
+        QCOMPARE(v.DBGrid1->model()->rowCount(), importa ? 0 : 3 * 46);
+    }
+
     void cargar_archivoIlegible_errorGeneral()
     {
         BaseDePrueba base;
