@@ -20,6 +20,7 @@ const Catalogo &catalogo()
         Catalogo k;
         for (int m = 1; m <= 12; ++m)
             k.meses.insert(QByteArray::number(m).rightJustified(2, '0'));
+        k.anios = {QStringLiteral("2024"), QStringLiteral("2025")};
         k.busca = [](const QString &clues) -> std::optional<Claves> {
             if (clues.startsWith(QStringLiteral("GR")))
                 return Claves{QStringLiteral("01"), QStringLiteral("050")};

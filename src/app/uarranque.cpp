@@ -4,16 +4,15 @@
 #include "app/uprincipal.h"
 #include "interchange/uexportadatos.h"
 #include "interchange/uimportadatos.h"
+#include "shell/ufoco.h"
+#include "shell/uidioma.h"
 #include "shell/umensajes.h"
 #include "store/configuracion.h"
 #include "store/senales.h"
 #include "store/sesion.h"
 
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QSocketNotifier>
 #include <QTextStream>
-#include <QTranslator>
 
 #include <memory>
 
@@ -36,16 +35,9 @@ void preparaAplicacion(QApplication &app)
     inicializaRecursos();
     QApplication::setApplicationName(QStringLiteral("VIRKOVac"));
     QApplication::setApplicationVersion(QStringLiteral(VIRKO_VERSION));
-    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
-    const QString traducciones = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const QString &nombre : {QStringLiteral("qtbase_es"), QStringLiteral("qt_es")}) {
-        auto *t = new QTranslator(&app);
-        if (t->load(nombre, traducciones))
-            QApplication::installTranslator(t);
-        else
-            delete t;
-    }
+    instalaEspanol(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/iconos/logo.svg")));
+    instalaEstiloFoco();
 }
 
 namespace

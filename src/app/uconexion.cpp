@@ -62,6 +62,7 @@ TFrmConexion::TFrmConexion(QWidget *parent)
     ChkPruebaCx->setObjectName(QStringLiteral("ChkPruebaCx"));
     ButtonGrabaCfg = new QPushButton(QStringLiteral("Grabar Configuración"), this);
     ButtonGrabaCfg->setObjectName(QStringLiteral("ButtonGrabaCfg"));
+    ButtonGrabaCfg->setAutoDefault(false); // Enter in the box saves nothing (and ends nothing)
 
     auto *datos = new QGridLayout;
     datos->setContentsMargins(12, 8, 12, 12);

@@ -31,7 +31,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -138,11 +137,17 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
     for (QToolButton *b : {SPK_BorraUM, SPK_ExportarXls, SPK_CSV, SPK_Importar, Spk_ExportarDatos,
                            Spk_ImportarDatos, Spk_TDinamica, SPK_Respaldos})
         pane2->addWidget(b);
+    // Each PC of an office chooses and tests its connection here.
+    BtnConecionWeb = boton(QStringLiteral("BtnConecionWeb"), QStringLiteral("Conexión"),
+                           QStringLiteral("conexion"), &TFrmPrincipal::BtnConecionWebClick);
+    pane2->addWidget(BtnConecionWeb);
     SpkMenu->addTab(pane1->parentWidget()->parentWidget(), QStringLiteral("Captura"));
     SpkMenu->addTab(pane2->parentWidget()->parentWidget(), QStringLiteral("Herramientas"));
     for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkAvance, SPK_BorraUM, SPK_ExportarXls,
                            SPK_CSV, SPK_Importar, SPK_Respaldos, SpkSalir})
         menu->addAction(b->icon(), b->text(), b, &QToolButton::click);
+    menu->addAction(BtnConecionWeb->icon(), BtnConecionWeb->text(), BtnConecionWeb,
+                    &QToolButton::click);
 
     // Clock, date and week, with the picture that opens the about window.
     DTAnalogClock1 = new TDTAnalogClock(centro);
@@ -161,10 +166,6 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
     Image1->setCursor(Qt::PointingHandCursor);
     Image1->setToolTip(QStringLiteral("Acerca de VIRKO Vacunación"));
     Image1->installEventFilter(this);
-    BtnConecionWeb = new QPushButton(QStringLiteral("Conexión"), centro);
-    BtnConecionWeb->setObjectName(QStringLiteral("BtnConecionWeb"));
-    BtnConecionWeb->setVisible(false);
-    conecta(BtnConecionWeb, &QPushButton::clicked, this, &TFrmPrincipal::BtnConecionWebClick);
 
     LblVIRKOVac = new QLabel(QStringLiteral("VIRKO Vacunación"), centro);
     LblVIRKOVac->setObjectName(QStringLiteral("LblVIRKOVac"));
@@ -197,7 +198,6 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
     columna->addStretch();
     columna->addWidget(LblVIRKOVac);
     columna->addWidget(LblVIRKO);
-    columna->addWidget(BtnConecionWeb, 0, Qt::AlignLeft);
 
     // Status bar: four panels of 175, 200, 200 and the rest of the width.
     auto *estado = new QStatusBar(this);

@@ -8,7 +8,6 @@
 class QLabel;
 class QTabWidget;
 class QToolButton;
-class QPushButton;
 class QStatusBar;
 class RespaldoDiario;
 class TDTAnalogClock;
@@ -26,7 +25,7 @@ public:
     QToolButton *SPK_Respaldos;
     TDTAnalogClock *DTAnalogClock1;
     QLabel *PnlDia, *PnlSemana, *Image1, *LblVIRKOVac, *LblVIRKO;
-    QPushButton *BtnConecionWeb;
+    QToolButton *BtnConecionWeb;
     QLabel *panelEstado[4];
 
     // Caption, date, week and status bar; runs on every activation.

@@ -43,6 +43,19 @@ void pintaAzul(QWidget *w)
     w->setPalette(pal);
 }
 
+// "¿Esta seguro...?", then the unit-month to delete (its key and the unit's
+// name, when the catalogue has it), then "Verifique!! ".
+QString preguntaBorrado(const QSqlRecord &fila)
+{
+    const QString id = fila.value(QStringLiteral("ID_UNIDAD")).toString();
+    QString unidad = id;
+    const UnidadCatalogo u = MDcat->unidad(fila.value(QStringLiteral("CLUES")).toString());
+    if (u.existe && !u.nombre.isEmpty())
+        unidad += QStringLiteral(" - ") + u.nombre;
+    return QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\n") + unidad +
+           QStringLiteral("\nVerifique!! ");
+}
+
 } // namespace
 
 TFrmBorraUM::TFrmBorraUM(QWidget *parent)
@@ -275,9 +288,8 @@ void TFrmBorraUM::BorraUnidaMedica()
         auto &guarda = m_guarda[m_tipoMostrado == 0 ? 0 : 1];
         if (!guarda)
             guarda = std::make_unique<GuardaUnidad>(DMcx->Zcx(), tabla);
-        if (mensajes().pregunta(
-                QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! "),
-                QStringLiteral("VIRKO"))) {
+        // The question names the unit-month, and a hurried Enter answers No.
+        if (mensajes().preguntaQueBorra(preguntaBorrado(registro), QStringLiteral("VIRKO"))) {
             // The list's result ends first: it keeps a transaction open.
             DS->clear();
             GuardaUnidad::Resultado r;

@@ -17,7 +17,8 @@ QToolButton *rotulaBanda(QLabel *banda)
          15,
          6,
          QStringLiteral("QToolButton { color: white; background: #c62828; border-radius: 3px;"
-                        " font-weight: bold; padding: 2px 7px; }"),
+                        " font-weight: bold; padding: 2px 7px; }"
+                        "QToolButton:focus { border: 2px solid #ffd040; padding: 0px 5px; }"),
          {}});
 }
 

@@ -22,6 +22,9 @@
 #include <QDir>
 #include <QTextStream>
 
+#include <memory>
+#include <optional>
+
 namespace
 {
 
@@ -87,6 +90,20 @@ const Tabla *tablaDe(const QString &texto)
     if (t == QStringLiteral("influenza") || t == QStringLiteral("anti-influenza"))
         return &Tabla::influenza();
     return nullptr;
+}
+
+// Influenza unit-months of months outside the season: the windows ask
+// before writing them; the console writes them and names them.
+QString fueraDeTemporada(const QStringList &claves, const QStringList &meses, bool simulacro)
+{
+    return QStringLiteral("Influenza de meses fuera de la temporada (%1): %2 %3: %4")
+        .arg(meses.join(QStringLiteral(", ")))
+        .arg(claves.size())
+        .arg(claves.size() == 1 ? (simulacro ? QStringLiteral("unidad-mes se escribiría")
+                                             : QStringLiteral("unidad-mes escrita"))
+                                : (simulacro ? QStringLiteral("unidades-mes se escribirían")
+                                             : QStringLiteral("unidades-mes escritas")),
+             ImportaCsv::listaCorta(claves));
 }
 
 int sinba(const Sesion &sesion, const Argumentos &a)
@@ -261,6 +278,9 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
     salida() << "Archivo: " << mostrada << Qt::endl;
     linea("Biologicos", r.biologicos);
     linea("Influenza", r.influenza);
+    if (!r.fueraDeTemporada.claves.isEmpty())
+        salida() << fueraDeTemporada(r.fueraDeTemporada.claves, r.fueraDeTemporada.meses, simulacro)
+                 << Qt::endl;
     if (simulacro)
         salida() << "Simulacro: la base de datos no se modificó." << Qt::endl;
     if (!respaldo.isEmpty())
@@ -333,7 +353,10 @@ int importa(const Sesion &sesion, const Argumentos &a)
     if (!v.fueraDeCatalogo.isEmpty())
         salida() << "CLUES que no están en el catálogo (sus filas no llevan JS ni MPO y no "
                     "saldrán en el archivo SINBA): "
-                 << v.fueraDeCatalogo.join(QStringLiteral(", ")) << Qt::endl;
+                 << ImportaCsv::listaCorta(v.fueraDeCatalogo) << Qt::endl;
+    if (!v.fueraDeTemporada.isEmpty())
+        salida() << fueraDeTemporada(v.fueraDeTemporada, v.mesesFueraDeTemporada, simulacro)
+                 << Qt::endl;
     if (simulacro)
         salida() << "Simulacro: no se escribió nada." << Qt::endl;
     if (!respaldo.isEmpty())
@@ -402,7 +425,9 @@ const QList<Trabajo> &trabajos()
          QStringLiteral(
              "      Incorpora una base de datos de envío: cada unidad-mes del archivo reemplaza\n"
              "      la que ya exista. Todo el archivo entra junto o no entra nada. Informa las\n"
-             "      filas insertadas y reemplazadas; con --simulacro solo informa lo que haría.\n"
+             "      filas insertadas y reemplazadas y las unidades-mes de influenza de meses\n"
+             "      fuera de la temporada (se incorporan); con --simulacro solo informa lo que\n"
+             "      haría.\n"
              "      Antes respalda la base de datos (virko-cli respalda); --sin-respaldo lo "
              "omite.\n"),
          incorpora,
@@ -417,10 +442,11 @@ const QList<Trabajo> &trabajos()
              "      todo el archivo y, si no tiene errores, escribe sus unidades en una sola\n"
              "      transacción, reemplazando las que ya existen. Informa las unidades "
              "encontradas,\n"
-             "      escritas y reemplazadas y las CLUES que no están en el catálogo. Con "
-             "--simulacro\n"
-             "      hace todas las revisiones e informa lo que escribiría, sin escribir nada.\n"
-             "      Antes de escribir respalda la base de datos; --sin-respaldo lo omite.\n"),
+             "      escritas y reemplazadas, las CLUES que no están en el catálogo y las\n"
+             "      unidades-mes de influenza de meses fuera de la temporada (se escriben). Con\n"
+             "      --simulacro hace todas las revisiones e informa lo que escribiría, sin\n"
+             "      escribir nada. Antes de escribir respalda la base de datos; --sin-respaldo\n"
+             "      lo omite.\n"),
          importa,
          QStringLiteral("el archivo que se importa")},
         {QStringLiteral("avance"),
@@ -554,6 +580,28 @@ QString ajenas(const Argumentos &a, const Trabajo &t)
     return {};
 }
 
+// Opens the session. An attach to a server is one blocking call that may
+// wait for the connect timeout: Ctrl+C or a termination signal ends the
+// process meanwhile (nothing is written while it waits).
+std::unique_ptr<Sesion> abreSesion(const QString &carpeta)
+{
+    if (!carpeta.isEmpty())
+        fijaRutaAplicacion(carpeta);
+    bool remota = false;
+    try {
+        remota = Configuracion::destino().remota();
+    } catch (const ErrorBD &) {
+        // The session reports it.
+    }
+    std::optional<Senales::GuardiaEspera> guardia;
+    if (remota)
+        guardia.emplace(QStringLiteral("Trabajo interrumpido mientras se conectaba al servidor; no "
+                                       "se escribió nada.\n")
+                            .toLocal8Bit(),
+                        Interrumpido);
+    return std::make_unique<Sesion>(carpeta);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -609,14 +657,14 @@ int main(int argc, char *argv[])
         return t->sinSesion(a);
     }
     try {
-        const Sesion sesion(carpeta);
-        if (sesion.falla() == Sesion::Falla::Conexion)
+        const std::unique_ptr<Sesion> sesion = abreSesion(carpeta);
+        if (sesion->falla() == Sesion::Falla::Conexion)
             return rechaza(QStringLiteral("Error en la conexión a la Base de Datos: ") +
-                               sesion.error(),
+                               sesion->error(),
                            Falla);
-        if (!sesion.abierta())
-            return rechaza(sesion.error(), Falla);
-        return t->corre(sesion, a);
+        if (!sesion->abierta())
+            return rechaza(sesion->error(), Falla);
+        return t->corre(*sesion, a);
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se escribió ningún archivo."),
                        Interrumpido);

@@ -1,11 +1,13 @@
 #include "respaldos.h"
 
 #include "store/archivos.h"
+#include "store/conexion.h"
 #include "store/configuracion.h"
 #include "store/errorbd.h"
 #include "store/firebird.h"
 #include "store/respaldos.h"
 #include "store/restauracion.h"
+#include "store/senales.h"
 #include "store/servicios.h"
 
 #include <QDir>
@@ -123,6 +125,7 @@ std::optional<Respaldos::Origen> origen(const Argumentos &a, QString *error)
     }
     o.acceso.host = servidor;
     o.acceso.puerto = puerto;
+    o.acceso.espera = Configuracion::esperaConexion();
     o.base = a.valor(QStringLiteral("base"));
     if (o.base.isEmpty())
         o.base = QStringLiteral("virko");
@@ -143,6 +146,23 @@ void listaClaves(const char *titulo, const QStringList &claves)
     if (claves.size() > kMostradas)
         salida() << " y " << claves.size() - kMostradas << " más";
     salida() << Qt::endl;
+}
+
+// A server that takes the call and says nothing would hold the services
+// manager's attach for minutes: it is found within the wait of virko.ini
+// first, and Ctrl+C ends that wait. "" when the server answers.
+QString servidorCallado(const Respaldos::Origen &o)
+{
+    if (!o.acceso.remoto())
+        return {};
+    const Senales::GuardiaEspera guardia(
+        QStringLiteral("Trabajo interrumpido mientras se conectaba al servidor; no se escribió "
+                       "nada.\n")
+            .toLocal8Bit(),
+        Interrumpido);
+    return TDMcx::servidorSinRespuesta(o.acceso.host, o.acceso.puerto, o.base, o.acceso.usuario,
+                                       o.acceso.contrasena,
+                                       o.acceso.espera);
 }
 
 void informaCambios(const char *tabla, qsizetype filas, const Huellas::Diferencias &d,
@@ -178,6 +198,9 @@ int respalda(const Argumentos &a)
             return rechaza(QStringLiteral("Falta la carpeta de --destino."), Rechazo);
         ajustes.carpeta = QFileInfo(a.valor(QStringLiteral("destino"))).absoluteFilePath();
     }
+    const QString callado = servidorCallado(*o);
+    if (!callado.isEmpty())
+        return rechaza(callado, Falla);
     // A backup can't be stopped half way: a termination signal waits for its
     // end (the file is then whole, or not there).
     try {
@@ -373,6 +396,7 @@ int revisa(const Argumentos &)
             o.base = d.rutaBD;
             o.acceso.host = d.servidor;
             o.acceso.puerto = d.puerto;
+            o.acceso.espera = d.espera;
         } else if (!QFileInfo(o.base).isFile()) {
             return rechaza(QStringLiteral("No existe el archivo de base de datos \"%1\".")
                                .arg(mostrada(o.base)),
@@ -383,6 +407,9 @@ int revisa(const Argumentos &)
     } catch (const ErrorBD &e) {
         return rechaza(e.mensaje(), Falla);
     }
+    const QString callado = servidorCallado(o);
+    if (!callado.isEmpty())
+        return rechaza(callado, Falla);
     QStringList lineas;
     bool bien = false;
     const QString error = validaEnHijo(o, &lineas, &bien);

@@ -2,6 +2,7 @@
 
 #include "store/archivos.h"
 #include "store/catalogos.h"
+#include "store/configuracion.h"
 #include "store/errorbd.h"
 #include "store/escritorfilas.h"
 #include "store/reloj.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -44,23 +46,73 @@ bool soloDigitos(QByteArrayView v)
     return !v.isEmpty() && std::all_of(v.begin(), v.end(), esDigito);
 }
 
-// Routine vaccines: digits only. Influenza: digits with at most one "."
-// between them, as the capture window takes them. Empty is allowed (it is
-// stored as an empty text); the column holds 10 characters.
-bool conteoValido(QByteArrayView v, bool conPunto)
+} // namespace
+
+bool conteoValido(QByteArrayView v, bool influenza)
 {
+    // Empty is allowed (it is stored as an empty text); the column holds 10
+    // characters.
     if (v.isEmpty())
         return true;
     if (v.size() > 10)
         return false;
-    const qsizetype punto = conPunto ? v.indexOf('.') : -1;
+    const qsizetype punto = influenza ? v.indexOf('.') : -1;
     if (punto < 0)
         return soloDigitos(v);
     return soloDigitos(v.first(punto)) && soloDigitos(v.sliced(punto + 1));
 }
 
-// A CLUES the table can hold and the SINBA file can carry back: 1 to 11
-// characters of valid UTF-8, with no blank, control character, comma or quote.
+namespace
+{
+
+// Characters a reader can't see or that change how the text around them
+// shows: controls (C0 and C1), format characters (bidirectional overrides,
+// zero-width ones), line and paragraph separators and blanks other than the
+// plain one.
+bool invisible(char32_t u)
+{
+    switch (QChar::category(u)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    case QChar::Separator_Space:
+        return u != U' ';
+    default:
+        return false;
+    }
+}
+
+// Length of the UTF-8 sequence that starts at v[i]; 0 when it is not one.
+qsizetype largoUtf8(QByteArrayView v, qsizetype i)
+{
+    const auto c = static_cast<unsigned char>(v[i]);
+    const qsizetype n = c < 0x80         ? 1
+                        : (c >> 5) == 6  ? 2
+                        : (c >> 4) == 14 ? 3
+                        : (c >> 3) == 30 ? 4
+                                         : 0;
+    if (n == 0 || i + n > v.size() || !v.sliced(i, n).isValidUtf8())
+        return 0;
+    return n;
+}
+
+// The character of a valid sequence (QString::fromUtf8 would drop a byte
+// order mark at its start).
+char32_t caracterUtf8(QByteArrayView v, qsizetype i, qsizetype n)
+{
+    static constexpr unsigned char kMascara[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t u = static_cast<unsigned char>(v[i]) & kMascara[n];
+    for (qsizetype k = 1; k < n; ++k)
+        u = (u << 6) | (static_cast<unsigned char>(v[i + k]) & 0x3F);
+    return u;
+}
+
+} // namespace
+
 bool cluesValida(QByteArrayView v)
 {
     if (v.isEmpty())
@@ -68,21 +120,90 @@ bool cluesValida(QByteArrayView v)
     for (const char c : v)
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == ',' || c == '"')
             return false;
-    if (!v.isValidUtf8())
-        return false;
-    return QString::fromUtf8(v).size() <= 11;
+    qsizetype caracteres = 0;
+    for (qsizetype i = 0; i < v.size(); ++caracteres) {
+        const qsizetype n = largoUtf8(v, i);
+        if (n == 0 || invisible(caracterUtf8(v, i, n)))
+            return false;
+        caracteres += n == 4; // two UTF-16 units, as the column counts them
+        i += n;
+    }
+    return caracteres <= 11;
 }
+
+QString visible(QByteArrayView v)
+{
+    QString r;
+    r.reserve(v.size());
+    for (qsizetype i = 0; i < v.size();) {
+        const qsizetype n = largoUtf8(v, i);
+        if (n == 0) {
+            r += QLatin1String("\\x") + QString::number(static_cast<unsigned char>(v[i]), 16)
+                                            .rightJustified(2, u'0')
+                                            .toUpper();
+            ++i;
+            continue;
+        }
+        const char32_t u = caracterUtf8(v, i, n);
+        i += n;
+        switch (u) {
+        case 0:
+            r += QLatin1String("\\0");
+            break;
+        case U'\t':
+            r += QLatin1String("\\t");
+            break;
+        case U'\r':
+            r += QLatin1String("\\r");
+            break;
+        case U'\n':
+            r += QLatin1String("\\n");
+            break;
+        default:
+            if (invisible(u))
+                r += QLatin1String("U+") +
+                     QString::number(quint32(u), 16).rightJustified(4, u'0').toUpper();
+            else
+                r += QString::fromUcs4(&u, 1);
+        }
+    }
+    return r;
+}
+
+QString listaCorta(const QStringList &nombres, qsizetype maximo)
+{
+    if (nombres.size() <= maximo)
+        return nombres.join(QStringLiteral(", "));
+    return nombres.mid(0, maximo).join(QStringLiteral(", ")) +
+           QStringLiteral(" y %1 más").arg(nombres.size() - maximo);
+}
+
+QString preguntaTemporada(qsizetype unidades, const QStringList &meses)
+{
+    const QString lista = meses.join(QStringLiteral(", "));
+    if (unidades == 1)
+        return QStringLiteral("1 unidad-mes de influenza es de un mes fuera de la temporada (%1). "
+                              "¿Desea importarla?")
+            .arg(lista);
+    return QStringLiteral("%1 unidades-mes de influenza son de meses fuera de la temporada (%2). "
+                          "¿Desea importarlas?")
+        .arg(unidades)
+        .arg(lista);
+}
+
+namespace
+{
 
 QString muestra(QByteArrayView v)
 {
     if (v.isEmpty())
         return QStringLiteral("un campo vacío");
-    return QLatin1Char('"') + recortaParaMensaje(QString::fromUtf8(v)) + QLatin1Char('"');
+    return QLatin1Char('"') + recortaParaMensaje(visible(v)) + QLatin1Char('"');
 }
 
 QString entreComillas(const QByteArray &v)
 {
-    return QLatin1Char('"') + QString::fromUtf8(v) + QLatin1Char('"');
+    return QLatin1Char('"') + visible(v) + QLatin1Char('"');
 }
 
 QString textoMeses(const QSet<QByteArray> &meses)
@@ -93,6 +214,14 @@ QString textoMeses(const QSet<QByteArray> &meses)
         return QStringLiteral("una clave de mes del catálogo (el catálogo de meses está vacío)");
     return QStringLiteral("una clave de mes del catálogo (%1 a %2)")
         .arg(QString::fromUtf8(claves.first()), QString::fromUtf8(claves.last()));
+}
+
+// The installation's years, and what to do about a year not among them.
+QString esperaAnio(QByteArrayView anio, const QStringList &anios)
+{
+    return QStringLiteral("un año de la instalación (INSTALACION/Anios: %1); para importar datos "
+                          "de %2, agregue primero ese año a Anios en virko.ini")
+        .arg(anios.join(QStringLiteral(", ")), QString::fromLatin1(anio));
 }
 
 const char *const kNoSeImporto = "No se importó nada. Corrija el archivo y cárguelo de nuevo.";
@@ -249,6 +378,23 @@ void Archivo::lee(qsizetype i, Registro &r) const
     }
 }
 
+bool Archivo::pareceUtf16() const
+{
+    if (m_bytes.startsWith("\xFF\xFE") || m_bytes.startsWith("\xFE\xFF"))
+        return true;
+    // ASCII text in UTF-16 has a NUL in every other byte; a stray NUL in a
+    // field of a UTF-8 file is one among many.
+    const qsizetype n = std::min<qsizetype>(m_bytes.size(), 512) & ~qsizetype(1);
+    if (n < 8)
+        return false;
+    qsizetype pares = 0, nones = 0;
+    for (qsizetype i = 0; i < n; i += 2) {
+        pares += m_bytes[i] == '\0';
+        nones += m_bytes[i + 1] == '\0';
+    }
+    return std::max(pares, nones) * 10 >= n / 2 * 8;
+}
+
 int Archivo::numeroCampos(qsizetype i) const
 {
     Registro r;
@@ -307,11 +453,15 @@ Catalogo catalogo(QSqlDatabase db)
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select idmes from catmeses")))
+        if (!q.exec(QStringLiteral("select idmes, descripcionmes from catmeses")))
             throw ErrorBD(q.lastError());
-        while (q.next())
-            c.meses.insert(q.value(0).toString().toUtf8());
+        while (q.next()) {
+            const QByteArray clave = q.value(0).toString().toUtf8();
+            c.meses.insert(clave);
+            c.nombres.insert(clave, q.value(1).toString());
+        }
     }
+    c.anios = Configuracion::anios();
     auto q = std::make_shared<QSqlQuery>(db);
     q->setForwardOnly(true);
     if (!q->prepare(Consultas::ClavesUnidad()))
@@ -342,6 +492,15 @@ Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso
 
     Archivo::Registro reg;
     archivo.lee(0, reg);
+    if (archivo.pareceUtf16()) {
+        r.falla = Falla::NoEsVacunacion;
+        r.registro = 0;
+        r.linea = 1;
+        r.mensaje =
+            QStringLiteral("Archivo no es de Vacunación\nEl archivo parece estar en UTF-16; "
+                           "guárdelo como UTF-8.");
+        return r;
+    }
     const QByteArrayView tipo = reg.campos >= 2 ? reg.campo[1] : QByteArrayView();
     if (tipo == "VBC01")
         r.tabla = &Tabla::biologicos();
@@ -373,6 +532,8 @@ Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso
 
     QByteArray clues, mes, anio; // of the block being read
     qsizetype primeroBloque = 0; // record where the block starts
+    QSet<QString> fueraDeTemporada;
+    QMap<int, QString> mesesFuera; // by month number
     for (qsizetype i = 0; i < r.registros; ++i) {
         if (progreso && i % kCadaRevision == 0)
             progreso({Etapa::Revision, i, r.registros, nullptr, 0});
@@ -404,7 +565,7 @@ Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso
             if (!cluesValida(f[0])) {
                 fallaEnLinea(r, archivo, i, 1, muestra(f[0]),
                              QStringLiteral("una CLUES de 1 a 11 caracteres, sin espacios, "
-                                            "comas ni comillas"));
+                                            "comas, comillas ni caracteres de control"));
                 return r;
             }
             clues = f[0].toByteArray();
@@ -435,8 +596,22 @@ Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso
                              QStringLiteral("un año de cuatro dígitos"));
                 return r;
             }
+            if (!catalogo.anios.contains(QString::fromLatin1(f[4]))) {
+                fallaEnLinea(r, archivo, i, 5, muestra(f[4]), esperaAnio(f[4], catalogo.anios));
+                return r;
+            }
             mes = f[3].toByteArray();
             anio = f[4].toByteArray();
+            if (influenza && !Filas::temporadaInfluenza(mes.toInt())) {
+                const QString clave = Filas::idUnidad(
+                    QString::fromUtf8(clues), QString::fromLatin1(mes), QString::fromLatin1(anio));
+                if (!fueraDeTemporada.contains(clave)) {
+                    fueraDeTemporada.insert(clave);
+                    r.fueraDeTemporada << clave;
+                    mesesFuera.insert(mes.toInt(),
+                                      catalogo.nombres.value(mes, QString::fromLatin1(mes)));
+                }
+            }
             if (!r.claves.contains(clues)) {
                 const QString texto = QString::fromUtf8(clues);
                 const std::optional<Claves> c =
@@ -472,6 +647,7 @@ Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso
                         .arg(QString::number(r.linea), r.encontrado, r.esperado);
         return r;
     }
+    r.mesesFueraDeTemporada = mesesFuera.values();
     if (progreso)
         progreso({Etapa::Revision, r.registros, r.registros, nullptr, 0});
     return r;
@@ -506,9 +682,11 @@ void llenaFila(const Archivo &archivo, const Revision &r, qsizetype b, Archivo::
             fila.clues = QString::fromUtf8(clues);
             fila.mes = QString::fromLatin1(reg.campo[3]);
             fila.annio = QString::fromLatin1(reg.campo[4]);
+            // A CLUES not in the catalogue has empty keys: an empty text,
+            // not NULL.
             const Claves c = r.claves.value(clues);
-            fila.js = c.js;
-            fila.mpo = c.mpo;
+            fila.js = c.js.isNull() ? QStringLiteral("") : c.js;
+            fila.mpo = c.mpo.isNull() ? QStringLiteral("") : c.mpo;
         }
     }
     fila.idUnidad = Filas::idUnidad(fila.clues, fila.mes, fila.annio);

@@ -30,6 +30,24 @@ namespace ImportaCsv
 // Titles of the five fields, as the grid shows them and messages name them.
 const QStringList &titulos();
 
+// The rules of a file's values, shared with the transfer import. A count is
+// empty or a whole number of at most 10 characters; an influenza count may
+// carry one "." between digits. A CLUES has 1 to 11 characters of valid
+// UTF-8 and no blank, comma, quote, control, format (bidirectional) or
+// separator character.
+bool conteoValido(QByteArrayView v, bool influenza);
+bool cluesValida(QByteArrayView v);
+// A value for a message, with what can't be seen made visible: "\0", "\t",
+// "\r", "\n", "U+202E" for control, format and separator characters other
+// than the blank, "\xFF" for a byte that is not UTF-8.
+QString visible(QByteArrayView v);
+// The first `maximo` names joined by ", ", then " y N más".
+QString listaCorta(const QStringList &nombres, qsizetype maximo = 20);
+// The question asked before unit-months of influenza of months outside the
+// season are written: "N unidades-mes de influenza son de meses fuera de la
+// temporada (MAYO). ¿Desea importarlas?".
+QString preguntaTemporada(qsizetype unidades, const QStringList &meses);
+
 // A file held in memory: its bytes and where each record starts. Records end
 // at a line end (CR LF, LF or CR) outside double quotes; empty lines are no
 // records; a UTF-8 byte order mark at the start is skipped. Fields are
@@ -48,6 +66,9 @@ public:
 
     qsizetype registros() const { return m_inicios.size(); }
     bool vacio() const { return m_inicios.isEmpty(); }
+    // Whether the bytes look like UTF-16 text: its byte order mark, or a NUL
+    // in every other byte at the start.
+    bool pareceUtf16() const;
     // Every field of record i (from 0), unquoted, as text (for the grid).
     QStringList campos(qsizetype i) const;
     // Number of fields of record i.
@@ -79,11 +100,16 @@ struct Claves {
     QString mpo; // clavedelmunicipio, 3 characters at most
 };
 struct Catalogo {
-    QSet<QByteArray> meses; // idmes of CatMeses
+    QSet<QByteArray> meses;             // idmes of CatMeses
+    QHash<QByteArray, QString> nombres; // idmes -> descripcionmes
+    // The years of the installation (INSTALACION/Anios): a unit-month of
+    // another year could not be chosen in any window.
+    QStringList anios;
     // The keys of a CLUES; nothing when it is not in CATCLUES.
     std::function<std::optional<Claves>(const QString &clues)> busca;
 };
-// Both read from the database (a prepared lookup per distinct CLUES).
+// Read from the database (a prepared lookup per distinct CLUES) and the
+// settings.
 Catalogo catalogo(QSqlDatabase db);
 
 enum class Falla {
@@ -116,6 +142,13 @@ struct Revision {
     // in the order they first appear.
     QHash<QByteArray, Claves> claves;
     QStringList fueraDeCatalogo;
+
+    // Influenza unit-months of months outside the season, which the capture
+    // window refuses: their keys, once each in file order, and the names of
+    // those months in calendar order. They are written all the same (the
+    // national system may take them), once the user was told.
+    QStringList fueraDeTemporada;
+    QStringList mesesFueraDeTemporada;
 
     bool bien() const { return falla == Falla::Ninguna; }
 };

@@ -1,14 +1,19 @@
 #include "interchange/incorpora.h"
 
+#include "interchange/importacsv.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
 #include "store/diccionario.h"
+#include "store/filas.h"
 #include "store/firebird.h"
+#include "store/paginasfb.h"
 #include "store/transaccion.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -64,6 +69,12 @@ QString listaCorta(const QStringList &nombres)
            QStringLiteral(" y %1 más").arg(nombres.size() - kMaximo);
 }
 
+// A text of the file for a message, cut, with what can't be seen made visible.
+QString visible(const QString &texto)
+{
+    return recortaParaMensaje(ImportaCsv::visible(texto.toUtf8()));
+}
+
 // The first row of the file whose value of the column does not fit in
 // "ancho" characters (trailing blanks aside, as the engine itself ignores
 // them), in file order.
@@ -88,20 +99,139 @@ void buscaValorLargo(QSqlDatabase archivo, const QString &tabla, const QString &
         throw ErrorBD::formato(
             QStringLiteral("La tabla %1 del archivo de envío tiene la clave %2 \"%3\", de %4 "
                            "caracteres; la columna %2 de %5 admite %6.")
-                .arg(tabla, columna, recortaParaMensaje(valor))
+                .arg(tabla, columna, visible(valor))
                 .arg(largo)
                 .arg(tablaDatos)
                 .arg(ancho) +
             kNadaIncorporado);
-    throw ErrorBD::formato(
-        QStringLiteral("La tabla %1 del archivo de envío tiene en la columna "
-                       "%2 de la unidad \"%3\" el valor \"%4\", de %5 "
-                       "caracteres; la columna %2 de %6 admite %7.")
-            .arg(tabla, columna, recortaParaMensaje(clave), recortaParaMensaje(valor))
-            .arg(largo)
-            .arg(tablaDatos)
-            .arg(ancho) +
-        kNadaIncorporado);
+    throw ErrorBD::formato(QStringLiteral("La tabla %1 del archivo de envío tiene en la columna "
+                                          "%2 de la unidad \"%3\" el valor \"%4\", de %5 "
+                                          "caracteres; la columna %2 de %6 admite %7.")
+                               .arg(tabla, columna, visible(clave), visible(valor))
+                               .arg(largo)
+                               .arg(tablaDatos)
+                               .arg(ancho) +
+                           kNadaIncorporado);
+}
+
+// A value of the file for a message: quoted, with what can't be seen made
+// visible; NULL as such.
+QString muestra(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    const QByteArray bytes =
+        v.metaType() == QMetaType::fromType<QByteArray>() ? v.toByteArray() : v.toString().toUtf8();
+    return QLatin1Char('"') + recortaParaMensaje(ImportaCsv::visible(bytes)) + QLatin1Char('"');
+}
+
+// The bytes of a value as the CSV import's rules take them. A column of
+// character set OCTETS comes as bytes; one of NONE holding bytes that are
+// not UTF-8 comes with U+FFFD in their place, which no rule accepts.
+QByteArray bytesDe(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.metaType() == QMetaType::fromType<QByteArray>())
+        return v.toByteArray();
+    return v.toString().toUtf8();
+}
+
+// Every row of a transfer table, before anything is written: it must name
+// its own unit-month (a row whose ID_UNIDAD is not CLUES-MES-ANNIO of its
+// columns would replace another one, and one of a month or year no list
+// offers could be neither seen, deleted nor sent), and each count must be
+// one the SINBA file can carry, by the CSV import's rule.
+void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
+                 const QStringList &copiadas, FueraDeTemporada *fuera)
+{
+    const bool influenza = tmp == Tabla::influenzaTmp();
+    const ImportaCsv::Catalogo catalogo = ImportaCsv::catalogo(destino);
+    QStringList conteos;
+    for (const QString &c : tmp.conteos())
+        if (copiadas.contains(c))
+            conteos << c;
+    QSqlQuery q(archivo);
+    q.setForwardOnly(true);
+    Sql::ejecuta(q, QStringLiteral("SELECT ID_UNIDAD, CLUES, MES, ANNIO%1%2 FROM %3")
+                        .arg(conteos.isEmpty() ? QString() : QStringLiteral(", "),
+                             conteos.join(QStringLiteral(", ")), tmp.nombre()));
+    const QString tabla = tmp.nombre();
+    const QString textoConteo =
+        influenza ? QStringLiteral("un número de hasta 10 caracteres, con un punto entre dígitos "
+                                   "si lleva decimales, o vacío")
+                  : QStringLiteral("un número entero de hasta 10 dígitos, o vacío");
+    QSet<QString> vistas;
+    QMap<int, QString> meses;
+    int fila = 0;
+    while (Sql::siguiente(q)) {
+        ++fila;
+        const QVariant id = q.value(0);
+        const QString clues = q.value(1).toString();
+        const QString mes = q.value(2).toString();
+        const QString anio = q.value(3).toString();
+        const QString deLaFila =
+            QStringLiteral("La tabla %1 del archivo de envío tiene en la fila %2")
+                .arg(tabla)
+                .arg(fila);
+        const QString unidad = QStringLiteral(" (ID_UNIDAD %1)").arg(muestra(id));
+        if (id.toString().isEmpty())
+            throw ErrorBD::formato(
+                deLaFila +
+                QStringLiteral(" (CLUES %1, MES %2, ANNIO %3) un ID_UNIDAD vacío: no nombra "
+                               "ninguna unidad-mes.")
+                    .arg(muestra(q.value(1)), muestra(q.value(2)), muestra(q.value(3))) +
+                kNadaIncorporado);
+        const QString propia = Filas::idUnidad(clues, mes, anio);
+        if (id.toString() != propia)
+            throw ErrorBD::formato(deLaFila +
+                                   QStringLiteral(" el ID_UNIDAD %1, que no es CLUES-MES-ANNIO "
+                                                  "de sus columnas (%2).")
+                                       .arg(muestra(id), muestra(propia)) +
+                                   kNadaIncorporado);
+        if (!ImportaCsv::cluesValida(bytesDe(q.value(1))) ||
+            clues.contains(QChar::ReplacementCharacter))
+            throw ErrorBD::formato(deLaFila + unidad +
+                                   QStringLiteral(" la CLUES %1; se esperaba una CLUES de 1 a 11 "
+                                                  "caracteres, sin espacios, comas, comillas ni "
+                                                  "caracteres de control.")
+                                       .arg(muestra(q.value(1))) +
+                                   kNadaIncorporado);
+        if (!catalogo.meses.contains(mes.toUtf8()))
+            throw ErrorBD::formato(deLaFila + unidad +
+                                   QStringLiteral(" el mes %1; se esperaba una clave de mes del "
+                                                  "catálogo.")
+                                       .arg(muestra(q.value(2))) +
+                                   kNadaIncorporado);
+        if (!catalogo.anios.contains(anio))
+            throw ErrorBD::formato(
+                deLaFila + unidad +
+                QStringLiteral(" el año %1, que no es de la instalación (INSTALACION/Anios: %2); "
+                               "para incorporar datos de ese año, agregue primero el año a Anios "
+                               "en virko.ini.")
+                    .arg(muestra(q.value(3)), catalogo.anios.join(QStringLiteral(", "))) +
+                kNadaIncorporado);
+        for (int i = 0; i < conteos.size(); ++i) {
+            const QVariant v = q.value(4 + i);
+            const QByteArray bytes = bytesDe(v);
+            if (!ImportaCsv::conteoValido(bytes, influenza))
+                throw ErrorBD::formato(
+                    QStringLiteral("La tabla %1 del archivo de envío tiene en la columna %2 de la "
+                                   "unidad %3 el valor %4, que no es un conteo; se esperaba %5.")
+                        .arg(tabla, conteos.at(i), muestra(id), muestra(v), textoConteo) +
+                    kNadaIncorporado);
+        }
+        if (influenza && fuera && !Filas::temporadaInfluenza(mes.toInt()) &&
+            !vistas.contains(propia)) {
+            vistas.insert(propia);
+            fuera->claves << propia;
+            meses.insert(mes.toInt(), catalogo.nombres.value(mes.toUtf8(), mes));
+        }
+    }
+    if (fuera)
+        for (const QString &m : std::as_const(meses))
+            if (!fuera->meses.contains(m))
+                fuera->meses << m;
 }
 
 void avisa(const Progreso &progreso, const Avance &avance)
@@ -209,6 +339,15 @@ void ArchivoEnvio::abre()
         return;
     cierra();
     if (QFileInfo(m_ruta).isFile()) {
+        // A shadow or secondary file is opened (a shadow even written) by
+        // the attach itself, at a path of the file's author: the pages are
+        // read for them before the engine sees the file.
+        if (PaginasFb::declaraArchivos(m_ruta))
+            throw ErrorBD::formato(
+                QStringLiteral("El archivo de envío declara archivos adicionales (una sombra, "
+                               "archivos secundarios o de diferencias) que Firebird abriría o "
+                               "crearía en otras carpetas; por seguridad no se abre: \"%1\".")
+                    .arg(QDir::toNativeSeparators(m_ruta)));
         // A file from elsewhere may carry code of its own (triggers on
         // connect, views, computed columns) that would run here with this
         // installation's rights: it is looked at with its triggers off
@@ -265,7 +404,8 @@ int ArchivoEnvio::cuenta(const Tabla &tablaEnvio)
     return Sql::cuentaFilas(db(), QStringLiteral("FROM ") + tablaEnvio.nombre());
 }
 
-QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp)
+QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
+                   FueraDeTemporada *fuera)
 {
     const QHash<QString, Columna> delArchivo = columnasDe(archivo, tmp.nombre());
     if (delArchivo.isEmpty())
@@ -316,6 +456,7 @@ QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp)
         if (a.largo > 0 && (numero || de.largo > a.largo))
             buscaValorLargo(archivo, tmp.nombre(), c, a.largo, datos.nombre());
     }
+    revisaFilas(archivo, destino, tmp, copiadas, fuera);
     return copiadas;
 }
 
@@ -333,9 +474,11 @@ void Incorporacion::revisa(bool biologicos, bool influenza)
     if (biologicos)
         m_columnas.insert(Tabla::biologicosTmp().nombre(),
                           Incorpora::revisa(m_archivo, m_destino, Tabla::biologicosTmp()));
-    if (influenza)
+    if (influenza) {
+        m_fuera = {};
         m_columnas.insert(Tabla::influenzaTmp().nombre(),
-                          Incorpora::revisa(m_archivo, m_destino, Tabla::influenzaTmp()));
+                          Incorpora::revisa(m_archivo, m_destino, Tabla::influenzaTmp(), &m_fuera));
+    }
 }
 
 ResultadoTabla Incorporacion::incorpora(const Tabla &tablaEnvio)
@@ -375,6 +518,7 @@ Resultado incorpora(QSqlDatabase destino, QSqlDatabase archivo, const Opciones &
     if (opciones.influenza)
         r.influenza = incorporacion.incorpora(Tabla::influenzaTmp());
     incorporacion.termina();
+    r.fueraDeTemporada = incorporacion.fueraDeTemporada();
     return r;
 }
 

@@ -7,9 +7,11 @@
 // The whole file goes in one transaction on the main connection: a bad row,
 // a duplicate key or a killed process leaves the database as it was. The
 // file's tables are checked before anything is written: the columns of the
-// transfer layout must be there, and every key and count must fit the
-// receiving column. A file written with the older layout (without the 23
-// capture counts that follow FECMOD) keeps the receiving rows' own values of
+// transfer layout must be there, every key and count must fit the receiving
+// column, every row must name its own unit-month (ID_UNIDAD is CLUES-MES-
+// ANNIO of its columns, with a month of the catalogue and a year of the
+// installation) and every count must be one by the CSV import's rule. A file written with the older
+// layout (without the 23 capture counts that follow FECMOD) keeps the receiving rows' own values of
 // those counts.
 
 #include "interchange/transferencia.h"
@@ -91,16 +93,28 @@ struct ResultadoTabla {
     int reemplazadas = 0;
     int insertadas() const { return filas - reemplazadas; }
 };
+// Influenza unit-months of months outside the season, which the capture
+// window refuses: incorporated all the same (the national system may take
+// them) once the user was told. Their keys once each in file order, and the
+// names of those months in calendar order.
+struct FueraDeTemporada {
+    QStringList claves;
+    QStringList meses;
+};
 struct Resultado {
     ResultadoTabla biologicos;
     ResultadoTabla influenza;
+    FueraDeTemporada fueraDeTemporada;
 };
 
 // The columns of a transfer table that an incorporation copies, in table
-// order, after checking them against the receiving table. Throws
-// ErrorBD::formato (naming the table, the column and the first value that
-// does not fit) or ErrorBD with SQLCODE -204 when the table is missing.
-QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tablaEnvio);
+// order, after checking them against the receiving table and every row's
+// key and counts. Throws ErrorBD::formato (naming the table, the column or
+// row and the first value that does not fit) or ErrorBD with SQLCODE -204
+// when the table is missing. `fuera` receives the table's influenza
+// unit-months of months outside the season.
+QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tablaEnvio,
+                   FueraDeTemporada *fuera = nullptr);
 
 // One incorporation: the tables are checked first, then incorporated one
 // after the other in one transaction of the main connection, which
@@ -117,6 +131,8 @@ public:
     // Checks the tables to incorporate before anything is written; throws
     // as Incorpora::revisa().
     void revisa(bool biologicos, bool influenza);
+    // What the checks found of influenza outside the season.
+    const FueraDeTemporada &fueraDeTemporada() const { return m_fuera; }
     // Incorporates the rows of one transfer table. Throws ErrorCopia when a
     // row fails (the whole incorporation is then undone).
     ResultadoTabla incorpora(const Tabla &tablaEnvio);
@@ -129,6 +145,7 @@ private:
     bool m_simulacro;
     Progreso m_progreso;
     QHash<QString, QStringList> m_columnas; // per transfer table, once checked
+    FueraDeTemporada m_fuera;
     std::unique_ptr<Transaccion> m_transaccion;
 };
 

@@ -154,6 +154,11 @@ TFrmExportaDatos::TFrmExportaDatos(QWidget *parent)
     columna->addLayout(cuerpo, 1);
     columna->addWidget(StatusBar);
 
+    // A new choice comes before its handler: the counts go, the tag is the
+    // new month's.
+    for (QComboBox *c : {static_cast<QComboBox *>(CmbJuris), static_cast<QComboBox *>(CmbAnio),
+                         static_cast<QComboBox *>(CmbMes)})
+        conecta(c, &QComboBox::currentIndexChanged, this, &TFrmExportaDatos::olvidaPreparado);
     conecta(CmbMes, &QComboBox::activated, this, &TFrmExportaDatos::CmbMesSelect);
     // Once set, the tag and the dates follow a change of year too.
     conecta(CmbAnio, &QComboBox::activated, this, &TFrmExportaDatos::CmbAnioSelect);
@@ -189,8 +194,22 @@ void TFrmExportaDatos::CmbMesSelect()
 
 void TFrmExportaDatos::CmbAnioSelect()
 {
-    if (!m_etiqueta.isEmpty())
+    // The pickers show a month chosen with a year even once the counts
+    // (and the tag with them) have gone.
+    if (!m_etiqueta.isEmpty() || PickIni->date() != kSinFecha)
         CmbMesSelect();
+}
+
+void TFrmExportaDatos::olvidaPreparado()
+{
+    // The file would be named for one month and hold the rows of another;
+    // "Generar Envío" now asks to prepare again.
+    if (m_ocupado || m_preparado != QStringLiteral("SI"))
+        return;
+    m_preparado = QStringLiteral("NO");
+    m_etiqueta.clear();
+    Panel[0]->clear();
+    Panel[1]->clear();
 }
 
 void TFrmExportaDatos::BtnAceptarClick()

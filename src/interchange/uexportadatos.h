@@ -64,6 +64,8 @@ private:
     void avance(const Transferencia::Avance &a);
     void reinicia();
     void fechaVacia(QDateEdit *picker);
+    // A choice changed after "Aceptar": what was counted is not what is chosen.
+    void olvidaPreparado();
 
     QString m_etiqueta;
     QString m_claveMes;

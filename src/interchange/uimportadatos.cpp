@@ -1,5 +1,6 @@
 #include "interchange/uimportadatos.h"
 
+#include "interchange/importacsv.h"
 #include "shell/umensajes.h"
 #include "shell/uocupado.h"
 #include "shell/urespaldoprevio.h"
@@ -276,6 +277,12 @@ void TFrmImportaDatos::BtnImportarClick()
             throw;
         return MuestraAviso(e.mensaje());
     }
+    // Influenza of months the capture window refuses: only if the user means
+    // it. "No" incorporates nothing.
+    const Incorpora::FueraDeTemporada &fuera = incorporacion.fueraDeTemporada();
+    if (!fuera.claves.isEmpty() &&
+        !mensajes().preguntaQueBorra(ImportaCsv::preguntaTemporada(fuera.claves.size(), fuera.meses)))
+        return;
     // The file will replace unit-months: a backup first.
     if (!RespaldoPrevio::antesDeImportar(this))
         return;

@@ -98,6 +98,18 @@ QFont fuente(const QFont &base, int puntos, bool negrita)
     return f;
 }
 
+// What an import wrote, 0 included: "3 unidades-mes escritas (1 reemplazada)".
+QString cifras(qsizetype escritas, qsizetype reemplazadas)
+{
+    const QString unidades = escritas == 1
+                                 ? QStringLiteral("1 unidad-mes escrita")
+                                 : QStringLiteral("%1 unidades-mes escritas").arg(escritas);
+    const QString cambiadas = reemplazadas == 1
+                                  ? QStringLiteral("1 reemplazada")
+                                  : QStringLiteral("%1 reemplazadas").arg(reemplazadas);
+    return QStringLiteral("Se importaron los datos: %1 (%2).").arg(unidades, cambiadas);
+}
+
 // Local files among dropped URLs, in order.
 QStringList archivosLocales(const QMimeData *datos)
 {
@@ -221,6 +233,10 @@ TFrmImportar::~TFrmImportar() = default;
 void TFrmImportar::LimpiaFrm()
 {
     ListBoxClues->clear();
+    // Nothing of the previous file stays on screen, its type and replaced
+    // count included: a refused or empty file must not seem to have them.
+    LblTipoVacuna->setText(QStringLiteral("."));
+    LblRemplazadas->setText(QStringLiteral("."));
     LblUMaSubir->setText(QStringLiteral("."));
     LblNextClues->setText(QStringLiteral("."));
     LblRegPorc->setText(QStringLiteral("%"));
@@ -338,6 +354,11 @@ void TFrmImportar::procesa()
         mensajes().informa(r.mensaje);
         return;
     }
+    // Influenza of months the capture window refuses: the national system
+    // may take them, but only if the user means it. "No" writes nothing.
+    if (!r.fueraDeTemporada.isEmpty() && !mensajes().preguntaQueBorra(preguntaTemporada(
+                                             r.fueraDeTemporada.size(), r.mesesFueraDeTemporada)))
+        return;
     // The file is sound and will replace unit-months: a backup first.
     if (!RespaldoPrevio::antesDeImportar(this))
         return;
@@ -370,16 +391,19 @@ void TFrmImportar::procesa()
         throw;
     }
     cierraArchivo();
+    LblRemplazadas->setText(QStringLiteral("UM CLUES Reemplazadas: ") +
+                            QString::number(res.reemplazadas));
+    QString aviso = cifras(res.escritas, res.reemplazadas);
     const QStringList &fuera = res.revision.fueraDeCatalogo;
     if (!fuera.isEmpty()) {
         const qsizetype mostradas = std::min<qsizetype>(fuera.size(), 20);
         QString lista = fuera.mid(0, mostradas).join(QStringLiteral(", "));
         if (fuera.size() > mostradas)
             lista += QStringLiteral(" y %1 más").arg(fuera.size() - mostradas);
-        mensajes().informa(
-            QStringLiteral("Se importaron los datos. Estas CLUES no están en el catálogo; sus "
-                           "unidades se guardaron sin jurisdicción ni municipio y no saldrán en "
-                           "el archivo para SINBA: %1.")
-                .arg(lista));
+        aviso += QStringLiteral("\nEstas CLUES no están en el catálogo; sus unidades se "
+                                "guardaron sin jurisdicción ni municipio y no saldrán en el "
+                                "archivo para SINBA: %1.")
+                     .arg(lista);
     }
+    mensajes().informa(aviso);
 }

@@ -5,6 +5,7 @@
 #include "store/configuracion.h"
 #include "store/cursorfb.h"
 #include "store/errorbd.h"
+#include "store/filas.h"
 #include "store/sql.h"
 #include "store/tabla.h"
 #include "xls/libroxls.h"
@@ -25,7 +26,7 @@ namespace Avance
 
 bool enTemporada(int posicionEnLista)
 {
-    return posicionEnLista < 3 || posicionEnLista > 8;
+    return Filas::temporadaInfluenza(posicionEnLista + 1);
 }
 
 int Resultado::capturadasBiologicos() const
@@ -143,9 +144,9 @@ Consulta consultaMeses(const Tabla &tabla, const QString &js, int objetivo, Part
         anios << QStringLiteral("ANNIO IN (") + anio + QStringLiteral(") AND MES IN (") +
                      marcas(it.value()) + QLatin1Char(')');
     }
-    c.sql += anios.isEmpty() ? QStringLiteral(" AND 1 = 0")
-                             : QStringLiteral(" AND (") + anios.join(QStringLiteral(" OR ")) +
-                                   QLatin1Char(')');
+    c.sql += anios.isEmpty()
+                 ? QStringLiteral(" AND 1 = 0")
+                 : QStringLiteral(" AND (") + anios.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     return c;
 }
 
@@ -189,8 +190,7 @@ Lecturas lee(QSqlDatabase db, const Tabla &tabla, const QString &js, int objetiv
 // Both types' readings of a part of the units: routine vaccines, influenza.
 using Tipos = std::array<Lecturas, 2>;
 
-Tipos leeParte(QSqlDatabase db, const QString &js, int objetivo, Parte parte,
-               const QString &pivote)
+Tipos leeParte(QSqlDatabase db, const QString &js, int objetivo, Parte parte, const QString &pivote)
 {
     return {lee(db, Tabla::biologicos(), js, objetivo, parte, pivote),
             lee(db, Tabla::influenza(), js, objetivo, parte, pivote)};
@@ -602,13 +602,22 @@ QString tablaTexto(const Resultado &r, Tipo tipo, bool soloFaltantes, bool csv)
     return s;
 }
 
-void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, bool soloFaltantes)
+QString encabezadoXls(const QString &jurisdiccion, const QString &mes, const QString &anio,
+                      const QDateTime &hecho)
+{
+    return QStringLiteral("Avance de Captura - Jurisdicción: %1 - Mes: %2 - Año: %3 - "
+                          "Elaborado el %4")
+        .arg(jurisdiccion, mes, anio, hecho.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+}
+
+void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, const QList<Renglon> &lista,
+               const QString &encabezado)
 {
     const QList<Columna> cols = columnas(tipo);
     QStringList titulos;
     for (Columna c : cols)
         titulos << titulo(c);
-    virko::LibroXls libro(QStringLiteral("Avance"), titulos);
+    virko::LibroXls libro(QStringLiteral("Avance"), titulos, encabezado);
     const auto agrega = [&](const Renglon &x) {
         QList<QVariant> f;
         for (Columna c : cols) {
@@ -621,7 +630,7 @@ void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, bool soloFalt
         }
         libro.agregaFila(f);
     };
-    for (const Renglon &x : filtra(r.unidades, tipo, soloFaltantes))
+    for (const Renglon &x : lista)
         agrega(x);
     const QList<Renglon> cerradas = cerradasDe(r, tipo);
     if (!cerradas.isEmpty()) {

@@ -93,8 +93,16 @@ QString tituloCerradas();
 // units apart at the end.
 QString tablaTexto(const Resultado &r, Tipo tipo, bool soloFaltantes, bool csv);
 
-// Writes the workbook: the list, then (after a blank row, under their
-// heading) the closed units, then the summaries. Throws ErrorBD.
-void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, bool soloFaltantes);
+// The workbook's heading: the jurisdiction, month and year shown, and when
+// the workbook was made.
+QString encabezadoXls(const QString &jurisdiccion, const QString &mes, const QString &anio,
+                      const QDateTime &hecho);
+
+// Writes the workbook: the heading above the titles, the units of the list
+// in the order given (the window's, as sorted on screen), then (after a
+// blank row, under their heading) the closed units, then the summaries.
+// Throws ErrorBD.
+void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, const QList<Renglon> &lista,
+               const QString &encabezado);
 
 } // namespace Avance

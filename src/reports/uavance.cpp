@@ -12,6 +12,7 @@
 #include "store/catalogos.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
+#include "store/reloj.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -232,8 +233,8 @@ TFrmAvanceCaptura::~TFrmAvanceCaptura() = default;
 
 void TFrmAvanceCaptura::FormCreate()
 {
+    // The first year of the installation's list is the usual choice.
     CbBAnio->addItems(Configuracion::anios());
-    CbBAnio->setCurrentIndex(-1);
     LlenaCombo(Consultas::ListaJurisdicciones(), CbBJuris);
     LlenaCombo(Consultas::ListaMeses(), CmbMes);
 }
@@ -348,6 +349,11 @@ void TFrmAvanceCaptura::BtnExportarClick()
         eligeLibroXls(QStringLiteral("Avance-%1-%2-%3.xls").arg(m_juris, m_mes, m_anio));
     if (ruta.isEmpty())
         return;
-    Avance::guardaXls(ruta, m_resultado, tipo(), ChkFaltantes->isChecked());
+    // The rows as the list shows them: filtered and sorted.
+    QList<Avance::Renglon> lista;
+    for (int f = 0; f < m_orden->rowCount(); ++f)
+        lista << *renglon(f);
+    Avance::guardaXls(ruta, m_resultado, tipo(), lista,
+                      Avance::encabezadoXls(m_juris, m_mes, m_anio, Reloj::ahora()));
     abreLibroXls(ruta);
 }

@@ -57,8 +57,9 @@ QString eligeLibroXls(const QString &sugerido)
         return {};
     }
     if (destino.destino == Archivos::Destino::Existe &&
-        !mensajes().pregunta(QStringLiteral("El archivo \"%1\" ya existe.\n¿Desea reemplazarlo?")
-                                 .arg(QDir::toNativeSeparators(ruta))))
+        !mensajes().preguntaQueBorra(
+            QStringLiteral("El archivo \"%1\" ya existe.\n¿Desea reemplazarlo?")
+                .arg(QDir::toNativeSeparators(ruta))))
         return {};
     return ruta;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The coloured band that stands in for a window's title bar, with the
-// window's close button at its right.
+// window's close button at its right; dragging it moves the window.
 
 #include <QSize>
 #include <QString>
@@ -21,7 +21,13 @@ struct Banda {
 };
 
 // Gives the band its bold font and puts the close button ("✕") at its right.
+// Dragging the band moves its window (arrastraVentana).
 QToolButton *rotulaBanda(QLabel *banda, const Banda &forma);
+
+// Lets a band move its window as a title bar does: the windows without a
+// border have no other way to be moved aside. The window manager moves it
+// where there is one; otherwise the window follows the mouse.
+void arrastraVentana(QWidget *banda);
 
 // A band of the window's dark blue, 34 pixels high, named PnlTitulo, with
 // its text indented by 10 pixels and the close button in the given form.

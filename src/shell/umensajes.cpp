@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -54,23 +57,62 @@ QMessageBox::StandardButton muestraCaja(const Caja &aspecto, const QString &titu
         icono = QMessageBox::Critical;
         break;
     }
+    // The buttons and the one Enter presses.
+    const bool negativo = aspecto.porOmision == PorOmision::Negativo;
     QMessageBox::StandardButtons botones = QMessageBox::Ok;
+    QMessageBox::StandardButton porOmision = QMessageBox::Ok;
     switch (aspecto.botones) {
     case Botones::Ok:
         break;
     case Botones::OkCancelar:
         botones = QMessageBox::Ok | QMessageBox::Cancel;
+        porOmision = negativo ? QMessageBox::Cancel : QMessageBox::Ok;
         break;
     case Botones::SiNo:
         botones = QMessageBox::Yes | QMessageBox::No;
+        porOmision = negativo ? QMessageBox::No : QMessageBox::Yes;
         break;
     }
     QMessageBox caja(icono, tituloCaja.isEmpty() ? titulo() : tituloCaja, texto, botones,
                      ventanaActiva());
-    if (aspecto.botones == Botones::OkCancelar)
-        caja.setDefaultButton(QMessageBox::Ok);
+    caja.setDefaultButton(porOmision);
     return static_cast<QMessageBox::StandardButton>(caja.exec());
 }
+
+// Qt's own file dialog (where the desktop offers none) writes sizes and
+// dates in the system's locale, English on a machine without Spanish; here
+// they follow the application's, and sizes read "4.8 MB", not "4.77 MiB".
+class ArchivosEnEspanol : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &indice, int rol) const override
+    {
+        enum { kTamano = 1, kModificado = 3 }; // the columns of QFileSystemModel
+        const auto *modelo = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!modelo || rol != Qt::DisplayRole ||
+            (indice.column() != kTamano && indice.column() != kModificado))
+            return QIdentityProxyModel::data(indice, rol);
+        const QModelIndex origen = mapToSource(indice);
+        if (indice.column() == kModificado)
+            return QLocale().toString(modelo->lastModified(origen), QLocale::ShortFormat);
+        if (modelo->isDir(origen))
+            return QString();
+        return QLocale().formattedDataSize(modelo->size(origen), 1,
+                                           QLocale::DataSizeTraditionalFormat);
+    }
+};
+
+// The file chosen in a file dialog; "" when the user cancelled.
+QString eligeArchivo(QFileDialog &dialogo)
+{
+    dialogo.setProxyModel(new ArchivosEnEspanol(&dialogo));
+    if (dialogo.exec() != QDialog::Accepted)
+        return {};
+    return dialogo.selectedFiles().value(0);
+}
+
 } // namespace
 
 Mensajes &mensajes()
@@ -111,17 +153,26 @@ bool MensajesQt::pregunta(const QString &texto, const QString &tituloCaja)
     return muestraCaja(Cajas::pregunta, tituloCaja, texto) == QMessageBox::Yes;
 }
 
+bool MensajesQt::preguntaQueBorra(const QString &texto, const QString &tituloCaja)
+{
+    return muestraCaja(Cajas::preguntaQueBorra, tituloCaja, texto) == QMessageBox::Yes;
+}
+
 QString MensajesQt::archivoParaGuardar(const QString &tituloDlg, const QString &sugerido,
                                        const QString &filtro)
 {
-    return QFileDialog::getSaveFileName(ventanaActiva(), tituloDlg, sugerido, filtro, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    QFileDialog dialogo(ventanaActiva(), tituloDlg, sugerido, filtro);
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    dialogo.setOption(QFileDialog::DontConfirmOverwrite);
+    return eligeArchivo(dialogo);
 }
 
 QString MensajesQt::archivoParaAbrir(const QString &tituloDlg, const QString &carpeta,
                                      const QString &filtro)
 {
-    return QFileDialog::getOpenFileName(ventanaActiva(), tituloDlg, carpeta, filtro);
+    QFileDialog dialogo(ventanaActiva(), tituloDlg, carpeta, filtro);
+    dialogo.setFileMode(QFileDialog::ExistingFile);
+    return eligeArchivo(dialogo);
 }
 
 bool MensajesQt::abreConAplicacion(const QString &ruta)

@@ -14,9 +14,13 @@ class QWidget;
 // asked where OK/Cancel is due, does not pass unseen.
 enum class Icono { Ninguno, Informacion, Pregunta, Critico };
 enum class Botones { Ok, OkCancelar, SiNo };
+// The button Enter presses: the one that goes ahead (OK, Yes) or, where going
+// ahead deletes or replaces data, the one that leaves it as it is.
+enum class PorOmision { Afirmativo, Negativo };
 struct Caja {
     Icono icono;
     Botones botones;
+    PorOmision porOmision = PorOmision::Afirmativo;
 };
 namespace Cajas
 {
@@ -25,6 +29,9 @@ inline constexpr Caja informa{Icono::Informacion, Botones::Ok};
 inline constexpr Caja error{Icono::Critico, Botones::Ok};
 inline constexpr Caja confirma{Icono::Informacion, Botones::OkCancelar};
 inline constexpr Caja pregunta{Icono::Pregunta, Botones::SiNo};
+// A Yes that deletes, replaces or writes what is unusual: a hurried Enter
+// answers No.
+inline constexpr Caja preguntaQueBorra{Icono::Pregunta, Botones::SiNo, PorOmision::Negativo};
 } // namespace Cajas
 
 class Mensajes
@@ -43,6 +50,9 @@ public:
     virtual bool confirma(const QString &texto, const QString &titulo = {}) = 0;
     // Question with Yes and No (question icon, Cajas::pregunta); true for Yes.
     virtual bool pregunta(const QString &texto, const QString &titulo = {}) = 0;
+    // The same question when Yes deletes, replaces or writes what is unusual
+    // (Cajas::preguntaQueBorra): No is the default button.
+    virtual bool preguntaQueBorra(const QString &texto, const QString &titulo = {}) = 0;
     // File dialogs; an empty result means the user cancelled. The save
     // dialog does not ask before replacing a file: the caller asks (with
     // pregunta), once it knows the final name.
@@ -69,6 +79,7 @@ public:
     void error(const QString &texto) override;
     bool confirma(const QString &texto, const QString &titulo) override;
     bool pregunta(const QString &texto, const QString &titulo) override;
+    bool preguntaQueBorra(const QString &texto, const QString &titulo) override;
     QString archivoParaGuardar(const QString &titulo, const QString &sugerido,
                                const QString &filtro) override;
     QString archivoParaAbrir(const QString &titulo, const QString &carpeta,

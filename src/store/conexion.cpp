@@ -2,8 +2,10 @@
 
 #include "store/configuracion.h"
 #include "store/errorbd.h"
+#include "store/estadofb.h"
 #include "store/firebird.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -29,8 +31,46 @@ TDMcx *DMcx = nullptr;
 
 namespace
 {
-// Set from the settings before each open; read by the attach below.
+// Set from the settings before each open to a server; read by the attach
+// below. Local opens ignore both.
 std::atomic<bool> g_compresion{false};
+std::atomic<int> g_espera{Configuracion::Destino{}.espera};
+
+// The status codes of this thread's last attach through the driver: the
+// driver keeps only the SQLCODE, and attaching again to learn them would
+// wait for a silent server a second time.
+struct UltimaUnion {
+    bool vista = false;
+    QList<qint64> gds;
+};
+thread_local UltimaUnion t_union;
+
+constexpr qint64 kRechazada = 335544421; // isc_connect_reject
+
+// A failed attach to a server, in the user's words: isc_connect_reject
+// comes both from a server that did not answer in time and from something
+// at that port that doesn't speak Firebird's protocol; the time it took
+// tells them apart.
+QString motivoRemoto(const ErrorBD &e, const QString &host, int puerto, const QString &ruta,
+                     qint64 milisegundos, int espera)
+{
+    if (e.gds().contains(kRechazada)) {
+        if (milisegundos + 500 >= qint64(espera) * 1000)
+            return QStringLiteral("El servidor de base de datos en %1:%2 no contestó en %3 "
+                                  "segundos. Revise que en esa dirección y puerto esté el "
+                                  "servidor Firebird de VIRKO y que la red funcione "
+                                  "(TIPOCONEXION/EsperaConexion en virko.ini fija cuánto se "
+                                  "espera).")
+                .arg(host)
+                .arg(puerto)
+                .arg(espera);
+        return QStringLiteral("En %1:%2 contesta un programa, pero no es un servidor Firebird. "
+                              "Revise TIPOCONEXION/Servidor y TIPOCONEXION/Puerto en virko.ini.")
+            .arg(host)
+            .arg(puerto);
+    }
+    return e.causaRemota(host, puerto, ruta);
+}
 } // namespace
 
 #ifdef Q_OS_UNIX
@@ -65,16 +105,47 @@ isc_attach_database(ISC_STATUS *estado, short largoNombre, const ISC_SCHAR *nomb
         estado[2] = isc_arg_end;
         return estado[1];
     }
-    if (!g_compresion.load() || largoDpb <= 0)
-        return real(estado, largoNombre, nombre, base, largoDpb, dpb);
-    std::vector<char> nuevo(dpb, dpb + largoDpb);
-    static const char kItem[] = "WireCompression=true";
-    nuevo.push_back(static_cast<char>(isc_dpb_config));
-    nuevo.push_back(static_cast<char>(sizeof kItem - 1));
-    nuevo.insert(nuevo.end(), kItem, kItem + sizeof kItem - 1);
-    return real(estado, largoNombre, nombre, base, static_cast<short>(nuevo.size()), nuevo.data());
+    std::vector<char> nuevo;
+    if (largoDpb > 0) {
+        nuevo.assign(dpb, dpb + largoDpb);
+    } else {
+        nuevo.push_back(static_cast<char>(isc_dpb_version1));
+    }
+    if (g_compresion.load()) {
+        static const char kItem[] = "WireCompression=true";
+        nuevo.push_back(static_cast<char>(isc_dpb_config));
+        nuevo.push_back(static_cast<char>(sizeof kItem - 1));
+        nuevo.insert(nuevo.end(), kItem, kItem + sizeof kItem - 1);
+    }
+    // Without it a server that takes the call and says nothing holds the
+    // open for Firebird's 180 seconds.
+    const quint32 espera = quint32(g_espera.load());
+    nuevo.push_back(static_cast<char>(isc_dpb_connect_timeout));
+    nuevo.push_back(4);
+    for (int i = 0; i < 4; ++i)
+        nuevo.push_back(static_cast<char>((espera >> (8 * i)) & 0xFF));
+    const ISC_STATUS r =
+        real(estado, largoNombre, nombre, base, static_cast<short>(nuevo.size()), nuevo.data());
+    t_union.vista = true;
+    t_union.gds = r ? EstadoFb::codigos(estado) : QList<qint64>();
+    return r;
 }
 #endif
+
+QString TDMcx::servidorSinRespuesta(const QString &host, int puerto, const QString &ruta,
+                                   const QString &usuario, const QString &contrasena, int espera)
+{
+    if (!alcanzable(host, puerto, espera * 1000))
+        return motivoRemoto(ErrorBD(QString(), -902, {kRechazada}), host, puerto, ruta,
+                            qint64(espera) * 1000, espera);
+    QElapsedTimer reloj;
+    reloj.start();
+    const ErrorBD e = Firebird::diagnosticaApertura(
+        QStringLiteral("%1/%2:%3").arg(host).arg(puerto).arg(ruta), usuario, contrasena, espera);
+    if (!e.gds().contains(kRechazada))
+        return {};
+    return motivoRemoto(e, host, puerto, ruta, reloj.elapsed(), espera);
+}
 
 bool TDMcx::alcanzable(const QString &host, int puerto, int milisegundos)
 {
@@ -124,14 +195,14 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
             *causa = motivo;
     };
     Configuracion::Credenciales cred;
-    bool compresion = false;
+    Configuracion::Destino destino;
     try {
         // An unsafe lock folder or an unreadable settings file stops every
         // open: the driver is not even loaded.
         Firebird::prepara();
         cred = Configuracion::credenciales();
         if (!host.isEmpty())
-            compresion = Configuracion::destino().compresion;
+            destino = Configuracion::destino();
     } catch (const ErrorBD &e) {
         falla(e.mensaje(), e.mensaje());
         return {};
@@ -143,7 +214,7 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
         falla(QStringLiteral("No existe el archivo de base de datos \"%1\".").arg(ruta), {});
         return db;
     }
-    if (!host.isEmpty() && !alcanzable(host, puerto)) {
+    if (!host.isEmpty() && !alcanzable(host, puerto, qMin(3000, destino.espera * 1000))) {
         const QString motivo =
             ErrorBD(QString(), -902, {335544721}).causaRemota(host, puerto, ruta);
         falla(motivo, motivo);
@@ -153,25 +224,33 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
     if (!host.isEmpty()) {
         db.setHostName(host);
         db.setPort(puerto);
+        g_compresion = destino.compresion;
+        g_espera = destino.espera;
     }
     db.setUserName(cred.usuario);
     db.setPassword(cred.contrasena);
-    g_compresion = compresion;
+    t_union = {};
+    QElapsedTimer reloj;
+    reloj.start();
     if (db.open())
         return db;
+    const qint64 tardo = reloj.elapsed();
     const QString texto = db.lastError().text();
     QString motivo;
     // The driver keeps only the SQLCODE; the engine's own numbers tell a
     // file held by another program from a damaged one, a wrong password
-    // from a server that is not running.
+    // from a server that is not running. The attach above kept them; where
+    // it could not, the open is repeated through the client library.
     try {
-        if (host.isEmpty()) {
-            motivo = Firebird::diagnosticaApertura(ruta, cred.usuario, cred.contrasena).causa(ruta);
-        } else {
-            const QString remoto = QStringLiteral("%1/%2:%3").arg(host).arg(puerto).arg(ruta);
-            motivo = Firebird::diagnosticaApertura(remoto, cred.usuario, cred.contrasena)
-                         .causaRemota(host, puerto, ruta);
-        }
+        const ErrorBD e =
+            t_union.vista
+                ? ErrorBD(texto, -902, t_union.gds)
+                : Firebird::diagnosticaApertura(
+                      host.isEmpty() ? ruta
+                                     : QStringLiteral("%1/%2:%3").arg(host).arg(puerto).arg(ruta),
+                      cred.usuario, cred.contrasena, g_espera);
+        motivo =
+            host.isEmpty() ? e.causa(ruta) : motivoRemoto(e, host, puerto, ruta, tardo, g_espera);
     } catch (const ErrorBD &) {
         // No client library to ask: the driver's text stands.
     }
@@ -232,12 +311,16 @@ bool TDMcx::reconecta()
         return m_abierta;
     }
     // The same Qt connection (and the queries made on it) opens again.
-    if (!m_servidor.isEmpty() && !alcanzable(db.hostName(), db.port())) {
+    if (!m_servidor.isEmpty() &&
+        !alcanzable(db.hostName(), db.port(), qMin(3000, g_espera * 1000))) {
         m_causa = m_error = ErrorBD(QString(), -902, {335544721})
                                 .causaRemota(db.hostName(), db.port(), db.databaseName());
         m_abierta = false;
         return false;
     }
+    t_union = {};
+    QElapsedTimer reloj;
+    reloj.start();
     m_abierta = db.open();
     if (m_abierta) {
         m_error.clear();
@@ -246,6 +329,9 @@ bool TDMcx::reconecta()
     } else {
         m_error = db.lastError().text();
         m_causa.clear();
+        if (t_union.vista && !m_servidor.isEmpty())
+            m_causa = motivoRemoto(ErrorBD(m_error, -902, t_union.gds), db.hostName(), db.port(),
+                                   db.databaseName(), reloj.elapsed(), g_espera);
     }
     return m_abierta;
 }

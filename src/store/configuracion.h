@@ -62,11 +62,17 @@ struct Destino {
     int puerto = 3050;       // TIPOCONEXION/Puerto
     QString rutaBD;          // TIPOCONEXION/RutaBD (a path on the server PC)
     bool compresion = false; // TIPOCONEXION/WireCompression: compress the traffic
+    // TIPOCONEXION/EsperaConexion: seconds an attach waits for the server to
+    // answer before it gives up (Firebird's own default is 180).
+    int espera = 10;
     bool remota() const { return !servidor.isEmpty(); }
 };
-// Throws ErrorBD when the file can't be read or the port is not a number
-// from 1 to 65535.
+// Throws ErrorBD when the file can't be read, the port is not a number from
+// 1 to 65535 or the wait is not one from 1 to 300 seconds.
 Destino destino();
+// TIPOCONEXION/EsperaConexion alone, read whatever TIPOCONEXION/Servidor
+// says (the server PC's own jobs reach its server by another name).
+int esperaConexion();
 
 // Seconds a save waits for another clerk's open transaction on the same row
 // before it gives up (TIPOCONEXION/EsperaBloqueo, 1 to 60, default 5).

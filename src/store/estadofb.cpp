@@ -5,17 +5,24 @@
 namespace EstadoFb
 {
 
-Lectura lee(const ISC_STATUS *estado, decltype(&fb_interpret) interpreta)
+QList<qint64> codigos(const ISC_STATUS *estado)
 {
-    Lectura r;
+    QList<qint64> r;
     for (int i = 0; i < ISC_STATUS_LENGTH && estado[i] != isc_arg_end;) {
         const ISC_STATUS tipo = estado[i];
         if (tipo == isc_arg_warning)
             break;
         if (tipo == isc_arg_gds)
-            r.gds << estado[i + 1];
+            r << estado[i + 1];
         i += tipo == isc_arg_cstring ? 3 : 2;
     }
+    return r;
+}
+
+Lectura lee(const ISC_STATUS *estado, decltype(&fb_interpret) interpreta)
+{
+    Lectura r;
+    r.gds = codigos(estado);
     char linea[512];
     const ISC_STATUS *p = estado;
     while (interpreta(linea, sizeof linea, &p) > 0) {

@@ -16,6 +16,9 @@ struct Lectura {
     QList<qint64> gds; // the status codes, before any warning
 };
 
+// The status codes alone, before any warning.
+QList<qint64> codigos(const ISC_STATUS *estado);
+
 // `interpreta` is the library's fb_interpret.
 Lectura lee(const ISC_STATUS *estado, decltype(&fb_interpret) interpreta);
 

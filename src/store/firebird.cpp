@@ -320,7 +320,7 @@ void Firebird::creaArchivo(const QString &ruta, const QString &usuario, const QS
 }
 
 ErrorBD Firebird::diagnosticaApertura(const QString &ruta, const QString &usuario,
-                                      const QString &contrasena)
+                                      const QString &contrasena, int espera)
 {
     prepara();
     Cliente cliente;
@@ -328,6 +328,12 @@ ErrorBD Firebird::diagnosticaApertura(const QString &ruta, const QString &usuari
     agrega(dpb, isc_dpb_user_name, usuario.toUtf8());
     agrega(dpb, isc_dpb_password, contrasena.toUtf8());
     agrega(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+    if (espera > 0) {
+        QByteArray segundos(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            segundos[i] = static_cast<char>((quint32(espera) >> (8 * i)) & 0xFF);
+        agrega(dpb, isc_dpb_connect_timeout, segundos);
+    }
     // The name goes as the driver sends it.
     const QByteArray nombre = ruta.toLocal8Bit();
     ISC_STATUS_ARRAY estado = {};

@@ -39,8 +39,11 @@ void creaArchivo(const QString &ruta, const QString &usuario, const QString &con
 // The driver gives only the SQLCODE of a failed open. This attaches to the
 // file through the client library, exactly as the driver does, to learn the
 // engine's status numbers, and detaches at once if the attach works. The
-// result carries SQLCODE 0 and no GDS codes when it worked.
-ErrorBD diagnosticaApertura(const QString &ruta, const QString &usuario, const QString &contrasena);
+// result carries SQLCODE 0 and no GDS codes when it worked. A server that
+// does not answer is waited for `espera` seconds (Firebird's own default
+// when 0).
+ErrorBD diagnosticaApertura(const QString &ruta, const QString &usuario, const QString &contrasena,
+                            int espera = 0);
 
 // What a database file from elsewhere carries that would run its own code
 // in this process when it is opened or its tables are read.

@@ -52,6 +52,36 @@ bool Senales::interrumpido()
         g_interrumpido = true;
     return g_interrumpido;
 }
+
+Senales::GuardiaEspera::GuardiaEspera(const QByteArray &mensaje, int codigo)
+    : m_mensaje(mensaje), m_codigo(codigo)
+{
+    m_hilo = std::thread([this] {
+        const sigset_t s = conjunto();
+        const timespec rato = {0, 100 * 1000 * 1000};
+        while (!m_fin.load()) {
+            if (sigtimedwait(&s, nullptr, &rato) > 0) {
+                // Nothing else runs here: no exit handlers, no engine shutdown.
+                const char *p = m_mensaje.constData();
+                qsizetype falta = m_mensaje.size();
+                while (falta > 0) {
+                    const ssize_t n = ::write(STDERR_FILENO, p, size_t(falta));
+                    if (n <= 0)
+                        break;
+                    p += n;
+                    falta -= n;
+                }
+                _exit(m_codigo);
+            }
+        }
+    });
+}
+
+Senales::GuardiaEspera::~GuardiaEspera()
+{
+    m_fin = true;
+    m_hilo.join();
+}
 #else
 int Senales::bloquea()
 {
@@ -66,4 +96,9 @@ bool Senales::interrumpido()
 {
     return false;
 }
+Senales::GuardiaEspera::GuardiaEspera(const QByteArray &mensaje, int codigo)
+    : m_mensaje(mensaje), m_codigo(codigo)
+{
+}
+Senales::GuardiaEspera::~GuardiaEspera() = default;
 #endif

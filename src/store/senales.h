@@ -5,6 +5,11 @@
 // detaches. Programs of this project block them before any thread exists
 // (every thread inherits the mask) and handle them themselves.
 
+#include <QByteArray>
+
+#include <atomic>
+#include <thread>
+
 namespace Senales
 {
 
@@ -21,5 +26,25 @@ void vaciaDescriptor(int fd);
 // True once a blocked signal has arrived (polled; for loops without an event
 // loop). Stays true after that.
 bool interrumpido();
+
+// While it lives, a blocked signal ends the process at once: the message
+// goes to the standard error and the process exits with the code. For a
+// blocking call that can't be cut short from inside and writes nothing (an
+// attach to a server that does not answer); never for an attach to a local
+// file, which a killed process may leave locked for every later one.
+class GuardiaEspera
+{
+public:
+    GuardiaEspera(const QByteArray &mensaje, int codigo);
+    ~GuardiaEspera();
+    GuardiaEspera(const GuardiaEspera &) = delete;
+    GuardiaEspera &operator=(const GuardiaEspera &) = delete;
+
+private:
+    QByteArray m_mensaje;
+    int m_codigo;
+    std::atomic<bool> m_fin{false};
+    std::thread m_hilo;
+};
 
 } // namespace Senales

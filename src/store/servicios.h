@@ -25,6 +25,11 @@ struct Acceso {
     int puerto = 3050;
     QString usuario;
     QString contrasena;
+    // Seconds a server may take to answer (TIPOCONEXION/EsperaConexion; 0:
+    // the default). The services manager's attach takes no wait of its own
+    // (neither a connect timeout nor a ConnectTimeout item in its parameters
+    // shortens it): callers ask TDMcx::servidorSinRespuesta first.
+    int espera = 0;
     bool remoto() const { return !host.isEmpty(); }
 };
 

@@ -234,7 +234,11 @@ QString recortado(const QString &s)
 struct LibroXls::Datos {
     QString nombreBase;
     QList<QString> titulos;
+    QString encabezado;
+    int arriba = 1; // rows above the data: the titles, and the heading when there is one
     int numGrupos = 1;
+
+    int filasPorHoja() const { return LibroXls::maxFilasDatosHoja + 1 - arriba; }
 
     std::vector<std::unique_ptr<Hoja>> hojas;
     int primeraHojaBanda = 0;
@@ -330,7 +334,12 @@ struct LibroXls::Datos {
             h->colFin =
                 std::min(ancho, g == 0 ? maxColumnasHoja : h->colInicio + maxColumnasHoja - 1);
             h->abreBloque();
-            h->iniciaFila(0);
+            if (!encabezado.isEmpty()) {
+                h->iniciaFila(0);
+                escribeTexto(*h, 0, xfCelda, encabezado);
+                h->terminaFila();
+            }
+            h->iniciaFila(quint16(arriba - 1));
             const int desde = g == 0 ? 1 : h->colInicio;
             if (ancho > 0 && !titulos.at(0).isEmpty())
                 escribeTexto(*h, 0, xfTitulo, titulos.at(0));
@@ -360,10 +369,13 @@ struct LibroXls::Datos {
     }
 };
 
-LibroXls::LibroXls(const QString &nombreHoja, const QStringList &titulos) : d(new Datos)
+LibroXls::LibroXls(const QString &nombreHoja, const QStringList &titulos, const QString &encabezado)
+    : d(new Datos)
 {
     d->nombreBase = nombreValido(nombreHoja);
     d->titulos = titulos;
+    d->encabezado = encabezado;
+    d->arriba = encabezado.isEmpty() ? 1 : 2;
     const int ancho = int(titulos.size());
     if (ancho > maxColumnasHoja)
         d->numGrupos = 1 + (ancho - maxColumnasHoja + maxColumnasHoja - 2) / (maxColumnasHoja - 1);
@@ -376,9 +388,10 @@ LibroXls::~LibroXls() = default;
 void LibroXls::agregaFila(const QList<QVariant> &fila)
 {
     const qint64 n = d->filasDatos;
-    if (n > 0 && n % maxFilasDatosHoja == 0)
+    const int porHoja = d->filasPorHoja();
+    if (n > 0 && n % porHoja == 0)
         d->abreBanda();
-    const auto rw = quint16(1 + n % maxFilasDatosHoja);
+    const auto rw = quint16(d->arriba + n % porHoja);
     const int ancho = int(std::min<qsizetype>(fila.size(), d->titulos.size()));
     const Celda clave = ancho > 0 ? d->celda(fila.at(0)) : Celda();
     for (auto i = std::size_t(d->primeraHojaBanda); i < d->hojas.size(); ++i) {
@@ -406,6 +419,11 @@ void LibroXls::agregaFila(const QList<QVariant> &fila)
 qint64 LibroXls::filas() const
 {
     return d->filasDatos;
+}
+
+int LibroXls::filasDatosHoja() const
+{
+    return d->filasPorHoja();
 }
 
 QStringList LibroXls::nombresHojas() const

@@ -15,9 +15,11 @@
 // leaving half of a surrogate pair. Values past the last title are ignored:
 // the grid is as wide as its titles.
 //
-// Sheets: the title row (bold) is row 0 of every sheet. A sheet holds at most
-// 256 columns and 65,535 data rows; what does not fit goes on further sheets
-// named "<name> (2)", "<name> (3)", …, each with its own title row:
+// Sheets: the title row (bold) is row 0 of every sheet; with a heading (a
+// plain text in the first cell, saying what the sheet holds) the heading is
+// row 0 and the titles row 1. A sheet holds at most 256 columns and 65,535
+// data rows (65,534 with a heading); what does not fit goes on further sheets
+// named "<name> (2)", "<name> (3)", …, each with its own heading and titles:
 //  - columns: the first sheet holds columns 1..256; each further sheet of the
 //    same rows repeats column 1 (the row key) and holds the next 255 columns;
 //  - rows: data rows 65,536.. open a new band of sheets, and so on.
@@ -54,8 +56,9 @@ public:
 
     // nombreHoja: name of the first sheet ("Datos"); characters Excel refuses
     // in sheet names (: \ / ? * [ ]) become "_", and it is cut to fit 31
-    // characters together with any " (n)" suffix.
-    LibroXls(const QString &nombreHoja, const QStringList &titulos);
+    // characters together with any " (n)" suffix. encabezado: the heading
+    // above the titles; none when empty.
+    LibroXls(const QString &nombreHoja, const QStringList &titulos, const QString &encabezado = {});
     ~LibroXls();
     LibroXls(const LibroXls &) = delete;
     LibroXls &operator=(const LibroXls &) = delete;
@@ -68,6 +71,8 @@ public:
     QString error() const;
 
     qint64 filas() const;
+    // Data rows a sheet holds: maxFilasDatosHoja, one less with a heading.
+    int filasDatosHoja() const;
     QStringList nombresHojas() const;
 
     // For callers whose counts arrive as text: "17" becomes the number 17;

@@ -11,6 +11,7 @@
 #include "interchange/uexportadatos.h"
 #include "mensajesguion.h"
 #include "reports/sinba.h"
+#include "reports/uavance.h"
 #include "reports/ucsv.h"
 #include "reports/uexportaxls.h"
 #include "shell/ucontroles.h"
@@ -79,6 +80,10 @@ private slots:
         MensajesGuion guion;
         for (const QStringList &lista : listasDeAnios())
             QCOMPARE(lista, anios);
+        // "Avance de Captura" opens on the first year of the list.
+        TFrmAvanceCaptura avance;
+        QCOMPARE(items(avance.CbBAnio), anios);
+        QCOMPARE(avance.CbBAnio->currentText(), anios.first());
         QCOMPARE(guion.verifica(), QString());
     }
 

@@ -6,7 +6,10 @@
 #include "app/uconexion.h"
 #include "app/uprincipal.h"
 #include "basedeprueba.h"
+#include "capture/ucapturabiologico.h"
+#include "capture/uinfluenza.h"
 #include "mensajesguion.h"
+#include "reports/ucsv.h"
 #include "shell/ucontroles.h"
 #include "shell/upopup.h"
 #include "shell/utipsdlg.h"
@@ -95,15 +98,16 @@ private slots:
         QCOMPARE(v.SpkMenu->tabText(1), QStringLiteral("Herramientas"));
         QCOMPARE(v.SpkMenu->height(), 112);
         QStringList visibles;
-        for (QToolButton *b :
-             {v.SpkBiologico, v.SpkInfluenza, v.SpkSalir, v.SPK_BorraUM, v.SPK_ExportarXls,
-              v.SPK_CSV, v.SPK_Importar, v.Spk_ExportarDatos, v.Spk_ImportarDatos, v.Spk_TDinamica})
+        for (QToolButton *b : {v.SpkBiologico, v.SpkInfluenza, v.SpkSalir, v.SPK_BorraUM,
+                               v.SPK_ExportarXls, v.SPK_CSV, v.SPK_Importar, v.Spk_ExportarDatos,
+                               v.Spk_ImportarDatos, v.Spk_TDinamica, v.BtnConecionWeb})
             if (!b->isHidden())
                 visibles << b->text();
-        QCOMPARE(visibles, (QStringList{"Biológicos", "Anti Influenza", "Salir", "Borrar UM",
-                                        "Exportar XLS", "CSV para SINBA", "Importar Datos CVS"}));
-        QVERIFY(v.BtnConecionWeb->isHidden());
-        QCOMPARE(v.BtnConecionWeb->text(), QStringLiteral("Conexión"));
+        QCOMPARE(visibles,
+                 (QStringList{"Biológicos", "Anti Influenza", "Salir", "Borrar UM", "Exportar XLS",
+                              "CSV para SINBA", "Importar Datos CVS", "Conexión"}));
+        // The connection settings are a tool, beside the others.
+        QVERIFY(v.SpkMenu->widget(1)->isAncestorOf(v.BtnConecionWeb));
         QCOMPARE(v.LblVIRKOVac->text(), QStringLiteral("VIRKO Vacunación"));
         QVERIFY(v.LblVIRKO->text().endsWith(QStringLiteral(" - Vacunación")));
         QCOMPARE(textosRecortados(&v).join('\n'), QString());
@@ -131,6 +135,8 @@ private slots:
                                          << "TFrmExportaDatos";
         QTest::newRow("Importar Datos FDB") << "Spk_ImportarDatos"
                                             << "TFrmImportaDatos";
+        QTest::newRow("Conexión") << "BtnConecionWeb"
+                                  << "TFrmConexion";
         QTest::newRow("Acerca") << "Image1"
                                 << "TFrmAcerca";
     }
@@ -348,6 +354,25 @@ private slots:
                  QStringLiteral("SYSDBA"));
     }
 
+    // Saving ends the application: Enter in the host box must not do it.
+    void conexion_introNoGraba()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmConexion v;
+        v.grupoConexion->button(1)->click();
+        v.show();
+        QApplication::setActiveWindow(&v);
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        v.txthost->setFocus();
+        QTest::keyClick(v.txthost, Qt::Key_Return);
+        QVERIFY(!v.terminacionSolicitada());
+        QCOMPARE(guion.registro().size(), 0);
+        QVERIFY(!QFileInfo::exists(Rutas::configuracion()) ||
+                !QSettings(Rutas::configuracion(), QSettings::IniFormat)
+                     .contains(QStringLiteral("TIPOCONEXION/Servidor")));
+    }
+
     void conexion_configuracionNoEscribible_noTermina()
     {
         BaseDePrueba base;
@@ -361,6 +386,57 @@ private slots:
         QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Error);
         QVERIFY(guion.ultimo().startsWith(
             QStringLiteral("No se pudo escribir el archivo de configuración")));
+    }
+
+    // The windows without a border move by their title band, as by a title
+    // bar; a click on the band alone leaves them where they are.
+    void bandaMueveLaVentana_data()
+    {
+        QTest::addColumn<QString>("ventana");
+        QTest::newRow("CSV para SINBA") << "TFrmCSV";
+        QTest::newRow("Anti Influenza") << "TFrmInfluenza";
+        QTest::newRow("Conexión") << "TFrmConexion";
+        QTest::newRow("Acerca") << "TFrmAcerca";
+    }
+    void bandaMueveLaVentana()
+    {
+        QFETCH(QString, ventana);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        std::unique_ptr<QWidget> v;
+        QLabel *banda = nullptr;
+        if (ventana == "TFrmCSV") {
+            auto *w = new TFrmCSV;
+            banda = w->PnlTitulo;
+            v.reset(w);
+        } else if (ventana == "TFrmInfluenza") {
+            auto *w = new TFrmInfluenza;
+            banda = w->Pnltitutlo;
+            v.reset(w);
+        } else if (ventana == "TFrmConexion") {
+            auto *w = new TFrmConexion;
+            banda = w->PnlTitulo;
+            v.reset(w);
+        } else {
+            auto *w = new TFrmAcerca;
+            banda = w->PanelTit;
+            v.reset(w);
+        }
+        QVERIFY(v->windowFlags() & Qt::FramelessWindowHint);
+        v->move(200, 150);
+        v->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+        const QPoint antes = v->pos();
+        QTest::mouseClick(banda, Qt::LeftButton, {}, QPoint(40, 10));
+        QCOMPARE(v->pos(), antes);
+        QTest::mousePress(banda, Qt::LeftButton, {}, QPoint(40, 10));
+        QTest::mouseMove(banda, QPoint(140, 50));
+        QTest::mouseRelease(banda, Qt::LeftButton, {}, QPoint(140, 50));
+        QCOMPARE(v->pos(), antes + QPoint(100, 40));
+        // The drag ended with the button: moving the mouse moves nothing.
+        QTest::mouseMove(banda, QPoint(10, 10));
+        QCOMPARE(v->pos(), antes + QPoint(100, 40));
+        QCOMPARE(guion.verifica(), QString());
     }
 
     void botonesDeQtEnEspanol()
@@ -389,6 +465,59 @@ private slots:
         Tips(&popup, QStringLiteral("No ha seleccionado el tipo de Vacuna"));
         QCOMPARE(textosRecortados(&popup), QStringList());
         guardaCaptura(&popup, QStringLiteral("popup"));
+    }
+
+    // Every button that takes the focus shows it, however the focus came
+    // (here by code, as Enter moves it): flat, plain, ribbon and band buttons.
+    // Last: it installs the application's style.
+    void focoVisible_data()
+    {
+        QTest::addColumn<QString>("ventana");
+        QTest::addColumn<QString>("boton");
+        QTest::newRow("lupa de Biológicos") << "TFrmCapturaBiologico"
+                                            << "ImageBuscaUM";
+        QTest::newRow("Guardar de Biológicos") << "TFrmCapturaBiologico"
+                                               << "BtnGuardar";
+        QTest::newRow("botón de la cinta") << "TFrmPrincipal"
+                                           << "SpkBiologico";
+        QTest::newRow("cerrar de Anti Influenza") << "TFrmInfluenza"
+                                                  << "BCBtnSalir";
+        QTest::newRow("cerrar de Acerca") << "TFrmAcerca"
+                                          << "BCBtnSalir";
+        QTest::newRow("Grabar Configuración") << "TFrmConexion"
+                                              << "ButtonGrabaCfg";
+    }
+    void focoVisible()
+    {
+        QFETCH(QString, ventana);
+        QFETCH(QString, boton);
+        preparaAplicacion(*qApp);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        std::unique_ptr<QWidget> v;
+        if (ventana == "TFrmCapturaBiologico")
+            v = std::make_unique<TFrmCapturaBiologico>();
+        else if (ventana == "TFrmPrincipal")
+            v = std::make_unique<TFrmPrincipal>();
+        else if (ventana == "TFrmInfluenza")
+            v = std::make_unique<TFrmInfluenza>();
+        else if (ventana == "TFrmAcerca")
+            v = std::make_unique<TFrmAcerca>();
+        else
+            v = std::make_unique<TFrmConexion>();
+        v->show();
+        QApplication::setActiveWindow(v.get());
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        auto *b = v->findChild<QAbstractButton *>(boton);
+        QVERIFY(b && b->isVisible() && b->focusPolicy() != Qt::NoFocus);
+        b->clearFocus();
+        const QImage sinFoco = b->grab().toImage();
+        b->setFocus();
+        QVERIFY(b->hasFocus());
+        const QImage conFoco = b->grab().toImage();
+        guardaCaptura(v.get(), QStringLiteral("foco-") + boton);
+        QVERIFY2(conFoco != sinFoco, "el botón con el foco se ve igual que sin él");
+        QCOMPARE(guion.verifica(), QString());
     }
 };
 

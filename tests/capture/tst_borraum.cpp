@@ -26,8 +26,15 @@ namespace
 {
 const QString kBio = QStringLiteral("TBL_BIOLOGICOS");
 const QString kInf = QStringLiteral("TBL_INFLUENZA");
+// The confirmation names the unit-month between its two lines.
+QString pregunta(const QString &unidad)
+{
+    return QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\n") + unidad +
+           QStringLiteral("\nVerifique!! ");
+}
 const QString kPregunta =
-    QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\nVerifique!! ");
+    pregunta(QStringLiteral("GRSSA000120-05-2024 - CENTRO DE SALUD URBANO CIUDAD ALTAMIRANO"));
+const QString kSiNoEnterNo = QStringLiteral("pregunta|VIRKO|pregunta|Sí/No (No por omisión)|");
 
 void pon(const Tabla &tabla, const QString &clues, const QString &js, const QString &mes)
 {
@@ -160,9 +167,10 @@ private slots:
             guion.textos(),
             (QStringList{kPregunta, QStringLiteral("Se ha borrado los datos de la Unidad .....\n"
                                                    "GRSSA000120-05-2024")}));
-        // A question titled VIRKO with Yes and No, then a plain message box.
+        // A question titled VIRKO with Yes and No, No by default, then a plain
+        // message box.
         QCOMPARE(guion.formas(),
-                 (QStringList{QStringLiteral("pregunta|VIRKO|pregunta|Sí/No|") + kPregunta,
+                 (QStringList{kSiNoEnterNo + kPregunta,
                               QStringLiteral("informa||información|Aceptar|Se ha borrado los datos "
                                              "de la Unidad .....\nGRSSA000120-05-2024")}));
         QCOMPARE(ids(base, kBio), (QStringList{QStringLiteral("GRSSA000110-05-2024"),
@@ -228,22 +236,26 @@ private slots:
         QCOMPARE(guion.verifica(), QString());
     }
 
+    // A unit the catalogue lacks is named by its key alone.
     void borrar_respuestaNoConservaLaLista()
     {
         BaseDePrueba base;
         ponFilas();
+        pon(Tabla::biologicos(), QStringLiteral("GRXXX999999"), QStringLiteral("01"),
+            QStringLiteral("05"));
         MensajesGuion guion;
         TFrmBorraUM v;
         filtra(v, 0);
+        QVERIFY(selecciona(v, QStringLiteral("GRXXX999999-05-2024")));
         guion.responde(MensajesGuion::Boton::No);
         QTest::keyClick(v.DBGrid1, Qt::Key_F3);
-        QCOMPARE(guion.textos(), QStringList{kPregunta});
+        const QString texto = pregunta(QStringLiteral("GRXXX999999-05-2024"));
+        QCOMPARE(guion.textos(), QStringList{texto});
         QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Pregunta);
         QCOMPARE(guion.registro().first().titulo, QStringLiteral("VIRKO"));
-        QCOMPARE(guion.formas(),
-                 QStringList{QStringLiteral("pregunta|VIRKO|pregunta|Sí/No|") + kPregunta});
-        QCOMPARE(cuenta(base, kBio), 4);
-        QCOMPARE(v.DS->rowCount(), 2);
+        QCOMPARE(guion.formas(), QStringList{kSiNoEnterNo + texto});
+        QCOMPARE(cuenta(base, kBio), 5);
+        QCOMPARE(v.DS->rowCount(), 3);
         QVERIFY(eleccionVacia(v));
         QCOMPARE(guion.verifica(), QString());
     }

@@ -4,6 +4,7 @@
 
 #include "archivosprueba.h"
 #include "basedeprueba.h"
+#include "escuchaprueba.h"
 #include "leelibro.h"
 #include "muestra.h"
 
@@ -14,6 +15,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -49,6 +52,18 @@ class TstVirkoCli : public QObject
     }
 
     QString envios() const { return m_carpeta + QStringLiteral("Envios/"); }
+
+    // An application folder whose settings name a server on this PC.
+    static void escribeIniRemoto(const QString &carpeta, int puerto, int espera)
+    {
+        QFile ini(carpeta + QStringLiteral("/virko.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[TIPOCONEXION]\nServidor=127.0.0.1\nPuerto=%1\nRutaBD=virko\n"
+                                 "EsperaConexion=%2\n")
+                      .arg(puerto)
+                      .arg(espera)
+                      .toUtf8());
+    }
 
 private slots:
     void initTestCase()
@@ -393,6 +408,83 @@ private slots:
                      .filter(QStringLiteral(".virko-")),
                  QStringList());
         QFile::remove(m_carpeta + QStringLiteral("Datos/COPIA.fdb"));
+    }
+
+    // Something at the server's port that takes the call and says nothing,
+    // or answers another protocol: a Spanish message once the connect
+    // timeout (EsperaConexion) passes, or at once, and the call is not made
+    // a second time to tell why. The backup and the check of the server PC
+    // reach its server through the services manager, whose attach has no
+    // wait of its own: they ask first.
+    void servidorQueNoContesta_data()
+    {
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<QStringList>("trabajo");
+        QTest::addColumn<QString>("mensaje");
+        const QString calla = "El servidor de base de datos en 127.0.0.1:%1 no contestó en 2 "
+                              "segundos. ";
+        const QString basura = "En 127.0.0.1:%1 contesta un programa, pero no es un servidor "
+                               "Firebird. ";
+        const QString conexion = "Error en la conexión a la Base de Datos: ";
+        const QStringList avance{"avance"}, revisa{"revisa"};
+        const QStringList respalda{"respalda", "--servidor", "127.0.0.1", "--puerto", "%1"};
+        QTest::newRow("acepta y calla") << int(EscuchaPrueba::Modo::Calla) << avance
+                                        << conexion + calla;
+        QTest::newRow("contesta otro protocolo")
+            << int(EscuchaPrueba::Modo::Basura) << avance << conexion + basura;
+        QTest::newRow("respalda, acepta y calla")
+            << int(EscuchaPrueba::Modo::Calla) << respalda << calla;
+        QTest::newRow("respalda, otro protocolo")
+            << int(EscuchaPrueba::Modo::Basura) << respalda << basura;
+        QTest::newRow("revisa, acepta y calla") << int(EscuchaPrueba::Modo::Calla) << revisa
+                                                << calla;
+    }
+    void servidorQueNoContesta()
+    {
+        QFETCH(int, modo);
+        QFETCH(QStringList, trabajo);
+        QFETCH(QString, mensaje);
+        EscuchaPrueba escucha{EscuchaPrueba::Modo(modo)};
+        QTemporaryDir dir;
+        escribeIniRemoto(dir.path(), escucha.puerto(), 2);
+        trabajo.replaceInStrings(QStringLiteral("%1"), QString::number(escucha.puerto()));
+        QProcess p;
+        p.start(QStringLiteral(VIRKO_DIR_BIN "/virko-cli"),
+                trabajo + QStringList{QStringLiteral("--carpeta"), dir.path()});
+        QVERIFY(p.waitForFinished(60000));
+        const QString errores = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(errores.startsWith(mensaje.arg(escucha.puerto())), qPrintable(errores));
+        QCOMPARE(p.exitCode(), 3);
+        // The reachability probe and one attach.
+        QCOMPARE(escucha.llamadas(), 2);
+    }
+
+    // Ctrl+C or a termination signal while the attach waits ends the job at
+    // once, as an interrupted one.
+    void interrumpidoMientrasEspera_data()
+    {
+        QTest::addColumn<int>("senal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void interrumpidoMientrasEspera()
+    {
+        QFETCH(int, senal);
+        EscuchaPrueba escucha(EscuchaPrueba::Modo::Calla);
+        QTemporaryDir dir;
+        escribeIniRemoto(dir.path(), escucha.puerto(), 120);
+        QProcess p;
+        p.start(QStringLiteral(VIRKO_DIR_BIN "/virko-cli"),
+                {QStringLiteral("avance"), QStringLiteral("--carpeta"), dir.path()});
+        QVERIFY(p.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return escucha.llamadas() >= 2; }, 20000));
+        ::kill(pid_t(p.processId()), senal);
+        QVERIFY(p.waitForFinished(15000)); // far from the 120 s of the wait
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+                 QStringLiteral("Trabajo interrumpido mientras se conectaba al servidor; no se "
+                                "escribió nada.\n"));
+        QCOMPARE(p.exitCode(), 4);
     }
 
     void baseOcupadaPorOtroProceso_codigo3()

@@ -146,6 +146,56 @@ private slots:
         QCOMPARE(filas(), antes);
     }
 
+    // Influenza of months outside the season is incorporated and named; a
+    // row whose key is not its own unit-month refuses the whole file.
+    void incorpora_fueraDeTemporadaYFilaAjena_data()
+    {
+        QTest::addColumn<QString>("cambio");
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("salida");
+        QTest::addColumn<QString>("errores");
+        QTest::newRow("influenza de mayo")
+            << "UPDATE TBL_INFLUENZATMP SET MES = '05', ID_UNIDAD = CLUES || '-05-2024'" << 0
+            << "Archivo: %1\nBiologicos: 2 filas; se insertarían 0 y se reemplazarían 2"
+               "\nInfluenza: 1 filas; se insertarían 1 y se reemplazarían 0"
+               "\nInfluenza de meses fuera de la temporada (MAYO): 1 unidad-mes se escribiría: "
+               "GRSSA000110-05-2024\nSimulacro: la base de datos no se modificó.\n"
+            << QString();
+        QTest::newRow("clave de otra unidad-mes")
+            << "UPDATE TBL_BIOLOGICOSTMP SET ID_UNIDAD = 'GRSSA000110-03-2024' WHERE CLUES = "
+               "'GRSSA000120'"
+            << 3 << QString()
+            << "La tabla TBL_BIOLOGICOSTMP del archivo de envío tiene en la fila 2 el ID_UNIDAD "
+               "\"GRSSA000110-03-2024\", que no es CLUES-MES-ANNIO de sus columnas "
+               "(\"GRSSA000120-03-2024\"). No se incorporó ningún registro.\n";
+    }
+    void incorpora_fueraDeTemporadaYFilaAjena()
+    {
+        QFETCH(QString, cambio);
+        QFETCH(int, codigo);
+        QFETCH(QString, salida);
+        QFETCH(QString, errores);
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("una-carpeta-larga/Biologico-DS01-MAR2024.FDB");
+        QDir().mkpath(QFileInfo(ruta).path());
+        {
+            // The file as a send of this installation writes it.
+            BaseDePrueba origen;
+            insertaCompleta(origen.db(), Tabla::biologicos(), "GRSSA000110", "01", "03", "2024", 1);
+            insertaCompleta(origen.db(), Tabla::biologicos(), "GRSSA000120", "01", "03", "2024", 2);
+            insertaCompleta(origen.db(), Tabla::influenza(), "GRSSA000110", "01", "03", "2024", 3);
+            QVERIFY(copiaArchivo(
+                Transferencia::envia(origen.db(), {"01", "03", "2024", "MAR2024"}).ruta, ruta));
+            alteraArchivo(ruta, {cambio});
+        }
+        const QStringList antes = filas();
+        const Corrida c = corre({"incorpora", ruta, "--simulacro"});
+        QCOMPARE(c.errores, errores);
+        QCOMPARE(c.salida, salida.replace("%1", ruta));
+        QCOMPARE(c.codigo, codigo);
+        QCOMPARE(filas(), antes);
+    }
+
     void incorpora_archivoDanado()
     {
         QTemporaryDir dir;

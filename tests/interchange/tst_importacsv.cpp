@@ -237,18 +237,56 @@ private slots:
                                   "lleva decimales, o un campo vacío.")
                            .arg(QString::fromLatin1(malo)) +
                        no;
+        const QString clues = QStringLiteral("se esperaba una CLUES de 1 a 11 caracteres, sin "
+                                             "espacios, comas, comillas ni caracteres de control.");
         for (const char *mala : {"GRSSA0001100", "GR SA00011", "\"GR,SA\""})
             QTest::addRow("CLUES %s", mala)
                 << bloque(Tabla::biologicos(), QString::fromUtf8(mala)) << int(Falla::Linea) << 1
-                << QStringLiteral("Línea 1, campo 1 (CLUES): se encontró \"%1\"; se esperaba una "
-                                  "CLUES de 1 a 11 caracteres, sin espacios, comas ni comillas.")
+                << QStringLiteral("Línea 1, campo 1 (CLUES): se encontró \"%1\"; ")
                            .arg(QString::fromUtf8(mala).remove(QLatin1Char('"'))) +
-                       no;
+                       clues + no;
         QTest::newRow("CLUES vacía")
             << bloque(Tabla::biologicos(), QString()) << int(Falla::Linea) << 1
-            << "Línea 1, campo 1 (CLUES): se encontró un campo vacío; se "
-               "esperaba una CLUES de 1 a 11 caracteres, sin espacios, "
-               "comas ni comillas." +
+            << "Línea 1, campo 1 (CLUES): se encontró un campo vacío; " + clues + no;
+        // What can't be seen is refused in a CLUES, and shown in a message.
+        for (const auto &[mala, vista] : {std::pair{"GR\xC2\x9BSA0001", "GRU+009BSA0001"},
+                                          std::pair{"GR\xE2\x80\xAESA0001", "GRU+202ESA0001"},
+                                          std::pair{"GR\xE2\x80\xA8SA0001", "GRU+2028SA0001"},
+                                          std::pair{"GR\xC2\xA0SA0001", "GRU+00A0SA0001"},
+                                          std::pair{"GR\xEF\xBB\xBFSA0001", "GRU+FEFFSA0001"}})
+            QTest::addRow("CLUES con %s", vista)
+                << bloque(Tabla::biologicos(), QString::fromUtf8(mala)) << int(Falla::Linea) << 1
+                << QStringLiteral("Línea 1, campo 1 (CLUES): se encontró \"%1\"; ").arg(vista) +
+                       clues + no;
+        QTest::newRow("NUL tras el año")
+            << cambiaLinea(dos, 2, lineaBio(2) + QByteArray(1, '\0')) << int(Falla::Linea) << 2
+            << "Línea 2, campo 5 (AÑO): se encontró \"2024\\0\"; se esperaba \"2024\", el año de "
+               "la "
+               "unidad que empieza en la línea 1." +
+                   no;
+        QTest::newRow("tabulador tras la CLUES")
+            << cambiaLinea(dos, 3, "GRSSA000110\t" + lineaBio(3).mid(11)) << int(Falla::Linea) << 2
+            << "Línea 3, campo 1 (CLUES): se encontró \"GRSSA000110\\t\"; se esperaba "
+               "\"GRSSA000110\", la CLUES de la unidad que empieza en la línea 1." +
+                   no;
+        QTest::newRow("byte que no es UTF-8 en un conteo")
+            << cambiaLinea(dos, 9, lineaBio(9, kClues1, "1X").replace(",1X,", ",1\xFF,"))
+            << int(Falla::Linea) << 2
+            << "Línea 9, campo 3 (VALOR): se encontró \"1\\xFF\"; " + entero + no;
+        const QString utf16 = "Archivo no es de Vacunación\nEl archivo parece estar en UTF-16; "
+                              "guárdelo como UTF-8.";
+        const QString texto = QString::fromUtf8(dos);
+        const QByteArray le(reinterpret_cast<const char *>(texto.utf16()), texto.size() * 2);
+        QTest::newRow("UTF-16 con marca")
+            << "\xFF\xFE" + le << int(Falla::NoEsVacunacion) << 0 << utf16;
+        QTest::newRow("UTF-16 sin marca") << le << int(Falla::NoEsVacunacion) << 0 << utf16;
+        // A year the installation doesn't list could not be chosen anywhere.
+        QTest::newRow("año fuera de INSTALACION/Anios")
+            << bio(kClues1) + bloque(Tabla::biologicos(), kClues2, "03", "2031")
+            << int(Falla::Linea) << 2
+            << "Línea 230, campo 5 (AÑO): se encontró \"2031\"; se esperaba un año de la "
+               "instalación (INSTALACION/Anios: 2024); para importar datos de 2031, agregue "
+               "primero ese año a Anios en virko.ini." +
                    no;
         QTest::newRow("línea vacía en medio cuenta para el número")
             << cambiaLinea(dos, 10, "\r\nGRSSA000110,VBC55,x,03,2024") << int(Falla::Linea) << 2
@@ -322,6 +360,10 @@ private slots:
         QCOMPARE(base.filas(
                      "SELECT ID_UNIDAD, JS, MPO, TRIM(MODIFICADO) FROM TBL_BIOLOGICOS ORDER BY 1"),
                  llaves);
+        // Keys of a CLUES out of the catalogue are empty texts, not NULL.
+        QCOMPARE(base.valor("SELECT COUNT(*) FROM TBL_BIOLOGICOS WHERE JS IS NULL OR MPO IS NULL")
+                     .toInt(),
+                 0);
         if (archivo.contains(",BIE01,")) {
             QCOMPARE(base.valor("SELECT BIE28 FROM TBL_INFLUENZA").toString(), "2.5");
         } else if (fuera.size()) {
@@ -334,6 +376,57 @@ private slots:
         // The same file again replaces every unit it names.
         const Resultado otra = importaBytes(base, archivo);
         QCOMPARE(otra.reemplazadas, escritas);
+    }
+
+    // Influenza of months outside the season is written (the national system
+    // may take it) but named, once per unit-month, with its months in
+    // calendar order; the windows ask first.
+    void fueraDeTemporada_seEscribeYSeNombra_data()
+    {
+        QTest::addColumn<QByteArray>("archivo");
+        QTest::addColumn<QStringList>("claves");
+        QTest::addColumn<QStringList>("meses");
+        const Tabla &gripe = Tabla::influenza();
+        QTest::newRow("dos meses, una unidad-mes repetida")
+            << bloque(gripe, kClues1, "06") + bloque(gripe, kClues2, "03") +
+                   bloque(gripe, kClues2, "05") + bloque(gripe, kClues1, "06")
+            << QStringList{"GRSSA000110-06-2024", "GRIMB000130-05-2024"}
+            << QStringList{"MAYO", "JUNIO"};
+        QTest::newRow("bordes de la temporada")
+            << bloque(gripe, kClues1, "03") + bloque(gripe, kClues1, "04") +
+                   bloque(gripe, kClues1, "09") + bloque(gripe, kClues1, "10")
+            << QStringList{"GRSSA000110-04-2024", "GRSSA000110-09-2024"}
+            << QStringList{"ABRIL", "SEPTIEMBRE"};
+        QTest::newRow("biológicos no tienen temporada")
+            << bio(kClues1, "05") << QStringList() << QStringList();
+    }
+    void fueraDeTemporada_seEscribeYSeNombra()
+    {
+        QFETCH(QByteArray, archivo);
+        QFETCH(QStringList, claves);
+        QFETCH(QStringList, meses);
+        BaseDePrueba base;
+        const Resultado r = importaBytes(base, archivo);
+        QCOMPARE(r.revision.mensaje, QString());
+        QCOMPARE(r.revision.fueraDeTemporada, claves);
+        QCOMPARE(r.revision.mesesFueraDeTemporada, meses);
+        QCOMPARE(r.escritas, archivo.count('\n') / r.revision.porBloque);
+        for (const QString &c : claves)
+            QCOMPARE(base.valor("SELECT COUNT(*) FROM TBL_INFLUENZA WHERE ID_UNIDAD = '" + c + "'")
+                         .toInt(),
+                     1);
+    }
+
+    void preguntaTemporada_texto()
+    {
+        QCOMPARE(preguntaTemporada(3, {"MAYO", "JUNIO"}),
+                 "3 unidades-mes de influenza son de meses fuera de la temporada (MAYO, JUNIO). "
+                 "¿Desea importarlas?");
+        QCOMPARE(preguntaTemporada(1, {"MAYO"}),
+                 "1 unidad-mes de influenza es de un mes fuera de la temporada (MAYO). ¿Desea "
+                 "importarla?");
+        QCOMPARE(listaCorta({"a", "b", "c"}, 2), "a, b y 1 más");
+        QCOMPARE(listaCorta({"a", "b"}, 2), "a, b");
     }
 
     // A failure while writing undoes every row the import wrote or deleted.
@@ -405,6 +498,29 @@ private slots:
             << "Línea 1, campo 4 (MES): se encontró \"1\"; se esperaba una clave de mes del "
                "catálogo (01 a 12).\nNo se importó nada. Corrija el archivo y cárguelo de nuevo.\n"
             << false;
+        // Twenty CLUES out of the catalogue are named, then how many more.
+        QByteArray muchas;
+        QStringList nombres;
+        for (int i = 0; i < 23; ++i) {
+            nombres << QStringLiteral("GRXXX9999%1").arg(i, 2, 10, QLatin1Char('0'));
+            muchas += bio(nombres.last());
+        }
+        QTest::newRow("23 CLUES fuera del catálogo")
+            << muchas << QStringList{"--simulacro"} << 0
+            << "Archivo: %1\nTipo de vacuna: Biologico\nUnidades encontradas: 23\nUnidades que se "
+               "escribirían: 23\nUnidades que se reemplazarían: 0\nCLUES que no están en el "
+               "catálogo (sus filas no llevan JS ni MPO y no saldrán en el archivo SINBA): " +
+                   nombres.mid(0, 20).join(", ") + " y 3 más\nSimulacro: no se escribió nada.\n"
+            << QString() << false;
+        // Influenza of months outside the season: written, and named.
+        QTest::newRow("influenza fuera de la temporada")
+            << bloque(Tabla::influenza(), kClues1, "05") + bloque(Tabla::influenza(), kClues2, "06")
+            << QStringList() << 0
+            << "Archivo: %1\nTipo de vacuna: Anti-influenza\nUnidades encontradas: 2\nUnidades "
+               "escritas: 2\nUnidades reemplazadas: 0\nInfluenza de meses fuera de la temporada "
+               "(MAYO, JUNIO): 2 unidades-mes escritas: GRSSA000110-05-2024, "
+               "GRIMB000130-06-2024\n"
+            << QString() << false;
         QTest::newRow("vacío") << QByteArray("\r\n") << QStringList{"--simulacro"} << 1 << QString()
                                << "No hay registros que importar....\n"
                                << false;

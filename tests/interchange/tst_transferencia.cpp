@@ -265,6 +265,195 @@ private slots:
                  QStringList{"99"});
     }
 
+    // A row that names no unit-month of its own, or of a month or year no
+    // list offers, or a count that is no count (also in columns of character
+    // set OCTETS or NONE holding bytes that are not UTF-8, which the driver
+    // reads as U+FFFD): the file is
+    // refused, naming the table, the row or column and the value, and
+    // nothing is written. A count column of NONE with digits is taken.
+    void filasQueNoSonDeUnaUnidadMes_data()
+    {
+        QTest::addColumn<QStringList>("cambios");
+        QTest::addColumn<QString>("mensaje"); // "" when the file is taken
+        const QString bio = "UPDATE TBL_BIOLOGICOSTMP SET ";
+        const QString fila2 = " WHERE CLUES = 'GRSSA000120'";
+        const QString nada = " No se incorporó ningún registro.";
+        const QString conteo = "La tabla TBL_BIOLOGICOSTMP del archivo de envío tiene en la "
+                               "columna VBC01 de la unidad \"GRSSA000120-03-2024\" el valor %1, "
+                               "que no es un conteo; se esperaba un número entero de hasta 10 "
+                               "dígitos, o vacío." +
+                               nada;
+        for (const char *malo : {"abc", "-5", "1e3", " 7", "7 ", "1.5", "٥٥"})
+            QTest::addRow("conteo \"%s\"", malo)
+                << QStringList{bio + "VBC01 = '" + QString::fromUtf8(malo) + "'" + fila2}
+                << conteo.arg("\"" + QString::fromUtf8(malo) + "\"");
+        QTest::newRow("conteo con tabulador")
+            << QStringList{bio + "VBC01 = '7' || ASCII_CHAR(9)" + fila2} << conteo.arg("\"7\\t\"");
+        QTest::newRow("conteo de influenza con dos puntos")
+            << QStringList{"UPDATE TBL_INFLUENZATMP SET BIE28 = '1.2.3' WHERE CLUES = "
+                           "'GRSSA000120'"}
+            << "La tabla TBL_INFLUENZATMP del archivo de envío tiene en la columna BIE28 de la "
+               "unidad \"GRSSA000120-03-2024\" el valor \"1.2.3\", que no es un conteo; se "
+               "esperaba un número de hasta 10 caracteres, con un punto entre dígitos si lleva "
+               "decimales, o vacío." +
+                   nada;
+        const auto redeclara = [&](const QString &juego, const QString &valor) {
+            return QStringList{
+                "ALTER TABLE TBL_BIOLOGICOSTMP DROP VBC02",
+                "ALTER TABLE TBL_BIOLOGICOSTMP ADD VBC02 VARCHAR(10) CHARACTER SET " + juego,
+                bio + "VBC02 = " + valor};
+        };
+        const QString vbc02 = "La tabla TBL_BIOLOGICOSTMP del archivo de envío tiene en la "
+                              "columna VBC02 de la unidad \"GRSSA000110-03-2024\" el valor %1, "
+                              "que no es un conteo; se esperaba un número entero de hasta 10 "
+                              "dígitos, o vacío." +
+                              nada;
+        QTest::newRow("OCTETS que no son UTF-8")
+            << redeclara("OCTETS", "x'35FF'") << vbc02.arg("\"5\uFFFD\"");
+        QTest::newRow("NONE que no es UTF-8")
+            << redeclara("NONE", "CAST(x'35FF' AS VARCHAR(2) CHARACTER SET NONE)")
+            << vbc02.arg("\"5\uFFFD\"");
+        QTest::newRow("OCTETS sin un byte de UTF-8")
+            << redeclara("OCTETS", "x'FFFE'") << vbc02.arg("\"\uFFFD\uFFFD\"");
+        QTest::newRow("CHAR OCTETS")
+            << QStringList{"ALTER TABLE TBL_BIOLOGICOSTMP DROP VBC02",
+                           "ALTER TABLE TBL_BIOLOGICOSTMP ADD VBC02 CHAR(4) CHARACTER SET OCTETS",
+                           bio + "VBC02 = x'FF'"}
+            << vbc02.arg("\"\uFFFD\\0\\0\\0\"");
+        QTest::newRow("NONE con dígitos") << redeclara("NONE", "'35'") << QString();
+
+        const QString fila = "La tabla TBL_BIOLOGICOSTMP del archivo de envío tiene en la fila 2";
+        QTest::newRow("ID_UNIDAD vacío")
+            << QStringList{bio + "ID_UNIDAD = ''" + fila2}
+            << fila +
+                   " (CLUES \"GRSSA000120\", MES \"03\", ANNIO \"2024\") un ID_UNIDAD "
+                   "vacío: no nombra ninguna unidad-mes." +
+                   nada;
+        QTest::newRow("ID_UNIDAD NULL")
+            << QStringList{"ALTER TABLE TBL_BIOLOGICOSTMP ALTER ID_UNIDAD DROP NOT NULL",
+                           bio + "ID_UNIDAD = NULL" + fila2}
+            << fila +
+                   " (CLUES \"GRSSA000120\", MES \"03\", ANNIO \"2024\") un ID_UNIDAD "
+                   "vacío: no nombra ninguna unidad-mes." +
+                   nada;
+        QTest::newRow("ID_UNIDAD de otra unidad-mes")
+            << QStringList{bio + "ID_UNIDAD = 'GRSSA000110-03-2024'" + fila2}
+            << fila +
+                   " el ID_UNIDAD \"GRSSA000110-03-2024\", que no es CLUES-MES-ANNIO de "
+                   "sus columnas (\"GRSSA000120-03-2024\")." +
+                   nada;
+        QTest::newRow("CLUES con control de dirección")
+            << QStringList{bio +
+                           "CLUES = 'GRSSA' || _UTF8 x'E280AE' || '0001', ID_UNIDAD = "
+                           "'GRSSA' || _UTF8 x'E280AE' || '0001-03-2024'" +
+                           fila2}
+            << fila +
+                   " (ID_UNIDAD \"GRSSAU+202E0001-03-2024\") la CLUES "
+                   "\"GRSSAU+202E0001\"; se esperaba una CLUES de 1 a 11 caracteres, sin "
+                   "espacios, comas, comillas ni caracteres de control." +
+                   nada;
+        QTest::newRow("mes fuera del catálogo")
+            << QStringList{bio + "MES = '13', ID_UNIDAD = 'GRSSA000120-13-2024'" + fila2}
+            << fila +
+                   " (ID_UNIDAD \"GRSSA000120-13-2024\") el mes \"13\"; se esperaba una "
+                   "clave de mes del catálogo." +
+                   nada;
+        QTest::newRow("año fuera de INSTALACION/Anios")
+            << QStringList{bio + "ANNIO = '2031', ID_UNIDAD = 'GRSSA000120-03-2031'" + fila2}
+            << fila +
+                   " (ID_UNIDAD \"GRSSA000120-03-2031\") el año \"2031\", que no es de la "
+                   "instalación (INSTALACION/Anios: 2024); para incorporar datos de ese "
+                   "año, agregue primero el año a Anios en virko.ini." +
+                   nada;
+    }
+    void filasQueNoSonDeUnaUnidadMes()
+    {
+        QFETCH(QStringList, cambios);
+        QFETCH(QString, mensaje);
+        BaseDePrueba base;
+        cargaMes(base);
+        const QString ruta = Transferencia::envia(base.db(), marzo()).ruta;
+        alteraArchivo(ruta, cambios);
+        const QStringList antes = instantanea(base.db(), Tabla::biologicos()) +
+                                  instantanea(base.db(), Tabla::influenza());
+        Incorpora::ArchivoEnvio archivo(ruta);
+        QString error;
+        try {
+            Incorpora::incorpora(base.db(), archivo.db());
+        } catch (const ErrorBD &e) {
+            QCOMPARE(e.clase(), ErrorBD::Clase::Formato);
+            error = e.mensaje();
+        }
+        QCOMPARE(error, mensaje);
+        if (mensaje.isEmpty())
+            QCOMPARE(base.valor("SELECT VBC02 FROM TBL_BIOLOGICOS WHERE CLUES = 'GRSSA000110' "
+                                "AND MES = '03'")
+                         .toString(),
+                     "35");
+        else
+            QCOMPARE(instantanea(base.db(), Tabla::biologicos()) +
+                         instantanea(base.db(), Tabla::influenza()),
+                     antes);
+    }
+
+    // Influenza of months outside the season is incorporated and named,
+    // once per unit-month, with the names of the months.
+    void influenzaFueraDeTemporada_seIncorporaYSeNombra()
+    {
+        BaseDePrueba base;
+        cargaMes(base);
+        const QString ruta = Transferencia::envia(base.db(), marzo()).ruta;
+        alteraArchivo(ruta, {"UPDATE TBL_INFLUENZATMP SET MES = '05', ID_UNIDAD = CLUES || "
+                             "'-05-2024' WHERE CLUES = 'GRSSA000120'",
+                             "INSERT INTO TBL_INFLUENZATMP SELECT * FROM TBL_INFLUENZATMP WHERE "
+                             "MES = '05'"});
+        Incorpora::ArchivoEnvio archivo(ruta);
+        const Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db());
+        QCOMPARE(r.fueraDeTemporada.claves, QStringList{"GRSSA000120-05-2024"});
+        QCOMPARE(r.fueraDeTemporada.meses, QStringList{"MAYO"});
+        QCOMPARE(r.influenza.filas, 3);
+        QCOMPARE(base.valor("SELECT COUNT(*) FROM TBL_INFLUENZA WHERE ID_UNIDAD = "
+                            "'GRSSA000120-05-2024'")
+                     .toInt(),
+                 1);
+    }
+
+    // A file that declares a shadow, a secondary file or a difference file
+    // is refused before the engine opens it: nothing is opened or created
+    // at the paths it names.
+    void archivosAdicionales_rechazoAntesDeAbrir_data()
+    {
+        QTest::addColumn<QString>("sentencia"); // %1: the path it names
+        QTest::newRow("sombra") << "CREATE SHADOW 1 '%1'";
+        QTest::newRow("sombra condicional") << "CREATE SHADOW 2 CONDITIONAL '%1'";
+        QTest::newRow("archivo secundario") << "ALTER DATABASE ADD FILE '%1' STARTING AT 5000";
+        QTest::newRow("archivo de diferencias") << "ALTER DATABASE ADD DIFFERENCE FILE '%1'";
+    }
+    void archivosAdicionales_rechazoAntesDeAbrir()
+    {
+        QFETCH(QString, sentencia);
+        BaseDePrueba base;
+        cargaMes(base);
+        const QString ruta = Transferencia::envia(base.db(), marzo()).ruta;
+        QTemporaryDir otra;
+        const QString adicional = otra.filePath("adicional.fdb");
+        alteraArchivo(ruta, {sentencia.arg(adicional)});
+        QFile::remove(adicional);
+        Incorpora::ArchivoEnvio archivo(ruta);
+        QString error;
+        try {
+            archivo.abre();
+        } catch (const ErrorBD &e) {
+            error = e.mensaje();
+        }
+        QCOMPARE(error, "El archivo de envío declara archivos adicionales (una sombra, archivos "
+                        "secundarios o de diferencias) que Firebird abriría o crearía en otras "
+                        "carpetas; por seguridad no se abre: \"" +
+                            ruta + "\".");
+        QVERIFY(!archivo.abierto());
+        QVERIFY(!QFileInfo::exists(adicional));
+    }
+
     // A file of the older layout (238 columns): the receiving rows keep
     // their own values of the 23 counts it lacks; the rest is the file's.
     void disenoViejo_conservaLosConteosAgregados()

@@ -158,6 +158,66 @@ private slots:
         QCOMPARE(guion.verifica(), QString());
     }
 
+    // A choice changed after "Aceptar" takes the counts and the tag with it:
+    // "Generar Envío" asks to prepare again and writes nothing. Choosing the
+    // same item again changes nothing.
+    void cambioTrasAceptar_pidePrepararDeNuevo_data()
+    {
+        QTest::addColumn<QString>("lista");
+        QTest::addColumn<QString>("nueva");
+        QTest::addColumn<QDate>("inicio"); // shown by PickIni after the change
+        QTest::addColumn<QString>("archivo");
+        QTest::addColumn<int>("biologicos");
+        QTest::addColumn<int>("influenza");
+        QTest::newRow("mes") << "CmbMes"
+                             << "ABRIL" << QDate(2024, 4, 1) << "Biologico-DS01-ABR2024.FDB" << 0
+                             << 0;
+        QTest::newRow("año") << "CmbAnio"
+                             << "2025" << QDate(2025, 3, 1) << "Biologico-DS01-MAR2025.FDB" << 0
+                             << 0;
+        QTest::newRow("jurisdicción")
+            << "CmbJuris"
+            << "NORTE" << QDate(2024, 3, 1) << "Biologico-DS02-MAR2024.FDB" << 0 << 1;
+    }
+    void cambioTrasAceptar_pidePrepararDeNuevo()
+    {
+        QFETCH(QString, lista);
+        QFETCH(QString, nueva);
+        QFETCH(QDate, inicio);
+        QFETCH(QString, archivo);
+        QFETCH(int, biologicos);
+        QFETCH(int, influenza);
+        BaseDePrueba base(QStringLiteral("[INSTALACION]\nAnios=2024,2025\n"));
+        cargaMarzo(base);
+        MensajesGuion guion;
+        TFrmExportaDatos v;
+        eligeMarzo(v);
+        v.BtnAceptar->click();
+        auto *cambiada = v.findChild<QComboBox *>(lista);
+        QVERIFY(elige(cambiada, cambiada->currentText()));
+        QCOMPARE(v.preparado(), QStringLiteral("SI"));
+        QCOMPARE(v.Panel[0]->text(), QStringLiteral("Biologicos: 3"));
+
+        QVERIFY(elige(cambiada, nueva));
+        QCOMPARE(v.preparado(), QStringLiteral("NO"));
+        QCOMPARE(v.Panel[0]->text(), QString());
+        QCOMPARE(v.Panel[1]->text(), QString());
+        QCOMPARE(v.PickIni->date(), inicio);
+        v.BtnImportar->click();
+        QCOMPARE(guion.formas(), QStringList{"aviso||1000|Debe preparar los datos a enviar"});
+        QVERIFY(!QFileInfo::exists(Rutas::envios()));
+
+        // Prepared again, the file is named for what it holds.
+        v.BtnAceptar->click();
+        v.BtnImportar->click();
+        QCOMPARE(v.archivo(), archivo);
+        const QString ruta = Rutas::envios() + v.archivo();
+        QCOMPARE(Incorpora::ArchivoEnvio(ruta).cuenta(Tabla::biologicosTmp()), biologicos);
+        QCOMPARE(Incorpora::ArchivoEnvio(ruta).cuenta(Tabla::influenzaTmp()), influenza);
+        QCOMPARE(QDir(Rutas::envios()).entryList(QDir::Files | QDir::Hidden), QStringList{archivo});
+        QCOMPARE(guion.verifica(), QString());
+    }
+
     // A copy that fails writes no file: the notice says so, the earlier
     // file stays, and the choices stay for another try.
     void copiaFallida_noEscribeNada()

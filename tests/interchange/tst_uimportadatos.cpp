@@ -180,6 +180,49 @@ private slots:
         QCOMPARE(todo(*m_base), antes);
     }
 
+    // Influenza of months the capture window refuses: asked first, No by
+    // default; "No" incorporates nothing of the file.
+    void importar_fueraDeTemporada_pregunta_data()
+    {
+        QTest::addColumn<bool>("importa");
+        QTest::newRow("No") << false;
+        QTest::newRow("Sí") << true;
+    }
+    void importar_fueraDeTemporada_pregunta()
+    {
+        QFETCH(bool, importa);
+        const QString ruta =
+            variante("Biologico-DS01-MAY2024.FDB",
+                     {"UPDATE TBL_INFLUENZATMP SET MES = '05', ID_UNIDAD = CLUES || '-05-2024'"});
+        const QStringList antes = todo(*m_base);
+        MensajesGuion guion;
+        TFrmImportaDatos v;
+        guion.respondeArchivo(ruta);
+        v.BtnSeleccion->click();
+        guion.responde(importa ? MensajesGuion::Boton::Si : MensajesGuion::Boton::No);
+        v.BtnImportar->click();
+        QCOMPARE(MensajesGuion::forma(mostrados(guion).first()),
+                 QStringLiteral("pregunta||pregunta|Sí/No (No por omisión)|1 unidad-mes de influenza es de "
+                                "un mes fuera de la temporada (MAYO). ¿Desea importarla?"));
+        QCOMPARE(v.Panel[4]->text(), QStringLiteral("BD de Envío: Desconectada"));
+        QCOMPARE(guion.verifica(), QString());
+        if (!importa) {
+            QCOMPARE(mostrados(guion).size(), 1);
+            QCOMPARE(todo(*m_base), antes);
+            return;
+        }
+        QCOMPARE(m_base
+                     ->valor("SELECT COUNT(*) FROM TBL_INFLUENZA WHERE ID_UNIDAD = "
+                             "'GRSSA000110-05-2024'")
+                     .toInt(),
+                 1);
+        // Back as it was for the next tests.
+        m_base->ejecuta("DELETE FROM TBL_INFLUENZA WHERE MES = '05'");
+        m_base->ejecuta("UPDATE TBL_BIOLOGICOS SET VBC01 = '0', MODIFICADO = 'S'");
+        m_base->ejecuta("DELETE FROM TBL_BIOLOGICOS WHERE CLUES = 'GRSSA000110'");
+        QCOMPARE(todo(*m_base), antes);
+    }
+
     // A path of 39 characters is refused, one of 40 taken; after a refused
     // one "Importar" works on the file chosen before it.
     void ruta_39Rechazada_40Aceptada()
@@ -257,6 +300,15 @@ private slots:
             << "calculada" << QStringList{"Error en uimportar-coneciontmp", cuenta, falta};
         QTest::newRow("abierto por otro programa")
             << "enuso" << QStringList{"Error en uimportar-coneciontmp", cuenta, falta};
+        // A shadow that the attach would open, or create, elsewhere.
+        QTest::newRow("sombra") << "sombra"
+                                << QStringList{"Error en uimportar-coneciontmp", cuenta, falta};
+        QTest::newRow("conteo que no es un número")
+            << "letras"
+            << QStringList{"La tabla TBL_BIOLOGICOSTMP del archivo de envío tiene en la columna "
+                           "VBC01 de la unidad \"GRSSA000120-03-2024\" el valor \"abc\", que no "
+                           "es un conteo; se esperaba un número entero de hasta 10 dígitos, o "
+                           "vacío. No se incorporó ningún registro."};
     }
     void archivoMalo_avisaYNoEscribe()
     {
@@ -300,6 +352,13 @@ private slots:
         } else if (caso == "calculada") {
             variante(QFileInfo(ruta).fileName(),
                      {"ALTER TABLE TBL_INFLUENZATMP ADD OTRA COMPUTED BY (BIE01 || '')"});
+        } else if (caso == "sombra") {
+            variante(QFileInfo(ruta).fileName(),
+                     {"CREATE SHADOW 1 '" + m_dir.filePath("sombra.shd") + "'"});
+            QFile::remove(m_dir.filePath("sombra.shd"));
+        } else if (caso == "letras") {
+            variante(QFileInfo(ruta).fileName(),
+                     {"UPDATE TBL_BIOLOGICOSTMP SET VBC01 = 'abc' WHERE CLUES = 'GRSSA000120'"});
         } else if (caso == "enuso") {
             variante(QFileInfo(ruta).fileName());
             otro.start("isql-fb", {"-q", "-u", "SYSDBA", ruta});
@@ -320,6 +379,12 @@ private slots:
             if (caso == "enuso")
                 QVERIFY2(textos(guion).first().contains("está en uso por otro programa"),
                          qPrintable(textos(guion).first()));
+            if (caso == "sombra") {
+                QVERIFY2(textos(guion).first().contains(
+                             "\rEl archivo de envío declara archivos adicionales"),
+                         qPrintable(textos(guion).first()));
+                QVERIFY(!QFileInfo::exists(m_dir.filePath("sombra.shd")));
+            }
             QCOMPARE(guion.verifica(), QString());
         }
         QCOMPARE(todo(*m_base), antes);

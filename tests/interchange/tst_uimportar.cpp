@@ -148,6 +148,7 @@ private slots:
 
     // A file that is not a vaccination file is closed; any other fault
     // leaves it loaded with the faulty line selected; nothing is written.
+    // Nothing of the file imported before it stays on screen.
     void procesar_fallas_data()
     {
         QTest::addColumn<QByteArray>("archivo");
@@ -157,14 +158,16 @@ private slots:
         QTest::addColumn<QString>("inicio");  // of the message
         QTest::newRow("encabezado")
             << QByteArray("CLUES,CLAVE,VALOR,MES,AÑO\r\n") + bio(kClues1) << "."
-            << "Tipo Vacuna" << -1 << "Archivo no es de Vacunación\nLínea 1";
+            << "." << -1 << "Archivo no es de Vacunación\nLínea 1";
+        QTest::newRow("vacío") << QByteArray() << "."
+                               << "." << 0 << "No hay registros que importar....";
         QTest::newRow("una línea menos")
             << quitaLinea(bio(kClues1) + bio(kClues2), 2) << "UM encontradas 1"
-            << "Tipo Vacuna" << 1 << "Línea 2, campo 2 (CLAVE)";
+            << "." << 1 << "Línea 2, campo 2 (CLAVE)";
         QTest::newRow("bloque incompleto al final")
             << bio(kClues1) + bio(kClues2).split('\n').mid(0, 100).join('\n') + '\n'
             << "UM encontradas 1"
-            << "Tipo Vacuna" << 229 << " Datos incongruentes";
+            << "." << 229 << " Datos incongruentes";
         QTest::newRow("influenza con un mes \"3\"")
             << bloque(Tabla::influenza(), kClues1, "3") << "UM encontradas 1"
             << "Tipo de Vacuna: Anti-influenza" << 0 << "Línea 1, campo 4 (MES)";
@@ -181,7 +184,15 @@ private slots:
         const QStringList antes = instantanea(base, Tabla::biologicos());
         MensajesGuion guion;
         TFrmImportar v;
+        // An influenza file imported first.
+        suelta(&v, {escribeArchivo(base, bloque(Tabla::influenza(), kClues2),
+                                   QStringLiteral("antes.csv"))});
+        v.BCButtonProcesar->click();
+        QCOMPARE(v.LblRemplazadas->text(), QStringLiteral("UM CLUES Reemplazadas: 0"));
+        guion.limpia();
         suelta(&v, {escribeArchivo(base, archivo)});
+        QCOMPARE(v.LblTipoVacuna->text(), QStringLiteral("."));
+        QCOMPARE(v.LblRemplazadas->text(), QStringLiteral("."));
         const int lineas = v.DBGrid1->model()->rowCount();
         v.BCButtonProcesar->click();
         QCOMPARE(guion.registro().size(), 1);
@@ -189,9 +200,10 @@ private slots:
         QVERIFY2(guion.ultimo().startsWith(inicio), qPrintable(guion.ultimo()));
         QCOMPARE(v.LblUMaSubir->text(), um);
         QCOMPARE(v.LblTipoVacuna->text(), tipo);
+        QCOMPARE(v.LblRemplazadas->text(), QStringLiteral("."));
         if (filaElegida < 0) {
             QCOMPARE(v.DBGrid1->model()->rowCount(), 0);
-        } else {
+        } else if (lineas > 0) {
             QCOMPARE(v.DBGrid1->model()->rowCount(), lineas);
             QCOMPARE(v.DBGrid1->selectionModel()->selectedRows().value(0).row(), filaElegida);
         }
@@ -238,28 +250,31 @@ private slots:
         QCOMPARE(v.ListBoxClues->item(2)->text().count(QLatin1Char(',')), 6 + 229 - 1);
         QCOMPARE(v.DBGrid1->model()->rowCount(), 0); // closed: load again for another import
         QCOMPARE(guion.textos(),
-                 QStringList{"Se importaron los datos. Estas CLUES no están en el catálogo; sus "
-                             "unidades se guardaron sin jurisdicción ni municipio y no saldrán en "
-                             "el archivo para SINBA: GRXXX999999."});
+                 QStringList{"Se importaron los datos: 3 unidades-mes escritas (1 reemplazada).\n"
+                             "Estas CLUES no están en el catálogo; sus unidades se guardaron sin "
+                             "jurisdicción ni municipio y no saldrán en el archivo para SINBA: "
+                             "GRXXX999999."});
         QCOMPARE(base.filas("SELECT ID_UNIDAD, TRIM(MODIFICADO) FROM TBL_BIOLOGICOS ORDER BY 1"),
                  (QStringList{"GRIMB000130-03-2024|I", "GRSSA000110-03-2024|I",
                               "GRSSA000110-04-2024|A", "GRXXX999999-03-2024|I"}));
         v.BCButtonProcesar->click();
         QCOMPARE(guion.ultimo(), QStringLiteral("No hay registros que importar...."));
 
-        // A new load clears the results but the type and the replaced count.
+        // A new load clears every result of the previous file.
         suelta(&v, {escribeArchivo(base, bloque(Tabla::influenza(), kClues1))});
         QCOMPARE(v.ListBoxClues->count(), 0);
-        QCOMPARE(v.LblUMaSubir->text(), QStringLiteral("."));
-        QCOMPARE(v.LblNextClues->text(), QStringLiteral("."));
+        for (QLabel *l : {v.LblTipoVacuna, v.LblUMaSubir, v.LblRemplazadas, v.LblNextClues})
+            QCOMPARE(l->text(), QStringLiteral("."));
         QCOMPARE(v.LblRegPorc->text(), QStringLiteral("%"));
         QVERIFY(v.PBe->isHidden());
-        QCOMPARE(v.LblRemplazadas->text(), QStringLiteral("UM CLUES Reemplazadas: 1"));
         v.BCButtonProcesar->click();
         QCOMPARE(v.LblTipoVacuna->text(), QStringLiteral("Tipo de Vacuna: Anti-influenza"));
         QCOMPARE(v.LblNextClues->text(),
                  QStringLiteral("Reg. Trabajando 46\nDe CLUES: GRSSA000110"));
-        QCOMPARE(v.LblRemplazadas->text(), QStringLiteral("UM CLUES Reemplazadas: 1"));
+        // None replaced is said too.
+        QCOMPARE(v.LblRemplazadas->text(), QStringLiteral("UM CLUES Reemplazadas: 0"));
+        QCOMPARE(guion.ultimo(),
+                 QStringLiteral("Se importaron los datos: 1 unidad-mes escrita (0 reemplazadas)."));
         guardaCaptura(&v, QStringLiteral("importar-hecho"));
     }
 
@@ -282,10 +297,40 @@ private slots:
             guion.ultimo().startsWith("No se importó nada; la base de datos quedó como estaba.\n"),
             qPrintable(guion.ultimo()));
         QCOMPARE(v.ListBoxClues->count(), 0);
-        QCOMPARE(v.LblRemplazadas->text(), QStringLiteral("Reemplazadas"));
+        QCOMPARE(v.LblRemplazadas->text(), QStringLiteral("."));
         QCOMPARE(v.DBGrid1->model()->rowCount(), 458);
         QVERIFY(!v.ocupado() && v.BCButtonProcesar->isEnabled());
         QCOMPARE(instantanea(base, Tabla::biologicos()), antes);
+    }
+
+    // Influenza of months the capture window refuses: the window asks first,
+    // No by default; "No" writes nothing and keeps the file loaded.
+    void procesar_fueraDeTemporada_pregunta_data()
+    {
+        QTest::addColumn<bool>("importa");
+        QTest::newRow("No") << false;
+        QTest::newRow("Sí") << true;
+    }
+    void procesar_fueraDeTemporada_pregunta()
+    {
+        QFETCH(bool, importa);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmImportar v;
+        const Tabla &gripe = Tabla::influenza();
+        suelta(&v, {escribeArchivo(base, bloque(gripe, kClues1, "05") + bloque(gripe, kClues2) +
+                                             bloque(gripe, kClues2, "05"))});
+        guion.responde(importa ? MensajesGuion::Boton::Si : MensajesGuion::Boton::No);
+        v.BCButtonProcesar->click();
+        QCOMPARE(guion.formas().value(0),
+                 QStringLiteral("pregunta||pregunta|Sí/No (No por omisión)|2 unidades-mes de "
+                                "influenza son de meses fuera de la temporada (MAYO). ¿Desea "
+                                "importarlas?"));
+        // Yes goes on to the import and its closing message; No ends there.
+        QCOMPARE(guion.formas().size(), importa ? 2 : 1);
+        QCOMPARE(base.valor("SELECT COUNT(*) FROM TBL_INFLUENZA").toInt(), importa ? 3 : 0);
+        QCOMPARE(v.ListBoxClues->count(), importa ? 3 : 0);
+        QCOMPARE(v.DBGrid1->model()->rowCount(), importa ? 0 : 3 * 46);
     }
 
     void cargar_archivoIlegible_errorGeneral()

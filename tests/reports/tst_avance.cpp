@@ -15,6 +15,7 @@
 #include "reports/uavance.h"
 #include "shell/ucontroles.h"
 #include "store/conexion.h"
+#include "store/reloj.h"
 #include "store/sql.h"
 
 #include <QApplication>
@@ -308,9 +309,9 @@ private slots:
         cargaAvance(base);
         MensajesGuion guion;
         TFrmAvanceCaptura v;
+        QCOMPARE(v.CbBAnio->currentText(), "2024"); // the installation's first year
         QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
         QVERIFY(elige(v.CmbMes, "MARZO"));
-        QVERIFY(elige(v.CbBAnio, "2024"));
         v.BtnConsultar->click();
         QCOMPARE(v.LblAvanceBiologicos->text(),
                  QStringLiteral("Biológicos: 2 de 4 unidades capturadas (50 %)"));
@@ -330,25 +331,43 @@ private slots:
         QCOMPARE(m->index(0, 8).data().toString(), "1");
         QCOMPARE(m->index(1, 0).data().toString(), "GRSSA000120");
 
-        v.ChkFaltantes->setChecked(true);
-        QCOMPARE(m->rowCount(), 3);
         v.CbBTipo->setCurrentIndex(1); // routine vaccines
+        v.ChkFaltantes->setChecked(true);
         QCOMPARE(m->rowCount(), 2);
         QVERIFY(!v.LblAvanceInfluenza->isVisible());
+        v.CbBTipo->setCurrentIndex(0);
+        QCOMPARE(m->rowCount(), 3);
 
+        // The workbook: a heading, then the list as shown (filtered and
+        // sorted); where it went is said when no program opens it.
+        Reloj::fija([] { return QDateTime(QDate(2024, 4, 5), QTime(10, 20)); });
         const QString ruta = base.carpeta() + QStringLiteral("avance.xls");
         guion.respondeArchivo(ruta);
+        guion.abreArchivoResultado = false;
         v.BtnExportar->click();
+        Reloj::fija({});
+        QCOMPARE(guion.ultimo(), QStringLiteral("El libro se guardó en \"%1\".\nNo hay un programa "
+                                                "que lo abra en este equipo.")
+                                     .arg(QDir::toNativeSeparators(ruta)));
         const QJsonArray libro = leeLibro(ruta);
         QCOMPARE(libro.size(), 1);
         const QJsonArray filas = libro.at(0).toObject().value("filas").toArray();
-        QCOMPARE(filas.at(0).toArray().at(0).toString(), "CLUES");
-        QCOMPARE(filas.at(1).toArray().at(0).toString(), "GRIMB000130");
-        QCOMPARE(filas.at(2).toArray().at(3).toString(), "Falta");
-        QCOMPARE(filas.at(4).toArray().at(0).toString(), Avance::tituloCerradas());
-        QCOMPARE(filas.at(5).toArray().at(5).toDouble(), 2.0); // its doses, a number
+        QCOMPARE(filas.at(0).toArray().at(0).toString(),
+                 "Avance de Captura - Jurisdicción: TIERRA CALIENTE - Mes: MARZO - Año: 2024 - "
+                 "Elaborado el 05/04/2024 10:20");
+        QCOMPARE(filas.at(1).toArray().at(0).toString(), "CLUES");
+        QStringList exportadas, mostradas;
+        for (int f = 0; f < 3; ++f) {
+            exportadas << filas.at(2 + f).toArray().at(0).toString();
+            mostradas << m->index(f, 0).data().toString();
+        }
+        QCOMPARE(exportadas, (QStringList{"GRSSA000120", "GRIMB000130", "GRSSA000140"}));
+        QCOMPARE(exportadas, mostradas);
+        QCOMPARE(filas.at(4).toArray().at(3).toString(), "Falta");
+        QCOMPARE(filas.at(6).toArray().at(0).toString(), Avance::tituloCerradas());
+        QCOMPARE(filas.at(7).toArray().at(5).toDouble(), 2.0); // its doses, a number
         QCOMPARE(filas.last().toArray().at(0).toString(),
-                 "Biológicos: 2 de 4 unidades capturadas (50 %)");
+                 "Influenza: 1 de 4 unidades capturadas (25 %)");
         QCOMPARE(guion.verifica(), QString());
     }
 

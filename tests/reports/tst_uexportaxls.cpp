@@ -320,6 +320,9 @@ private slots:
         }
         QCOMPARE(guion.textos(), textos);
         QCOMPARE(tipos, esperados);
+        // Enter keeps the earlier file.
+        for (const auto &r : guion.registro())
+            QVERIFY(r.tipo != T::Pregunta || r.porOmision == PorOmision::Negativo);
         QCOMPARE(v.BtnGrabaXLS->isEnabled(),
                  !escrito); // refused or declined: the user may choose again
         if (escrito) {

@@ -2,15 +2,19 @@
 // kind of message with its title, icon and buttons, and the answer given by
 // the button pressed. The test double records the same looks (Cajas).
 
+#include "shell/uidioma.h"
 #include "shell/umensajes.h"
 #include "shell/utipsdlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -25,9 +29,11 @@ struct Visto {
     QString texto;
     int icono = -1;
     int botones = 0;
+    int porOmision = 0; // the button Enter presses
 };
 
-// Runs the call; when its box opens, reads it and presses the given button.
+// Runs the call; when its box opens, reads it and presses the given button
+// (NoButton: the Enter key).
 Visto mira(const std::function<void()> &llamada, QMessageBox::StandardButton pulsar)
 {
     Visto v;
@@ -41,7 +47,11 @@ Visto mira(const std::function<void()> &llamada, QMessageBox::StandardButton pul
             v.texto = caja->text();
             v.icono = caja->icon();
             v.botones = int(caja->standardButtons());
-            caja->button(pulsar)->click();
+            v.porOmision = int(caja->standardButton(caja->defaultButton()));
+            if (pulsar == QMessageBox::NoButton)
+                QTest::keyClick(caja, Qt::Key_Return);
+            else
+                caja->button(pulsar)->click();
         } else if (auto *aviso = qobject_cast<TFrmTipsDlg *>(modal)) {
             v.texto = aviso->LblText->text();
             aviso->BtnOk->click();
@@ -68,34 +78,44 @@ private slots:
         QTest::addColumn<QString>("tituloVisto"); // on the box
         QTest::addColumn<int>("icono");
         QTest::addColumn<int>("botones");
-        QTest::addColumn<int>("pulsar");
+        QTest::addColumn<int>("porOmision");
+        QTest::addColumn<int>("pulsar"); // NoButton: Enter
         QTest::addColumn<bool>("respuesta");
         const int okCancel = QMessageBox::Ok | QMessageBox::Cancel;
         const int siNo = QMessageBox::Yes | QMessageBox::No;
+        const int ok = QMessageBox::Ok, cancelar = QMessageBox::Cancel, si = QMessageBox::Yes,
+                  no = QMessageBox::No, enter = QMessageBox::NoButton;
+        const int info = QMessageBox::Information, pregunta = QMessageBox::Question;
         QTest::newRow("informa") << "informa"
                                  << ""
-                                 << "VIRKOVac" << int(QMessageBox::Information)
-                                 << int(QMessageBox::Ok) << int(QMessageBox::Ok) << true;
+                                 << "VIRKOVac" << info << ok << ok << ok << true;
         QTest::newRow("error") << "error"
                                << ""
-                               << "VIRKOVac" << int(QMessageBox::Critical) << int(QMessageBox::Ok)
-                               << int(QMessageBox::Ok) << true;
+                               << "VIRKOVac" << int(QMessageBox::Critical) << ok << ok << ok
+                               << true;
         QTest::newRow("confirma, Aceptar") << "confirma"
                                            << ""
-                                           << "VIRKOVac" << int(QMessageBox::Information)
-                                           << okCancel << int(QMessageBox::Ok) << true;
-        QTest::newRow("confirma, Cancelar") << "confirma"
-                                            << ""
-                                            << "VIRKOVac" << int(QMessageBox::Information)
-                                            << okCancel << int(QMessageBox::Cancel) << false;
-        QTest::newRow("pregunta con título, Sí")
-            << "pregunta"
-            << "VIRKO"
-            << "VIRKO" << int(QMessageBox::Question) << siNo << int(QMessageBox::Yes) << true;
+                                           << "VIRKOVac" << info << okCancel << ok << ok << true;
+        QTest::newRow("confirma, Cancelar")
+            << "confirma"
+            << ""
+            << "VIRKOVac" << info << okCancel << ok << cancelar << false;
+        QTest::newRow("pregunta con título, Sí") << "pregunta"
+                                                 << "VIRKO"
+                                                 << "VIRKO" << pregunta << siNo << si << si << true;
         QTest::newRow("pregunta con título, No")
             << "pregunta"
             << "VIRKO"
-            << "VIRKO" << int(QMessageBox::Question) << siNo << int(QMessageBox::No) << false;
+            << "VIRKO" << pregunta << siNo << si << no << false;
+        // A question whose Yes deletes or replaces: Enter answers No.
+        QTest::newRow("pregunta que borra, Intro")
+            << "preguntaQueBorra"
+            << "VIRKO"
+            << "VIRKO" << pregunta << siNo << no << enter << false;
+        QTest::newRow("pregunta que borra, Sí")
+            << "preguntaQueBorra"
+            << ""
+            << "VIRKOVac" << pregunta << siNo << no << si << true;
     }
     void cajas()
     {
@@ -104,6 +124,7 @@ private slots:
         QFETCH(QString, tituloVisto);
         QFETCH(int, icono);
         QFETCH(int, botones);
+        QFETCH(int, porOmision);
         QFETCH(int, pulsar);
         QFETCH(bool, respuesta);
         MensajesQt m;
@@ -118,8 +139,10 @@ private slots:
                     m.error(texto);
                 else if (clase == "confirma")
                     r = m.confirma(texto, titulo);
-                else
+                else if (clase == "pregunta")
                     r = m.pregunta(texto, titulo);
+                else
+                    r = m.preguntaQueBorra(texto, titulo);
             },
             QMessageBox::StandardButton(pulsar));
         QCOMPARE(v.clase, QStringLiteral("QMessageBox"));
@@ -127,7 +150,45 @@ private slots:
         QCOMPARE(v.texto, texto);
         QCOMPARE(v.icono, icono);
         QCOMPARE(v.botones, botones);
+        QCOMPARE(v.porOmision, porOmision);
         QCOMPARE(r, respuesta);
+    }
+
+    // Qt's own file dialog speaks Spanish whatever the system's language: a
+    // folder's type, a file's size and its date.
+    void dialogoDeArchivosEnEspanol()
+    {
+        instalaEspanol(*qApp);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        QFile f(dir.filePath(QStringLiteral("grande.bin")));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(5000000));
+        f.close();
+        const QDateTime cuando = QFileInfo(f).lastModified();
+        MensajesQt m;
+        QMap<QString, QStringList> filas; // name: size, type, date
+        QTimer::singleShot(0, [&] {
+            auto *dialogo = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialogo)
+                return;
+            const auto *vista = dialogo->findChild<QTreeView *>(QStringLiteral("treeView"));
+            const QAbstractItemModel *modelo = vista ? vista->model() : nullptr;
+            // The folder is read in the background.
+            for (int i = 0; modelo && i < 200 && modelo->rowCount(vista->rootIndex()) < 2; ++i)
+                QTest::qWait(25);
+            for (int r = 0; modelo && r < modelo->rowCount(vista->rootIndex()); ++r) {
+                const auto celda = [&](int c) {
+                    return modelo->index(r, c, vista->rootIndex()).data().toString();
+                };
+                filas.insert(celda(0), {celda(1), celda(2), celda(3)});
+            }
+            dialogo->reject();
+        });
+        QCOMPARE(m.archivoParaAbrir(QStringLiteral("Abrir"), dir.path(), {}), QString());
+        QCOMPARE(filas.value(QStringLiteral("sub")).value(1), QStringLiteral("Carpeta"));
+        QCOMPARE(filas.value(QStringLiteral("grande.bin")).value(0), QStringLiteral("4.8 MB"));
+        QCOMPARE(filas.value(QStringLiteral("grande.bin")).value(2),
+                 QLocale(QLocale::Spanish, QLocale::Mexico).toString(cuando, QLocale::ShortFormat));
     }
 
     // The countdown notice: the application's title when none is given.

@@ -56,6 +56,15 @@ QString nombre(Botones b)
     return {};
 }
 
+// The buttons, and which one Enter presses when it is not the first.
+QString nombre(Botones b, PorOmision porOmision)
+{
+    if (porOmision == PorOmision::Afirmativo)
+        return nombre(b);
+    return nombre(b) + (b == Botones::SiNo ? QStringLiteral(" (No por omisión)")
+                                           : QStringLiteral(" (Cancelar por omisión)"));
+}
+
 QString nombre(MensajesGuion::Boton b)
 {
     using B = MensajesGuion::Boton;
@@ -117,8 +126,9 @@ QString MensajesGuion::forma(const Registro &r)
     if (r.tipo == Tipo::Aviso)
         return QStringList{nombre(r.tipo), r.titulo, QString::number(r.intervalo), r.texto}.join(
             QLatin1Char('|'));
-    return QStringList{nombre(r.tipo), r.titulo, nombre(r.icono), nombre(r.botones), r.texto}.join(
-        QLatin1Char('|'));
+    return QStringList{nombre(r.tipo), r.titulo, nombre(r.icono), nombre(r.botones, r.porOmision),
+                       r.texto}
+        .join(QLatin1Char('|'));
 }
 
 QStringList MensajesGuion::formas() const
@@ -169,6 +179,7 @@ bool MensajesGuion::contesta(Tipo tipo, const Caja &caja, const QString &texto,
     const QVariant r = siguiente(tipo, texto, titulo);
     m_registro.last().icono = caja.icono;
     m_registro.last().botones = caja.botones;
+    m_registro.last().porOmision = caja.porOmision;
     if (r.metaType() == QMetaType::fromType<QString>())
         m_fallas << QStringLiteral("un archivo como respuesta a una pregunta: ") + texto;
     if (r.metaType() != QMetaType::fromType<Boton>())
@@ -204,6 +215,11 @@ bool MensajesGuion::confirma(const QString &texto, const QString &titulo)
 bool MensajesGuion::pregunta(const QString &texto, const QString &titulo)
 {
     return contesta(Tipo::Pregunta, Cajas::pregunta, texto, titulo);
+}
+
+bool MensajesGuion::preguntaQueBorra(const QString &texto, const QString &titulo)
+{
+    return contesta(Tipo::Pregunta, Cajas::preguntaQueBorra, texto, titulo);
 }
 
 QString MensajesGuion::archivo(const QVariant &respuesta, const QString &titulo)

@@ -3,8 +3,9 @@
 // and answers questions and file dialogs from a script. A dialog that comes
 // without a scripted answer, or a scripted answer never used, is a failure
 // that verifica() reports. Each message is recorded with its kind, title and
-// the look of its box (icon and buttons), so tests can tell a notice from a
-// question and OK/Cancel from Yes/No.
+// the look of its box (icon, buttons and the one Enter presses), so tests can
+// tell a notice from a question, OK/Cancel from Yes/No, and a question whose
+// Enter deletes from one whose Enter keeps.
 
 #include "shell/umensajes.h"
 
@@ -23,8 +24,9 @@ public:
         QString texto;
         QString titulo; // of questions and notices; "" for the application's title
         Icono icono = Icono::Ninguno;
-        Botones botones = Botones::Ok; // of boxes and notices; Ok for file dialogs
-        int intervalo = 0;             // tick of the countdown notice, in ms
+        Botones botones = Botones::Ok;                  // of boxes and notices; Ok for file dialogs
+        int intervalo = 0;                              // tick of the countdown notice, in ms
+        PorOmision porOmision = PorOmision::Afirmativo; // the button Enter presses
     };
     // A button the user presses; a scripted answer given this way must be a
     // button of the question that takes it, or verifica() reports it.
@@ -44,7 +46,8 @@ public:
     QStringList textos() const; // every message text, in order
     QString ultimo() const;     // last message text ("" when none)
     // Every message in order as "kind|title|icon|buttons|text", the countdown
-    // notice as "aviso|title|interval|text": for comparing the look too.
+    // notice as "aviso|title|interval|text": for comparing the look too. The
+    // buttons read "Sí/No (No por omisión)" when Enter answers No.
     QStringList formas() const;
     static QString forma(const Registro &r);
     void limpia(); // forget what was recorded
@@ -57,6 +60,7 @@ public:
     void error(const QString &texto) override;
     bool confirma(const QString &texto, const QString &titulo) override;
     bool pregunta(const QString &texto, const QString &titulo) override;
+    bool preguntaQueBorra(const QString &texto, const QString &titulo) override;
     QString archivoParaGuardar(const QString &titulo, const QString &sugerido,
                                const QString &filtro) override;
     QString archivoParaAbrir(const QString &titulo, const QString &carpeta,

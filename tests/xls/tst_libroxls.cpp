@@ -25,7 +25,7 @@ namespace
 {
 
 // Prints the workbook as JSON: sheets with their size and cells (all rows, or
-// only the first three and last two), the bold flags of the title row, the
+// only the first three and last two), the bold flags of the first two rows, the
 // longest record of the stream, whether the SST breaks a string the way Excel
 // does not allow, and the DIFAT sector count of the header. Any
 // complaint of xlrd goes to stderr, which must stay empty.
@@ -82,11 +82,12 @@ hojas = []
 for h in libro.sheets():
     filas = range(h.nrows) if modo == 'todo' else \
         sorted({0, 1, 2, h.nrows - 2, h.nrows - 1} & set(range(h.nrows)))
-    negritas = [libro.font_list[libro.xf_list[c.xf_index].font_index].bold == 1
-                for c in h.row(0)] if h.nrows else []
+    def negritas(r):
+        return [libro.font_list[libro.xf_list[c.xf_index].font_index].bold == 1
+                for c in h.row(r)] if h.nrows > r else []
     hojas.append({'nombre': h.name, 'filas': h.nrows, 'columnas': h.ncols,
                   'celdas': {str(r): [valor(c) for c in h.row(r)] for r in filas},
-                  'negritas': negritas})
+                  'negritas': negritas(0), 'negritas1': negritas(1)})
 print(json.dumps({'hojas': hojas, 'mayorRegistro': mayor, 'sstPartido': sst_partido(),
                   'difat': entero(datos[72:76])}))
 )";
@@ -174,6 +175,7 @@ private slots:
     void textosLargos();
     void columnasDeMas();
     void filasYColumnasDeMas();
+    void encabezado();
     void escrituraFallida_data();
     void escrituraFallida();
 
@@ -383,6 +385,37 @@ void TstLibroXls::filasYColumnasDeMas()
         QCOMPARE(filaLeida(hoja, ultimaHoja),
                  fila(parte(valores(primera + ultimaHoja - 1)), columnas));
     }
+}
+
+// A heading is a plain row above the bold titles of every sheet, and takes
+// one data row from each.
+void TstLibroXls::encabezado()
+{
+    const QString texto = QStringLiteral("Avance de Captura - Jurisdicción TIERRA CALIENTE");
+    const QStringList t{QStringLiteral("CLUES"), QStringLiteral("Dosis")};
+    LibroXls libro(QStringLiteral("Avance"), t, texto);
+    QCOMPARE(libro.filasDatosHoja(), LibroXls::maxFilasDatosHoja - 1);
+    const int n = libro.filasDatosHoja() + 1;
+    for (int r = 0; r < n; ++r)
+        libro.agregaFila({QStringLiteral("U%1").arg(r), r});
+    const QString ruta = dir.filePath(QStringLiteral("encabezado.xls"));
+    QVERIFY2(libro.guarda(ruta), qPrintable(libro.error()));
+
+    const QJsonArray hojas =
+        lee(ruta, QStringLiteral("extremos"))[QStringLiteral("hojas")].toArray();
+    QCOMPARE(hojas.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject hoja = hojas[i].toObject();
+        QCOMPARE(hoja[QStringLiteral("filas")].toInt(), i == 0 ? 65536 : 3);
+        QCOMPARE(filaLeida(hoja, 0), fila({texto}, 2));
+        QCOMPARE(hoja[QStringLiteral("negritas")].toArray().at(0), QJsonValue(false));
+        QCOMPARE(filaLeida(hoja, 1), fila(comoValores(t), 2));
+        QCOMPARE(hoja[QStringLiteral("negritas1")].toArray(), (QJsonArray{true, true}));
+        const int primera = i == 0 ? 0 : n - 1;
+        QCOMPARE(filaLeida(hoja, 2), fila({QStringLiteral("U%1").arg(primera), primera}, 2));
+    }
+    QCOMPARE(filaLeida(hojas[0].toObject(), 65535),
+             fila({QStringLiteral("U%1").arg(n - 2), n - 2}, 2));
 }
 
 void TstLibroXls::escrituraFallida_data()
