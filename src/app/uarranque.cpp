@@ -1,11 +1,13 @@
 #include "app/uarranque.h"
 
+#include "app/uespera.h"
 #include "app/uprincipal.h"
 #include "interchange/uexportadatos.h"
 #include "interchange/uimportadatos.h"
 #include "shell/ufoco.h"
 #include "shell/uidioma.h"
 #include "shell/umensajes.h"
+#include "store/configuracion.h"
 #include "store/senales.h"
 #include "store/sesion.h"
 
@@ -49,6 +51,14 @@ std::unique_ptr<Sesion> &sesion()
 
 bool iniciaModulos(const QString &rutaAplicacion)
 {
+    // The session opens the database on this thread; should the engine or
+    // the server keep it waiting, the window says what for.
+    if (!rutaAplicacion.isEmpty())
+        fijaRutaAplicacion(rutaAplicacion);
+    else
+        RutaAplicacion(); // the executable's folder
+    if (Configuracion::validaInstalacion().isEmpty())
+        EsperaApertura::espera();
     auto nueva = std::make_unique<Sesion>(rutaAplicacion);
     switch (nueva->falla()) {
     case Sesion::Falla::Ninguna:
@@ -107,6 +117,7 @@ int ejecutaAplicacion(QApplication &app)
         TFrmImportaDatos importaDatos(&principal);
         principal.show();
         principal.FormActivate();
+        principal.iniciaRespaldoDiario();
         codigo = app.exec();
     }
     terminaModulos();

@@ -4,6 +4,8 @@
 
 #include "app/uacerca.h"
 #include "app/uconexion.h"
+#include "app/urespaldodiario.h"
+#include "app/urespaldos.h"
 #include "capture/uborraum.h"
 #include "capture/ucapturabiologico.h"
 #include "capture/uinfluenza.h"
@@ -130,8 +132,10 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
               QStringLiteral("importar"), &TFrmPrincipal::Spk_ImportarDatosClick);
     Spk_TDinamica = boton(QStringLiteral("Spk_TDinamica"), QStringLiteral("Exportar Para TablaD"),
                           QStringLiteral("exportarbd"), &TFrmPrincipal::Spk_TDinamicaClick);
+    SPK_Respaldos = boton(QStringLiteral("SPK_Respaldos"), QStringLiteral("Respaldos"),
+                          QStringLiteral("respaldos"), &TFrmPrincipal::SPK_RespaldosClick);
     for (QToolButton *b : {SPK_BorraUM, SPK_ExportarXls, SPK_CSV, SPK_Importar, Spk_ExportarDatos,
-                           Spk_ImportarDatos, Spk_TDinamica})
+                           Spk_ImportarDatos, Spk_TDinamica, SPK_Respaldos})
         pane2->addWidget(b);
     // Each PC of an office chooses and tests its connection here.
     BtnConecionWeb = boton(QStringLiteral("BtnConecionWeb"), QStringLiteral("Conexión"),
@@ -140,7 +144,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
     SpkMenu->addTab(pane1->parentWidget()->parentWidget(), QStringLiteral("Captura"));
     SpkMenu->addTab(pane2->parentWidget()->parentWidget(), QStringLiteral("Herramientas"));
     for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkAvance, SPK_BorraUM, SPK_ExportarXls,
-                           SPK_CSV, SPK_Importar, SpkSalir})
+                           SPK_CSV, SPK_Importar, SPK_Respaldos, SpkSalir})
         menu->addAction(b->icon(), b->text(), b, &QToolButton::click);
     menu->addAction(BtnConecionWeb->icon(), BtnConecionWeb->text(), BtnConecionWeb,
                     &QToolButton::click);
@@ -211,6 +215,24 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
         estado->addWidget(panelEstado[i], i == 3 ? 1 : 0);
     }
     setStatusBar(estado);
+
+    m_respaldoDiario = new RespaldoDiario(this);
+    connect(m_respaldoDiario, &RespaldoDiario::cambio, this, &TFrmPrincipal::muestraRespaldo);
+}
+
+void TFrmPrincipal::iniciaRespaldoDiario()
+{
+    m_respaldoDiario->inicia();
+    muestraRespaldo();
+}
+
+void TFrmPrincipal::muestraRespaldo()
+{
+    QLabel *panel = panelEstado[1];
+    panel->setText(m_respaldoDiario->texto());
+    panel->setToolTip(m_respaldoDiario->detalle());
+    panel->setStyleSheet(m_respaldoDiario->alerta() ? QStringLiteral("color: #c00000;")
+                                                    : QString());
 }
 
 QToolButton *TFrmPrincipal::boton(const QString &nombre, const QString &texto, const QString &icono,
@@ -263,6 +285,7 @@ void TFrmPrincipal::FormActivate()
                                  : QStringLiteral("Tipo de conexión: PC LOCAL"));
     panelEstado[3]->setText(QDir::toNativeSeparators(RutaAplicacion()));
     panelEstado[3]->setToolTip(panelEstado[3]->text());
+    muestraRespaldo();
 
     const QDate hoy = Reloj::ahora().date();
     PnlDia->setText(QLocale().toString(hoy, QStringLiteral("dddd', 'dd' de 'MMMM' de 'yyyy")));
@@ -336,6 +359,11 @@ void TFrmPrincipal::Spk_ImportarDatosClick()
 }
 
 void TFrmPrincipal::Spk_TDinamicaClick() {}
+
+void TFrmPrincipal::SPK_RespaldosClick()
+{
+    abreModal<TFrmRespaldos>();
+}
 
 void TFrmPrincipal::Image1Click()
 {

@@ -9,6 +9,7 @@ class QLabel;
 class QTabWidget;
 class QToolButton;
 class QStatusBar;
+class RespaldoDiario;
 class TDTAnalogClock;
 
 class TFrmPrincipal : public QMainWindow
@@ -21,6 +22,7 @@ public:
     QToolButton *SpkBiologico, *SpkInfluenza, *SpkAvance, *SpkSalir;
     QToolButton *SPK_BorraUM, *SPK_ExportarXls, *SPK_CSV, *SPK_Importar;
     QToolButton *Spk_ExportarDatos, *Spk_ImportarDatos, *Spk_TDinamica;
+    QToolButton *SPK_Respaldos;
     TDTAnalogClock *DTAnalogClock1;
     QLabel *PnlDia, *PnlSemana, *Image1, *LblVIRKOVac, *LblVIRKO;
     QToolButton *BtnConecionWeb;
@@ -40,10 +42,16 @@ public:
     void Spk_ExportarDatosClick();
     void Spk_ImportarDatosClick();
     void Spk_TDinamicaClick();
+    void SPK_RespaldosClick();
     void Image1Click();
     void BtnConecionWebClick();
 
     static QString nombreProducto();
+
+    // Starts the start-of-day backup (the application calls it once the
+    // window shows); panel 1 of the status bar follows it.
+    void iniciaRespaldoDiario();
+    RespaldoDiario *respaldoDiario() const { return m_respaldoDiario; }
 
 protected:
     bool event(QEvent *e) override;
@@ -54,4 +62,8 @@ private:
                        void (TFrmPrincipal::*accion)());
     // Opens a window modally and refreshes this one when it closes.
     template <typename Ventana> void abreModal();
+    // Panel 1: when the last verified backup was made.
+    void muestraRespaldo();
+
+    RespaldoDiario *m_respaldoDiario = nullptr;
 };

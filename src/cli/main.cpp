@@ -2,6 +2,7 @@
 // or batch jobs, on the same database and settings as the window application.
 
 #include "argumentos.h"
+#include "respaldos.h"
 
 #include "interchange/importacsv.h"
 #include "interchange/incorpora.h"
@@ -247,6 +248,10 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
                            .arg(mostrada, e.mensaje()),
                        Falla);
     }
+    QString respaldo;
+    if (!simulacro && !a.tiene(QStringLiteral("sin-respaldo")))
+        if (const int codigo = TrabajosRespaldo::previo(&respaldo); codigo != Bien)
+            return codigo;
     Incorpora::Resultado r;
     try {
         r = Incorpora::incorpora(sesion.db(), archivo.db(), o, [](const Incorpora::Avance &av) {
@@ -278,6 +283,8 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
                  << Qt::endl;
     if (simulacro)
         salida() << "Simulacro: la base de datos no se modificó." << Qt::endl;
+    if (!respaldo.isEmpty())
+        salida() << "Respaldo previo: " << QDir::toNativeSeparators(respaldo) << Qt::endl;
     return Bien;
 }
 
@@ -318,6 +325,10 @@ int importa(const Sesion &sesion, const Argumentos &a)
 {
     const QString ruta = QFileInfo(a.posicionales.first()).absoluteFilePath();
     const bool simulacro = a.tiene(QStringLiteral("simulacro"));
+    QString respaldo;
+    if (!simulacro && !a.tiene(QStringLiteral("sin-respaldo")))
+        if (const int codigo = TrabajosRespaldo::previo(&respaldo); codigo != Bien)
+            return codigo;
     ImportaCsv::Resultado r;
     try {
         r = ImportaCsv::importa(sesion.db(), ImportaCsv::Archivo::lee(ruta), simulacro,
@@ -348,6 +359,8 @@ int importa(const Sesion &sesion, const Argumentos &a)
                  << Qt::endl;
     if (simulacro)
         salida() << "Simulacro: no se escribió nada." << Qt::endl;
+    if (!respaldo.isEmpty())
+        salida() << "Respaldo previo: " << QDir::toNativeSeparators(respaldo) << Qt::endl;
     return Bien;
 }
 
@@ -361,6 +374,8 @@ struct Trabajo {
     QString ayuda;        // what it does
     int (*corre)(const Sesion &, const Argumentos &);
     QString posicional = {}; // what its one plain argument names; "" when it takes none
+    // Jobs on the database file as a whole run without a session.
+    int (*sinSesion)(const Argumentos &) = nullptr;
 };
 
 const QList<Trabajo> &trabajos()
@@ -405,20 +420,22 @@ const QList<Trabajo> &trabajos()
          envia},
         {QStringLiteral("incorpora"),
          {},
-         {QStringLiteral("simulacro")},
-         QStringLiteral("  virko-cli incorpora ARCHIVO [--simulacro]\n"),
+         {QStringLiteral("simulacro"), QStringLiteral("sin-respaldo")},
+         QStringLiteral("  virko-cli incorpora ARCHIVO [--simulacro] [--sin-respaldo]\n"),
          QStringLiteral(
              "      Incorpora una base de datos de envío: cada unidad-mes del archivo reemplaza\n"
              "      la que ya exista. Todo el archivo entra junto o no entra nada. Informa las\n"
              "      filas insertadas y reemplazadas y las unidades-mes de influenza de meses\n"
              "      fuera de la temporada (se incorporan); con --simulacro solo informa lo que\n"
-             "      haría.\n"),
+             "      haría.\n"
+             "      Antes respalda la base de datos (virko-cli respalda); --sin-respaldo lo "
+             "omite.\n"),
          incorpora,
          QStringLiteral("el archivo de envío que se incorpora")},
         {QStringLiteral("importa"),
          {},
-         {QStringLiteral("simulacro")},
-         QStringLiteral("  virko-cli importa ARCHIVO [--simulacro]\n"),
+         {QStringLiteral("simulacro"), QStringLiteral("sin-respaldo")},
+         QStringLiteral("  virko-cli importa ARCHIVO [--simulacro] [--sin-respaldo]\n"),
          QStringLiteral(
              "      Importa un archivo con el formato de SINBA (como \"Importar Datos CVS\"): "
              "revisa\n"
@@ -428,7 +445,8 @@ const QList<Trabajo> &trabajos()
              "      escritas y reemplazadas, las CLUES que no están en el catálogo y las\n"
              "      unidades-mes de influenza de meses fuera de la temporada (se escriben). Con\n"
              "      --simulacro hace todas las revisiones e informa lo que escribiría, sin\n"
-             "      escribir nada.\n"),
+             "      escribir nada. Antes de escribir respalda la base de datos; --sin-respaldo\n"
+             "      lo omite.\n"),
          importa,
          QStringLiteral("el archivo que se importa")},
         {QStringLiteral("avance"),
@@ -449,6 +467,48 @@ const QList<Trabajo> &trabajos()
              "      --faltantes deja solo las unidades sin capturar; --tipo muestra un solo tipo;\n"
              "      --csv escribe la tabla separada por comas.\n"),
          avance},
+        {QStringLiteral("respalda"),
+         {QStringLiteral("destino"), QStringLiteral("servidor"), QStringLiteral("puerto"),
+          QStringLiteral("base")},
+         {},
+         QStringLiteral("  virko-cli respalda [--destino CARPETA]\n"
+                        "  virko-cli respalda --servidor HOST [--puerto N] [--base RUTA] "
+                        "[--destino CARPETA]\n"),
+         QStringLiteral(
+             "      Respalda la base de datos mientras se sigue trabajando (formato de gbak) en\n"
+             "      la carpeta de respaldos (RESPALDOS/Carpeta; --destino la cambia para esta\n"
+             "      vez), la verifica restaurándola aparte y comparando cada fila, y retira los\n"
+             "      respaldos viejos. Con --servidor respalda la base que sirve un servidor de\n"
+             "      esta misma PC (scripts/servidor respalda; la contraseña va en la variable\n"
+             "      VIRKO_SERVIDOR_CONTRASENA o en virko.ini).\n"),
+         nullptr,
+         {},
+         TrabajosRespaldo::respalda},
+        {QStringLiteral("restaura"),
+         {},
+         {QStringLiteral("simulacro")},
+         QStringLiteral("  virko-cli restaura ARCHIVO [--simulacro]\n"),
+         QStringLiteral(
+             "      Restaura un respaldo: lo restaura aparte, lo verifica y, solo si está bien y "
+             "ningún\n"
+             "      programa tiene abierta la base de datos, lo pone en su lugar; la base "
+             "anterior\n"
+             "      queda como Datos/VIRKO24-antes-de-restaurar-AAAAMMDD-HHMMSS.FDB. Informa las\n"
+             "      unidades-mes que vuelven, se pierden y cambian; con --simulacro solo lo "
+             "informa.\n"),
+         nullptr,
+         QStringLiteral("el respaldo que se restaura"),
+         TrabajosRespaldo::restaura},
+        {QStringLiteral("revisa"),
+         {},
+         {},
+         QStringLiteral("  virko-cli revisa\n"),
+         QStringLiteral(
+             "      Revisa el archivo de la base de datos con la validación completa de Firebird\n"
+             "      (como gfix -v -full). Sale con 0 solo si no encontró ningún error.\n"),
+         nullptr,
+         {},
+         TrabajosRespaldo::revisa},
     };
     return t;
 }
@@ -478,12 +538,15 @@ QString ayuda()
                "\n"
                "Códigos de salida:\n"
                "  0  el archivo se escribió (incorpora: el archivo se incorporó; importa: los\n"
-               "     datos se importaron; avance: la tabla se imprimió)\n"
+               "     datos se importaron; avance: la tabla se imprimió; respalda: el respaldo se\n"
+               "     verificó; restaura: se restauró, o el simulacro terminó; revisa: la base\n"
+               "     de datos no tiene errores)\n"
                "  1  no hay registros que exportar o que importar (no se escribió nada)\n"
                "  2  falta una opción o su valor no es válido, o el archivo que se importa tiene\n"
-               "     un error (no se importó nada)\n"
+               "     un error (no se importó nada), o el respaldo que se restaura está dañado\n"
                "  3  error de la base de datos o al leer o escribir un archivo (incorpora,\n"
-               "     importa: no se incorporó ni se importó nada)\n"
+               "     importa: no se incorporó ni se importó nada; respalda: los respaldos\n"
+               "     anteriores se conservan; revisa: la base de datos tiene errores)\n"
                "  4  trabajo interrumpido (Ctrl+C o señal de terminación); no se escribió nada\n");
 }
 
@@ -586,6 +649,13 @@ int main(int argc, char *argv[])
     const QString carpeta = a.valor(QStringLiteral("carpeta"));
     if (a.tiene(QStringLiteral("carpeta")) && !QFileInfo(carpeta).isDir())
         return rechaza(QStringLiteral("No existe la carpeta \"%1\".").arg(carpeta));
+    if (t->sinSesion) {
+        if (!carpeta.isEmpty())
+            fijaRutaAplicacion(carpeta);
+        else
+            RutaAplicacion(); // the executable's folder
+        return t->sinSesion(a);
+    }
     try {
         const std::unique_ptr<Sesion> sesion = abreSesion(carpeta);
         if (sesion->falla() == Sesion::Falla::Conexion)

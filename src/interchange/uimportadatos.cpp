@@ -3,6 +3,7 @@
 #include "interchange/importacsv.h"
 #include "shell/umensajes.h"
 #include "shell/uocupado.h"
+#include "shell/urespaldoprevio.h"
 #include "store/conexion.h"
 #include "store/configuracion.h"
 
@@ -281,6 +282,9 @@ void TFrmImportaDatos::BtnImportarClick()
     const Incorpora::FueraDeTemporada &fuera = incorporacion.fueraDeTemporada();
     if (!fuera.claves.isEmpty() &&
         !mensajes().preguntaQueBorra(ImportaCsv::preguntaTemporada(fuera.claves.size(), fuera.meses)))
+        return;
+    // The file will replace unit-months: a backup first.
+    if (!RespaldoPrevio::antesDeImportar(this))
         return;
     bool bien = true;
     if (m_biologicos > 0)

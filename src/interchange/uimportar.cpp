@@ -3,6 +3,7 @@
 #include "shell/ubanda.h"
 #include "shell/umensajes.h"
 #include "shell/uocupado.h"
+#include "shell/urespaldoprevio.h"
 #include "store/conexion.h"
 #include "store/errorbd.h"
 
@@ -357,6 +358,9 @@ void TFrmImportar::procesa()
     // may take them, but only if the user means it. "No" writes nothing.
     if (!r.fueraDeTemporada.isEmpty() && !mensajes().preguntaQueBorra(preguntaTemporada(
                                              r.fueraDeTemporada.size(), r.mesesFueraDeTemporada)))
+        return;
+    // The file is sound and will replace unit-months: a backup first.
+    if (!RespaldoPrevio::antesDeImportar(this))
         return;
 
     const QString trabajado =

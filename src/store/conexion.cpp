@@ -132,6 +132,21 @@ isc_attach_database(ISC_STATUS *estado, short largoNombre, const ISC_SCHAR *nomb
 }
 #endif
 
+QString TDMcx::servidorSinRespuesta(const QString &host, int puerto, const QString &ruta,
+                                   const QString &usuario, const QString &contrasena, int espera)
+{
+    if (!alcanzable(host, puerto, espera * 1000))
+        return motivoRemoto(ErrorBD(QString(), -902, {kRechazada}), host, puerto, ruta,
+                            qint64(espera) * 1000, espera);
+    QElapsedTimer reloj;
+    reloj.start();
+    const ErrorBD e = Firebird::diagnosticaApertura(
+        QStringLiteral("%1/%2:%3").arg(host).arg(puerto).arg(ruta), usuario, contrasena, espera);
+    if (!e.gds().contains(kRechazada))
+        return {};
+    return motivoRemoto(e, host, puerto, ruta, reloj.elapsed(), espera);
+}
+
 bool TDMcx::alcanzable(const QString &host, int puerto, int milisegundos)
 {
 #ifdef Q_OS_UNIX

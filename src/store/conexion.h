@@ -66,6 +66,14 @@ public:
     // the driver's open for minutes.
     static bool alcanzable(const QString &host, int puerto, int milisegundos = 3000);
 
+    // Whether a Firebird server answers at host:port within the wait
+    // (seconds): "" when it does (whatever it then says of the database),
+    // otherwise why not, in the user's words. The services manager's attach
+    // takes no wait of its own and would hold a backup for minutes.
+    static QString servidorSinRespuesta(const QString &host, int puerto, const QString &ruta,
+                                        const QString &usuario, const QString &contrasena,
+                                        int espera);
+
 private:
     void abre();
 

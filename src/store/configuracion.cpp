@@ -224,8 +224,13 @@ Configuracion::Destino Configuracion::destino()
         valor(kTipoConexion, QStringLiteral("WireCompression")).trimmed().toLower();
     d.compresion = compresion == QLatin1String("1") || compresion == QLatin1String("true") ||
                    compresion == QLatin1String("si") || compresion == QStringLiteral("sí");
-    d.espera = entero(QStringLiteral("EsperaConexion"), d.espera, 1, 300);
+    d.espera = esperaConexion();
     return d;
+}
+
+int Configuracion::esperaConexion()
+{
+    return entero(QStringLiteral("EsperaConexion"), Destino{}.espera, 1, 300);
 }
 
 int Configuracion::esperaBloqueo()

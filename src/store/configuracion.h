@@ -70,6 +70,9 @@ struct Destino {
 // Throws ErrorBD when the file can't be read, the port is not a number from
 // 1 to 65535 or the wait is not one from 1 to 300 seconds.
 Destino destino();
+// TIPOCONEXION/EsperaConexion alone, read whatever TIPOCONEXION/Servidor
+// says (the server PC's own jobs reach its server by another name).
+int esperaConexion();
 
 // Seconds a save waits for another clerk's open transaction on the same row
 // before it gives up (TIPOCONEXION/EsperaBloqueo, 1 to 60, default 5).

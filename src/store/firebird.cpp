@@ -1,5 +1,6 @@
 #include "store/firebird.h"
 
+#include "store/carpetabloqueos.h"
 #include "store/configuracion.h"
 #include "store/estadofb.h"
 #include "store/sql.h"
@@ -280,6 +281,8 @@ void Firebird::prepara()
         hecho = true;
         problema = preparaBloqueos();
         if (problema.isEmpty()) {
+            // Before this process's engine opens anything in the folder.
+            CarpetaBloqueos::ocupa(qEnvironmentVariable("FIREBIRD_LOCK"));
             preparaIdioma();
             cargaBibliotecaLocal();
         }

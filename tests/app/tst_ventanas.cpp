@@ -79,7 +79,9 @@ private slots:
         QCOMPARE(v.PnlSemana->text(), semana);
         QCOMPARE(v.panelEstado[0]->text(), QStringLiteral("Tipo de conexión: PC LOCAL"));
         QCOMPARE(QDir::fromNativeSeparators(v.panelEstado[3]->text()), base.carpeta());
-        QVERIFY(v.panelEstado[1]->text().isEmpty() && v.panelEstado[2]->text().isEmpty());
+        // Panel 1 says when the last verified backup was made: none yet.
+        QCOMPARE(v.panelEstado[1]->text(), QStringLiteral("Sin respaldo verificado"));
+        QVERIFY(v.panelEstado[2]->text().isEmpty());
         // A day later (returning from a window after midnight) the panels follow.
         Reloj::fija([ahora] { return ahora.addDays(1); });
         v.FormActivate();

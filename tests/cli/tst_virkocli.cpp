@@ -98,7 +98,8 @@ private slots:
         const QString tc = QStringLiteral("TIERRA CALIENTE");
         QTest::newRow("sin trabajo")
             << QStringList() << 2
-            << "Indique el trabajo: sinba, xls, envia, incorpora, importa o avance. Use virko-cli "
+            << "Indique el trabajo: sinba, xls, envia, incorpora, importa, avance, respalda, "
+               "restaura o revisa. Use virko-cli "
                "--help para ver las opciones.";
         QTest::newRow("opción desconocida")
             << QStringList{"sinba", "--color", "rojo"} << 2
@@ -412,30 +413,44 @@ private slots:
     // Something at the server's port that takes the call and says nothing,
     // or answers another protocol: a Spanish message once the connect
     // timeout (EsperaConexion) passes, or at once, and the call is not made
-    // a second time to tell why.
+    // a second time to tell why. The backup and the check of the server PC
+    // reach its server through the services manager, whose attach has no
+    // wait of its own: they ask first.
     void servidorQueNoContesta_data()
     {
         QTest::addColumn<int>("modo");
+        QTest::addColumn<QStringList>("trabajo");
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("acepta y calla")
-            << int(EscuchaPrueba::Modo::Calla)
-            << "Error en la conexión a la Base de Datos: El servidor de base de datos en "
-               "127.0.0.1:%1 no contestó en 2 segundos. ";
+        const QString calla = "El servidor de base de datos en 127.0.0.1:%1 no contestó en 2 "
+                              "segundos. ";
+        const QString basura = "En 127.0.0.1:%1 contesta un programa, pero no es un servidor "
+                               "Firebird. ";
+        const QString conexion = "Error en la conexión a la Base de Datos: ";
+        const QStringList avance{"avance"}, revisa{"revisa"};
+        const QStringList respalda{"respalda", "--servidor", "127.0.0.1", "--puerto", "%1"};
+        QTest::newRow("acepta y calla") << int(EscuchaPrueba::Modo::Calla) << avance
+                                        << conexion + calla;
         QTest::newRow("contesta otro protocolo")
-            << int(EscuchaPrueba::Modo::Basura)
-            << "Error en la conexión a la Base de Datos: En 127.0.0.1:%1 contesta un programa, "
-               "pero no es un servidor Firebird. ";
+            << int(EscuchaPrueba::Modo::Basura) << avance << conexion + basura;
+        QTest::newRow("respalda, acepta y calla")
+            << int(EscuchaPrueba::Modo::Calla) << respalda << calla;
+        QTest::newRow("respalda, otro protocolo")
+            << int(EscuchaPrueba::Modo::Basura) << respalda << basura;
+        QTest::newRow("revisa, acepta y calla") << int(EscuchaPrueba::Modo::Calla) << revisa
+                                                << calla;
     }
     void servidorQueNoContesta()
     {
         QFETCH(int, modo);
+        QFETCH(QStringList, trabajo);
         QFETCH(QString, mensaje);
         EscuchaPrueba escucha{EscuchaPrueba::Modo(modo)};
         QTemporaryDir dir;
         escribeIniRemoto(dir.path(), escucha.puerto(), 2);
+        trabajo.replaceInStrings(QStringLiteral("%1"), QString::number(escucha.puerto()));
         QProcess p;
         p.start(QStringLiteral(VIRKO_DIR_BIN "/virko-cli"),
-                {QStringLiteral("avance"), QStringLiteral("--carpeta"), dir.path()});
+                trabajo + QStringList{QStringLiteral("--carpeta"), dir.path()});
         QVERIFY(p.waitForFinished(60000));
         const QString errores = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(errores.startsWith(mensaje.arg(escucha.puerto())), qPrintable(errores));

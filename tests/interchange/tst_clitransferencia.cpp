@@ -135,9 +135,14 @@ private slots:
 
         c = corre({"incorpora", archivo()});
         QCOMPARE(c.codigo, 0);
+        // The backup made before, named last.
+        const QString respaldo = c.salida.section("\nRespaldo previo: ", 1).trimmed();
+        QVERIFY2(QFileInfo(respaldo).isFile(), qPrintable(c.salida));
         QCOMPARE(c.salida, "Archivo: " + archivo() +
                                "\nBiologicos: 2 filas; 0 insertadas, 2 reemplazadas"
-                               "\nInfluenza: 1 filas; 0 insertadas, 1 reemplazadas\n");
+                               "\nInfluenza: 1 filas; 0 insertadas, 1 reemplazadas"
+                               "\nRespaldo previo: " +
+                               respaldo + "\n");
         QCOMPARE(filas(), antes);
     }
 

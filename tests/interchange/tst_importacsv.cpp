@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -559,7 +560,15 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         base.abre();
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()), errores.replace("%1", ruta));
-        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), salida.replace("%1", ruta));
+        QString impreso = QString::fromUtf8(p.readAllStandardOutput());
+        // An import that writes backs the database up first, and says where last.
+        static const QRegularExpression previo(
+            "Respaldo previo: [^\n]*/Respaldos/VIRKO24-[0-9]{8}-[0-9]{6}\\.fbk\n$");
+        if (codigo == 0 && !opciones.contains("--simulacro")) {
+            QVERIFY2(previo.match(impreso).hasMatch(), qPrintable(impreso));
+            impreso.remove(previo);
+        }
+        QCOMPARE(impreso, salida.replace("%1", ruta));
         QCOMPARE(p.exitCode(), codigo);
         if (escribe)
             QCOMPARE(

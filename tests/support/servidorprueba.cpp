@@ -47,7 +47,7 @@ ServidorPrueba::~ServidorPrueba()
         detiene();
 }
 
-int ServidorPrueba::corre(const QString &orden, QString *salida) const
+int ServidorPrueba::corre(const QString &orden, QString *salida, const QStringList &extra) const
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -56,8 +56,10 @@ int ServidorPrueba::corre(const QString &orden, QString *salida) const
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(VIRKO_DIR_PRUEBAS "/../scripts/servidor"),
-            {QStringLiteral("--puerto"), QString::number(m_puerto), QStringLiteral("--base"),
-             m_base, QStringLiteral("--carpeta"), m_dir.path() + QStringLiteral("/srv"), orden});
+            QStringList{QStringLiteral("--puerto"), QString::number(m_puerto),
+                        QStringLiteral("--base"), m_base, QStringLiteral("--carpeta"),
+                        m_dir.path() + QStringLiteral("/srv")} +
+                extra + QStringList{orden});
     p.waitForFinished(60000);
     if (salida)
         *salida = QString::fromUtf8(p.readAll());
@@ -78,6 +80,11 @@ void ServidorPrueba::inicia()
         }
     }
     throw ErrorBD(QStringLiteral("No arrancó el servidor de prueba: ") + salida);
+}
+
+int ServidorPrueba::respalda(const QString &aplicacion, QString *salida) const
+{
+    return corre(QStringLiteral("respalda"), salida, {QStringLiteral("--aplicacion"), aplicacion});
 }
 
 void ServidorPrueba::detiene()

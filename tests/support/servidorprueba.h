@@ -6,6 +6,7 @@
 // (the server and an embedded open exclude each other).
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class ServidorPrueba
@@ -29,13 +30,17 @@ public:
     // with the lock wait given in seconds.
     void configura(int esperaBloqueo = 1, bool compresion = false) const;
 
+    // scripts/servidor respalda against this server, with the application
+    // folder given (which must hold virko-cli). Returns the exit code.
+    int respalda(const QString &aplicacion, QString *salida = nullptr) const;
+
     // Stops the server (as a lost server); start() brings it back on the
     // same port, folder and password.
     void detiene();
     void inicia();
 
 private:
-    int corre(const QString &orden, QString *salida = nullptr) const;
+    int corre(const QString &orden, QString *salida = nullptr, const QStringList &extra = {}) const;
 
     QTemporaryDir m_dir;
     QString m_base;
