@@ -3,13 +3,13 @@
 // into the test database, medians, and the process's memory as the kernel
 // and the allocator count it.
 
-#include "reports/exportaxls.h"
-#include "store/configuracion.h"
-#include "store/diccionario.h"
-#include "store/errorbd.h"
-#include "store/esquema.h"
-#include "store/sesion.h"
-#include "store/tabla.h"
+#include "core/reports/exportaxls.h"
+#include "core/platform/configuracion.h"
+#include "core/model/diccionario.h"
+#include "core/platform/errorbd.h"
+#include "core/model/esquema.h"
+#include "core/sesion.h"
+#include "core/model/tabla.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>

@@ -18,10 +18,10 @@
 // bench_arranque [--veces N]
 
 #include "apoyobanco.h"
-#include "app/uarranque.h"
+#include "ui/app/uarranque.h"
 #include "basedeprueba.h"
-#include "store/configuracion.h"
-#include "store/esquema.h"
+#include "core/platform/configuracion.h"
+#include "core/model/esquema.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -20,13 +20,13 @@
 
 #include "apoyobanco.h"
 #include "ventanabanco.h"
-#include "capture/ucapturabiologico.h"
+#include "ui/capture/ucapturabiologico.h"
 #include "mensajesguion.h"
-#include "shell/ucontroles.h"
-#include "store/catalogos.h"
-#include "store/conexion.h"
-#include "store/filas.h"
-#include "store/sql.h"
+#include "ui/kit/ucontroles.h"
+#include "core/model/catalogos.h"
+#include "core/firebird/conexion.h"
+#include "core/model/filas.h"
+#include "core/firebird/sql.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

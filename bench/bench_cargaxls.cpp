@@ -15,13 +15,13 @@
 #include "ventanabanco.h"
 #include "basedeprueba.h"
 #include "mensajesguion.h"
-#include "reports/exportaxls.h"
-#include "reports/modelofilas.h"
-#include "reports/ucomunreportes.h"
-#include "reports/uexportaxls.h"
-#include "shell/ucontroles.h"
-#include "store/catalogos.h"
-#include "store/conexion.h"
+#include "core/reports/exportaxls.h"
+#include "core/reports/modelofilas.h"
+#include "ui/reports/ucomunreportes.h"
+#include "ui/reports/uexportaxls.h"
+#include "ui/kit/ucontroles.h"
+#include "core/model/catalogos.h"
+#include "core/firebird/conexion.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -16,13 +16,13 @@
 
 #include "apoyobanco.h"
 #include "basedeprueba.h"
-#include "reports/exportaxls.h"
-#include "reports/modelofilas.h"
-#include "reports/reportes.h"
-#include "store/catalogos.h"
-#include "store/conexion.h"
-#include "store/senales.h"
-#include "xls/libroxls.h"
+#include "core/reports/exportaxls.h"
+#include "core/reports/modelofilas.h"
+#include "core/reports/reportes.h"
+#include "core/model/catalogos.h"
+#include "core/firebird/conexion.h"
+#include "core/platform/senales.h"
+#include "core/xls/libroxls.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

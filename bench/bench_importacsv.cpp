@@ -16,14 +16,14 @@
 
 #include "apoyobanco.h"
 
-#include "interchange/importacsv.h"
-#include "store/conexion.h"
-#include "store/configuracion.h"
-#include "store/diccionario.h"
-#include "store/errorbd.h"
-#include "store/esquema.h"
-#include "store/filas.h"
-#include "store/sesion.h"
+#include "core/interchange/importacsv.h"
+#include "core/firebird/conexion.h"
+#include "core/platform/configuracion.h"
+#include "core/model/diccionario.h"
+#include "core/platform/errorbd.h"
+#include "core/model/esquema.h"
+#include "core/model/filas.h"
+#include "core/sesion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -14,16 +14,16 @@
 
 #include "apoyobanco.h"
 
-#include "reports/sinba.h"
-#include "store/conexion.h"
-#include "store/configuracion.h"
-#include "store/diccionario.h"
-#include "store/errorbd.h"
-#include "store/esquema.h"
-#include "store/filas.h"
-#include "store/guardaunidad.h"
-#include "store/sesion.h"
-#include "store/tabla.h"
+#include "core/reports/sinba.h"
+#include "core/firebird/conexion.h"
+#include "core/platform/configuracion.h"
+#include "core/model/diccionario.h"
+#include "core/platform/errorbd.h"
+#include "core/model/esquema.h"
+#include "core/model/filas.h"
+#include "core/model/guardaunidad.h"
+#include "core/sesion.h"
+#include "core/model/tabla.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -15,14 +15,14 @@
 
 #include "apoyobanco.h"
 
-#include "app/uprincipal.h"
-#include "app/urespaldodiario.h"
-#include "store/esquema.h"
-#include "store/huellas.h"
-#include "store/respaldos.h"
-#include "store/restauracion.h"
-#include "store/servicios.h"
-#include "store/sesion.h"
+#include "ui/app/uprincipal.h"
+#include "ui/respaldos/urespaldodiario.h"
+#include "core/model/esquema.h"
+#include "core/respaldos/huellas.h"
+#include "core/respaldos/respaldos.h"
+#include "core/respaldos/restauracion.h"
+#include "core/firebird/servicios.h"
+#include "core/sesion.h"
 
 #include <QApplication>
 #include <QDir>

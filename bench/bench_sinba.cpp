@@ -12,14 +12,14 @@
 
 #include "apoyobanco.h"
 
-#include "reports/sinba.h"
-#include "store/conexion.h"
-#include "store/configuracion.h"
-#include "store/diccionario.h"
-#include "store/errorbd.h"
-#include "store/esquema.h"
-#include "store/sesion.h"
-#include "store/sql.h"
+#include "core/reports/sinba.h"
+#include "core/firebird/conexion.h"
+#include "core/platform/configuracion.h"
+#include "core/model/diccionario.h"
+#include "core/platform/errorbd.h"
+#include "core/model/esquema.h"
+#include "core/sesion.h"
+#include "core/firebird/sql.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -15,15 +15,15 @@
 
 #include "apoyobanco.h"
 
-#include "interchange/incorpora.h"
-#include "interchange/transferencia.h"
-#include "store/conexion.h"
-#include "store/configuracion.h"
-#include "store/errorbd.h"
-#include "store/esquema.h"
-#include "store/firebird.h"
-#include "store/sesion.h"
-#include "store/sql.h"
+#include "core/interchange/incorpora.h"
+#include "core/interchange/transferencia.h"
+#include "core/firebird/conexion.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
+#include "core/model/esquema.h"
+#include "core/firebird/firebird.h"
+#include "core/sesion.h"
+#include "core/firebird/sql.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 //   --conserva: keeps a copy of the workbook, to open it by hand
 
 #include "apoyobanco.h"
-#include "xls/libroxls.h"
+#include "core/xls/libroxls.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // ready for the user when its contents are on the screen, not when the
 // handler returns), and choosing in a list as the user does.
 
-#include "store/errorbd.h"
+#include "core/platform/errorbd.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

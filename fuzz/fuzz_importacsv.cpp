@@ -2,7 +2,7 @@
 // bytes, with the catalogue given as data (no database). It must never
 // crash, and what it reports must hold together.
 
-#include "interchange/importacsv.h"
+#include "core/interchange/importacsv.h"
 
 #include <QByteArray>
 

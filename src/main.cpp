@@ -1,4 +1,4 @@
-#include "app/uarranque.h"
+#include "ui/app/uarranque.h"
 
 int main(int argc, char *argv[])
 {

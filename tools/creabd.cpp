@@ -1,10 +1,10 @@
 // virko-creabd: builds the database file of an installation (the data tables
 // and the catalogues loaded from CSV files). It never overwrites a file.
 
-#include "store/configuracion.h"
-#include "store/errorbd.h"
-#include "store/esquema.h"
-#include "store/firebird.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
+#include "core/model/esquema.h"
+#include "core/firebird/firebird.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

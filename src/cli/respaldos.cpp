@@ -1,14 +1,14 @@
 #include "respaldos.h"
 
-#include "store/archivos.h"
-#include "store/conexion.h"
-#include "store/configuracion.h"
-#include "store/errorbd.h"
-#include "store/firebird.h"
-#include "store/respaldos.h"
-#include "store/restauracion.h"
-#include "store/senales.h"
-#include "store/servicios.h"
+#include "core/platform/archivos.h"
+#include "core/firebird/conexion.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
+#include "core/firebird/firebird.h"
+#include "core/respaldos/respaldos.h"
+#include "core/respaldos/restauracion.h"
+#include "core/platform/senales.h"
+#include "core/firebird/servicios.h"
 
 #include <QDir>
 #include <QFileInfo>

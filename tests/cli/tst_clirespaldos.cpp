@@ -3,12 +3,12 @@
 // they leave. And the lock folder a process of the application cleans when
 // it starts.
 
-#include "../interchange/apoyoimporta.h"
+#include "apoyoimporta.h"
 #include "apoyorespaldos.h"
 #include "servidorprueba.h"
-#include "store/carpetabloqueos.h"
-#include "store/respaldos.h"
-#include "store/restauracion.h"
+#include "core/firebird/carpetabloqueos.h"
+#include "core/respaldos/respaldos.h"
+#include "core/respaldos/restauracion.h"
 
 #include <QDir>
 #include <QProcess>

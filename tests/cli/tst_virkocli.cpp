@@ -247,7 +247,7 @@ private slots:
                                .arg(QDir::toNativeSeparators(envios() + archivo))
                                .arg(unidades));
         QCOMPARE(lee(envios() + archivo),
-                 lee(QStringLiteral(VIRKO_DIR_PRUEBAS "/reports/sinba/") + archivo));
+                 lee(QStringLiteral(VIRKO_DIR_PRUEBAS "/core/reports/sinba/") + archivo));
     }
 
     void sinba_enviosEsUnArchivo_codigo3SinArchivo()

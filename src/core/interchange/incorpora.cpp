@@ -1,0 +1,525 @@
+#include "core/interchange/incorpora.h"
+
+#include "core/interchange/importacsv.h"
+#include "core/firebird/conexion.h"
+#include "core/platform/configuracion.h"
+#include "core/model/diccionario.h"
+#include "core/model/filas.h"
+#include "core/firebird/firebird.h"
+#include "core/firebird/paginasfb.h"
+#include "core/firebird/transaccion.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace Incorpora
+{
+
+namespace
+{
+
+const QString kFecmod = QStringLiteral("FECMOD");
+const QString kNadaIncorporado = QStringLiteral(" No se incorporó ningún registro.");
+
+// Field types of RDB$FIELDS.
+enum TipoCampo {
+    kSmallint = 7,
+    kInteger = 8,
+    kChar = 14,
+    kBigint = 16,
+    kTimestamp = 35,
+    kVarchar = 37,
+};
+
+struct Columna {
+    int tipo = 0;
+    int largo = 0; // characters, for text
+};
+
+// The columns of a table as the database declares them, by name.
+QHash<QString, Columna> columnasDe(QSqlDatabase db, const QString &tabla)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    Sql::ejecuta(q,
+                 QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, "
+                                "COALESCE(F.RDB$CHARACTER_LENGTH, 0) "
+                                "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                                "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                "WHERE RF.RDB$RELATION_NAME = :TABLA"),
+                 {{QStringLiteral("TABLA"), tabla}});
+    QHash<QString, Columna> r;
+    while (Sql::siguiente(q))
+        r.insert(q.value(0).toString(), {q.value(1).toInt(), q.value(2).toInt()});
+    return r;
+}
+
+QString listaCorta(const QStringList &nombres)
+{
+    constexpr int kMaximo = 12;
+    if (nombres.size() <= kMaximo)
+        return nombres.join(QStringLiteral(", "));
+    return nombres.mid(0, kMaximo).join(QStringLiteral(", ")) +
+           QStringLiteral(" y %1 más").arg(nombres.size() - kMaximo);
+}
+
+// A text of the file for a message, cut, with what can't be seen made visible.
+QString visible(const QString &texto)
+{
+    return recortaParaMensaje(ImportaCsv::visible(texto.toUtf8()));
+}
+
+// The first row of the file whose value of the column does not fit in
+// "ancho" characters (trailing blanks aside, as the engine itself ignores
+// them), in file order.
+void buscaValorLargo(QSqlDatabase archivo, const QString &tabla, const QString &columna, int ancho,
+                     const QString &tablaDatos)
+{
+    QSqlQuery q(archivo);
+    q.setForwardOnly(true);
+    Sql::ejecuta(q, QStringLiteral("SELECT FIRST 1 %1, %2 FROM %3 "
+                                   "WHERE CHAR_LENGTH(TRIM(TRAILING FROM %2)) > %4")
+                        .arg(Tabla::llave(), columna, tabla)
+                        .arg(ancho));
+    if (!Sql::siguiente(q))
+        return;
+    const QString clave = q.value(0).toString();
+    QString valor = q.value(1).toString();
+    Sql::cierra(q);
+    while (valor.endsWith(QLatin1Char(' ')))
+        valor.chop(1);
+    const int largo = int(valor.size());
+    if (columna == Tabla::llave())
+        throw ErrorBD::formato(
+            QStringLiteral("La tabla %1 del archivo de envío tiene la clave %2 \"%3\", de %4 "
+                           "caracteres; la columna %2 de %5 admite %6.")
+                .arg(tabla, columna, visible(valor))
+                .arg(largo)
+                .arg(tablaDatos)
+                .arg(ancho) +
+            kNadaIncorporado);
+    throw ErrorBD::formato(QStringLiteral("La tabla %1 del archivo de envío tiene en la columna "
+                                          "%2 de la unidad \"%3\" el valor \"%4\", de %5 "
+                                          "caracteres; la columna %2 de %6 admite %7.")
+                               .arg(tabla, columna, visible(clave), visible(valor))
+                               .arg(largo)
+                               .arg(tablaDatos)
+                               .arg(ancho) +
+                           kNadaIncorporado);
+}
+
+// A value of the file for a message: quoted, with what can't be seen made
+// visible; NULL as such.
+QString muestra(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    const QByteArray bytes =
+        v.metaType() == QMetaType::fromType<QByteArray>() ? v.toByteArray() : v.toString().toUtf8();
+    return QLatin1Char('"') + recortaParaMensaje(ImportaCsv::visible(bytes)) + QLatin1Char('"');
+}
+
+// The bytes of a value as the CSV import's rules take them. A column of
+// character set OCTETS comes as bytes; one of NONE holding bytes that are
+// not UTF-8 comes with U+FFFD in their place, which no rule accepts.
+QByteArray bytesDe(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.metaType() == QMetaType::fromType<QByteArray>())
+        return v.toByteArray();
+    return v.toString().toUtf8();
+}
+
+// Every row of a transfer table, before anything is written: it must name
+// its own unit-month (a row whose ID_UNIDAD is not CLUES-MES-ANNIO of its
+// columns would replace another one, and one of a month or year no list
+// offers could be neither seen, deleted nor sent), and each count must be
+// one the SINBA file can carry, by the CSV import's rule.
+void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
+                 const QStringList &copiadas, FueraDeTemporada *fuera)
+{
+    const bool influenza = tmp == Tabla::influenzaTmp();
+    const ImportaCsv::Catalogo catalogo = ImportaCsv::catalogo(destino);
+    QStringList conteos;
+    for (const QString &c : tmp.conteos())
+        if (copiadas.contains(c))
+            conteos << c;
+    QSqlQuery q(archivo);
+    q.setForwardOnly(true);
+    Sql::ejecuta(q, QStringLiteral("SELECT ID_UNIDAD, CLUES, MES, ANNIO%1%2 FROM %3")
+                        .arg(conteos.isEmpty() ? QString() : QStringLiteral(", "),
+                             conteos.join(QStringLiteral(", ")), tmp.nombre()));
+    const QString tabla = tmp.nombre();
+    const QString textoConteo =
+        influenza ? QStringLiteral("un número de hasta 10 caracteres, con un punto entre dígitos "
+                                   "si lleva decimales, o vacío")
+                  : QStringLiteral("un número entero de hasta 10 dígitos, o vacío");
+    QSet<QString> vistas;
+    QMap<int, QString> meses;
+    int fila = 0;
+    while (Sql::siguiente(q)) {
+        ++fila;
+        const QVariant id = q.value(0);
+        const QString clues = q.value(1).toString();
+        const QString mes = q.value(2).toString();
+        const QString anio = q.value(3).toString();
+        const QString deLaFila =
+            QStringLiteral("La tabla %1 del archivo de envío tiene en la fila %2")
+                .arg(tabla)
+                .arg(fila);
+        const QString unidad = QStringLiteral(" (ID_UNIDAD %1)").arg(muestra(id));
+        if (id.toString().isEmpty())
+            throw ErrorBD::formato(
+                deLaFila +
+                QStringLiteral(" (CLUES %1, MES %2, ANNIO %3) un ID_UNIDAD vacío: no nombra "
+                               "ninguna unidad-mes.")
+                    .arg(muestra(q.value(1)), muestra(q.value(2)), muestra(q.value(3))) +
+                kNadaIncorporado);
+        const QString propia = Filas::idUnidad(clues, mes, anio);
+        if (id.toString() != propia)
+            throw ErrorBD::formato(deLaFila +
+                                   QStringLiteral(" el ID_UNIDAD %1, que no es CLUES-MES-ANNIO "
+                                                  "de sus columnas (%2).")
+                                       .arg(muestra(id), muestra(propia)) +
+                                   kNadaIncorporado);
+        if (!ImportaCsv::cluesValida(bytesDe(q.value(1))) ||
+            clues.contains(QChar::ReplacementCharacter))
+            throw ErrorBD::formato(deLaFila + unidad +
+                                   QStringLiteral(" la CLUES %1; se esperaba una CLUES de 1 a 11 "
+                                                  "caracteres, sin espacios, comas, comillas ni "
+                                                  "caracteres de control.")
+                                       .arg(muestra(q.value(1))) +
+                                   kNadaIncorporado);
+        if (!catalogo.meses.contains(mes.toUtf8()))
+            throw ErrorBD::formato(deLaFila + unidad +
+                                   QStringLiteral(" el mes %1; se esperaba una clave de mes del "
+                                                  "catálogo.")
+                                       .arg(muestra(q.value(2))) +
+                                   kNadaIncorporado);
+        if (!catalogo.anios.contains(anio))
+            throw ErrorBD::formato(
+                deLaFila + unidad +
+                QStringLiteral(" el año %1, que no es de la instalación (INSTALACION/Anios: %2); "
+                               "para incorporar datos de ese año, agregue primero el año a Anios "
+                               "en virko.ini.")
+                    .arg(muestra(q.value(3)), catalogo.anios.join(QStringLiteral(", "))) +
+                kNadaIncorporado);
+        for (int i = 0; i < conteos.size(); ++i) {
+            const QVariant v = q.value(4 + i);
+            const QByteArray bytes = bytesDe(v);
+            if (!ImportaCsv::conteoValido(bytes, influenza))
+                throw ErrorBD::formato(
+                    QStringLiteral("La tabla %1 del archivo de envío tiene en la columna %2 de la "
+                                   "unidad %3 el valor %4, que no es un conteo; se esperaba %5.")
+                        .arg(tabla, conteos.at(i), muestra(id), muestra(v), textoConteo) +
+                    kNadaIncorporado);
+        }
+        if (influenza && fuera && !Filas::temporadaInfluenza(mes.toInt()) &&
+            !vistas.contains(propia)) {
+            vistas.insert(propia);
+            fuera->claves << propia;
+            meses.insert(mes.toInt(), catalogo.nombres.value(mes.toUtf8(), mes));
+        }
+    }
+    if (fuera)
+        for (const QString &m : std::as_const(meses))
+            if (!fuera->meses.contains(m))
+                fuera->meses << m;
+}
+
+void avisa(const Progreso &progreso, const Avance &avance)
+{
+    if (progreso)
+        progreso(avance);
+}
+
+ResultadoTabla incorporaTabla(QSqlDatabase destino, QSqlDatabase archivo, const Tabla &tmp,
+                              const QStringList &columnas, const Progreso &progreso)
+{
+    const Tabla &datos = Transferencia::tablaDatos(tmp);
+    const int total = Sql::cuentaFilas(archivo, QStringLiteral("FROM ") + tmp.nombre());
+    const int enDestino = Sql::cuentaFilas(destino, QStringLiteral("FROM ") + datos.nombre());
+    QSqlQuery lee(archivo);
+    lee.setForwardOnly(true);
+    Sql::ejecuta(lee, QStringLiteral("SELECT ") + Transferencia::listaLectura(columnas) +
+                          QStringLiteral(" FROM ") + tmp.nombre());
+    ResultadoTabla r;
+    Avance a;
+    a.paso = Paso::IniciaTabla;
+    a.tabla = &datos;
+    a.total = total;
+    a.destino = enDestino;
+    a.columnas = &columnas;
+    avisa(progreso, a);
+    try {
+        QSqlQuery actualiza(destino);
+        if (!actualiza.prepare(Transferencia::sentenciaActualiza(datos.nombre(), columnas)))
+            throw ErrorBD(actualiza.lastError(), datos.nombre());
+        QSqlQuery inserta(destino);
+        if (!inserta.prepare(Transferencia::sentenciaInserta(datos.nombre(), columnas)))
+            throw ErrorBD(inserta.lastError(), datos.nombre());
+        const int n = int(columnas.size());
+        const int fecmod = int(columnas.indexOf(kFecmod));
+        QVariantList valores(n);
+        a.valores = &valores;
+        while (Sql::siguiente(lee)) {
+            for (int i = 0; i < n; ++i)
+                valores[i] = Transferencia::valorCopiado(lee.value(i), i == fecmod);
+            a.clave = valores.at(0).toString();
+            a.paso = Paso::Fila;
+            avisa(progreso, a);
+            // The row is replaced in place: the columns the file has take
+            // its values and any other keeps the row's own.
+            for (int i = 1; i < n; ++i)
+                actualiza.bindValue(i - 1, valores.at(i));
+            actualiza.bindValue(n - 1, valores.at(0));
+            if (!actualiza.exec())
+                throw ErrorBD(actualiza.lastError(), datos.nombre());
+            const bool existia = actualiza.numRowsAffected() > 0;
+            if (existia) {
+                a.reemplazadas = ++r.reemplazadas;
+                a.paso = Paso::Reemplazada;
+                avisa(progreso, a);
+            }
+            a.paso = Paso::Inserta;
+            avisa(progreso, a);
+            if (!existia) {
+                for (int i = 0; i < n; ++i)
+                    inserta.bindValue(i, valores.at(i));
+                if (!inserta.exec())
+                    throw ErrorBD(inserta.lastError(), datos.nombre());
+            }
+            a.hechas = ++r.filas;
+            a.total = qMax(total, r.filas);
+            a.paso = Paso::Incorporada;
+            avisa(progreso, a);
+        }
+    } catch (const ErrorBD &e) {
+        throw Transferencia::ErrorCopia(e, datos.nombre());
+    }
+    Sql::cierra(lee);
+    a.paso = Paso::TablaIncorporada;
+    a.valores = nullptr;
+    avisa(progreso, a);
+    return r;
+}
+
+} // namespace
+
+bool rutaAceptable(const QString &ruta)
+{
+    return ruta.size() >= kLargoMinimoRuta;
+}
+
+ArchivoEnvio::ArchivoEnvio(const QString &ruta)
+    : m_ruta(ruta), m_nombre(QStringLiteral("archivo-envio-") + QUuid::createUuid().toString())
+{
+}
+
+ArchivoEnvio::~ArchivoEnvio()
+{
+    cierra();
+}
+
+bool ArchivoEnvio::abierto() const
+{
+    return QSqlDatabase::contains(m_nombre) && QSqlDatabase::database(m_nombre, false).isOpen();
+}
+
+void ArchivoEnvio::abre()
+{
+    if (abierto())
+        return;
+    cierra();
+    if (QFileInfo(m_ruta).isFile()) {
+        // A shadow or secondary file is opened (a shadow even written) by
+        // the attach itself, at a path of the file's author: the pages are
+        // read for them before the engine sees the file.
+        if (PaginasFb::declaraArchivos(m_ruta))
+            throw ErrorBD::formato(
+                QStringLiteral("El archivo de envío declara archivos adicionales (una sombra, "
+                               "archivos secundarios o de diferencias) que Firebird abriría o "
+                               "crearía en otras carpetas; por seguridad no se abre: \"%1\".")
+                    .arg(QDir::toNativeSeparators(m_ruta)));
+        // A file from elsewhere may carry code of its own (triggers on
+        // connect, views, computed columns) that would run here with this
+        // installation's rights: it is looked at with its triggers off
+        // first. The engine's status numbers of a failed attach also tell
+        // a file that is no database (or a damaged one) from one held by
+        // another program.
+        Firebird::CodigoAjeno codigo;
+        try {
+            const Configuracion::Credenciales cred = Configuracion::credenciales();
+            codigo = Firebird::revisaCodigoAjeno(
+                m_ruta, cred.usuario, cred.contrasena,
+                {Tabla::biologicosTmp().nombre(), Tabla::influenzaTmp().nombre()});
+        } catch (const ErrorBD &e) {
+            const QString causa = e.causa(m_ruta);
+            throw ErrorBD(causa.isEmpty() ? e.mensaje() : causa, e.sqlcode(), e.gds());
+        }
+        if (codigo.hay())
+            throw ErrorBD::formato(
+                QStringLiteral("El archivo \"%1\" trae código propio (disparadores de la base de "
+                               "datos, vistas o columnas calculadas en sus tablas de envío); por "
+                               "seguridad no se abre.")
+                    .arg(QDir::toNativeSeparators(m_ruta)));
+    }
+    QString error;
+    {
+        const QSqlDatabase db = TDMcx::abreArchivo(m_nombre, m_ruta, &error);
+        if (db.isOpen())
+            return;
+    }
+    cierra();
+    throw ErrorBD(error);
+}
+
+void ArchivoEnvio::cierra()
+{
+    if (!QSqlDatabase::contains(m_nombre))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_nombre, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_nombre);
+}
+
+QSqlDatabase ArchivoEnvio::db()
+{
+    abre();
+    return QSqlDatabase::database(m_nombre, false);
+}
+
+int ArchivoEnvio::cuenta(const Tabla &tablaEnvio)
+{
+    return Sql::cuentaFilas(db(), QStringLiteral("FROM ") + tablaEnvio.nombre());
+}
+
+QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
+                   FueraDeTemporada *fuera)
+{
+    const QHash<QString, Columna> delArchivo = columnasDe(archivo, tmp.nombre());
+    if (delArchivo.isEmpty())
+        throw ErrorBD(QStringLiteral("El archivo de envío no tiene la tabla %1 (SQLCODE -204).")
+                              .arg(tmp.nombre()) +
+                          kNadaIncorporado,
+                      -204);
+    // The transfer layout proper; the capture counts after FECMOD are
+    // copied when the file has them.
+    const QStringList &requeridas =
+        tmp == Tabla::biologicosTmp() ? Diccionario::columnasTransferencia() : tmp.columnas();
+    QStringList faltan;
+    for (const QString &c : requeridas)
+        if (!delArchivo.contains(c))
+            faltan << c;
+    if (!faltan.isEmpty())
+        throw ErrorBD::formato(QStringLiteral("A la tabla %1 del archivo de envío le faltan "
+                                              "columnas: %2.")
+                                   .arg(tmp.nombre(), listaCorta(faltan)) +
+                               kNadaIncorporado);
+
+    const Tabla &datos = Transferencia::tablaDatos(tmp);
+    const QHash<QString, Columna> receptoras = columnasDe(destino, datos.nombre());
+    QStringList copiadas;
+    for (const QString &c : tmp.columnas()) {
+        if (!delArchivo.contains(c))
+            continue;
+        copiadas << c;
+        const Columna de = delArchivo.value(c);
+        if (c == kFecmod) {
+            if (de.tipo != kTimestamp)
+                throw ErrorBD::formato(QStringLiteral("La columna FECMOD de la tabla %1 del "
+                                                      "archivo de envío no es de fecha y hora.")
+                                           .arg(tmp.nombre()) +
+                                       kNadaIncorporado);
+            continue;
+        }
+        const Columna a = receptoras.value(c);
+        const bool texto = de.tipo == kChar || de.tipo == kVarchar;
+        const bool numero = de.tipo == kSmallint || de.tipo == kInteger || de.tipo == kBigint;
+        if (!texto && !numero)
+            throw ErrorBD::formato(QStringLiteral("La columna %1 de la tabla %2 del archivo de "
+                                                  "envío no es de texto.")
+                                       .arg(c, tmp.nombre()) +
+                                   kNadaIncorporado);
+        // A column declared no wider than the receiving one can't hold a
+        // value that doesn't fit; only wider ones are read.
+        if (a.largo > 0 && (numero || de.largo > a.largo))
+            buscaValorLargo(archivo, tmp.nombre(), c, a.largo, datos.nombre());
+    }
+    revisaFilas(archivo, destino, tmp, copiadas, fuera);
+    return copiadas;
+}
+
+Incorporacion::Incorporacion(QSqlDatabase destino, QSqlDatabase archivo, bool simulacro,
+                             Progreso progreso)
+    : m_destino(std::move(destino)), m_archivo(std::move(archivo)), m_simulacro(simulacro),
+      m_progreso(std::move(progreso))
+{
+}
+
+Incorporacion::~Incorporacion() = default; // the transaction rolls back
+
+void Incorporacion::revisa(bool biologicos, bool influenza)
+{
+    if (biologicos)
+        m_columnas.insert(Tabla::biologicosTmp().nombre(),
+                          Incorpora::revisa(m_archivo, m_destino, Tabla::biologicosTmp()));
+    if (influenza) {
+        m_fuera = {};
+        m_columnas.insert(Tabla::influenzaTmp().nombre(),
+                          Incorpora::revisa(m_archivo, m_destino, Tabla::influenzaTmp(), &m_fuera));
+    }
+}
+
+ResultadoTabla Incorporacion::incorpora(const Tabla &tablaEnvio)
+{
+    if (!m_columnas.contains(tablaEnvio.nombre()))
+        m_columnas.insert(tablaEnvio.nombre(), Incorpora::revisa(m_archivo, m_destino, tablaEnvio));
+    if (!m_transaccion)
+        m_transaccion = std::make_unique<Transaccion>(m_destino);
+    return incorporaTabla(m_destino, m_archivo, tablaEnvio, m_columnas.value(tablaEnvio.nombre()),
+                          m_progreso);
+}
+
+void Incorporacion::termina()
+{
+    if (!m_transaccion)
+        return;
+    try {
+        if (m_simulacro)
+            m_transaccion->deshace();
+        else
+            m_transaccion->confirma();
+    } catch (const ErrorBD &e) {
+        m_transaccion.reset();
+        throw Transferencia::ErrorCopia(e, QString());
+    }
+    m_transaccion.reset();
+}
+
+Resultado incorpora(QSqlDatabase destino, QSqlDatabase archivo, const Opciones &opciones,
+                    const Progreso &progreso)
+{
+    Incorporacion incorporacion(destino, archivo, opciones.simulacro, progreso);
+    incorporacion.revisa(opciones.biologicos, opciones.influenza);
+    Resultado r;
+    if (opciones.biologicos)
+        r.biologicos = incorporacion.incorpora(Tabla::biologicosTmp());
+    if (opciones.influenza)
+        r.influenza = incorporacion.incorpora(Tabla::influenzaTmp());
+    incorporacion.termina();
+    r.fueraDeTemporada = incorporacion.fueraDeTemporada();
+    return r;
+}
+
+} // namespace Incorpora

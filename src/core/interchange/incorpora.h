@@ -1,0 +1,158 @@
+#pragma once
+// Incorporating a transfer file into this installation's database: each
+// unit-month of the file replaces the row with the same ID_UNIDAD, or is
+// added when there is none. The window "Importar Datos FDB" and virko-cli
+// incorpora both run it through incorpora().
+//
+// The whole file goes in one transaction on the main connection: a bad row,
+// a duplicate key or a killed process leaves the database as it was. The
+// file's tables are checked before anything is written: the columns of the
+// transfer layout must be there, every key and count must fit the receiving
+// column, every row must name its own unit-month (ID_UNIDAD is CLUES-MES-
+// ANNIO of its columns, with a month of the catalogue and a year of the
+// installation) and every count must be one by the CSV import's rule. A file written with the older
+// layout (without the 23 capture counts that follow FECMOD) keeps the receiving rows' own values of
+// those counts.
+
+#include "core/interchange/transferencia.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+namespace Incorpora
+{
+
+// A chosen path with fewer characters than this (the whole path, folder
+// included) is not taken for a transfer file.
+inline constexpr int kLargoMinimoRuta = 40;
+bool rutaAceptable(const QString &ruta);
+
+// The connection to one transfer file, opened on demand and closed by
+// cierra() or when the object goes.
+class ArchivoEnvio
+{
+public:
+    explicit ArchivoEnvio(const QString &ruta);
+    ~ArchivoEnvio();
+    ArchivoEnvio(const ArchivoEnvio &) = delete;
+    ArchivoEnvio &operator=(const ArchivoEnvio &) = delete;
+
+    const QString &ruta() const { return m_ruta; }
+    // Attaches the file; it is never created. Throws ErrorBD, whose tipo()
+    // is NoEsBase for a file that is not a database or is damaged and EnUso
+    // for one that another program holds (with a Spanish message then).
+    void abre();
+    void cierra();
+    bool abierto() const;
+    // The connection, attached again when it was closed. Throws as abre().
+    QSqlDatabase db();
+    // Rows of a transfer table; a file without it throws ErrorBD with
+    // SQLCODE -204 (ErrorBD::Tipo::TablaInexistente).
+    int cuenta(const Tabla &tablaEnvio);
+
+private:
+    QString m_ruta;
+    QString m_nombre;
+};
+
+struct Opciones {
+    bool biologicos = true; // TBL_BIOLOGICOSTMP into TBL_BIOLOGICOS
+    bool influenza = true;  // TBL_INFLUENZATMP into TBL_INFLUENZA
+    bool simulacro = false; // everything is done and then undone: nothing stays
+};
+
+// Steps of an incorporation, for the window's labels, bar and boxes.
+enum class Paso {
+    IniciaTabla, // a table starts: total its rows, destino the data table's rows
+    Fila,        // a row was read (clave, valores)
+    Reemplazada, // the row's unit-month existed and was replaced
+    Inserta,     // the row is about to be written (after Reemplazada, if any)
+    Incorporada, // the row is in (hechas counts it)
+    TablaIncorporada,
+};
+struct Avance {
+    Paso paso = Paso::IniciaTabla;
+    const Tabla *tabla = nullptr; // the data table
+    int hechas = 0;
+    int total = 0;
+    int destino = 0;
+    int reemplazadas = 0;
+    QString clave;
+    const QStringList *columnas = nullptr; // IniciaTabla and Fila: the columns read
+    const QVariantList *valores = nullptr; // Fila: the row as read
+};
+using Progreso = std::function<void(const Avance &)>;
+
+struct ResultadoTabla {
+    int filas = 0;
+    int reemplazadas = 0;
+    int insertadas() const { return filas - reemplazadas; }
+};
+// Influenza unit-months of months outside the season, which the capture
+// window refuses: incorporated all the same (the national system may take
+// them) once the user was told. Their keys once each in file order, and the
+// names of those months in calendar order.
+struct FueraDeTemporada {
+    QStringList claves;
+    QStringList meses;
+};
+struct Resultado {
+    ResultadoTabla biologicos;
+    ResultadoTabla influenza;
+    FueraDeTemporada fueraDeTemporada;
+};
+
+// The columns of a transfer table that an incorporation copies, in table
+// order, after checking them against the receiving table and every row's
+// key and counts. Throws ErrorBD::formato (naming the table, the column or
+// row and the first value that does not fit) or ErrorBD with SQLCODE -204
+// when the table is missing. `fuera` receives the table's influenza
+// unit-months of months outside the season.
+QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tablaEnvio,
+                   FueraDeTemporada *fuera = nullptr);
+
+// One incorporation: the tables are checked first, then incorporated one
+// after the other in one transaction of the main connection, which
+// termina() commits. Undone unless terminated.
+class Incorporacion
+{
+public:
+    Incorporacion(QSqlDatabase destino, QSqlDatabase archivo, bool simulacro = false,
+                  Progreso progreso = {});
+    ~Incorporacion();
+    Incorporacion(const Incorporacion &) = delete;
+    Incorporacion &operator=(const Incorporacion &) = delete;
+
+    // Checks the tables to incorporate before anything is written; throws
+    // as Incorpora::revisa().
+    void revisa(bool biologicos, bool influenza);
+    // What the checks found of influenza outside the season.
+    const FueraDeTemporada &fueraDeTemporada() const { return m_fuera; }
+    // Incorporates the rows of one transfer table. Throws ErrorCopia when a
+    // row fails (the whole incorporation is then undone).
+    ResultadoTabla incorpora(const Tabla &tablaEnvio);
+    // Commits, or undoes a trial run. Throws ErrorCopia.
+    void termina();
+
+private:
+    QSqlDatabase m_destino;
+    QSqlDatabase m_archivo;
+    bool m_simulacro;
+    Progreso m_progreso;
+    QHash<QString, QStringList> m_columnas; // per transfer table, once checked
+    FueraDeTemporada m_fuera;
+    std::unique_ptr<Transaccion> m_transaccion;
+};
+
+// The whole incorporation of the tables the options name. Throws
+// ErrorBD::formato from the checks (nothing written), ErrorCopia when a row
+// or the commit fails (everything undone) and ErrorBD otherwise.
+Resultado incorpora(QSqlDatabase destino, QSqlDatabase archivo, const Opciones &opciones = {},
+                    const Progreso &progreso = {});
+
+} // namespace Incorpora

@@ -1,0 +1,89 @@
+#pragma once
+// Unit-month rows of the data tables as the capture and deletion windows
+// read them, and the statement texts the row writer (EscritorFilas) runs.
+// Column lists come from the table description; every value is bound, and
+// the only key placed in statement text is quoted by Sql::cita.
+
+#include "core/model/tabla.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace Filas
+{
+
+// CLUES + "-" + month key + "-" + year, cut to 20 characters.
+QString idUnidad(const QString &clues, const QString &mes, const QString &annio);
+
+// Whether influenza doses are captured in a month (1 to 12): the season
+// runs from October to March, and April to September are refused.
+bool temporadaInfluenza(int mes);
+
+// One row as it is written: keys, counts in the table's count order and
+// bookkeeping.
+struct Fila {
+    QString idUnidad;
+    QString clues;
+    QString js;
+    QString mpo;
+    QString mes;
+    QString annio;
+    QStringList conteos;
+    QString modificado; // "A", "N", "S" or "I"
+    QDateTime fecmod;
+};
+
+// The count of a grid cell as stored: "" gives "0", a whole number from 0 to
+// 2147483647 its shortest decimal form ("007" gives "7"); anything else
+// (letters, signs, too many digits) gives nothing, and the row is not written.
+std::optional<QString> normalizaConteo(const QString &texto);
+
+// Statement texts.
+QString sentenciaInserta(const Tabla &tabla);
+QString sentenciaActualiza(const Tabla &tabla);
+QString sentenciaLee(const Tabla &tabla, const QString &idUnidad);
+QString sentenciaBorra(const Tabla &tabla);
+QString sentenciaLista(const Tabla &tabla);
+
+// Statements of the writes that check the loaded version of the row
+// (GuardaUnidad), with "?" parameters: the insert binds the table's written
+// columns in order; the update binds them all but ID_UNIDAD, then ID_UNIDAD
+// and the loaded version; the delete binds ID_UNIDAD and the version.
+QString sentenciaInsertaPosicional(const Tabla &tabla);
+QString sentenciaActualizaVersion(const Tabla &tabla);
+QString sentenciaBorraVersion(const Tabla &tabla);
+// The values those statements bind, in that order (FECMOD as its text).
+QStringList valoresInserta(const Tabla &tabla, const Fila &fila);
+QStringList valoresActualiza(const Tabla &tabla, const Fila &fila, qint64 version);
+
+// A stored row as a window loads it: its counts and the version the engine
+// gave it (RDB$RECORD_VERSION, new with every committed change of the row).
+struct Guardada {
+    QStringList conteos;
+    qint64 version = 0;
+};
+QString sentenciaLeeVersion(const Tabla &tabla, const QString &idUnidad);
+std::optional<Guardada> leeGuardada(QSqlQuery &q, const Tabla &tabla, const QString &idUnidad);
+// The list of abreLista with the version of each row as the last column,
+// VERSION_FILA.
+QString sentenciaListaVersion(const Tabla &tabla);
+QSqlQuery abreListaVersion(QSqlDatabase db, const Tabla &tabla, const QString &js,
+                           const QString &mes, const QString &annio);
+
+// The stored counts of a unit-month in the table's count order, or nothing
+// when there is no row. The counts are read by position where they stand
+// right after the keys (the seventh column is the first count), else by name.
+std::optional<QStringList> leeConteos(QSqlQuery &q, const Tabla &tabla, const QString &idUnidad);
+
+// The rows of one jurisdiction, month and year, every column, month and year
+// compared as numbers (a row whose MES or ANNIO is not a number is not
+// listed). The query is left open for a model to show.
+QSqlQuery abreLista(QSqlDatabase db, const Tabla &tabla, const QString &js, const QString &mes,
+                    const QString &annio);
+
+} // namespace Filas

@@ -1,0 +1,537 @@
+#include "core/respaldos/respaldos.h"
+
+#include "core/platform/archivos.h"
+#include "core/platform/configuracion.h"
+#include "core/respaldos/huellas.h"
+#include "core/platform/ini.h"
+#include "core/platform/reloj.h"
+#include "core/respaldos/restauracion.h"
+#include "core/model/tabla.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace Respaldos
+{
+
+namespace
+{
+
+const QString kSeccion = QStringLiteral("RESPALDOS");
+// What the last verified backup read of the database (Huellas::Memoria).
+const QString kMemoria = QStringLiteral(".VIRKO24.huellas");
+// Rows between two progress lines of the backup and restore services.
+constexpr int kCadaFilas = 2000;
+
+// Whether a backup or restore of this process holds the turn. Not a plain
+// mutex: a restore takes the turn in a worker thread and the window that
+// asked for it lets it go.
+struct Turnos {
+    std::mutex m;
+    std::condition_variable libre;
+    bool ocupado = false;
+};
+Turnos &turnos()
+{
+    static Turnos t;
+    return t;
+}
+
+int entero(const ArchivoIni &ini, const QString &clave, int porDefecto, int minimo, int maximo)
+{
+    const QString texto = ini.valor(kSeccion, clave).value_or(QString()).trimmed();
+    if (texto.isEmpty())
+        return porDefecto;
+    bool ok = false;
+    const int n = texto.toInt(&ok);
+    if (!ok || n < minimo || n > maximo)
+        throw ErrorBD::formato(
+            QStringLiteral("El valor de RESPALDOS/%1 (\"%2\") no es válido: debe ser un número de "
+                           "%3 a %4. Corrija el archivo %5.")
+                .arg(clave, recortaParaMensaje(texto))
+                .arg(minimo)
+                .arg(maximo)
+                .arg(QDir::toNativeSeparators(Rutas::configuracion())));
+    return n;
+}
+
+const QRegularExpression &patron()
+{
+    static const QRegularExpression r(QStringLiteral("^VIRKO24-(\\d{8})-(\\d{6})\\.fbk$"));
+    return r;
+}
+
+QString mostrada(const QString &ruta)
+{
+    return QDir::toNativeSeparators(ruta);
+}
+
+// "" when the folder can hold a new backup; otherwise why not, in Spanish.
+QString revisaCarpeta(const QString &carpeta)
+{
+    const QFileInfo info(carpeta);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("La carpeta de respaldos \"%1\" no es una carpeta: es un archivo. "
+                              "Cambie RESPALDOS/Carpeta en %2 o quite ese archivo.")
+            .arg(mostrada(carpeta), mostrada(Rutas::configuracion()));
+#ifdef Q_OS_UNIX
+    if (!info.exists() && !QDir().mkpath(carpeta)) {
+        // mkpath hides the reason: ask the system for the deepest missing part.
+        QString parte = carpeta;
+        while (!QFileInfo::exists(QFileInfo(parte).absolutePath()))
+            parte = QFileInfo(parte).absolutePath();
+        const int e = ::mkdir(QFile::encodeName(parte).constData(), 0777) == 0 ? 0 : errno;
+        return QStringLiteral("No se pudo crear la carpeta de respaldos \"%1\": %2.")
+            .arg(mostrada(carpeta), Archivos::causa(e));
+    }
+    // Writing is what counts: the owner's bits say nothing about root, a
+    // read-only disk or a shared folder.
+    const QByteArray prueba = QFile::encodeName(
+        carpeta + QStringLiteral("/.virko-prueba-%1").arg(QCoreApplication::applicationPid()));
+    const int fd = ::open(prueba.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST)
+        return QStringLiteral("No se puede escribir en la carpeta de respaldos \"%1\": %2. "
+                              "Los respaldos anteriores se conservan.")
+            .arg(mostrada(carpeta), Archivos::causa(errno));
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(prueba.constData());
+    }
+#else
+    if (!QDir().mkpath(carpeta))
+        return QStringLiteral("No se pudo crear la carpeta de respaldos \"%1\".")
+            .arg(mostrada(carpeta));
+#endif
+    return {};
+}
+
+// Temporaries of backups whose writer died, and records without a backup.
+void limpia(const QString &carpeta)
+{
+    QDir dir(carpeta);
+    const QStringList nombres = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString &n : nombres) {
+        if (n.startsWith(QStringLiteral(".VIRKO24-")) && n.contains(QStringLiteral(".fbk.virko-")))
+            Archivos::limpiaTemporales(
+                dir.filePath(n.mid(1, n.indexOf(QStringLiteral(".virko-")) - 1)));
+        else if (n.startsWith(QStringLiteral("VIRKO24-")) &&
+                 n.endsWith(QStringLiteral(".verificacion"))) {
+            const QString respaldo =
+                n.chopped(int(sizeof ".verificacion") - 1) + QStringLiteral(".fbk");
+            if (!QFileInfo::exists(dir.filePath(respaldo)))
+                dir.remove(n);
+        }
+    }
+}
+
+QString tipoError(const ServiciosFb::Error &e, const QString &carpeta, const QString &base)
+{
+    if (ServiciosFb::tiene(e, ServiciosFb::kSinEspacio) || e.sistema() == ENOSPC) {
+        const qint64 tamano = QFileInfo(base).size();
+        return QStringLiteral("No hay espacio en el disco de la carpeta de respaldos \"%1\" para "
+                              "el respaldo%2. Libere espacio o elija otra carpeta "
+                              "(RESPALDOS/Carpeta); los respaldos anteriores se conservan.")
+            .arg(mostrada(carpeta),
+                 tamano > 0 ? QStringLiteral(" (la base de datos ocupa %1 MB)")
+                                  .arg(QString::number(double(tamano) / 1048576.0, 'f', 1))
+                            : QString());
+    }
+    if (ServiciosFb::tiene(e, ServiciosFb::kNoAbreRespaldo)) {
+        const QString carpetaMal = revisaCarpeta(carpeta);
+        if (!carpetaMal.isEmpty())
+            return carpetaMal;
+        return QStringLiteral("No se pudo crear el archivo del respaldo en la carpeta \"%1\"%2. "
+                              "Los respaldos anteriores se conservan.")
+            .arg(mostrada(carpeta),
+                 e.sistema() ? QStringLiteral(": ") + Archivos::causa(e.sistema()) : QString());
+    }
+    return QStringLiteral("No se pudo respaldar la base de datos: %1\nLos respaldos anteriores "
+                          "se conservan.")
+        .arg(e.mensaje());
+}
+
+// Work of a thread of its own, waited for by termina() (which throws what
+// it threw) or by the destructor.
+class Paralelo
+{
+public:
+    explicit Paralelo(std::function<void()> trabajo)
+        : m_hilo([this, trabajo = std::move(trabajo)] {
+              try {
+                  trabajo();
+              } catch (...) {
+                  m_error = std::current_exception();
+              }
+          })
+    {
+    }
+    ~Paralelo()
+    {
+        if (m_hilo.joinable())
+            m_hilo.join();
+    }
+    Paralelo(const Paralelo &) = delete;
+    Paralelo &operator=(const Paralelo &) = delete;
+    void termina()
+    {
+        if (m_hilo.joinable())
+            m_hilo.join();
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+private:
+    std::exception_ptr m_error;
+    std::thread m_hilo;
+};
+
+// Rows of both tables in a read, for the progress of the next step.
+qint64 filas(const Huellas::Tabla &a, const Huellas::Tabla &b)
+{
+    return a.versiones.size() + b.versiones.size();
+}
+
+} // namespace
+
+Ajustes ajustes()
+{
+    const ArchivoIni ini = ArchivoIni::lee(Rutas::configuracion());
+    Ajustes a;
+    QString carpeta = ini.valor(kSeccion, QStringLiteral("Carpeta")).value_or(QString()).trimmed();
+    if (carpeta.isEmpty())
+        carpeta = QStringLiteral("Respaldos");
+    a.carpeta = QDir::cleanPath(QDir(RutaAplicacion()).absoluteFilePath(carpeta));
+    a.diarios = entero(ini, QStringLiteral("Diarios"), 14, 1, 3650);
+    a.mensuales = entero(ini, QStringLiteral("Mensuales"), 12, 0, 1200);
+    return a;
+}
+
+Origen origenLocal()
+{
+    const Configuracion::Credenciales c = Configuracion::credenciales();
+    Origen o;
+    o.base = Rutas::baseDatos();
+    o.acceso.usuario = c.usuario;
+    o.acceso.contrasena = c.contrasena;
+    return o;
+}
+
+QString nombre(const QDateTime &momento)
+{
+    return QStringLiteral("VIRKO24-") + momento.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+           QStringLiteral(".fbk");
+}
+
+QList<Respaldo> lista(const QString &carpeta)
+{
+    QList<Respaldo> r;
+    QDir dir(carpeta);
+    const QStringList nombres = dir.entryList(QDir::Files, QDir::Name | QDir::Reversed);
+    for (const QString &n : nombres) {
+        const QRegularExpressionMatch m = patron().match(n);
+        if (!m.hasMatch())
+            continue;
+        Respaldo x;
+        x.fecha =
+            QDateTime::fromString(m.captured(1) + m.captured(2), QStringLiteral("yyyyMMddHHmmss"));
+        if (!x.fecha.isValid())
+            continue;
+        x.ruta = dir.filePath(n);
+        x.bytes = QFileInfo(x.ruta).size();
+        if (const std::optional<Verificacion> v = leeVerificacion(x.ruta)) {
+            x.estado =
+                v->bytes == x.bytes ? Respaldo::Estado::Verificado : Respaldo::Estado::Danado;
+            x.verificado = v->fecha;
+            x.biologicos = v->biologicos.filas;
+            x.influenza = v->influenza.filas;
+            x.cambiadasDurante = v->cambiadasDurante;
+        }
+        r << x;
+    }
+    std::stable_sort(r.begin(), r.end(),
+                     [](const Respaldo &a, const Respaldo &b) { return a.fecha > b.fecha; });
+    return r;
+}
+
+std::optional<Respaldo> ultimoVerificado(const QString &carpeta)
+{
+    for (const Respaldo &r : lista(carpeta))
+        if (r.estado == Respaldo::Estado::Verificado)
+            return r;
+    return std::nullopt;
+}
+
+bool alDia(const QString &carpeta, const QDateTime &ahora)
+{
+    const std::optional<Respaldo> r = ultimoVerificado(carpeta);
+    return r && r->fecha >= ahora.addDays(-7);
+}
+
+QStringList aRetirar(const QList<Respaldo> &respaldos, const Ajustes &ajustes)
+{
+    QList<QDate> dias;
+    QList<int> meses; // year * 100 + month
+    for (const Respaldo &r : respaldos) {
+        if (!dias.contains(r.fecha.date()))
+            dias << r.fecha.date();
+        const int mes = r.fecha.date().year() * 100 + r.fecha.date().month();
+        if (!meses.contains(mes))
+            meses << mes;
+    }
+    std::sort(dias.begin(), dias.end(), std::greater<>());
+    std::sort(meses.begin(), meses.end(), std::greater<>());
+    dias = dias.mid(0, ajustes.diarios);
+    meses = meses.mid(0, ajustes.mensuales);
+
+    QSet<QString> quedan;
+    QMap<int, QString> delMes;            // the month's keeper
+    for (const Respaldo &r : respaldos) { // newest first
+        if (dias.contains(r.fecha.date()))
+            quedan.insert(r.ruta);
+        const int mes = r.fecha.date().year() * 100 + r.fecha.date().month();
+        if (!meses.contains(mes))
+            continue;
+        const bool verificado = r.estado == Respaldo::Estado::Verificado;
+        if (!delMes.contains(mes) && verificado)
+            delMes.insert(mes, r.ruta);
+    }
+    // A month without a verified backup keeps its newest one, a damaged one
+    // only when it has nothing else.
+    for (const bool danadas : {false, true})
+        for (const Respaldo &r : respaldos) {
+            const int mes = r.fecha.date().year() * 100 + r.fecha.date().month();
+            if (meses.contains(mes) && !delMes.contains(mes) &&
+                (danadas || r.estado != Respaldo::Estado::Danado))
+                delMes.insert(mes, r.ruta);
+        }
+    for (const QString &ruta : std::as_const(delMes))
+        quedan.insert(ruta);
+    QStringList fuera;
+    for (const Respaldo &r : respaldos)
+        if (!quedan.contains(r.ruta))
+            fuera << r.ruta;
+    return fuera;
+}
+
+Turno::Turno(const Progreso &progreso)
+{
+    Turnos &t = turnos();
+    std::unique_lock<std::mutex> candado(t.m);
+    if (t.ocupado && progreso) {
+        candado.unlock();
+        progreso({Paso::Esperando, 0, 0});
+        candado.lock();
+    }
+    t.libre.wait(candado, [&t] { return !t.ocupado; });
+    t.ocupado = true;
+}
+
+Turno::~Turno()
+{
+    Turnos &t = turnos();
+    {
+        const std::lock_guard<std::mutex> candado(t.m);
+        t.ocupado = false;
+    }
+    t.libre.notify_all();
+}
+
+Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso &progreso)
+{
+    Turno esperado(progreso);
+    const QString carpeta = ajustes.carpeta;
+    if (const QString problema = revisaCarpeta(carpeta); !problema.isEmpty())
+        throw ErrorBD::archivo(problema);
+    limpia(carpeta);
+
+    // Never over an older backup, even with a clock that stands still.
+    QDateTime momento = Reloj::ahora();
+    momento.setTime(QTime(momento.time().hour(), momento.time().minute(), momento.time().second()));
+    QString final = QDir(carpeta).filePath(nombre(momento));
+    while (QFileInfo::exists(final) || QFileInfo::exists(rutaVerificacion(final))) {
+        momento = momento.addSecs(1);
+        final = QDir(carpeta).filePath(nombre(momento));
+    }
+    const QString temporal = Archivos::nombreTemporal(final);
+
+    // The rows as they were before the backup's own snapshot began: their
+    // keys and record versions, read while the backup runs.
+    Huellas::Conexion fuente(origen.base, origen.acceso);
+    auto antes = std::make_unique<Huellas::Instantanea>(fuente);
+    Huellas::Tabla antesB, antesI;
+    Paralelo lecturaAntes([&] {
+        antesB = antes->versiones(Tabla::biologicos().nombre());
+        antesI = antes->versiones(Tabla::influenza().nombre());
+    });
+
+    // How far the backup is, against the rows of the last verified one.
+    qint64 total = 0;
+    if (const std::optional<Respaldo> previo = ultimoVerificado(carpeta))
+        total = qMax<qint64>(0, previo->biologicos) + qMax<qint64>(0, previo->influenza);
+    qint64 hechas = 0, enTabla = 0;
+    const auto lineaRespaldo = [&](const QString &linea) {
+        // "gbak:N records written": the count starts again with each table.
+        static const QRegularExpression registros(QStringLiteral("(\\d+) records written"));
+        const QRegularExpressionMatch m = registros.match(linea);
+        if (m.hasMatch()) {
+            const qint64 n = m.captured(1).toLongLong();
+            if (n < enTabla)
+                hechas += enTabla;
+            enTabla = n;
+        }
+        if (progreso)
+            progreso({Paso::Respaldando, total > 0 ? qMin(hechas + enTabla, total) : 0, total});
+    };
+    try {
+        ServiciosFb::respalda(origen.acceso, origen.base, temporal, kCadaFilas, lineaRespaldo);
+    } catch (const ServiciosFb::Error &e) {
+        QFile::remove(temporal);
+        throw ErrorBD::archivo(tipoError(e, carpeta, origen.base));
+    } catch (...) {
+        QFile::remove(temporal);
+        throw;
+    }
+    try {
+        lecturaAntes.termina();
+    } catch (...) {
+        QFile::remove(temporal);
+        throw;
+    }
+    antes.reset();
+    total = filas(antesB, antesI);
+    // The backup holds everything the database holds: no one reads it who
+    // can't read the database (the engine made it with its own mode).
+    if (!origen.acceso.remoto())
+        QFile::setPermissions(temporal, QFile::permissions(origen.base));
+    QString error;
+    if (!Archivos::reemplaza(temporal, final, &error)) {
+        QFile::remove(temporal);
+        throw ErrorBD::archivo(
+            QStringLiteral("No se pudo guardar el respaldo \"%1\": %2. Los respaldos anteriores "
+                           "se conservan.")
+                .arg(mostrada(final), error));
+    }
+
+    // The rows as they were once it ended, with their digests: those with
+    // the same record version in both reads are exactly what the backup
+    // holds. The snapshot begins now; it is read, and the file's digest
+    // taken, in a thread of its own while the copy is restored.
+    // Rows whose version the last verified backup of this same database saw
+    // keep the digest it read; only the others are read again.
+    if (progreso)
+        progreso({Paso::Leyendo, 0, total});
+    auto despues = std::make_unique<Huellas::Instantanea>(fuente);
+    const QString rutaMemoria = QDir(carpeta).filePath(kMemoria);
+    const QString creada = fuente.creada();
+    std::optional<Huellas::Memoria> memoria = Huellas::leeMemoria(rutaMemoria);
+    if (memoria && (memoria->base != origen.base || memoria->creada != creada))
+        memoria.reset();
+    Huellas::Tabla despuesB, despuesI;
+    QByteArray sha;
+    Paralelo lecturaDespues([&] {
+        despuesB = Huellas::completa(*despues, Tabla::biologicos().nombre(),
+                                     despues->versiones(Tabla::biologicos().nombre()),
+                                     memoria ? &memoria->biologicos : nullptr);
+        despuesI = Huellas::completa(*despues, Tabla::influenza().nombre(),
+                                     despues->versiones(Tabla::influenza().nombre()),
+                                     memoria ? &memoria->influenza : nullptr);
+        sha = sha256(final);
+    });
+
+    const auto descarta = [&final](const QString &motivo) {
+        QFile::remove(final);
+        return ErrorBD::archivo(
+            QStringLiteral("El respaldo no pasó la verificación y se borró: %1\nLos respaldos "
+                           "anteriores se conservan.")
+                .arg(motivo));
+    };
+    Verificacion v;
+    {
+        std::unique_ptr<Copia> copia;
+        const Configuracion::Credenciales c = Configuracion::credenciales();
+        ServiciosFb::Acceso local;
+        local.usuario = c.usuario;
+        local.contrasena = c.contrasena;
+        try {
+            copia = std::make_unique<Copia>(final, local, progreso, total, true);
+        } catch (const ErrorBD &e) {
+            // A copy that could not be restored whole condemns the backup;
+            // a full disk in "Datos" says nothing about it.
+            if (e.clase() == ErrorBD::Clase::Formato)
+                throw descarta(e.mensaje());
+            throw ErrorBD::archivo(
+                QStringLiteral("El respaldo \"%1\" se guardó, pero no se pudo verificar: %2")
+                    .arg(mostrada(final), e.mensaje()));
+        }
+        lecturaDespues.termina();
+        Huellas::Comparacion b = Huellas::compara(despuesB, antesB, copia->biologicos());
+        Huellas::Comparacion i = Huellas::compara(despuesI, antesI, copia->influenza());
+        if ((!b.bien() || !i.bien()) && memoria) {
+            // Before a backup is condemned, the database is read whole.
+            memoria.reset();
+            despuesB = despues->lee(Tabla::biologicos().nombre());
+            despuesI = despues->lee(Tabla::influenza().nombre());
+            b = Huellas::compara(despuesB, antesB, copia->biologicos());
+            i = Huellas::compara(despuesI, antesI, copia->influenza());
+        }
+        despues.reset();
+        for (const auto &[nombreTabla, c] : {std::pair{Tabla::biologicos().nombre(), b},
+                                             std::pair{Tabla::influenza().nombre(), i}})
+            if (!c.bien())
+                throw descarta(
+                    QStringLiteral("en %1 la copia restaurada tiene %2 filas de menos, %3 de más y "
+                                   "%4 distintas de la base de datos (por ejemplo %5).")
+                        .arg(nombreTabla)
+                        .arg(c.faltan)
+                        .arg(c.sobran)
+                        .arg(c.distintas)
+                        .arg(c.ejemplos.join(QStringLiteral(", "))));
+        v.fecha = Reloj::ahora();
+        v.bytes = QFileInfo(final).size();
+        v.sha256 = sha;
+        v.biologicos = {copia->biologicos().filas.size(),
+                        Huellas::resumen(copia->biologicos().filas)};
+        v.influenza = {copia->influenza().filas.size(), Huellas::resumen(copia->influenza().filas)};
+        v.cambiadasDurante = b.cambiadasDurante + i.cambiadasDurante;
+    }
+    escribeVerificacion(final, v);
+    try {
+        Huellas::guardaMemoria(rutaMemoria, {origen.base, creada, despuesB, despuesI});
+    } catch (const ErrorBD &) {
+        // The next backup reads the whole database again.
+    }
+
+    Resultado r;
+    const QList<Respaldo> todos = lista(carpeta);
+    for (const Respaldo &x : todos)
+        if (x.ruta == final)
+            r.respaldo = x;
+    for (const QString &viejo : aRetirar(todos, ajustes)) {
+        if (viejo == final)
+            continue;
+        QFile::remove(rutaVerificacion(viejo));
+        if (QFile::remove(viejo))
+            r.retirados << viejo;
+    }
+    return r;
+}
+
+} // namespace Respaldos

@@ -1,0 +1,64 @@
+#include "core/sesion.h"
+
+#include "core/model/catalogos.h"
+#include "core/firebird/conexion.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
+#include "core/firebird/firebird.h"
+#include "core/model/tablas.h"
+
+Sesion::Sesion(const QString &rutaAplicacion)
+{
+    if (!rutaAplicacion.isEmpty())
+        fijaRutaAplicacion(rutaAplicacion);
+    else
+        RutaAplicacion(); // the executable's folder
+    // The installation constants go into statement text: bad ones are
+    // refused before the database file is even opened.
+    if (const QString problema = Configuracion::validaInstalacion(); !problema.isEmpty()) {
+        m_falla = Falla::Instalacion;
+        m_error = problema;
+        return;
+    }
+    try {
+        // An unsafe lock folder stops every open: the driver is not even loaded.
+        Firebird::prepara();
+    } catch (const ErrorBD &e) {
+        m_falla = Falla::Conexion;
+        m_error = m_causa = e.mensaje();
+        return;
+    }
+    m_conexion = std::make_unique<TDMcx>(RutaAplicacion());
+    DMcx = m_conexion.get();
+    if (!DMcx->abierta()) {
+        m_falla = Falla::Conexion;
+        m_error = DMcx->error();
+        m_causa = DMcx->causa();
+        cierra();
+        return;
+    }
+    m_catalogos = std::make_unique<TMDcat>();
+    MDcat = m_catalogos.get();
+    m_tablas = std::make_unique<TMDtbl>();
+    MDtbl = m_tablas.get();
+}
+
+Sesion::~Sesion()
+{
+    cierra();
+}
+
+void Sesion::cierra()
+{
+    m_tablas.reset();
+    m_catalogos.reset();
+    m_conexion.reset();
+    MDtbl = nullptr;
+    MDcat = nullptr;
+    DMcx = nullptr;
+}
+
+QSqlDatabase Sesion::db() const
+{
+    return m_conexion ? m_conexion->Zcx() : QSqlDatabase();
+}

@@ -1,0 +1,125 @@
+#include "ui/app/uarranque.h"
+
+#include "ui/app/uespera.h"
+#include "ui/app/uprincipal.h"
+#include "ui/interchange/uexportadatos.h"
+#include "ui/interchange/uimportadatos.h"
+#include "ui/kit/ufoco.h"
+#include "ui/kit/uidioma.h"
+#include "ui/kit/umensajes.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/senales.h"
+#include "core/sesion.h"
+
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <memory>
+
+static void inicializaRecursos()
+{
+    Q_INIT_RESOURCE(virko);
+}
+
+Aplicacion::Aplicacion(int &argc, char **argv) : QApplication((Senales::bloquea(), argc), argv) {}
+
+bool Aplicacion::notify(QObject *receptor, QEvent *evento)
+{
+    bool r = false;
+    protege([&] { r = QApplication::notify(receptor, evento); });
+    return r;
+}
+
+void preparaAplicacion(QApplication &app)
+{
+    inicializaRecursos();
+    QApplication::setApplicationName(QStringLiteral("VIRKOVac"));
+    QApplication::setApplicationVersion(QStringLiteral(VIRKO_VERSION));
+    instalaEspanol(app);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/iconos/logo.svg")));
+    instalaEstiloFoco();
+}
+
+namespace
+{
+std::unique_ptr<Sesion> &sesion()
+{
+    static std::unique_ptr<Sesion> s;
+    return s;
+}
+} // namespace
+
+bool iniciaModulos(const QString &rutaAplicacion)
+{
+    // The session opens the database on this thread; should the engine or
+    // the server keep it waiting, the window says what for.
+    if (!rutaAplicacion.isEmpty())
+        fijaRutaAplicacion(rutaAplicacion);
+    else
+        RutaAplicacion(); // the executable's folder
+    if (Configuracion::validaInstalacion().isEmpty())
+        EsperaApertura::espera();
+    auto nueva = std::make_unique<Sesion>(rutaAplicacion);
+    switch (nueva->falla()) {
+    case Sesion::Falla::Ninguna:
+        sesion() = std::move(nueva);
+        return true;
+    case Sesion::Falla::Instalacion:
+        mensajes().error(nueva->error());
+        return false;
+    case Sesion::Falla::Conexion:
+        break;
+    }
+    // Without the connection no window is ever usable.
+    QTextStream(stderr) << "VIRKO: " << nueva->error() << "\n";
+    // A cause the user can act on (the file in use by another copy, an
+    // unsafe lock folder) follows after a blank line.
+    QString texto = QStringLiteral("Error en la conexión a la Base de Datos");
+    if (!nueva->causa().isEmpty())
+        texto += QStringLiteral("\n\n") + nueva->causa();
+    nueva.reset();
+    mensajes().error(texto);
+    return false;
+}
+
+void terminaModulos()
+{
+    sesion().reset();
+}
+
+// A termination signal closes the application as "Salir" would: the
+// connection ends cleanly and nothing is left half written.
+static void atiendeSenalesDeTerminacion(QApplication &app)
+{
+    const int fd = Senales::descriptor();
+    if (fd < 0)
+        return;
+    auto *aviso = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
+    QObject::connect(aviso, &QSocketNotifier::activated, &app, [fd] {
+        Senales::vaciaDescriptor(fd);
+        QCoreApplication::quit();
+    });
+}
+
+int ejecutaAplicacion(QApplication &app)
+{
+    preparaAplicacion(app);
+    if (!iniciaModulos())
+        return 1;
+    atiendeSenalesDeTerminacion(app);
+    int codigo = 0;
+    {
+        TFrmPrincipal principal;
+        // The transfer windows are created hidden after the main window and
+        // live until the end; nothing shows them (their ribbon buttons stay
+        // hidden, and the ribbon opens new ones).
+        TFrmExportaDatos exportaDatos(&principal);
+        TFrmImportaDatos importaDatos(&principal);
+        principal.show();
+        principal.FormActivate();
+        principal.iniciaRespaldoDiario();
+        codigo = app.exec();
+    }
+    terminaModulos();
+    return codigo;
+}

@@ -1,0 +1,202 @@
+#include "ui/app/uconexion.h"
+
+#include "ui/kit/ubanda.h"
+#include "ui/kit/ucontroles.h"
+#include "ui/kit/umensajes.h"
+#include "ui/kit/uradiogrupo.h"
+#include "core/firebird/conexion.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+TFrmConexion::TFrmConexion(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      m_nombreCx(QStringLiteral("ZcxVirko-") + QUuid::createUuid().toString())
+{
+    setObjectName(QStringLiteral("FrmConexion"));
+    setWindowTitle(QStringLiteral("BD VIRKO Vacunación"));
+    setMinimumWidth(520);
+
+    PnlTitulo = creaPanelTitulo(
+        this, QStringLiteral("Conexión a la Base de Datos"),
+        {QStringLiteral("btnFileMenuClose"), QStringLiteral("Cerrar"), 16, 4, {}, {}},
+        &btnFileMenuClose);
+
+    RadioGroupConexion = new QGroupBox(this);
+    RadioGroupConexion->setObjectName(QStringLiteral("RadioGroupConexion"));
+    grupoConexion = new QButtonGroup(this);
+    auto *opciones = new QHBoxLayout(RadioGroupConexion);
+    const QStringList items = {QStringLiteral(" Local (Una Pc)"), QStringLiteral(" Red (Lan)"),
+                               QStringLiteral(" Web (Internet)")};
+    for (int i = 0; i < items.size(); ++i) {
+        auto *r = new QRadioButton(items.at(i), RadioGroupConexion);
+        grupoConexion->addButton(r, i);
+        opciones->addWidget(r);
+    }
+
+    Lblhost = new QLabel(QStringLiteral("LocalHost (PC) "), this);
+    Lblhost->setObjectName(QStringLiteral("Lblhost"));
+    Lblhost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    txthost = new TTxt(this);
+    txthost->setObjectName(QStringLiteral("txthost"));
+    txthost->setLetra(Mayusculas::Minusculas);
+    Lblhost->setBuddy(txthost);
+    LblDestino = new QLabel(this);
+    LblDestino->setObjectName(QStringLiteral("LblDestino"));
+    LblDestino->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ChkPruebaCx = new QCheckBox(QStringLiteral("Prueba de Conexión"), this);
+    ChkPruebaCx->setObjectName(QStringLiteral("ChkPruebaCx"));
+    ButtonGrabaCfg = new QPushButton(QStringLiteral("Grabar Configuración"), this);
+    ButtonGrabaCfg->setObjectName(QStringLiteral("ButtonGrabaCfg"));
+    ButtonGrabaCfg->setAutoDefault(false); // Enter in the box saves nothing (and ends nothing)
+
+    auto *datos = new QGridLayout;
+    datos->setContentsMargins(12, 8, 12, 12);
+    datos->addWidget(RadioGroupConexion, 0, 0, 1, 2);
+    datos->addWidget(Lblhost, 1, 0);
+    datos->addWidget(txthost, 1, 1);
+    datos->addWidget(LblDestino, 2, 1);
+    datos->addWidget(ChkPruebaCx, 3, 1);
+    datos->addWidget(ButtonGrabaCfg, 4, 1, Qt::AlignRight);
+    datos->setColumnStretch(1, 1);
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->addWidget(PnlTitulo);
+    columna->addLayout(datos);
+
+    conecta(grupoConexion, &QButtonGroup::idClicked, this, &TFrmConexion::RadioGroupConexionClick);
+    conecta(ChkPruebaCx, &QCheckBox::clicked, this, &TFrmConexion::ChkPruebaCxClick);
+    conecta(ButtonGrabaCfg, &QPushButton::clicked, this, &TFrmConexion::ButtonGrabaCfgClick);
+    connect(btnFileMenuClose, &QToolButton::clicked, this, &TFrmConexion::btnFileMenuCloseClick);
+}
+
+TFrmConexion::~TFrmConexion()
+{
+    cierraPrueba();
+}
+
+int TFrmConexion::itemIndex() const
+{
+    return grupoConexion->checkedId();
+}
+
+void TFrmConexion::setItemIndex(int indice)
+{
+    fijaIndice(grupoConexion, indice);
+}
+
+bool TFrmConexion::conexionAbierta() const
+{
+    return QSqlDatabase::contains(m_nombreCx) && QSqlDatabase::database(m_nombreCx, false).isOpen();
+}
+
+void TFrmConexion::cierraPrueba()
+{
+    if (!QSqlDatabase::contains(m_nombreCx))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_nombreCx, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_nombreCx);
+}
+
+void TFrmConexion::RadioGroupConexionClick()
+{
+    ChkPruebaCx->setChecked(false);
+    switch (itemIndex()) {
+    case 0:
+        cierraPrueba();
+        Lblhost->setText(QStringLiteral("LocalHost (PC) "));
+        m_servidor.clear();
+        m_rutaBD = QDir::toNativeSeparators(Rutas::datos() + QStringLiteral("VIRKOVac.FDB"));
+        txthost->setText(m_rutaBD);
+        break;
+    case 1:
+        cierraPrueba();
+        Lblhost->setText(QStringLiteral("IP de la Pc Servidor "));
+        m_servidor = Configuracion::hostRed();
+        m_rutaBD = Configuracion::rutaRed();
+        txthost->setText(m_servidor);
+        break;
+    case 2:
+        cierraPrueba();
+        Lblhost->setText(QStringLiteral("Host del Servidor WEB"));
+        m_servidor = Configuracion::hostWeb();
+        m_rutaBD = Configuracion::rutaWeb();
+        txthost->setText(m_servidor);
+        break;
+    default:
+        return;
+    }
+    // The port and the path on the server come from the settings file;
+    // they are what the test uses and the save writes.
+    m_puerto = 3050;
+    LblDestino->clear();
+    if (!m_servidor.isEmpty()) {
+        try {
+            m_puerto = Configuracion::puerto();
+        } catch (const ErrorBD &) {
+            // A malformed port is reported by the start-up that reads it.
+        }
+        LblDestino->setText(
+            QStringLiteral("Puerto %1 · Base en el servidor: %2").arg(m_puerto).arg(m_rutaBD));
+    }
+}
+
+void TFrmConexion::ChkPruebaCxClick()
+{
+    if (!ChkPruebaCx->isChecked())
+        return;
+    cierraPrueba();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    QString causa;
+    const bool ok =
+        TDMcx::abreArchivo(m_nombreCx, m_rutaBD, &error, m_servidor, &causa, m_puerto).isOpen();
+    if (!ok)
+        m_ultimaCausa = causa.isEmpty() ? error : causa;
+    QApplication::restoreOverrideCursor();
+    if (ok) {
+        mensajes().informa(QStringLiteral("Conexión exitosa a la BD"));
+    } else {
+        cierraPrueba();
+        mensajes().informa(QStringLiteral("Error al conectar a la BD"));
+        ChkPruebaCx->setChecked(false);
+    }
+}
+
+void TFrmConexion::ButtonGrabaCfgClick()
+{
+    // Throws when the file can't be written. The local type writes only the
+    // empty server: port and path don't apply to the file of this PC.
+    if (m_servidor.isEmpty())
+        Configuracion::guardaServidor(m_servidor);
+    else
+        Configuracion::guardaDestino(m_servidor, m_puerto, m_rutaBD);
+    mensajes().informa(
+        QStringLiteral("Se cerrara la aplicación para tomar la nueva configuración"));
+    m_terminar = true;
+    QCoreApplication::exit(0);
+}
+
+void TFrmConexion::btnFileMenuCloseClick()
+{
+    cierraPrueba();
+    close();
+}

@@ -1,0 +1,376 @@
+#include "ui/app/uprincipal.h"
+
+#include "core/firebird/conexion.h"
+
+#include "ui/app/uacerca.h"
+#include "ui/app/uconexion.h"
+#include "ui/respaldos/urespaldodiario.h"
+#include "ui/respaldos/urespaldos.h"
+#include "ui/capture/uborraum.h"
+#include "ui/capture/ucapturabiologico.h"
+#include "ui/capture/uinfluenza.h"
+#include "ui/interchange/uexportadatos.h"
+#include "ui/interchange/uimportadatos.h"
+#include "ui/interchange/uimportar.h"
+#include "ui/reports/uavance.h"
+#include "ui/reports/ucsv.h"
+#include "ui/reports/uexportaxls.h"
+#include "core/model/operaciones.h"
+#include "ui/kit/umensajes.h"
+#include "ui/kit/ureloj.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/reloj.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace
+{
+QFont fuente(int pixeles, bool negrita)
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(pixeles);
+    f.setBold(negrita);
+    return f;
+}
+
+// The locale's long time without the time-zone name.
+QString horaLarga(const QTime &hora)
+{
+    QString formato = QLocale().timeFormat(QLocale::LongFormat);
+    formato.remove(QLatin1Char('t'));
+    return QLocale().toString(hora, formato.trimmed());
+}
+} // namespace
+
+QString TFrmPrincipal::nombreProducto()
+{
+    return QStringLiteral("Sistema de Información en Salud VIRKO");
+}
+
+TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FrmPrincipal"));
+    setWindowTitle(QStringLiteral("VIRKO Vacunación"));
+    resize(1000, 600);
+    auto *centro = new QWidget(this);
+    centro->setAutoFillBackground(true);
+    QPalette pal = centro->palette();
+    pal.setColor(QPalette::Window, QColor(174, 174, 174));
+    centro->setPalette(pal);
+    setCentralWidget(centro);
+
+    // Ribbon: two tabs of large-icon buttons.
+    SpkMenu = new QTabWidget(centro);
+    SpkMenu->setObjectName(QStringLiteral("SpkMenu"));
+    SpkMenu->setFixedHeight(112);
+    SpkMenu->setDocumentMode(true);
+    SpkMenu->setAutoFillBackground(true);
+    auto *menu = new QToolButton(SpkMenu);
+    menu->setText(QStringLiteral("Menu"));
+    menu->setPopupMode(QToolButton::InstantPopup);
+    menu->setAutoRaise(true);
+    SpkMenu->setCornerWidget(menu, Qt::TopLeftCorner);
+
+    auto panel = [this](const QString &tab, const QString &nombrePanel) {
+        auto *pagina = new QWidget;
+        pagina->setObjectName(tab);
+        pagina->setAutoFillBackground(true);
+        QPalette palPagina = pagina->palette();
+        palPagina.setColor(QPalette::Window, QColor(242, 242, 242));
+        pagina->setPalette(palPagina);
+        auto *fila = new QHBoxLayout(pagina);
+        fila->setContentsMargins(4, 2, 4, 2);
+        auto *grupo = new QGroupBox(QStringLiteral("."), pagina);
+        grupo->setObjectName(nombrePanel);
+        grupo->setAlignment(Qt::AlignHCenter);
+        fila->addWidget(grupo);
+        fila->addStretch();
+        auto *botones = new QHBoxLayout(grupo);
+        botones->setContentsMargins(4, 0, 4, 0);
+        botones->setSpacing(2);
+        return botones;
+    };
+    QHBoxLayout *pane1 = panel(QStringLiteral("SpkCaptura"), QStringLiteral("SpkPane1"));
+    SpkBiologico = boton(QStringLiteral("SpkBiologico"), QStringLiteral("Biológicos"),
+                         QStringLiteral("biologico"), &TFrmPrincipal::SpkBiologicoClick);
+    SpkInfluenza = boton(QStringLiteral("SpkInfluenza"), QStringLiteral("Anti Influenza"),
+                         QStringLiteral("influenza"), &TFrmPrincipal::SpkInfluenzaClick);
+    SpkAvance = boton(QStringLiteral("SpkAvance"), QStringLiteral("Avance de Captura"),
+                      QStringLiteral("avance"), &TFrmPrincipal::SpkAvanceClick);
+    SpkSalir = boton(QStringLiteral("SpkSalir"), QStringLiteral("Salir"), QStringLiteral("salir"),
+                     &TFrmPrincipal::SpkSalirClick);
+    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkAvance, SpkSalir})
+        pane1->addWidget(b);
+
+    QHBoxLayout *pane2 = panel(QStringLiteral("SpkHerramientas"), QStringLiteral("SpkPane2"));
+    SPK_BorraUM = boton(QStringLiteral("SPK_BorraUM"), QStringLiteral("Borrar UM"),
+                        QStringLiteral("borrar"), &TFrmPrincipal::SPK_BorraUMClick);
+    SPK_ExportarXls = boton(QStringLiteral("SPK_ExportarXls"), QStringLiteral("Exportar XLS"),
+                            QStringLiteral("xls"), &TFrmPrincipal::SPK_ExportarXlsClick);
+    SPK_CSV = boton(QStringLiteral("SPK_CSV"), QStringLiteral("CSV para SINBA"),
+                    QStringLiteral("csv"), &TFrmPrincipal::SPK_CSVClick);
+    SPK_Importar = boton(QStringLiteral("SPK_Importar"), QStringLiteral("Importar Datos CVS"),
+                         QStringLiteral("importar"), &TFrmPrincipal::SPK_ImportarClick);
+    Spk_ExportarDatos =
+        boton(QStringLiteral("Spk_ExportarDatos"), QStringLiteral("Envio Datos FDB"),
+              QStringLiteral("exportarbd"), &TFrmPrincipal::Spk_ExportarDatosClick);
+    Spk_ImportarDatos =
+        boton(QStringLiteral("Spk_ImportarDatos"), QStringLiteral("Importar Datos FDB"),
+              QStringLiteral("importar"), &TFrmPrincipal::Spk_ImportarDatosClick);
+    Spk_TDinamica = boton(QStringLiteral("Spk_TDinamica"), QStringLiteral("Exportar Para TablaD"),
+                          QStringLiteral("exportarbd"), &TFrmPrincipal::Spk_TDinamicaClick);
+    SPK_Respaldos = boton(QStringLiteral("SPK_Respaldos"), QStringLiteral("Respaldos"),
+                          QStringLiteral("respaldos"), &TFrmPrincipal::SPK_RespaldosClick);
+    for (QToolButton *b : {SPK_BorraUM, SPK_ExportarXls, SPK_CSV, SPK_Importar, Spk_ExportarDatos,
+                           Spk_ImportarDatos, Spk_TDinamica, SPK_Respaldos})
+        pane2->addWidget(b);
+    // Each PC of an office chooses and tests its connection here.
+    BtnConecionWeb = boton(QStringLiteral("BtnConecionWeb"), QStringLiteral("Conexión"),
+                           QStringLiteral("conexion"), &TFrmPrincipal::BtnConecionWebClick);
+    pane2->addWidget(BtnConecionWeb);
+    SpkMenu->addTab(pane1->parentWidget()->parentWidget(), QStringLiteral("Captura"));
+    SpkMenu->addTab(pane2->parentWidget()->parentWidget(), QStringLiteral("Herramientas"));
+    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkAvance, SPK_BorraUM, SPK_ExportarXls,
+                           SPK_CSV, SPK_Importar, SPK_Respaldos, SpkSalir})
+        menu->addAction(b->icon(), b->text(), b, &QToolButton::click);
+    menu->addAction(BtnConecionWeb->icon(), BtnConecionWeb->text(), BtnConecionWeb,
+                    &QToolButton::click);
+
+    // Clock, date and week, with the picture that opens the about window.
+    DTAnalogClock1 = new TDTAnalogClock(centro);
+    DTAnalogClock1->setObjectName(QStringLiteral("DTAnalogClock1"));
+    DTAnalogClock1->setFixedSize(110, 110);
+    PnlDia = new QLabel(QStringLiteral("."), centro);
+    PnlDia->setObjectName(QStringLiteral("PnlDia"));
+    PnlDia->setFont(fuente(14, true));
+    PnlSemana = new QLabel(centro);
+    PnlSemana->setObjectName(QStringLiteral("PnlSemana"));
+    PnlSemana->setFont(fuente(16, true));
+    Image1 = new QLabel(centro);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(QIcon(QStringLiteral(":/iconos/logo.svg")).pixmap(32, 32));
+    Image1->setFixedSize(32, 32);
+    Image1->setCursor(Qt::PointingHandCursor);
+    Image1->setToolTip(QStringLiteral("Acerca de VIRKO Vacunación"));
+    Image1->installEventFilter(this);
+
+    LblVIRKOVac = new QLabel(QStringLiteral("VIRKO Vacunación"), centro);
+    LblVIRKOVac->setObjectName(QStringLiteral("LblVIRKOVac"));
+    LblVIRKOVac->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    LblVIRKOVac->setFont(fuente(67, true));
+    QPalette palTitulo = LblVIRKOVac->palette();
+    palTitulo.setColor(QPalette::WindowText, QColor(98, 17, 50));
+    LblVIRKOVac->setPalette(palTitulo);
+    LblVIRKO = new QLabel(nombreProducto() + QStringLiteral(" - Vacunación"), centro);
+    LblVIRKO->setObjectName(QStringLiteral("LblVIRKO"));
+    LblVIRKO->setAlignment(Qt::AlignHCenter);
+    LblVIRKO->setFont(fuente(15, true));
+
+    auto *reloj = new QVBoxLayout;
+    reloj->addWidget(DTAnalogClock1, 0, Qt::AlignHCenter);
+    reloj->addWidget(PnlDia, 0, Qt::AlignHCenter);
+    reloj->addWidget(PnlSemana, 0, Qt::AlignHCenter);
+    auto *medio = new QHBoxLayout;
+    medio->addStretch();
+    medio->addLayout(reloj);
+    medio->addStretch();
+    auto *arriba = new QHBoxLayout;
+    arriba->addWidget(SpkMenu, 1);
+    arriba->addWidget(Image1, 0, Qt::AlignTop | Qt::AlignRight);
+    auto *columna = new QVBoxLayout(centro);
+    columna->setContentsMargins(0, 0, 4, 8);
+    columna->addLayout(arriba);
+    columna->addSpacing(24);
+    columna->addLayout(medio);
+    columna->addStretch();
+    columna->addWidget(LblVIRKOVac);
+    columna->addWidget(LblVIRKO);
+
+    // Status bar: four panels of 175, 200, 200 and the rest of the width.
+    auto *estado = new QStatusBar(this);
+    estado->setObjectName(QStringLiteral("StbPrincipal"));
+    estado->setSizeGripEnabled(false);
+    const int anchos[4] = {175, 200, 200, 50};
+    for (int i = 0; i < 4; ++i) {
+        panelEstado[i] = new QLabel(estado);
+        panelEstado[i]->setFrameShape(QFrame::StyledPanel);
+        panelEstado[i]->setMinimumWidth(anchos[i]);
+        if (i < 3)
+            panelEstado[i]->setFixedWidth(anchos[i]);
+        if (i == 0 || i == 3)
+            panelEstado[i]->setAlignment(Qt::AlignCenter);
+        estado->addWidget(panelEstado[i], i == 3 ? 1 : 0);
+    }
+    setStatusBar(estado);
+
+    m_respaldoDiario = new RespaldoDiario(this);
+    connect(m_respaldoDiario, &RespaldoDiario::cambio, this, &TFrmPrincipal::muestraRespaldo);
+}
+
+void TFrmPrincipal::iniciaRespaldoDiario()
+{
+    m_respaldoDiario->inicia();
+    muestraRespaldo();
+}
+
+void TFrmPrincipal::muestraRespaldo()
+{
+    QLabel *panel = panelEstado[1];
+    panel->setText(m_respaldoDiario->texto());
+    panel->setToolTip(m_respaldoDiario->detalle());
+    panel->setStyleSheet(m_respaldoDiario->alerta() ? QStringLiteral("color: #c00000;")
+                                                    : QString());
+}
+
+QToolButton *TFrmPrincipal::boton(const QString &nombre, const QString &texto, const QString &icono,
+                                  void (TFrmPrincipal::*accion)())
+{
+    auto *b = new QToolButton;
+    b->setObjectName(nombre);
+    b->setText(texto);
+    b->setIcon(QIcon(QStringLiteral(":/iconos/%1.svg").arg(icono)));
+    b->setIconSize(QSize(32, 32));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(76);
+    b->setFocusPolicy(Qt::StrongFocus);
+    conecta(b, &QToolButton::clicked, this, accion);
+    return b;
+}
+
+bool TFrmPrincipal::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        protege([this] { FormActivate(); });
+    return QMainWindow::event(e);
+}
+
+bool TFrmPrincipal::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == Image1 && evento->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(evento)->button() == Qt::LeftButton) {
+        protege([this] { Image1Click(); });
+        return true;
+    }
+    return QMainWindow::eventFilter(objeto, evento);
+}
+
+void TFrmPrincipal::FormActivate()
+{
+    for (QToolButton *b : {Spk_ImportarDatos, Spk_ExportarDatos, Spk_TDinamica})
+        b->setVisible(false);
+
+    const QDateTime compilado = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
+    QString cuando = QLocale().toString(compilado.date(), QLocale::ShortFormat);
+    if (compilado.time() != QTime(0, 0))
+        cuando += QLatin1Char(' ') + horaLarga(compilado.time());
+    setWindowTitle(QStringLiteral("VIRKO vacunación V.") + QStringLiteral(VIRKO_VERSION) +
+                   QString(50, QLatin1Char(' ')) + QStringLiteral("[Compilación: ") + cuando +
+                   QStringLiteral(" ] - CATCLUES Jun24 incluye OPD"));
+
+    panelEstado[0]->setText(DMcx ? DMcx->tipoConexion()
+                                 : QStringLiteral("Tipo de conexión: PC LOCAL"));
+    panelEstado[3]->setText(QDir::toNativeSeparators(RutaAplicacion()));
+    panelEstado[3]->setToolTip(panelEstado[3]->text());
+    muestraRespaldo();
+
+    const QDate hoy = Reloj::ahora().date();
+    PnlDia->setText(QLocale().toString(hoy, QStringLiteral("dddd', 'dd' de 'MMMM' de 'yyyy")));
+    PnlSemana->setText(QStringLiteral("Semana: ") + QString::number(SemanaDelAnio(hoy)));
+}
+
+template <typename Ventana> void TFrmPrincipal::abreModal()
+{
+    {
+        const CreacionVentana creacion;
+        Ventana ventana(this);
+        // Its error has been shown; a window whose lists could not be read
+        // would only offer commands that fail or act on nothing.
+        if (!creacion.fallo())
+            ventana.exec();
+    }
+    FormActivate();
+}
+
+void TFrmPrincipal::SpkBiologicoClick()
+{
+    abreModal<TFrmCapturaBiologico>();
+}
+
+void TFrmPrincipal::SpkInfluenzaClick()
+{
+    abreModal<TFrmInfluenza>();
+}
+
+void TFrmPrincipal::SpkAvanceClick()
+{
+    abreModal<TFrmAvanceCaptura>();
+}
+
+void TFrmPrincipal::SpkSalirClick()
+{
+    QCoreApplication::exit(0);
+}
+
+void TFrmPrincipal::SPK_BorraUMClick()
+{
+    abreModal<TFrmBorraUM>();
+}
+
+void TFrmPrincipal::SPK_ExportarXlsClick()
+{
+    abreModal<TFrmExportaXls>();
+}
+
+void TFrmPrincipal::SPK_CSVClick()
+{
+    abreModal<TFrmCSV>();
+}
+
+void TFrmPrincipal::SPK_ImportarClick()
+{
+    mensajes().informa(
+        QStringLiteral("Si importa datos y la unidad existe estos seran reemplazados"));
+    abreModal<TFrmImportar>();
+}
+
+// Their buttons stay hidden; virko-cli envia and incorpora reach the same work.
+void TFrmPrincipal::Spk_ExportarDatosClick()
+{
+    abreModal<TFrmExportaDatos>();
+}
+
+void TFrmPrincipal::Spk_ImportarDatosClick()
+{
+    abreModal<TFrmImportaDatos>();
+}
+
+void TFrmPrincipal::Spk_TDinamicaClick() {}
+
+void TFrmPrincipal::SPK_RespaldosClick()
+{
+    abreModal<TFrmRespaldos>();
+}
+
+void TFrmPrincipal::Image1Click()
+{
+    abreModal<TFrmAcerca>();
+}
+
+void TFrmPrincipal::BtnConecionWebClick()
+{
+    abreModal<TFrmConexion>();
+}

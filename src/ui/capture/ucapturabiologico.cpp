@@ -1,0 +1,548 @@
+#include "ui/capture/ucapturabiologico.h"
+
+#include "ui/capture/umarcas.h"
+#include "ui/capture/useleccion.h"
+#include "ui/kit/ucontroles.h"
+#include "ui/kit/ufiltros.h"
+#include "ui/kit/umensajes.h"
+#include "ui/kit/uoperaciones.h"
+#include "ui/kit/uteclado.h"
+#include "core/model/catalogos.h"
+#include "core/firebird/conexion.h"
+#include "core/model/diccionario.h"
+#include "core/platform/errorbd.h"
+#include "core/model/filas.h"
+#include "core/model/guardaunidad.h"
+#include "core/model/tablas.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+
+const QString kNuevo = QStringLiteral("Nuevo");
+const QString kModificar = QStringLiteral("Modificar");
+
+// The in-cell editor of the counts: digits only (same filter as the grid),
+// and Enter commits and moves down the column instead of staying put.
+class DelegadoConteo : public QStyledItemDelegate
+{
+public:
+    DelegadoConteo(FiltroNumeros *filtro, std::function<void()> alEnter, QObject *parent)
+        : QStyledItemDelegate(parent), m_filtro(filtro), m_alEnter(std::move(alEnter))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
+    {
+        auto *editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        m_filtro->instala(editor);
+        return editor;
+    }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(evento)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                auto *editor = static_cast<QWidget *>(objeto);
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_alEnter();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(objeto, evento);
+    }
+
+private:
+    FiltroNumeros *m_filtro;
+    std::function<void()> m_alEnter;
+};
+
+QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
+{
+    auto *p = new QFrame(padre);
+    p->setObjectName(nombre);
+    p->setFixedHeight(alto);
+    p->setAutoFillBackground(true);
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, QColor(195, 195, 195));
+    p->setPalette(pal);
+    return p;
+}
+
+} // namespace
+
+TFrmCapturaBiologico::TFrmCapturaBiologico(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    construye();
+    protege([this] { FormCreate(); });
+    instalaMarcas();
+}
+
+void TFrmCapturaBiologico::instalaMarcas()
+{
+    LblFueraDeLoHabitual = new QLabel(PnlBotones);
+    static_cast<QBoxLayout *>(PnlBotones->layout())->insertWidget(0, LblFueraDeLoHabitual, 1);
+    m_marcas = new MarcasHabituales(Tabla::biologicos(), LblFueraDeLoHabitual, this);
+    const auto revisa = [this] { protege([this] { revisaHabitual(); }); };
+    connect(sgBiologicos, &QTableWidget::itemChanged, this, revisa);
+    for (QComboBox *c : {CmbCLUES, CbBmeses, CbBanniocaptura})
+        connect(c, &QComboBox::currentIndexChanged, this, revisa);
+}
+
+// A warning only: the counts are saved as they are, flagged or not.
+void TFrmCapturaBiologico::revisaHabitual()
+{
+    QStringList conteos;
+    for (int r = 1; r <= sgBiologicos->rowCount(); ++r)
+        conteos << conteo(r);
+    const bool elegida = Seleccion::eligio(CmbCLUES) && Seleccion::eligio(CbBmeses) &&
+                         Seleccion::eligio(CbBanniocaptura);
+    const std::vector<int> marcados =
+        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), CbBmeses->currentText(),
+                         CbBanniocaptura->currentText(), conteos);
+    std::vector<bool> marca(conteos.size(), false);
+    for (int v : marcados)
+        marca[v] = true;
+    const QSignalBlocker bloqueo(sgBiologicos); // tinting is no edit
+    const QBrush tinte(MarcasHabituales::color());
+    for (int r = 1; r <= int(conteos.size()); ++r) {
+        QTableWidgetItem *c = celda(r);
+        const QBrush &fondo = marca[r - 1] ? tinte : QBrush();
+        if (c && c->background() != fondo)
+            c->setBackground(fondo);
+    }
+}
+
+TFrmCapturaBiologico::~TFrmCapturaBiologico() = default;
+
+GuardaUnidad &TFrmCapturaBiologico::guarda()
+{
+    if (!m_guarda)
+        m_guarda = std::make_unique<GuardaUnidad>(DMcx->Zcx(), Tabla::biologicos());
+    return *m_guarda;
+}
+
+void TFrmCapturaBiologico::avisaError(const ErrorBD &e, const QString &general)
+{
+    const QString texto = Seleccion::explica(e);
+    MuestraAviso(texto.isEmpty() ? general : texto);
+}
+
+void TFrmCapturaBiologico::construye()
+{
+    setObjectName(QStringLiteral("FrmCapturaBiologico"));
+    setWindowTitle(QStringLiteral("Captura de Biologico"));
+    resize(1000, 600);
+    m_filtro = new FiltroNumeros(
+        false, [this] { protege([this] { SoloNumeros(); }); }, this);
+
+    PnlDatosUnidad = panelGris(this, QStringLiteral("PnlDatosUnidad"), 68);
+    Seleccion::creaPanel(PnlDatosUnidad,
+                         {.etiquetaClues = QStringLiteral("LblCLUES"),
+                          .etiquetaMes = QStringLiteral("LblMes"),
+                          .etiquetaAnio = QStringLiteral("LblAnio"),
+                          .botonBusca = QStringLiteral("ImageBuscaUM"),
+                          .textoAnio = QStringLiteral("Año "),
+                          .anchoJuris = 190},
+                         {LblNumJuris, CbBnumJuris, LblCLUES, CmbCLUES, LblMes, CbBmeses, LblAnio,
+                          CbBanniocaptura, ImageBuscaUM, LblNomUnidad, LblMunicipio});
+    CbBanniocaptura->setCurrentIndex(-1); // the year too starts unchosen
+
+    sgBiologicos = new QTableWidget(this);
+    sgBiologicos->setObjectName(QStringLiteral("sgBiologicos"));
+
+    PnlBotones = panelGris(this, QStringLiteral("PnlBotones"), 41);
+    BtnGuardar = new QPushButton(QStringLiteral("Guardar"), PnlBotones);
+    BtnGuardar->setObjectName(QStringLiteral("BtnGuardar"));
+    BtnModificar = new QPushButton(QStringLiteral("Modificar"), PnlBotones);
+    BtnModificar->setObjectName(QStringLiteral("BtnModificar"));
+    BtnCancelar = new QPushButton(QStringLiteral("Cancelar"), PnlBotones);
+    BtnCancelar->setObjectName(QStringLiteral("BtnCancelar"));
+    auto *botones = new QHBoxLayout(PnlBotones);
+    botones->setContentsMargins(8, 4, 8, 4);
+    botones->addStretch();
+    for (QPushButton *b : {BtnGuardar, BtnModificar, BtnCancelar}) {
+        b->setMinimumWidth(100);
+        botones->addWidget(b);
+    }
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    const int anchos[5] = {200, 200, 200, 200, 50};
+    for (int i = 0; i < 5; ++i) {
+        panelEstado[i] = new QLabel(StatusBar);
+        panelEstado[i]->setFixedWidth(anchos[i]);
+        StatusBar->addWidget(panelEstado[i]);
+    }
+
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(0);
+    columna->addWidget(PnlDatosUnidad);
+    columna->addWidget(sgBiologicos, 1);
+    columna->addWidget(PnlBotones);
+    columna->addWidget(StatusBar);
+
+    // Selectors, then the buttons, then the grid.
+    QWidget *orden[] = {CbBnumJuris, CmbCLUES,     CbBmeses,    CbBanniocaptura, ImageBuscaUM,
+                        BtnGuardar,  BtnModificar, BtnCancelar, sgBiologicos};
+    for (size_t i = 0; i + 1 < std::size(orden); ++i)
+        setTabOrder(orden[i], orden[i + 1]);
+    // The grid moves down its column on Enter; elsewhere Enter goes on.
+    enterAvanza(this, [this] { focusNextChild(); }, {sgBiologicos});
+
+    conecta(CbBnumJuris, &QComboBox::activated, this, &TFrmCapturaBiologico::CbBnumJurisSelect);
+    conecta(CmbCLUES, &QComboBox::activated, this, &TFrmCapturaBiologico::CmbCLUESSelect);
+    conecta(ImageBuscaUM, &QPushButton::clicked, this, &TFrmCapturaBiologico::ImageBuscaUMClick);
+    conecta(BtnGuardar, &QPushButton::clicked, this, &TFrmCapturaBiologico::BtnGuardarClick);
+    conecta(BtnModificar, &QPushButton::clicked, this, &TFrmCapturaBiologico::BtnModificarClick);
+    conecta(BtnCancelar, &QPushButton::clicked, this, &TFrmCapturaBiologico::BtnCancelarClick);
+}
+
+// The grid, the mode and the buttons come first and the lists last: a list
+// that cannot be read leaves a whole window behind (one that does not open).
+void TFrmCapturaBiologico::FormCreate()
+{
+    ponModo(kNuevo);
+
+    const auto &variables = Diccionario::biologicos();
+    QTableWidget *g = sgBiologicos;
+    g->setColumnCount(3);
+    g->setRowCount(variables.size());
+    g->setHorizontalHeaderLabels({QStringLiteral("DESCRIPCION DE BIOLOGICO"),
+                                  QStringLiteral("CLAVE"), QStringLiteral("TOTAL")});
+    g->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { color: navy; font-weight: bold; }"));
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    g->horizontalHeader()->setHighlightSections(false);
+    // The counts take the room the scroll bar leaves: ten digits fit.
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->verticalHeader()->setVisible(false);
+    g->setColumnWidth(0, 805);
+    g->setColumnWidth(1, 69);
+    g->setColumnWidth(kColumnaConteo, 69);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Several rows may be chosen (Shift with the arrows), to empty them at once.
+    g->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    g->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                       QAbstractItemView::EditKeyPressed);
+    g->setTabKeyNavigation(false);
+    g->setWordWrap(true);
+    g->setItemDelegateForColumn(kColumnaConteo, new DelegadoConteo(
+                                                    m_filtro, [this] { bajaFila(); }, g));
+    const QColor fijo = palette().color(QPalette::Button);
+    for (const auto &v : variables) {
+        auto *etiquetaFila = new QTableWidgetItem(v.etiqueta);
+        etiquetaFila->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        etiquetaFila->setToolTip(v.etiqueta);
+        etiquetaFila->setBackground(fijo);
+        auto *codigo = new QTableWidgetItem(v.codigo);
+        codigo->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        codigo->setBackground(fijo);
+        auto *cuenta = new QTableWidgetItem(QString());
+        cuenta->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        g->setItem(v.fila - 1, 0, etiquetaFila);
+        g->setItem(v.fila - 1, 1, codigo);
+        g->setItem(v.fila - 1, kColumnaConteo, cuenta);
+    }
+    // Labels too long for one line wrap onto a second one.
+    g->resizeRowsToContents();
+    g->setCurrentCell(0, kColumnaConteo);
+    // Only the counts are typed: the cursor always stands in their column.
+    connect(g, &QTableWidget::currentCellChanged, this, [g](int fila, int columna) {
+        if (fila >= 0 && columna != kColumnaConteo)
+            g->setCurrentCell(fila, kColumnaConteo);
+    });
+    g->installEventFilter(m_filtro);
+    g->installEventFilter(this); // after the filter, so it sees Enter first
+
+    BtnModificar->hide();
+
+    LlenaCombo(Consultas::ListaJurisdicciones(), CbBnumJuris);
+    LlenaCombo(Consultas::ListaMeses(), CbBmeses);
+}
+
+QTableWidgetItem *TFrmCapturaBiologico::celda(int r) const
+{
+    return sgBiologicos->item(r - 1, kColumnaConteo);
+}
+
+QString TFrmCapturaBiologico::conteo(int r) const
+{
+    const QTableWidgetItem *c = celda(r);
+    return c ? c->text() : QString();
+}
+
+void TFrmCapturaBiologico::fijaConteo(int r, const QString &texto)
+{
+    if (QTableWidgetItem *c = celda(r))
+        c->setText(texto);
+}
+
+void TFrmCapturaBiologico::ponModo(const QString &modo)
+{
+    m_modo = modo.left(10);
+    panelEstado[0]->setText(m_modo);
+}
+
+void TFrmCapturaBiologico::CbBnumJurisSelect()
+{
+    m_claveJuris = Seleccion::llenaClues(CbBnumJuris, CmbCLUES);
+}
+
+void TFrmCapturaBiologico::CmbCLUESSelect()
+{
+    m_unidad = Seleccion::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio,
+                                        QStringLiteral("Unidad"), QStringLiteral("Municipio"));
+    if (!m_unidad.existe)
+        MuestraAviso(Seleccion::cluesInexistente());
+}
+
+Seleccion::Selectores TFrmCapturaBiologico::selectores() const
+{
+    return {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura};
+}
+
+bool TFrmCapturaBiologico::revisaSeleccion(Uso uso)
+{
+    // The save's message of a missing month is not the load's.
+    const QString falta = Seleccion::falta(
+        selectores(), uso == Uso::Carga ? QStringLiteral("Debe seleccionar un mes")
+                                        : QStringLiteral("Debe seleccionatr un mes"));
+    if (falta.isEmpty())
+        return true;
+    MuestraAviso(falta);
+    return false;
+}
+
+std::optional<QStringList> TFrmCapturaBiologico::conteosNormalizados()
+{
+    const auto &variables = Diccionario::biologicos();
+    QStringList r;
+    r.reserve(variables.size());
+    for (const auto &v : variables) {
+        const auto valor = Filas::normalizaConteo(conteo(v.fila));
+        if (!valor) {
+            sgBiologicos->setCurrentCell(v.fila - 1, kColumnaConteo);
+            MuestraAviso(QStringLiteral("La cantidad de %1 \"%2\" no es válida: escriba un número "
+                                        "entero de 0 a 2147483647")
+                             .arg(v.codigo, v.etiqueta));
+            return std::nullopt;
+        }
+        r << *valor;
+    }
+    return r;
+}
+
+void TFrmCapturaBiologico::ImageBuscaUMClick()
+{
+    if (!revisaSeleccion(Uso::Carga))
+        return;
+    const QString id = Filas::idUnidad(CmbCLUES->currentText(), Seleccion::claveMes(CbBmeses),
+                                       CbBanniocaptura->currentText());
+    std::optional<Filas::Guardada> guardados;
+    try {
+        guardados = Seleccion::leeGuardada(Tabla::biologicos(), id);
+    } catch (const ErrorBD &e) {
+        if (Seleccion::explica(e).isEmpty())
+            throw;
+        avisaError(e, {});
+        return;
+    }
+    if (!guardados) {
+        MuestraAviso(QStringLiteral("Los datos de la unidad no existen"));
+        return;
+    }
+    if (!mensajes().confirma(
+            QStringLiteral("El registro existe, desea realizar alguna modificación?"))) {
+        ponModo(kNuevo);
+        return;
+    }
+    for (int r = 1; r <= guardados->conteos.size(); ++r)
+        fijaConteo(r, guardados->conteos.at(r - 1));
+    m_version = guardados->version;
+    BtnModificar->show();
+    BtnGuardar->hide();
+    DeshabilitaCombos();
+    ponModo(kModificar);
+}
+
+void TFrmCapturaBiologico::BtnGuardarClick()
+{
+    if (!revisaSeleccion(Uso::Guardado))
+        return;
+    const auto conteos = conteosNormalizados();
+    if (!conteos)
+        return;
+    if (conteos->count(QStringLiteral("0")) == conteos->size()) {
+        MuestraAviso(QStringLiteral("No contiene datos de biologicos"));
+        return;
+    }
+    const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
+                                             *conteos, QStringLiteral("A"));
+    // On any refusal what was typed stays on screen, to be corrected or loaded.
+    try {
+        switch (guarda().inserta(fila)) {
+        case GuardaUnidad::Resultado::Hecho:
+            break;
+        case GuardaUnidad::Resultado::Duplicada:
+            MuestraAviso(QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "));
+            return;
+        default:
+            MuestraAviso(Seleccion::ocupada());
+            return;
+        }
+    } catch (const ErrorBD &e) {
+        avisaError(e, QStringLiteral("Error al guardar el registro\n") + e.mensaje());
+        return;
+    }
+    MuestraAviso(QStringLiteral("Se ha guardado los Datos...."));
+    CmbCLUES->setCurrentIndex(-1);
+    LimpiaTStringGrid();
+    ponModo(kNuevo);
+}
+
+void TFrmCapturaBiologico::BtnModificarClick()
+{
+    if (m_modo == kNuevo) {
+        MuestraAviso(QStringLiteral("Debe elegir una unida a modificar..."));
+        return;
+    }
+    const auto conteos = conteosNormalizados();
+    if (!conteos)
+        return;
+    const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
+                                             *conteos, QStringLiteral("S"));
+    // Only the row as it was loaded is overwritten; on any refusal nothing
+    // is written and the typed counts stay.
+    try {
+        switch (guarda().actualiza(fila, m_version)) {
+        case GuardaUnidad::Resultado::Hecho:
+            break;
+        case GuardaUnidad::Resultado::Borrada:
+            MuestraAviso(QStringLiteral("Error al grabar...intente otra vez"));
+            return;
+        default:
+            MuestraAviso(Seleccion::modificadaPorOtro());
+            return;
+        }
+    } catch (const ErrorBD &e) {
+        avisaError(e, QStringLiteral("Error al grabar...intente otra vez"));
+        return;
+    }
+    MuestraAviso(QStringLiteral("Se ha guardado lo cambios...."));
+    LimpiaComponentes();
+    LimpiaTStringGrid();
+    BtnModificar->hide();
+    BtnGuardar->show();
+    HabilitaCombos();
+    ponModo(kNuevo);
+}
+
+void TFrmCapturaBiologico::BtnCancelarClick()
+{
+    BtnModificar->hide();
+    BtnGuardar->show();
+    HabilitaCombos();
+    LimpiaComponentes();
+    LimpiaTStringGrid();
+    ponModo(kNuevo);
+    CbBnumJuris->setFocus();
+}
+
+void TFrmCapturaBiologico::SoloNumeros()
+{
+    MuestraAviso(QStringLiteral("Solo se permiten números"));
+}
+
+void TFrmCapturaBiologico::LimpiaTStringGrid()
+{
+    for (int r = 1; r <= sgBiologicos->rowCount(); ++r)
+        fijaConteo(r, QString());
+}
+
+void TFrmCapturaBiologico::LimpiaComponentes()
+{
+    for (TCbB *c : {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura})
+        c->setCurrentIndex(-1);
+    LblNomUnidad->clear();
+    LblMunicipio->clear();
+}
+
+void TFrmCapturaBiologico::DeshabilitaCombos()
+{
+    Seleccion::habilita(selectores(), false);
+}
+
+void TFrmCapturaBiologico::HabilitaCombos()
+{
+    Seleccion::habilita(selectores(), true);
+}
+
+void TFrmCapturaBiologico::bajaFila()
+{
+    const int fila = sgBiologicos->currentRow();
+    const int ultima = sgBiologicos->rowCount() - 1;
+    sgBiologicos->setCurrentCell(qMin(fila + 1, ultima), kColumnaConteo);
+}
+
+bool TFrmCapturaBiologico::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == sgBiologicos && evento->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent *>(evento)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            bajaFila();
+            return true;
+        }
+        // As in a spreadsheet: Delete empties the counts of the chosen rows,
+        // Backspace the current one. An empty count is stored as "0".
+        if (k == Qt::Key_Delete || k == Qt::Key_Backspace) {
+            QList<int> filas;
+            if (k == Qt::Key_Delete)
+                for (const QModelIndex &i : sgBiologicos->selectionModel()->selectedRows())
+                    filas << i.row();
+            if (filas.isEmpty() && sgBiologicos->currentRow() >= 0)
+                filas << sgBiologicos->currentRow();
+            for (int f : filas)
+                fijaConteo(f + 1, QString());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void TFrmCapturaBiologico::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter goes on to the next control; it never presses a button of its own.
+        focusNextChild();
+        return;
+    case Qt::Key_Escape:
+        // Escape would close the window and throw away the typed counts.
+        e->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}

@@ -1,0 +1,101 @@
+#pragma once
+// Routine-vaccine capture: the counts of the 229 variables of one unit and
+// month, typed in a grid and stored as one row of TBL_BIOLOGICOS; a stored
+// row can be loaded, corrected and written back.
+
+#include "ui/capture/useleccion.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <optional>
+
+class GuardaUnidad;
+class FiltroNumeros;
+class MarcasHabituales;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTableWidget;
+class QTableWidgetItem;
+class TCbB;
+
+class TFrmCapturaBiologico : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmCapturaBiologico(QWidget *parent = nullptr);
+    ~TFrmCapturaBiologico() override;
+
+    static constexpr int kColumnaConteo = 2;
+
+    QFrame *PnlDatosUnidad;
+    QLabel *LblNumJuris;
+    TCbB *CbBnumJuris;
+    QLabel *LblCLUES;
+    TCbB *CmbCLUES;
+    QLabel *LblNomUnidad;
+    QLabel *LblMunicipio;
+    QLabel *LblMes;
+    TCbB *CbBmeses;
+    QLabel *LblAnio;
+    TCbB *CbBanniocaptura;
+    QPushButton *ImageBuscaUM;
+    QTableWidget *sgBiologicos;
+    QFrame *PnlBotones;
+    QPushButton *BtnGuardar;
+    QPushButton *BtnModificar;
+    QPushButton *BtnCancelar;
+    QStatusBar *StatusBar;
+    QLabel *panelEstado[5];
+    QLabel *LblFueraDeLoHabitual; // "N valores fuera de lo habitual"
+
+    const QString &modo() const { return m_modo; }
+    // The count cell of set position r (1..229) and its text.
+    QTableWidgetItem *celda(int r) const;
+    QString conteo(int r) const;
+    void fijaConteo(int r, const QString &texto);
+
+    void FormCreate();
+    void CbBnumJurisSelect();
+    void CmbCLUESSelect();
+    void ImageBuscaUMClick();
+    void BtnGuardarClick();
+    void BtnModificarClick();
+    void BtnCancelarClick();
+    void SoloNumeros(); // the notice of a refused key
+    void LimpiaTStringGrid();
+    void LimpiaComponentes();
+    void DeshabilitaCombos();
+    void HabilitaCombos();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override; // FormKeyPress
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
+private:
+    enum class Uso { Carga, Guardado };
+    bool revisaSeleccion(Uso uso);
+    // Counts in set order, or nothing after telling which cell is wrong.
+    std::optional<QStringList> conteosNormalizados();
+    void ponModo(const QString &modo);
+    void bajaFila();
+    void construye();
+    Seleccion::Selectores selectores() const;
+    // The window's writes, prepared on its first save.
+    GuardaUnidad &guarda();
+    void avisaError(const ErrorBD &e, const QString &general);
+
+    FiltroNumeros *m_filtro;
+    QString m_modo;
+    QString m_claveJuris;
+    Seleccion::Unidad m_unidad; // of the chosen CLUES
+    qint64 m_version = 0;       // of the row loaded for "Modificar"
+    std::unique_ptr<GuardaUnidad> m_guarda;
+
+    // Tints the counts out of the usual range for the chosen unit-month.
+    void instalaMarcas();
+    void revisaHabitual();
+    MarcasHabituales *m_marcas = nullptr;
+};

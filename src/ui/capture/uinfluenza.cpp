@@ -1,0 +1,604 @@
+#include "ui/capture/uinfluenza.h"
+
+#include "core/firebird/conexion.h"
+#include "core/platform/errorbd.h"
+#include "core/model/guardaunidad.h"
+
+#include "ui/capture/uestilo.h"
+#include "ui/capture/umarcas.h"
+#include "ui/capture/useleccion.h"
+#include "ui/kit/ucontroles.h"
+#include "ui/kit/ufiltros.h"
+#include "ui/kit/umensajes.h"
+#include "ui/kit/uoperaciones.h"
+#include "ui/kit/upopup.h"
+#include "ui/kit/uteclado.h"
+#include "core/model/catalogos.h"
+#include "core/model/diccionario.h"
+#include "core/platform/errorbd.h"
+#include "core/model/filas.h"
+#include "core/model/tablas.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace
+{
+
+const QString kNuevo = QStringLiteral("Nuevo");
+const QString kModificar = QStringLiteral("Modificar");
+
+QFrame *panel(QWidget *padre, const QString &nombre, const QColor &color)
+{
+    auto *p = new QFrame(padre);
+    p->setObjectName(nombre);
+    p->setAutoFillBackground(true);
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, color);
+    p->setPalette(pal);
+    return p;
+}
+
+QPushButton *botonDegradado(const QString &texto, const QString &nombre, QWidget *padre)
+{
+    auto *b = new QPushButton(texto, padre);
+    b->setObjectName(nombre);
+    b->setMinimumHeight(34);
+    Estilo::pintaDegradado(b);
+    return b;
+}
+
+void indexa(QStringList &lista, const QString &texto)
+{
+    if (!lista.contains(texto))
+        lista << texto;
+}
+
+} // namespace
+
+TFrmInfluenza::TFrmInfluenza(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    construye();
+    protege([this] { FormCreate(); });
+    instalaMarcas();
+}
+
+void TFrmInfluenza::instalaMarcas()
+{
+    LblFueraDeLoHabitual = new QLabel(PnlBotones);
+    auto *botones = static_cast<QBoxLayout *>(PnlBotones->layout());
+    botones->insertWidget(botones->count() - 1, LblFueraDeLoHabitual);
+    m_marcas = new MarcasHabituales(Tabla::influenza(), LblFueraDeLoHabitual, this);
+    m_fondo = m_campos.first()->ColorExit;
+    const auto revisa = [this] { protege([this] { revisaHabitual(); }); };
+    for (TTxt *t : m_campos)
+        connect(t, &QLineEdit::textChanged, this, revisa);
+    for (QComboBox *c : {CmbCLUES, CbBmeses, CbBanniocaptura})
+        connect(c, &QComboBox::currentIndexChanged, this, revisa);
+}
+
+// A warning only: the counts are saved as they are, flagged or not. The
+// field's colour without the focus is the tint, so leaving it keeps it.
+void TFrmInfluenza::revisaHabitual()
+{
+    QStringList conteos;
+    for (TTxt *t : m_campos)
+        conteos << t->text();
+    const bool elegida = Seleccion::eligio(CmbCLUES) && Seleccion::eligio(CbBmeses) &&
+                         Seleccion::eligio(CbBanniocaptura);
+    const std::vector<int> marcados =
+        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), CbBmeses->currentText(),
+                         CbBanniocaptura->currentText(), conteos);
+    std::vector<bool> marca(m_campos.size(), false);
+    for (int v : marcados)
+        marca[v] = true;
+    for (int i = 0; i < m_campos.size(); ++i) {
+        TTxt *t = m_campos.at(i);
+        const QColor fondo = marca[i] ? MarcasHabituales::color() : m_fondo;
+        if (t->ColorExit == fondo)
+            continue;
+        t->ColorExit = fondo;
+        if (!t->hasFocus())
+            pintaFondo(t, fondo);
+    }
+}
+
+void TFrmInfluenza::construye()
+{
+    setObjectName(QStringLiteral("FrmInfluenza"));
+    setWindowTitle(QStringLiteral("VIRKO"));
+    resize(1000, 650);
+    m_filtro = new FiltroNumeros(
+        true, [this] { protege([this] { solonum(); }); }, this);
+
+    Pnltitutlo = new QLabel(
+        QStringLiteral("Registro de Aplicación de biológico, Anti Influenza Estacional (225)"),
+        this);
+    Pnltitutlo->setObjectName(QStringLiteral("Pnltitutlo"));
+    Pnltitutlo->setFixedHeight(34);
+    Pnltitutlo->setIndent(12);
+    Pnltitutlo->setAutoFillBackground(true);
+    QPalette pal = Pnltitutlo->palette();
+    pal.setColor(QPalette::Window, QColor(0, 0, 128));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    Pnltitutlo->setPalette(pal);
+    BCBtnSalir = Estilo::rotulaBanda(Pnltitutlo);
+
+    PnlBotones = panel(this, QStringLiteral("PnlBotones"), QColor(135, 206, 235));
+    PnlBotones->setFixedWidth(90);
+    BCButtonGrabar =
+        botonDegradado(QStringLiteral("Grabar"), QStringLiteral("BCButtonGrabar"), PnlBotones);
+    BCButtonModificar = botonDegradado(QStringLiteral("Modificar"),
+                                       QStringLiteral("BCButtonModificar"), PnlBotones);
+    BCButtonCancelar =
+        botonDegradado(QStringLiteral("Cancelar"), QStringLiteral("BCButtonCancelar"), PnlBotones);
+    auto *botones = new QVBoxLayout(PnlBotones);
+    botones->setContentsMargins(6, 12, 6, 12);
+    botones->setSpacing(10);
+    for (QPushButton *b : {BCButtonGrabar, BCButtonModificar, BCButtonCancelar})
+        botones->addWidget(b);
+    botones->addStretch();
+
+    PnlDatosUnidad = panel(this, QStringLiteral("PnlDatosUnidad"), QColor(195, 195, 195));
+    Seleccion::creaPanel(PnlDatosUnidad,
+                         {.etiquetaClues = QStringLiteral("Label1"),
+                          .etiquetaMes = QStringLiteral("Label4"),
+                          .etiquetaAnio = QStringLiteral("Label5"),
+                          .botonBusca = QStringLiteral("Image1"),
+                          .textoAnio = QStringLiteral("Año"),
+                          .anchoJuris = 180},
+                         {LblNumJuris, CbBnumJuris, Label1, CmbCLUES, Label4, CbBmeses, Label5,
+                          CbBanniocaptura, Image1, LblNomUnidad, LblMunicipio});
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    for (int p = 0; p < Diccionario::paginasInfluenza().size(); ++p)
+        PageControl->addTab(construyePagina(p), Diccionario::paginasInfluenza().at(p).nombre);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    const int anchos[3] = {200, 200, 50};
+    for (int i = 0; i < 3; ++i) {
+        panelEstado[i] = new QLabel(StatusBar);
+        panelEstado[i]->setFixedWidth(anchos[i]);
+        StatusBar->addWidget(panelEstado[i]);
+    }
+
+    PopupNotifier1 = new TPopupNotifier(this);
+    Timer1 = creaTimerPopup(this, PopupNotifier1);
+
+    auto *derecha = new QVBoxLayout;
+    derecha->setContentsMargins(0, 0, 0, 0);
+    derecha->setSpacing(0);
+    derecha->addWidget(PnlDatosUnidad);
+    derecha->addWidget(PageControl, 1);
+    auto *cuerpo = new QHBoxLayout;
+    cuerpo->setContentsMargins(0, 0, 0, 0);
+    cuerpo->setSpacing(0);
+    cuerpo->addWidget(PnlBotones);
+    cuerpo->addLayout(derecha, 1);
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(0);
+    columna->addWidget(Pnltitutlo);
+    columna->addLayout(cuerpo, 1);
+    columna->addWidget(StatusBar);
+
+    // Selectors, the fields as they read, page after page, then the buttons;
+    // the tab bar last, out of the way of the typing.
+    QList<QWidget *> orden = {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura, Image1};
+    for (TTxt *t : m_orden)
+        orden << t;
+    orden << BCButtonGrabar << BCButtonModificar << BCButtonCancelar << PageControl;
+    for (int i = 0; i + 1 < orden.size(); ++i)
+        setTabOrder(orden.at(i), orden.at(i + 1));
+    enterAvanza(this, [this] { focusNextChild(); });
+
+    conecta(CbBnumJuris, &QComboBox::activated, this, &TFrmInfluenza::CbBnumJurisSelect);
+    conecta(CmbCLUES, &QComboBox::activated, this, &TFrmInfluenza::CmbCLUESSelect);
+    conecta(CbBmeses, &QComboBox::activated, this, &TFrmInfluenza::CbBmesesSelect);
+    conecta(Image1, &QPushButton::clicked, this, &TFrmInfluenza::ImageBuscarUnidad);
+    conecta(BCButtonGrabar, &QPushButton::clicked, this, &TFrmInfluenza::BCButtonGrabarClick);
+    conecta(BCButtonModificar, &QPushButton::clicked, this, &TFrmInfluenza::BCButtonModificarClick);
+    conecta(BCButtonCancelar, &QPushButton::clicked, this, &TFrmInfluenza::BCButtonCancelarClick);
+    connect(BCBtnSalir, &QToolButton::clicked, this, [this] { BCBtnSalirClick(); });
+}
+
+// One line per dose or risk group and one column per age band or group, each
+// in the order the dictionary first names it; a field where they cross.
+QWidget *TFrmInfluenza::construyePagina(int pagina)
+{
+    QStringList renglones, columnas;
+    for (const auto &v : Diccionario::influenza()) {
+        if (v.pagina != pagina)
+            continue;
+        indexa(renglones, v.renglon);
+        indexa(columnas, v.columna);
+    }
+    auto *hoja = new QWidget;
+    auto *rejilla = new QGridLayout;
+    rejilla->setHorizontalSpacing(6);
+    rejilla->setVerticalSpacing(8);
+    for (int c = 0; c < columnas.size(); ++c) {
+        // As wide as a field: nine age bands must fit the window's width.
+        auto *l = new QLabel(columnas.at(c), hoja);
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        l->setWordWrap(true);
+        l->setFixedWidth(80);
+        rejilla->addWidget(l, 0, c + 1, Qt::AlignHCenter | Qt::AlignBottom);
+    }
+    for (int r = 0; r < renglones.size(); ++r) {
+        auto *l = new QLabel(renglones.at(r), hoja);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        rejilla->addWidget(l, r + 1, 0);
+    }
+    for (const auto &v : Diccionario::influenza()) {
+        if (v.pagina != pagina)
+            continue;
+        auto *t = new TTxt(hoja);
+        t->setObjectName(QStringLiteral("txt") + v.codigo);
+        t->setFixedSize(80, 23);
+        t->setToolTip(v.codigo);
+        t->setMaxLength(10);
+        t->setAlignment(Qt::AlignRight);
+        m_filtro->instala(t);
+        rejilla->addWidget(t, renglones.indexOf(v.renglon) + 1, columnas.indexOf(v.columna) + 1,
+                           Qt::AlignHCenter);
+        m_campos << t;
+    }
+    // The page is read line by line, left to right: not in set order, whose
+    // age bands jump back and forth along a line.
+    QList<TTxt *> lectura = m_campos.mid(m_orden.size());
+    std::stable_sort(lectura.begin(), lectura.end(), [rejilla](TTxt *a, TTxt *b) {
+        int fa, ca, fb, cb, n;
+        rejilla->getItemPosition(rejilla->indexOf(a), &fa, &ca, &n, &n);
+        rejilla->getItemPosition(rejilla->indexOf(b), &fb, &cb, &n, &n);
+        return std::pair(fa, ca) < std::pair(fb, cb);
+    });
+    m_orden += lectura;
+    rejilla->setColumnStretch(columnas.size() + 1, 1);
+
+    auto *encabezado = new QLabel(Diccionario::paginasInfluenza().at(pagina).encabezado, hoja);
+    QFont f = encabezado->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    encabezado->setFont(f);
+    auto *columna = new QVBoxLayout(hoja);
+    columna->setContentsMargins(12, 10, 12, 10);
+    columna->setSpacing(12);
+    columna->addWidget(encabezado);
+    columna->addLayout(rejilla);
+    columna->addStretch();
+    return hoja;
+}
+
+// The lists are read last, so a list that cannot be read leaves a whole
+// window behind (one that does not open).
+void TFrmInfluenza::FormCreate()
+{
+    CbBanniocaptura->setCurrentIndex(-1);
+    ponModo(kNuevo);
+    BCButtonModificar->hide();
+    BCButtonCancelar->hide();
+    PageControl->setCurrentIndex(0);
+    LlenaCombo(Consultas::ListaJurisdicciones(), CbBnumJuris);
+    LlenaCombo(Consultas::ListaMeses(), CbBmeses);
+}
+
+TTxt *TFrmInfluenza::campo(const QString &codigo) const
+{
+    const int p = Diccionario::posicion(Diccionario::Conjunto::Influenza, codigo);
+    return p ? m_campos.at(p - 1) : nullptr;
+}
+
+void TFrmInfluenza::Tips(const QString &mensaje)
+{
+    ::Tips(PopupNotifier1, mensaje);
+}
+
+void TFrmInfluenza::solonum()
+{
+    Tips(QStringLiteral("Solo se permiten números"));
+}
+
+void TFrmInfluenza::ponModo(const QString &modo)
+{
+    m_modo = modo.left(10);
+    panelEstado[0]->setText(m_modo);
+}
+
+void TFrmInfluenza::habilitaSelectores(bool si)
+{
+    Seleccion::habilita(selectores(), si);
+}
+
+Seleccion::Selectores TFrmInfluenza::selectores() const
+{
+    return {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura};
+}
+
+void TFrmInfluenza::CbBnumJurisSelect()
+{
+    m_claveJuris = Seleccion::llenaClues(CbBnumJuris, CmbCLUES);
+}
+
+void TFrmInfluenza::CmbCLUESSelect()
+{
+    m_unidad = Seleccion::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio, QStringLiteral("."),
+                                        QStringLiteral("."));
+    if (!m_unidad.existe)
+        Tips(Seleccion::cluesInexistente());
+}
+
+void TFrmInfluenza::CbBmesesSelect()
+{
+    // April to September are outside the vaccination season.
+    const int i = CbBmeses->currentIndex();
+    if (i >= 3 && i <= 8) {
+        CbBmeses->setCurrentIndex(-1);
+        Tips(QStringLiteral("Mes no permitido.... para vacuna influenza"));
+    }
+}
+
+bool TFrmInfluenza::revisaSeleccion()
+{
+    const QString falta = Seleccion::falta(selectores(), QStringLiteral("Debe seleccionar un mes"));
+    if (falta.isEmpty())
+        return true;
+    Tips(falta);
+    return false;
+}
+
+QString TFrmInfluenza::idUnidad(QString *mes) const
+{
+    const QString clave = Seleccion::claveMes(CbBmeses);
+    if (mes)
+        *mes = clave;
+    return Filas::idUnidad(CmbCLUES->currentText(), clave, CbBanniocaptura->currentText());
+}
+
+bool conteoInfluenzaValido(const QString &texto)
+{
+    static const QRegularExpression patron(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    return patron.match(texto).hasMatch();
+}
+
+std::optional<QStringList> TFrmInfluenza::conteos()
+{
+    QStringList r;
+    for (TTxt *t : m_campos) {
+        r << TextoOCero(t); // stored as typed: no trimming, no conversion
+        if (conteoInfluenzaValido(r.last()))
+            continue;
+        // The SINBA file would carry it as it stands: the field is shown
+        // and named, and nothing is written.
+        const auto &v = Diccionario::influenza().at(r.size() - 1);
+        PageControl->setCurrentIndex(v.pagina);
+        t->setFocus();
+        QString renglon =
+            QString(v.renglon).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+        if (renglon.endsWith(QLatin1Char('.')))
+            renglon.chop(1);
+        Tips(QStringLiteral("La cantidad de %1 (%2, %3) no es válida: escriba solo dígitos, con un "
+                            "punto entre ellos si lleva decimales (por ejemplo 12 o 1.5)")
+                 .arg(v.codigo, renglon, v.columna));
+        return std::nullopt;
+    }
+    return r;
+}
+
+TFrmInfluenza::~TFrmInfluenza() = default;
+
+GuardaUnidad &TFrmInfluenza::guarda()
+{
+    if (!m_guarda)
+        m_guarda = std::make_unique<GuardaUnidad>(DMcx->Zcx(), Tabla::influenza());
+    return *m_guarda;
+}
+
+void TFrmInfluenza::avisaError(const ErrorBD &e, const QString &general)
+{
+    const QString texto = Seleccion::explica(e);
+    Tips(texto.isEmpty() ? general : texto);
+}
+
+void TFrmInfluenza::ImageBuscarUnidad()
+{
+    PageControl->setCurrentIndex(0);
+    if (!revisaSeleccion())
+        return;
+    const QString id = idUnidad();
+    std::optional<Filas::Guardada> guardados;
+    try {
+        guardados = Seleccion::leeGuardada(Tabla::influenza(), id);
+    } catch (const ErrorBD &e) {
+        if (Seleccion::explica(e).isEmpty())
+            throw;
+        avisaError(e, {});
+        return;
+    }
+    if (!guardados) {
+        Tips(QStringLiteral("Los datos de la unidad no existe"));
+        return;
+    }
+    if (!mensajes().confirma(
+            QStringLiteral("El registro existe, desea realizar alguna modificación?"))) {
+        habilitaSelectores(true);
+        ponModo(kNuevo);
+        CbBnumJuris->setFocus();
+        return;
+    }
+    BCButtonCancelar->show();
+    BCButtonModificar->show();
+    BCButtonGrabar->hide();
+    habilitaSelectores(false);
+    for (int i = 0; i < m_campos.size(); ++i)
+        m_campos.at(i)->setText(guardados->conteos.at(i));
+    m_version = guardados->version;
+    ponModo(kModificar);
+    m_campos.first()->setFocus();
+}
+
+void TFrmInfluenza::limpiaTodo()
+{
+    LimpiaControles(this);
+    CbBanniocaptura->setCurrentIndex(0);
+    LblNomUnidad->setText(QStringLiteral("."));
+    LblMunicipio->setText(QStringLiteral("."));
+}
+
+void TFrmInfluenza::BCButtonGrabarClick()
+{
+    if (!revisaSeleccion())
+        return;
+    const auto valores = conteos();
+    if (!valores)
+        return;
+    QString mes;
+    const QString id = idUnidad(&mes);
+    const QString existe =
+        QStringLiteral("Existe datos en la unidad....Si desea modificar, cargue los datos");
+    try {
+        if (Seleccion::leeGuardada(Tabla::influenza(), id)) {
+            mensajes().informa(existe);
+            return;
+        }
+    } catch (const ErrorBD &e) {
+        if (Seleccion::explica(e).isEmpty())
+            throw;
+        avisaError(e, {});
+        return;
+    }
+    if (m_modo != kNuevo)
+        return;
+    const Filas::Fila fila =
+        Seleccion::fila(selectores(), mes, m_unidad, *valores, QStringLiteral("N"));
+    // What was typed stays on screen after any refusal, to be saved again.
+    try {
+        switch (guarda().inserta(fila)) {
+        case GuardaUnidad::Resultado::Hecho:
+            break;
+        case GuardaUnidad::Resultado::Duplicada:
+            // Another clerk stored it since the check above.
+            mensajes().informa(existe);
+            return;
+        default:
+            Tips(Seleccion::ocupada());
+            return;
+        }
+    } catch (const ErrorBD &e) {
+        avisaError(e, QStringLiteral("Error al grabar...intente otra vez"));
+        return;
+    }
+    Tips(QStringLiteral("Se ha guardado la Consulta...."));
+    limpiaTodo();
+    CbBnumJuris->setFocus();
+}
+
+void TFrmInfluenza::BCButtonModificarClick()
+{
+    // Only a loaded row is written back; otherwise nothing is written and
+    // what is on screen stays.
+    if (m_modo != kModificar)
+        return;
+    const auto valores = conteos();
+    if (!valores)
+        return;
+    const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
+                                             *valores, QStringLiteral("S"));
+    try {
+        switch (guarda().actualiza(fila, m_version)) {
+        case GuardaUnidad::Resultado::Hecho:
+            break;
+        case GuardaUnidad::Resultado::Borrada:
+            Tips(QStringLiteral("Error al grabar...intente otra vez"));
+            return;
+        default:
+            Tips(Seleccion::modificadaPorOtro());
+            return;
+        }
+    } catch (const ErrorBD &e) {
+        avisaError(e, QStringLiteral("Error al grabar...intente otra vez"));
+        return;
+    }
+    Tips(QStringLiteral("Se ha guardado los cambios...."));
+    ponModo(kNuevo);
+    BCButtonCancelar->hide();
+    BCButtonModificar->hide();
+    BCButtonGrabar->show();
+    habilitaSelectores(true);
+    CbBnumJuris->setFocus();
+    limpiaTodo();
+}
+
+void TFrmInfluenza::BCButtonCancelarClick()
+{
+    LimpiaControles(this);
+    BCButtonCancelar->hide();
+    BCButtonModificar->hide();
+    BCButtonGrabar->show();
+    LblNomUnidad->setText(QStringLiteral("."));
+    LblMunicipio->setText(QStringLiteral("."));
+    ponModo(kNuevo);
+    habilitaSelectores(true);
+    CbBnumJuris->setFocus();
+}
+
+void TFrmInfluenza::BCBtnSalirClick()
+{
+    close();
+}
+
+// From a field, Tab and Enter go to the next field as the pages read, on to
+// the other page when this one ends; elsewhere the tab order holds.
+bool TFrmInfluenza::focusNextPrevChild(bool siguiente)
+{
+    const int i = m_orden.indexOf(qobject_cast<TTxt *>(focusWidget()));
+    const int j = i + (siguiente ? 1 : -1);
+    // Turning the page hides the focused field, and Qt moves the focus on
+    // by itself meanwhile: that move is not the user's.
+    if (m_cambiandoPagina || i < 0 || j < 0 || j >= m_orden.size())
+        return QDialog::focusNextPrevChild(siguiente);
+    TTxt *t = m_orden.at(j);
+    {
+        const QScopedValueRollback cambiando(m_cambiandoPagina, true);
+        for (int p = 0; p < PageControl->count(); ++p)
+            if (PageControl->widget(p)->isAncestorOf(t))
+                PageControl->setCurrentIndex(p);
+    }
+    t->setFocus(siguiente ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void TFrmInfluenza::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextChild();
+        return;
+    case Qt::Key_Escape:
+        // Shown, not obeyed: Escape must not close the window over typed counts.
+        protege([this] { Tips(QStringLiteral("Escape")); });
+        return;
+    case Qt::Key_F3:
+        protege([] { mensajes().informa(QStringLiteral("Borra")); });
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}

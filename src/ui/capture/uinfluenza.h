@@ -1,0 +1,118 @@
+#pragma once
+// Seasonal-influenza capture: the 46 counts of one unit and month, typed in
+// fields on two pages and stored as one row of TBL_INFLUENZA; a stored row
+// can be loaded, corrected and written back. Only season months are taken.
+
+#include "ui/capture/useleccion.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+class GuardaUnidad;
+class FiltroNumeros;
+class MarcasHabituales;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class TCbB;
+class TPopupNotifier;
+class TTxt;
+
+// A count of the influenza fields: digits, with at most one "." between
+// digits ("12", "1.5"; not "1.", ".5" or "1.2.3").
+bool conteoInfluenzaValido(const QString &texto);
+
+class TFrmInfluenza : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmInfluenza(QWidget *parent = nullptr);
+    ~TFrmInfluenza() override;
+
+    QLabel *Pnltitutlo;
+    QToolButton *BCBtnSalir;
+    QFrame *PnlBotones;
+    QPushButton *BCButtonGrabar;
+    QPushButton *BCButtonModificar;
+    QPushButton *BCButtonCancelar;
+    QFrame *PnlDatosUnidad;
+    QLabel *LblNumJuris;
+    TCbB *CbBnumJuris;
+    QLabel *Label1;
+    TCbB *CmbCLUES;
+    QLabel *LblNomUnidad;
+    QLabel *LblMunicipio;
+    QLabel *Label4;
+    TCbB *CbBmeses;
+    QLabel *Label5;
+    TCbB *CbBanniocaptura;
+    QPushButton *Image1;
+    QTabWidget *PageControl;
+    QStatusBar *StatusBar;
+    QLabel *panelEstado[3];
+    TPopupNotifier *PopupNotifier1;
+    QTimer *Timer1;
+    QLabel *LblFueraDeLoHabitual; // "N valores fuera de lo habitual"
+
+    // The entry fields in set order; each is named "txt" + its code.
+    const QList<TTxt *> &campos() const { return m_campos; }
+    // The same fields as Tab and Enter visit them: each page line by line.
+    const QList<TTxt *> &ordenLectura() const { return m_orden; }
+    TTxt *campo(const QString &codigo) const;
+    const QString &modo() const { return m_modo; }
+
+    void FormCreate();
+    void CbBnumJurisSelect();
+    void CmbCLUESSelect();
+    void CbBmesesSelect();
+    void ImageBuscarUnidad();
+    void BCButtonGrabarClick();
+    void BCButtonModificarClick();
+    void BCButtonCancelarClick();
+    void BCBtnSalirClick();
+    void solonum(); // the notice of a refused key
+    void Tips(const QString &mensaje);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override; // FormKeyPress and FormKeyDown
+    bool focusNextPrevChild(bool siguiente) override;
+
+private:
+    bool revisaSeleccion();
+    QString idUnidad(QString *mes = nullptr) const;
+    Seleccion::Selectores selectores() const;
+    // Counts in set order, or nothing after naming the field that is wrong.
+    std::optional<QStringList> conteos();
+    void ponModo(const QString &modo);
+    void habilitaSelectores(bool si);
+    void limpiaTodo();
+    void construye();
+    QWidget *construyePagina(int pagina);
+
+    FiltroNumeros *m_filtro;
+    QList<TTxt *> m_campos;
+    QList<TTxt *> m_orden;
+    bool m_cambiandoPagina = false;
+    QString m_modo;
+    QString m_claveJuris;
+    Seleccion::Unidad m_unidad;             // of the chosen CLUES
+    qint64 m_version = 0;                   // of the row loaded for "Modificar"
+    std::unique_ptr<GuardaUnidad> m_guarda; // the window's writes, prepared on first use
+    GuardaUnidad &guarda();
+    // The notice of a failed write or load; `general` for errors of no known kind.
+    void avisaError(const ErrorBD &e, const QString &general);
+
+    // Tints the counts out of the usual range for the chosen unit-month.
+    void instalaMarcas();
+    void revisaHabitual();
+    MarcasHabituales *m_marcas = nullptr;
+    QColor m_fondo; // of a field not flagged
+};

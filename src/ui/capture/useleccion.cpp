@@ -1,0 +1,249 @@
+#include "ui/capture/useleccion.h"
+
+#include "ui/kit/ucontroles.h"
+#include "ui/kit/uoperaciones.h"
+#include "core/model/catalogos.h"
+#include "core/firebird/conexion.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
+#include "core/model/escritorfilas.h"
+#include "core/platform/reloj.h"
+#include "core/model/tablas.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
+{
+    auto *l = new QLabel(texto, padre);
+    l->setObjectName(nombre);
+    return l;
+}
+
+} // namespace
+
+namespace Seleccion
+{
+
+bool eligio(const QComboBox *combo)
+{
+    const int i = combo->currentIndex();
+    return i >= 0 && combo->currentText() == combo->itemText(i);
+}
+
+QString llenaClues(QComboBox *jurisdiccion, QComboBox *clues)
+{
+    clues->clear();
+    const QString clave = MDcat->claveJurisdiccion(jurisdiccion->currentText());
+    LlenaCombo(Consultas::ListaCluesCaptura(clave), clues);
+    return clave;
+}
+
+QString claveMes(QComboBox *mes)
+{
+    return MDcat->claveMes(mes->currentText());
+}
+
+QString cluesInexistente()
+{
+    return QStringLiteral("La CLUES ya no existe en el catálogo, elija otra");
+}
+
+QIcon iconoBusca()
+{
+    QPixmap p(40, 40);
+    p.fill(Qt::transparent);
+    QPainter pintor(&p);
+    pintor.setRenderHint(QPainter::Antialiasing);
+    pintor.setPen(QPen(QColor(0, 0, 128), 5, Qt::SolidLine, Qt::RoundCap));
+    pintor.setBrush(QColor(200, 225, 255));
+    pintor.drawEllipse(QPointF(16, 16), 11, 11);
+    pintor.drawLine(QPointF(24.5, 24.5), QPointF(36, 36));
+    return QIcon(p);
+}
+
+TCbB *creaSelector(const QString &nombre, int lineas, bool editable, QWidget *padre)
+{
+    auto *c = new TCbB(padre);
+    c->setObjectName(nombre);
+    c->setMaxVisibleItems(lineas);
+    if (editable)
+        c->setEditable(true);
+    return c;
+}
+
+QPushButton *creaBotonBusca(const QString &nombre, QWidget *padre)
+{
+    auto *b = new QPushButton(padre);
+    b->setObjectName(nombre);
+    b->setIcon(iconoBusca());
+    b->setFlat(true);
+    b->setFixedSize(24, 24);
+    b->setToolTip(QStringLiteral("Cargar los datos de la unidad"));
+    return b;
+}
+
+void creaPanel(QWidget *panel, const NombresPanel &nombres, const Controles &p)
+{
+    p.etiquetaJuris = etiqueta(QStringLiteral("Juris:"), QStringLiteral("LblNumJuris"), panel);
+    p.juris = creaSelector(QStringLiteral("CbBnumJuris"), 10, false, panel);
+    p.juris->setMinimumWidth(nombres.anchoJuris);
+    p.etiquetaClues = etiqueta(QStringLiteral("Clues:"), nombres.etiquetaClues, panel);
+    p.clues = creaSelector(QStringLiteral("CmbCLUES"), 25, true, panel);
+    p.clues->setMinimumWidth(140);
+    p.etiquetaMes = etiqueta(QStringLiteral("Mes a capturar"), nombres.etiquetaMes, panel);
+    p.meses = creaSelector(QStringLiteral("CbBmeses"), 12, true, panel);
+    p.meses->setMinimumWidth(130);
+    p.etiquetaAnio = etiqueta(nombres.textoAnio, nombres.etiquetaAnio, panel);
+    p.anio = creaSelector(QStringLiteral("CbBanniocaptura"), 10, false, panel);
+    p.anio->addItems(Configuracion::anios());
+    p.anio->setMinimumWidth(80);
+    p.busca = creaBotonBusca(nombres.botonBusca, panel);
+    p.nombreUnidad = etiqueta(QStringLiteral("Unidad"), QStringLiteral("LblNomUnidad"), panel);
+    p.municipio = etiqueta(QStringLiteral("Municipio"), QStringLiteral("LblMunicipio"), panel);
+    for (QLabel *l : {p.nombreUnidad, p.municipio}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    p.etiquetaJuris->setBuddy(p.juris);
+    p.etiquetaClues->setBuddy(p.clues);
+    p.etiquetaMes->setBuddy(p.meses);
+    p.etiquetaAnio->setBuddy(p.anio);
+
+    auto *filaSel = new QHBoxLayout;
+    filaSel->setSpacing(6);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{p.etiquetaJuris, p.juris, p.etiquetaClues, p.clues,
+                                          p.etiquetaMes, p.meses, p.etiquetaAnio, p.anio, p.busca})
+        filaSel->addWidget(w);
+    filaSel->addStretch();
+    auto *filaUnidad = new QHBoxLayout;
+    filaUnidad->addWidget(p.nombreUnidad, 3);
+    filaUnidad->addWidget(p.municipio, 2);
+    auto *datos = new QVBoxLayout(panel);
+    datos->setContentsMargins(8, 6, 8, 6);
+    datos->addLayout(filaSel);
+    datos->addLayout(filaUnidad);
+}
+
+QString falta(const Selectores &s, const QString &faltaMes)
+{
+    if (!eligio(s.juris))
+        return QStringLiteral("Debe seleccionar una Jurisdicción");
+    if (!eligio(s.clues))
+        return QStringLiteral("Debe seleccionar una CLUES");
+    if (!eligio(s.meses))
+        return faltaMes;
+    if (!eligio(s.anio))
+        return QStringLiteral("Debe seleccionar un año");
+    return QString();
+}
+
+Unidad muestraUnidad(QComboBox *clues, QLabel *nombre, QLabel *municipio, const QString &sinNombre,
+                     const QString &sinMunicipio)
+{
+    const Unidad u = MDcat->unidad(clues->currentText());
+    if (!u.existe) {
+        clues->setCurrentIndex(-1);
+        nombre->setText(sinNombre);
+        municipio->setText(sinMunicipio);
+        return u;
+    }
+    nombre->setText(QStringLiteral("Unidad: ") + u.nombre);
+    municipio->setText(QStringLiteral("Municipio: ") + u.municipio);
+    return u;
+}
+
+void habilita(const Selectores &s, bool si)
+{
+    for (QComboBox *c : {s.juris, s.clues, s.anio, s.meses})
+        c->setEnabled(si);
+}
+
+Filas::Fila fila(const Selectores &s, const QString &mes, const Unidad &u,
+                 const QStringList &conteos, const QString &modificado)
+{
+    const QString clues = s.clues->currentText();
+    const QString anio = s.anio->currentText();
+    return {Filas::idUnidad(clues, mes, anio),
+            clues,
+            u.js,
+            u.mpo,
+            mes,
+            anio,
+            conteos,
+            modificado,
+            Reloj::ahora()};
+}
+
+bool reescribe(const Tabla &tabla, const Filas::Fila &fila)
+{
+    try {
+        return EscritorFilas(DMcx->Zcx(), tabla).actualiza(fila) != 0;
+    } catch (const ErrorBD &) {
+        return false;
+    }
+}
+
+void inserta(const Tabla &tabla, const Filas::Fila &fila)
+{
+    EscritorFilas(DMcx->Zcx(), tabla).inserta(fila);
+}
+
+QString modificadaPorOtro()
+{
+    return QStringLiteral("Otro usuario modificó esta unidad; cargue los datos de nuevo");
+}
+
+QString ocupada()
+{
+    return QStringLiteral("Otro usuario está guardando esta misma unidad en este momento. Espere "
+                          "unos segundos y vuelva a intentarlo; no se guardó nada.");
+}
+
+QString explica(const ErrorBD &e)
+{
+    switch (e.tipo()) {
+    case ErrorBD::Tipo::Conflicto:
+        return QStringLiteral("Otro usuario guardó esta unidad al mismo tiempo que usted. No se "
+                              "guardó nada; cargue los datos de nuevo.");
+    case ErrorBD::Tipo::ConexionPerdida:
+        return QStringLiteral("Se perdió la conexión con el servidor de la base de datos. Lo "
+                              "capturado sigue en pantalla; revise la red y vuelva a intentarlo "
+                              "(si se perdió al guardar, cargue los datos después para revisar "
+                              "si quedaron guardados).");
+    case ErrorBD::Tipo::SinServidor:
+    case ErrorBD::Tipo::Contrasena:
+        return e.mensaje();
+    default:
+        return {};
+    }
+}
+
+std::optional<Filas::Guardada> leeGuardada(const Tabla &tabla, const QString &idUnidad)
+{
+    DMcx->asegura();
+    QSqlQuery &q = tabla == Tabla::influenza() ? MDtbl->ZRQinfluenza : MDtbl->ZRQbiologicos;
+    try {
+        return Filas::leeGuardada(q, tabla, idUnidad);
+    } catch (const ErrorBD &e) {
+        // The driver keeps only the SQLCODE: a failed read on a connection
+        // to a server is taken for a lost server, and the next step opens
+        // the connection again.
+        if (e.sqlcode() != -902 || DMcx->servidor().isEmpty())
+            throw;
+        DMcx->marcaPerdida();
+        throw ErrorBD(e.mensaje(), -902, {335544726});
+    }
+}
+
+} // namespace Seleccion

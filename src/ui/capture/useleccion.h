@@ -1,0 +1,131 @@
+#pragma once
+// The unit-month selectors shared by the two capture windows: jurisdiction,
+// CLUES, month and year, the panel that holds them, what is looked up from
+// them and the row they key.
+
+#include "core/model/catalogos.h"
+#include "core/model/filas.h"
+
+#include <QIcon>
+
+#include <optional>
+
+class ErrorBD;
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+class TCbB;
+
+namespace Seleccion
+{
+
+// True when the box shows one of its items. An editable box whose typed
+// text names no item (or another item than the one chosen) has no choice.
+bool eligio(const QComboBox *combo);
+
+// Empties the CLUES box and fills it with the operating units of the chosen
+// jurisdiction; returns the jurisdiction key (2 characters at most).
+QString llenaClues(QComboBox *jurisdiccion, QComboBox *clues);
+
+// Month key of the chosen month name, 2 characters at most.
+QString claveMes(QComboBox *mes);
+
+// The chosen unit as the catalogue holds it.
+using Unidad = UnidadCatalogo;
+
+// Said when a listed CLUES has left the catalogue since the list was filled.
+QString cluesInexistente();
+
+// The magnifier of the picture that loads a stored unit-month.
+QIcon iconoBusca();
+
+// An upper-case selector showing the given number of lines; editable ones
+// complete what is typed against their items.
+TCbB *creaSelector(const QString &nombre, int lineas, bool editable, QWidget *padre);
+// The picture that loads a stored unit-month; a button, so the keyboard
+// reaches it too.
+QPushButton *creaBotonBusca(const QString &nombre, QWidget *padre);
+
+// What differs between the windows' selector panels: the object names some
+// of their controls were given, the year's caption and the jurisdiction's width.
+struct NombresPanel {
+    QString etiquetaClues;
+    QString etiquetaMes;
+    QString etiquetaAnio;
+    QString botonBusca;
+    QString textoAnio;
+    int anchoJuris = 0;
+};
+
+// The window's members that receive the controls of its selector panel.
+struct Controles {
+    QLabel *&etiquetaJuris;
+    TCbB *&juris;
+    QLabel *&etiquetaClues;
+    TCbB *&clues;
+    QLabel *&etiquetaMes;
+    TCbB *&meses;
+    QLabel *&etiquetaAnio;
+    TCbB *&anio;
+    QPushButton *&busca;
+    QLabel *&nombreUnidad;
+    QLabel *&municipio;
+};
+
+// Fills the panel: one row of captioned selectors and the load button, and
+// below it the chosen unit's name and municipality. The year list holds 2024.
+void creaPanel(QWidget *panel, const NombresPanel &nombres, const Controles &c);
+
+// The four selectors of a unit-month, in the order they are checked.
+struct Selectores {
+    QComboBox *juris;
+    QComboBox *clues;
+    QComboBox *meses;
+    QComboBox *anio;
+};
+
+// The notice for the first selector without a choice ("" when all four have
+// one); a missing month is told with faltaMes.
+QString falta(const Selectores &s, const QString &faltaMes);
+
+// Shows the name and municipality of the chosen CLUES. When it has left the
+// catalogue the choice is undone, the labels show the given texts, and the
+// unit returned does not exist (its keys are empty).
+Unidad muestraUnidad(QComboBox *clues, QLabel *nombre, QLabel *municipio, const QString &sinNombre,
+                     const QString &sinMunicipio);
+
+// A loaded row keeps its unit-month: the selectors go off and on together.
+void habilita(const Selectores &s, bool si);
+
+// The row of the chosen unit-month (its month key given) with these counts
+// and this mark, stamped now.
+Filas::Fila fila(const Selectores &s, const QString &mes, const Unidad &u,
+                 const QStringList &conteos, const QString &modificado);
+
+// Writes a corrected row back; false when no row changed, whether the
+// database refused or the row is gone, so what was typed stays to retry.
+bool reescribe(const Tabla &tabla, const Filas::Fila &fila);
+
+// Writes a new row; throws ErrorBD (a row of that key already there is
+// ErrorBD::Tipo::Duplicado).
+void inserta(const Tabla &tabla, const Filas::Fila &fila);
+
+// Said when the row changed or went away since it was loaded; nothing was
+// written and what was typed stays on screen.
+QString modificadaPorOtro();
+// Said when another clerk is saving the same unit-month right now.
+QString ocupada();
+// What the clerk is told about a failed write or load: another clerk's
+// conflicting change, a lost server, a server that can't be reached. ""
+// for other errors (the window has its own message for them).
+QString explica(const ErrorBD &e);
+
+// The stored row of a unit-month, read fresh, with its version; opens the
+// connection again first when the server was lost. Throws ErrorBD (see
+// explica()).
+std::optional<Filas::Guardada> leeGuardada(const Tabla &tabla, const QString &idUnidad);
+
+} // namespace Seleccion

@@ -1,0 +1,53 @@
+#include "ui/kit/uoperaciones.h"
+
+#include "core/model/catalogos.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+QString textoDe(const QWidget *control)
+{
+    if (const auto *c = qobject_cast<const QComboBox *>(control))
+        return c->currentText();
+    if (const auto *e = qobject_cast<const QLineEdit *>(control))
+        return e->text();
+    return {};
+}
+
+void LlenaCombo(const QString &sentencia, QComboBox *combo)
+{
+    const QStringList filas = MDcat->lista(sentencia);
+    const bool sinSeleccion = combo->currentIndex() < 0;
+    combo->addItems(filas);
+    // QComboBox selects the first item added to an empty list; the toolkit's
+    // boxes keep "nothing chosen" until the user chooses.
+    if (sinSeleccion)
+        combo->setCurrentIndex(-1);
+}
+
+QString BuscaCampo(QWidget *control, const QString &sentencia, const QString &campo)
+{
+    return MDcat->buscaCampo(sentencia, textoDe(control), campo);
+}
+
+void LimpiaControles(QWidget *ventana)
+{
+    for (QWidget *w : ventana->findChildren<QWidget *>()) {
+        if (auto *c = qobject_cast<QComboBox *>(w)) {
+            c->setCurrentIndex(-1);
+        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            // The editors inside combo and spin boxes belong to those boxes.
+            const QWidget *padre = e->parentWidget();
+            if (!qobject_cast<const QComboBox *>(padre) &&
+                !qobject_cast<const QAbstractSpinBox *>(padre))
+                e->clear();
+        }
+    }
+}
+
+QString TextoOCero(QWidget *control)
+{
+    const QString t = textoDe(control);
+    return t.isEmpty() ? QStringLiteral("0") : t;
+}

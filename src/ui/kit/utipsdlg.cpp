@@ -1,0 +1,93 @@
+#include "ui/kit/utipsdlg.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+int TFrmTipsDlg::cuentaRegresiva = 10;
+
+TFrmTipsDlg::TFrmTipsDlg(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FrmTipsDlg"));
+    setFixedSize(360, 112);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(135, 206, 235)); // sky blue
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy
+    setPalette(pal);
+
+    LblText = new QLabel(this);
+    LblText->setObjectName(QStringLiteral("LblText"));
+    LblText->setFixedSize(330, 45);
+    LblText->setAlignment(Qt::AlignCenter);
+    LblText->setWordWrap(true);
+    QFont negrita = LblText->font();
+    negrita.setBold(true);
+    LblText->setFont(negrita);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(39);
+    Panel1->setAutoFillBackground(true);
+    QPalette palPanel = Panel1->palette();
+    palPanel.setColor(QPalette::Window, QColor(23, 136, 248));
+    Panel1->setPalette(palPanel);
+
+    BtnOk = new QPushButton(QStringLiteral("OK (10)"), Panel1);
+    BtnOk->setObjectName(QStringLiteral("BtnOk"));
+    BtnOk->setDefault(true);
+    auto *filaBoton = new QHBoxLayout(Panel1);
+    filaBoton->setContentsMargins(6, 4, 6, 4);
+    filaBoton->addStretch();
+    filaBoton->addWidget(BtnOk);
+    filaBoton->addStretch();
+
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 8, 0, 0);
+    columna->addWidget(LblText, 1, Qt::AlignHCenter | Qt::AlignVCenter);
+    columna->addWidget(Panel1);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    connect(Timer, &QTimer::timeout, this, &TFrmTipsDlg::TimerTimer);
+    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    Timer->start(1000);
+}
+
+void TFrmTipsDlg::preparaAviso(const QString &mensaje, const QString &titulo, int intervaloMs)
+{
+    Timer->setInterval(intervaloMs);
+    // A notice that never becomes active (focus kept elsewhere) still
+    // counts from 10, not from where the previous notice stopped.
+    cuentaRegresiva = 10;
+    setWindowTitle(titulo.isEmpty() ? QApplication::applicationName() : titulo);
+    LblText->setText(mensaje);
+}
+
+bool TFrmTipsDlg::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(e);
+}
+
+void TFrmTipsDlg::FormActivate()
+{
+    cuentaRegresiva = 10;
+    BtnOk->setText(QStringLiteral("OK (%1)").arg(cuentaRegresiva));
+}
+
+void TFrmTipsDlg::TimerTimer()
+{
+    --cuentaRegresiva;
+    BtnOk->setText(QStringLiteral("OK (%1)").arg(cuentaRegresiva));
+    if (cuentaRegresiva <= 0)
+        accept();
+}

@@ -1,0 +1,359 @@
+#include "ui/reports/uavance.h"
+
+#include "ui/capture/ucapturabiologico.h"
+#include "ui/capture/uinfluenza.h"
+#include "core/reports/exportaxls.h"
+#include "core/reports/reportes.h"
+#include "ui/reports/ucomunreportes.h"
+#include "ui/kit/ucontroles.h"
+#include "ui/kit/umensajes.h"
+#include "ui/kit/uoperaciones.h"
+#include "core/platform/archivos.h"
+#include "core/model/catalogos.h"
+#include "core/firebird/conexion.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/reloj.h"
+
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+// The rows of the list: texts as the console prints them, values for sorting.
+class ModeloAvance : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void pon(QList<Avance::Renglon> renglones, Avance::Tipo tipo)
+    {
+        beginResetModel();
+        m_renglones = std::move(renglones);
+        m_tipo = tipo;
+        m_columnas = Avance::columnas(tipo);
+        endResetModel();
+    }
+    const Avance::Renglon &renglon(int fila) const { return m_renglones.at(fila); }
+    Avance::Columna columna(int c) const { return m_columnas.at(c); }
+
+    int rowCount(const QModelIndex &padre = {}) const override
+    {
+        return padre.isValid() ? 0 : int(m_renglones.size());
+    }
+    int columnCount(const QModelIndex &padre = {}) const override
+    {
+        return padre.isValid() ? 0 : int(m_columnas.size());
+    }
+    QVariant data(const QModelIndex &i, int rol) const override
+    {
+        if (!i.isValid())
+            return {};
+        const Avance::Renglon &r = m_renglones.at(i.row());
+        const Avance::Columna c = m_columnas.at(i.column());
+        switch (rol) {
+        case Qt::DisplayRole:
+            return Avance::texto(r, c, m_tipo);
+        case Qt::UserRole:
+            return Avance::dato(r, c, m_tipo);
+        case Qt::TextAlignmentRole:
+            return c == Avance::Columna::Dosis || c == Avance::Columna::Marcados
+                       ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                       : QVariant();
+        case Qt::BackgroundRole:
+            if ((c == Avance::Columna::Biologicos || c == Avance::Columna::Influenza) &&
+                Avance::texto(r, c, m_tipo) == QStringLiteral("Falta"))
+                return QColor(255, 205, 205);
+            if (c == Avance::Columna::Marcados && Avance::dato(r, c, m_tipo).toInt() > 0)
+                return QColor(255, 236, 160);
+            return {};
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int s, Qt::Orientation o, int rol) const override
+    {
+        if (o == Qt::Horizontal && rol == Qt::DisplayRole && s < m_columnas.size())
+            return Avance::titulo(m_columnas.at(s));
+        return QAbstractTableModel::headerData(s, o, rol);
+    }
+
+private:
+    QList<Avance::Renglon> m_renglones;
+    QList<Avance::Columna> m_columnas;
+    Avance::Tipo m_tipo = Avance::Tipo::Ambos;
+};
+
+namespace
+{
+
+QTableView *creaTabla(QWidget *padre, const QString &nombre, QAbstractItemModel *modelo)
+{
+    auto *t = new QTableView(padre);
+    t->setObjectName(nombre);
+    t->setModel(modelo);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->verticalHeader()->setVisible(false);
+    t->verticalHeader()->setDefaultSectionSize(22);
+    t->horizontalHeader()->setHighlightSections(false);
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->setAlternatingRowColors(true);
+    return t;
+}
+
+bool elegido(const QComboBox *c)
+{
+    return c->currentIndex() >= 0 && c->findText(c->currentText(), Qt::MatchExactly) >= 0;
+}
+
+// Chooses an item of a capture window's selector and runs its handler, as a
+// click does. False when the item is not there.
+template <typename Ventana>
+bool eligeEn(Ventana &v, QComboBox *combo, const QString &texto, void (Ventana::*manejador)())
+{
+    const int i = combo->findText(texto, Qt::MatchExactly);
+    if (i < 0)
+        return false;
+    combo->setCurrentIndex(i);
+    if (manejador)
+        (v.*manejador)();
+    return true;
+}
+
+} // namespace
+
+TFrmAvanceCaptura::TFrmAvanceCaptura(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FrmAvanceCaptura"));
+    setWindowTitle(QStringLiteral("Avance de Captura"));
+    resize(1100, 640);
+
+    const auto etiqueta = [this](const QString &t) { return new QLabel(t, this); };
+    CbBJuris = new TCbB(this);
+    CbBJuris->setObjectName(QStringLiteral("CbBJuris"));
+    CbBJuris->setMinimumWidth(190);
+    CmbMes = new TCbB(this);
+    CmbMes->setObjectName(QStringLiteral("CmbMes"));
+    CmbMes->setMaxVisibleItems(12);
+    CbBAnio = new TCbB(this);
+    CbBAnio->setObjectName(QStringLiteral("CbBAnio"));
+    CbBTipo = new QComboBox(this);
+    CbBTipo->setObjectName(QStringLiteral("CbBTipo"));
+    CbBTipo->addItems(
+        {QStringLiteral("Ambos"), QStringLiteral("Biológicos"), QStringLiteral("Influenza")});
+    ChkFaltantes = new QCheckBox(QStringLiteral("Solo faltantes"), this);
+    ChkFaltantes->setObjectName(QStringLiteral("ChkFaltantes"));
+    BtnConsultar = new QPushButton(QStringLiteral("Consultar"), this);
+    BtnConsultar->setObjectName(QStringLiteral("BtnConsultar"));
+    BtnConsultar->setDefault(true);
+    BtnExportar = new QPushButton(QStringLiteral("Exportar XLS"), this);
+    BtnExportar->setObjectName(QStringLiteral("BtnExportar"));
+    BtnCerrar = new QPushButton(QStringLiteral("Cerrar"), this);
+    BtnCerrar->setObjectName(QStringLiteral("BtnCerrar"));
+    BtnCerrar->setAutoDefault(false);
+    BtnExportar->setAutoDefault(false);
+
+    LblAvanceBiologicos = etiqueta(QString());
+    LblAvanceBiologicos->setObjectName(QStringLiteral("LblAvanceBiologicos"));
+    LblAvanceInfluenza = etiqueta(QString());
+    LblAvanceInfluenza->setObjectName(QStringLiteral("LblAvanceInfluenza"));
+    for (QLabel *l : {LblAvanceBiologicos, LblAvanceInfluenza}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+
+    m_modelo = new ModeloAvance(this);
+    m_orden = new QSortFilterProxyModel(this);
+    m_orden->setSourceModel(m_modelo);
+    m_orden->setSortRole(Qt::UserRole);
+    m_orden->setSortLocaleAware(true);
+    TblUnidades = creaTabla(this, QStringLiteral("TblUnidades"), m_orden);
+    TblUnidades->setSortingEnabled(true);
+    TblUnidades->sortByColumn(-1, Qt::AscendingOrder); // catalogue order until a header is clicked
+
+    m_modeloCerradas = new ModeloAvance(this);
+    LblCerradas = etiqueta(Avance::tituloCerradas());
+    LblCerradas->setObjectName(QStringLiteral("LblCerradas"));
+    TblCerradas = creaTabla(this, QStringLiteral("TblCerradas"), m_modeloCerradas);
+    TblCerradas->setMaximumHeight(130);
+    LblCerradas->hide();
+    TblCerradas->hide();
+
+    auto *eleccion = new QHBoxLayout;
+    eleccion->addWidget(etiqueta(QStringLiteral("Jurisdicción:")));
+    eleccion->addWidget(CbBJuris);
+    eleccion->addWidget(etiqueta(QStringLiteral("Mes:")));
+    eleccion->addWidget(CmbMes);
+    eleccion->addWidget(etiqueta(QStringLiteral("Año:")));
+    eleccion->addWidget(CbBAnio);
+    eleccion->addWidget(etiqueta(QStringLiteral("Tipo:")));
+    eleccion->addWidget(CbBTipo);
+    eleccion->addWidget(ChkFaltantes);
+    eleccion->addStretch();
+    eleccion->addWidget(BtnConsultar);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    botones->addWidget(BtnExportar);
+    botones->addWidget(BtnCerrar);
+    auto *columna = new QVBoxLayout(this);
+    columna->addLayout(eleccion);
+    columna->addWidget(LblAvanceBiologicos);
+    columna->addWidget(LblAvanceInfluenza);
+    columna->addWidget(TblUnidades, 1);
+    columna->addWidget(LblCerradas);
+    columna->addWidget(TblCerradas);
+    columna->addLayout(botones);
+
+    conecta(BtnConsultar, &QPushButton::clicked, this, &TFrmAvanceCaptura::BtnConsultarClick);
+    conecta(BtnExportar, &QPushButton::clicked, this, &TFrmAvanceCaptura::BtnExportarClick);
+    connect(BtnCerrar, &QPushButton::clicked, this, &QDialog::close);
+    // The filter and the type only change what is shown of the list read.
+    connect(ChkFaltantes, &QCheckBox::toggled, this, [this] { protege([this] { muestra(); }); });
+    connect(CbBTipo, &QComboBox::currentIndexChanged, this,
+            [this] { protege([this] { muestra(); }); });
+    connect(TblUnidades, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &i) { protege([this, i] { TblUnidadesDblClick(i); }); });
+    protege([this] { FormCreate(); });
+}
+
+TFrmAvanceCaptura::~TFrmAvanceCaptura() = default;
+
+void TFrmAvanceCaptura::FormCreate()
+{
+    // The first year of the installation's list is the usual choice.
+    CbBAnio->addItems(Configuracion::anios());
+    LlenaCombo(Consultas::ListaJurisdicciones(), CbBJuris);
+    LlenaCombo(Consultas::ListaMeses(), CmbMes);
+}
+
+Avance::Tipo TFrmAvanceCaptura::tipo() const
+{
+    switch (CbBTipo->currentIndex()) {
+    case 1:
+        return Avance::Tipo::Biologicos;
+    case 2:
+        return Avance::Tipo::Influenza;
+    default:
+        return Avance::Tipo::Ambos;
+    }
+}
+
+void TFrmAvanceCaptura::BtnConsultarClick()
+{
+    using namespace Reportes::Textos;
+    if (!elegido(CbBJuris))
+        return mensajes().informa(faltaJurisdiccion());
+    if (!elegido(CmbMes))
+        return mensajes().informa(faltaMes());
+    if (!elegido(CbBAnio))
+        return mensajes().informa(faltaAnio());
+    Avance::Opciones o;
+    o.claveJurisdiccion = MDcat->claveJurisdiccion(CbBJuris->currentText());
+    o.claveMes = MDcat->claveMes(CmbMes->currentText());
+    o.anio = CbBAnio->currentText();
+    o.temporada = Avance::enTemporada(CmbMes->currentIndex());
+    m_resultado = Avance::calcula(DMcx->Zcx(), o);
+    m_hay = true;
+    m_juris = CbBJuris->currentText();
+    m_mes = CmbMes->currentText();
+    m_anio = CbBAnio->currentText();
+    muestra();
+}
+
+void TFrmAvanceCaptura::muestra()
+{
+    if (!m_hay)
+        return;
+    const Avance::Tipo t = tipo();
+    const QStringList resumenes = Avance::resumenes(m_resultado, t);
+    LblAvanceBiologicos->setVisible(t != Avance::Tipo::Influenza);
+    LblAvanceInfluenza->setVisible(t != Avance::Tipo::Biologicos);
+    LblAvanceBiologicos->setText(t != Avance::Tipo::Influenza ? resumenes.value(0) : QString());
+    LblAvanceInfluenza->setText(resumenes.value(t == Avance::Tipo::Ambos ? 1 : 0));
+    m_modelo->pon(Avance::filtra(m_resultado.unidades, t, ChkFaltantes->isChecked()), t);
+    TblUnidades->resizeColumnsToContents();
+    QList<Avance::Renglon> cerradas;
+    for (const Avance::Renglon &r : m_resultado.cerradas)
+        if ((t != Avance::Tipo::Influenza && r.biologicos == Avance::Estado::Capturado) ||
+            (t != Avance::Tipo::Biologicos && r.influenza == Avance::Estado::Capturado))
+            cerradas << r;
+    m_modeloCerradas->pon(cerradas, t);
+    TblCerradas->resizeColumnsToContents();
+    LblCerradas->setVisible(!cerradas.isEmpty());
+    TblCerradas->setVisible(!cerradas.isEmpty());
+}
+
+const Avance::Renglon *TFrmAvanceCaptura::renglon(int filaMostrada) const
+{
+    const QModelIndex i = m_orden->mapToSource(m_orden->index(filaMostrada, 0));
+    return i.isValid() ? &m_modelo->renglon(i.row()) : nullptr;
+}
+
+void TFrmAvanceCaptura::TblUnidadesDblClick(const QModelIndex &indice)
+{
+    const Avance::Renglon *r = renglon(indice.row());
+    if (!r)
+        return;
+    const Avance::Columna c = m_modelo->columna(indice.column());
+    const bool influenza = m_resultado.temporada &&
+                           (tipo() == Avance::Tipo::Influenza || c == Avance::Columna::Influenza ||
+                            c == Avance::Columna::FecmodInfluenza);
+    const Avance::Renglon copia = *r; // the list is read again meanwhile
+    abreCaptura(copia, influenza);
+    BtnConsultarClick();
+}
+
+void TFrmAvanceCaptura::abreCaptura(const Avance::Renglon &r, bool influenza)
+{
+    // Chosen as the user would choose, so the window knows its unit-month;
+    // the load runs once the window shows, with the window's own question.
+    if (influenza) {
+        TFrmInfluenza v(this);
+        if (eligeEn(v, v.CbBnumJuris, m_juris, &TFrmInfluenza::CbBnumJurisSelect) &&
+            eligeEn(v, v.CmbCLUES, r.clues, &TFrmInfluenza::CmbCLUESSelect) &&
+            eligeEn(v, v.CbBmeses, m_mes, &TFrmInfluenza::CbBmesesSelect) &&
+            eligeEn<TFrmInfluenza>(v, v.CbBanniocaptura, m_anio, nullptr) &&
+            r.influenza == Avance::Estado::Capturado)
+            QTimer::singleShot(0, &v, [&v] { protege([&v] { v.ImageBuscarUnidad(); }); });
+        v.exec();
+        return;
+    }
+    TFrmCapturaBiologico v(this);
+    if (eligeEn(v, v.CbBnumJuris, m_juris, &TFrmCapturaBiologico::CbBnumJurisSelect) &&
+        eligeEn(v, v.CmbCLUES, r.clues, &TFrmCapturaBiologico::CmbCLUESSelect) &&
+        eligeEn<TFrmCapturaBiologico>(v, v.CbBmeses, m_mes, nullptr) &&
+        eligeEn<TFrmCapturaBiologico>(v, v.CbBanniocaptura, m_anio, nullptr) &&
+        r.biologicos == Avance::Estado::Capturado)
+        QTimer::singleShot(0, &v, [&v] { protege([&v] { v.ImageBuscaUMClick(); }); });
+    v.exec();
+}
+
+void TFrmAvanceCaptura::BtnExportarClick()
+{
+    if (!m_hay)
+        return mensajes().informa(QStringLiteral("Consulte primero el avance de un mes"));
+    const QString ruta =
+        eligeLibroXls(QStringLiteral("Avance-%1-%2-%3.xls").arg(m_juris, m_mes, m_anio));
+    if (ruta.isEmpty())
+        return;
+    // The rows as the list shows them: filtered and sorted.
+    QList<Avance::Renglon> lista;
+    for (int f = 0; f < m_orden->rowCount(); ++f)
+        lista << *renglon(f);
+    Avance::guardaXls(ruta, m_resultado, tipo(), lista,
+                      Avance::encabezadoXls(m_juris, m_mes, m_anio, Reloj::ahora()));
+    abreLibroXls(ruta);
+}

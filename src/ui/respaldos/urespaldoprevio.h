@@ -1,0 +1,29 @@
+#pragma once
+// The backup made before an import replaces unit-months (a CSV file, a
+// transfer file), and what the windows that show backups share.
+
+#include "core/respaldos/respaldos.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace RespaldoPrevio
+{
+
+// In embedded mode, backs up and verifies the database while the window
+// waits, with a progress window; a failure asks whether to import without
+// a backup. True when the import may go on. With a server the server PC
+// makes the backups and nothing is done here.
+bool antesDeImportar(QWidget *ventana);
+
+// What a step of a backup or restore is doing, for a label.
+QString textoPaso(Respaldos::Paso paso);
+
+// Runs a backup or restore step in a thread of its own while the window
+// answers; `avance` receives its progress on the windows' thread, a few
+// times a second at most. Throws what the step throws.
+void ejecuta(QWidget *ventana, const std::function<void(const Respaldos::Progreso &)> &paso,
+             const std::function<void(const Respaldos::Avance &)> &avance);
+
+} // namespace RespaldoPrevio

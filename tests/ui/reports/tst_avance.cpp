@@ -1,0 +1,556 @@
+// Avance de Captura and the values out of the usual range: the rule as a
+// table, the list of a small catalogue (captured, missing, closed with rows,
+// out of season), the window and its double click into the capture windows,
+// the tint of the capture windows, and virko-cli avance on the same fixture.
+
+#include "basedeprueba.h"
+#include "core/model/habitual.h"
+#include "ui/capture/ucapturabiologico.h"
+#include "ui/capture/uinfluenza.h"
+#include "eleccion.h"
+#include "leelibro.h"
+#include "mensajesguion.h"
+#include "muestra.h"
+#include "core/reports/avance.h"
+#include "ui/reports/uavance.h"
+#include "ui/kit/ucontroles.h"
+#include "core/firebird/conexion.h"
+#include "core/platform/reloj.h"
+#include "core/firebird/sql.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+
+namespace
+{
+
+const QString kBio = QStringLiteral("TBL_BIOLOGICOS");
+const QString kInf = QStringLiteral("TBL_INFLUENZA");
+
+// TIERRA CALIENTE (01) operates GRIMB000130, GRSSA000110, GRSSA000120 and
+// GRSSA000140; GRSSA000190 is closed. March 2024 (in the season):
+//   GRSSA000110 routine (VBC01 151 after 10, 20, 30 from December on) and influenza
+//   GRSSA000120 routine only
+//   GRSSA000140, GRIMB000130 nothing
+//   GRSSA000190 (closed) a routine row: it would be sent
+void cargaAvance(const BaseDePrueba &b)
+{
+    const QString cl = QStringLiteral("GRSSA000110");
+    insertaFila(b, kBio, cl, "01", "12", "2023", "VBC01", "'10'");
+    insertaFila(b, kBio, cl, "01", "01", "2024", "VBC01", "'20'");
+    insertaFila(b, kBio, cl, "01", "02", "2024", "VBC01", "'30'");
+    insertaFila(b, kBio, cl, "01", "03", "2024", "VBC01, VBC02", "'151', '4'");
+    insertaFila(b, kInf, cl, "01", "03", "2024", "BIE01", "'3'");
+    insertaFila(b, kBio, "GRSSA000120", "01", "03", "2024", "VBC01", "'7'");
+    insertaFila(b, kBio, "GRSSA000190", "01", "03", "2024", "VBC01", "'2'");
+    // Another month and another jurisdiction count for nothing here.
+    insertaFila(b, kBio, "GRSSA000140", "01", "04", "2024");
+    insertaFila(b, kBio, "GRSSA000220", "02", "03", "2024");
+}
+
+Avance::Resultado calcula(const BaseDePrueba &b, const QString &mes, bool temporada)
+{
+    Avance::Opciones o;
+    o.claveJurisdiccion = QStringLiteral("01");
+    o.claveMes = mes;
+    o.anio = QStringLiteral("2024");
+    o.temporada = temporada;
+    return Avance::calcula(b.db(), o);
+}
+
+QStringList clues(const QList<Avance::Renglon> &l)
+{
+    QStringList r;
+    for (const auto &x : l)
+        r << x.clues;
+    return r;
+}
+
+Habitual::Conteos uno(float x)
+{
+    return Habitual::Conteos{x, 1}; // a second count keeps the unit's total above 0
+}
+
+// Jurisdiction, CLUES, month and year of a capture window, as the user
+// chooses them.
+template <typename Ventana> bool eligeCuatro(Ventana &v, const QStringList &textos)
+{
+    const QList<QComboBox *> orden = {v.CbBnumJuris, v.CmbCLUES, v.CbBmeses, v.CbBanniocaptura};
+    for (int i = 0; i < 4; ++i)
+        if (!elige(orden.at(i), textos.at(i)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TstAvance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // One count against its earlier months (1 = a month before); "-" is a
+    // month with no row, "x" a count that is not a number.
+    void regla_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QStringList>("previos");
+        QTest::addColumn<bool>("marcado");
+        QTest::newRow("bajo el umbral") << "149" << QStringList{"30", "20", "10"} << false;
+        QTest::newRow("en el umbral") << "150" << QStringList{"30", "20", "10"} << false;
+        QTest::newRow("sobre el umbral") << "151" << QStringList{"30", "20", "10"} << true;
+        QTest::newRow("solo dos meses no cero")
+            << "1000" << QStringList{"30", "0", "10", "0", "0"} << false;
+        QTest::newRow("tres meses, el más viejo el duodécimo")
+            << "151" << QStringList{"30", "-", "-", "-", "-", "-", "-", "-", "-", "-", "20", "10"}
+            << true;
+        QTest::newRow("el decimotercero ya no cuenta")
+            << "151"
+            << QStringList{"30", "-", "-", "-", "-", "-", "-", "-", "-", "-", "20", "-", "10"}
+            << false;
+        QTest::newRow("texto en la historia no cuenta")
+            << "151" << QStringList{"30", "x", "10"} << false;
+        QTest::newRow("cae a 0 tras seis meses sin 0")
+            << "0" << QStringList{"5", "6", "7", "8", "9", "4"} << true;
+        QTest::newRow("vacío es 0") << "" << QStringList{"5", "6", "7", "8", "9", "4"} << true;
+        QTest::newRow("cae a 0, un 0 entre los seis")
+            << "0" << QStringList{"5", "6", "0", "8", "9", "4"} << false;
+        QTest::newRow("cae a 0, un mes sin fila")
+            << "0" << QStringList{"5", "6", "-", "8", "9", "4"} << false;
+        QTest::newRow("cae a 0 con cinco meses")
+            << "0" << QStringList{"5", "6", "7", "8", "9"} << false;
+        QTest::newRow("texto no se juzga") << "abc" << QStringList{"30", "20", "10"} << false;
+        QTest::newRow("decimal sobre el umbral")
+            << "150.5" << QStringList{"30", "20", "10"} << true;
+    }
+    void regla()
+    {
+        QFETCH(QString, actual);
+        QFETCH(QStringList, previos);
+        QFETCH(bool, marcado);
+        Habitual::Historia h;
+        for (int k = 0; k < std::min<int>(previos.size(), Habitual::kMesesHistoria); ++k)
+            if (previos.at(k) != QStringLiteral("-"))
+                h[k] = uno(Habitual::valor(previos.at(k)));
+        const auto m = Habitual::marcados(uno(Habitual::valor(actual)), h);
+        QCOMPARE(m == std::vector<int>{0}, marcado);
+        QCOMPARE(m.empty(), !marcado);
+    }
+
+    // A unit whose whole month is 0 is not "dropping" a count: nothing is flagged.
+    void regla_totalCeroNoMarca()
+    {
+        Habitual::Historia h;
+        for (int k = 0; k < 6; ++k)
+            h[k] = Habitual::Conteos{5, 0};
+        QVERIFY(Habitual::marcados({0, 0}, h).empty());
+        QCOMPARE(Habitual::marcados({0, 2}, h), std::vector<int>{0});
+    }
+
+    // The list reads counts from the fetched bytes, the capture window from
+    // its texts: both must give the same number.
+    void valor_bytesComoTexto_data()
+    {
+        QTest::addColumn<QString>("texto");
+        for (const char16_t *t : {u"", u"  ", u"0", u" 12 ", u"\t7\r\n", u"1.5", u"1.", u".5",
+                                  u"1.2.3", u"-3", u"1e3", u"abc", u"\u00A012\u00A0",
+                                  u"\u0663", u"12\u00B2", u"007"})
+            QTest::newRow(QStringView(t).toUtf8().toPercentEncoding().constData())
+                << QStringView(t).toString();
+    }
+    void valor_bytesComoTexto()
+    {
+        QFETCH(QString, texto);
+        const float a = Habitual::valor(QStringView(texto));
+        const float b = Habitual::valor(QByteArrayView(texto.toUtf8()));
+        QVERIFY2(std::isnan(a) ? std::isnan(b) : a == b, qPrintable(QString::number(b)));
+    }
+
+    void lista_porcentajesYFaltantes()
+    {
+        BaseDePrueba base;
+        cargaAvance(base);
+        const Avance::Resultado r = calcula(base, "03", true);
+        QCOMPARE(clues(r.unidades),
+                 (QStringList{"GRIMB000130", "GRSSA000110", "GRSSA000120", "GRSSA000140"}));
+        QCOMPARE(clues(r.cerradas), QStringList{"GRSSA000190"});
+        QVERIFY(r.cerradas.first().cerrada);
+        QCOMPARE(Avance::resumenes(r, Avance::Tipo::Ambos),
+                 (QStringList{"Biológicos: 2 de 4 unidades capturadas (50 %)",
+                              "Influenza: 1 de 4 unidades capturadas (25 %)"}));
+        const Avance::Renglon &u = r.unidades.at(1);
+        QCOMPARE(u.dosis, 155.0);
+        QCOMPARE(u.marcadosBiologicos, 1);
+        QCOMPARE(u.fecmodBiologicos, QDateTime(QDate(2024, 4, 2), QTime(9, 15)));
+        QCOMPARE(clues(Avance::filtra(r.unidades, Avance::Tipo::Ambos, true)),
+                 (QStringList{"GRIMB000130", "GRSSA000120", "GRSSA000140"}));
+        QCOMPARE(clues(Avance::filtra(r.unidades, Avance::Tipo::Biologicos, true)),
+                 (QStringList{"GRIMB000130", "GRSSA000140"}));
+        QCOMPARE(Avance::resumen(1, 3), QStringLiteral("1 de 3 unidades capturadas (33.3 %)"));
+        QCOMPARE(Avance::resumen(0, 0), QStringLiteral("0 de 0 unidades capturadas (0 %)"));
+
+        // April is out of the season: influenza is never missing then.
+        const Avance::Resultado abril = calcula(base, "04", false);
+        QCOMPARE(abril.unidades.at(0).influenza, Avance::Estado::NoAplica);
+        QCOMPARE(Avance::resumenes(abril, Avance::Tipo::Influenza),
+                 QStringList{"Influenza: no aplica, el mes está fuera de la temporada"});
+        QVERIFY(Avance::filtra(abril.unidades, Avance::Tipo::Influenza, true).isEmpty());
+        QCOMPARE(clues(Avance::filtra(abril.unidades, Avance::Tipo::Ambos, true)),
+                 (QStringList{"GRIMB000130", "GRSSA000110", "GRSSA000120"}));
+        QVERIFY(Avance::enTemporada(2) && !Avance::enTemporada(3) && !Avance::enTemporada(8) &&
+                Avance::enTemporada(9));
+    }
+
+    // The list takes a month's rows as the SINBA file takes them: MES and
+    // ANNIO read as numbers. Each stored form of the key, alone in the
+    // table, against the numeric comparison itself.
+    void lista_clavesDeMesComoNumeros_data()
+    {
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<QString>("anio");
+        QTest::addColumn<bool>("delMes");
+        QTest::newRow("03") << "03" << "2024" << true;
+        QTest::newRow("3") << "3" << "2024" << true;
+        QTest::newRow("blanco 3") << " 3" << "2024" << true;
+        QTest::newRow("3 blanco") << "3 " << "2024" << true;
+        QTest::newRow("3 tabulador") << "3\t" << "2024" << false;
+        QTest::newRow("13 del año anterior") << "13" << "2023" << false;
+        QTest::newRow("00") << "00" << "2024" << false;
+        QTest::newRow("vacío") << "" << "2024" << false;
+        QTest::newRow("x3") << "x3" << "2024" << false;
+        QTest::newRow("año 24") << "03" << "24" << false;
+        QTest::newRow("otro año") << "03" << "2023" << false;
+    }
+    void lista_clavesDeMesComoNumeros()
+    {
+        QFETCH(QString, mes);
+        QFETCH(QString, anio);
+        QFETCH(bool, delMes);
+        BaseDePrueba base;
+        insertaFila(base, kBio, QStringLiteral("GRSSA000140"), QStringLiteral("01"), mes, anio);
+        const int numerica = Sql::cuentaFilas(
+            base.db(), QStringLiteral("FROM TBL_BIOLOGICOS WHERE %1 = 3 AND %2 = 2024")
+                           .arg(Sql::comoNumero(QStringLiteral("MES")),
+                                Sql::comoNumero(QStringLiteral("ANNIO"))));
+        QCOMPARE(numerica, delMes ? 1 : 0);
+        const Avance::Resultado r = calcula(base, "03", true);
+        QCOMPARE(r.unidades.at(3).clues, QStringLiteral("GRSSA000140"));
+        QCOMPARE(r.unidades.at(3).biologicos == Avance::Estado::Capturado, delMes);
+    }
+
+    // A year the column can't hold (typed on the command line) finds no
+    // rows rather than failing.
+    void lista_anioQueNoCabe()
+    {
+        BaseDePrueba base;
+        cargaAvance(base);
+        for (const char *anio : {"12345", "-1", "2147483647", "0"}) {
+            Avance::Opciones o;
+            o.claveJurisdiccion = QStringLiteral("01");
+            o.claveMes = QStringLiteral("03");
+            o.anio = QString::fromLatin1(anio);
+            const Avance::Resultado r = Avance::calcula(base.db(), o);
+            QCOMPARE(r.unidades.size(), 4);
+            QCOMPARE(r.capturadasBiologicos(), 0);
+            QVERIFY(r.cerradas.isEmpty());
+        }
+    }
+
+    // The units are read in two halves of the catalogue (the second on an
+    // attachment of its own); a CLUES stored with a leading blank sorts
+    // into the other half than its history and is still one unit. When the
+    // second attachment can't be opened, the first reads both halves.
+    void lista_mitadesYSegundaConexionFallida()
+    {
+        BaseDePrueba base;
+        cargaAvance(base);
+        // Not in the catalogue, after GRSSA000120 (where the halves part);
+        // with the blank, before it.
+        const QString cl = QStringLiteral("GRSSA0009");
+        insertaFila(base, kBio, cl, "01", "12", "2023", "VBC01", "'10'");
+        insertaFila(base, kBio, cl, "01", "01", "2024", "VBC01", "'20'");
+        insertaFila(base, kBio, cl, "01", "02", "2024", "VBC01", "'30'");
+        insertaFila(base, kBio, QStringLiteral(" ") + cl, "01", "03", "2024", "VBC01", "'151'");
+        const Avance::Resultado r = calcula(base, "03", true);
+        const auto resumen = [](const Avance::Resultado &x) {
+            return Avance::tablaTexto(x, Avance::Tipo::Ambos, false, true);
+        };
+        QCOMPARE(clues(r.cerradas), (QStringList{"GRSSA000190", "GRSSA0009"}));
+        const Avance::Renglon &u = r.cerradas.at(1);
+        QVERIFY(!u.enCatalogo);
+        QCOMPARE(u.biologicos, Avance::Estado::Capturado);
+        QCOMPARE(u.marcadosBiologicos, 1);
+        QCOMPARE(r.unidades.at(1).marcadosBiologicos, 1); // GRSSA000110, the other half
+
+        QSqlDatabase db = base.db();
+        const QString ruta = db.databaseName();
+        db.setDatabaseName(base.carpeta() + QStringLiteral("no-existe.fdb"));
+        QVERIFY(!TDMcx::abreCopia(db.connectionName(), QStringLiteral("copia")).isOpen());
+        QSqlDatabase::removeDatabase(QStringLiteral("copia"));
+        const Avance::Resultado sola = calcula(base, "03", true);
+        db.setDatabaseName(ruta);
+        QCOMPARE(resumen(sola), resumen(r));
+        QCOMPARE(QSqlDatabase::connectionNames().size(), 1);
+    }
+
+    void ventana_listaOrdenFiltroYLibro()
+    {
+        BaseDePrueba base;
+        cargaAvance(base);
+        MensajesGuion guion;
+        TFrmAvanceCaptura v;
+        QCOMPARE(v.CbBAnio->currentText(), "2024"); // the installation's first year
+        QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
+        QVERIFY(elige(v.CmbMes, "MARZO"));
+        v.BtnConsultar->click();
+        QCOMPARE(v.LblAvanceBiologicos->text(),
+                 QStringLiteral("Biológicos: 2 de 4 unidades capturadas (50 %)"));
+        QCOMPARE(v.LblAvanceInfluenza->text(),
+                 QStringLiteral("Influenza: 1 de 4 unidades capturadas (25 %)"));
+        QAbstractItemModel *m = v.TblUnidades->model();
+        QCOMPARE(m->rowCount(), 4);
+        QCOMPARE(v.TblCerradas->model()->rowCount(), 1);
+        QCOMPARE(v.TblCerradas->model()->index(0, 0).data().toString(), "GRSSA000190");
+        QCOMPARE(recortadosAlMostrar(&v, "avance"), QString());
+        QVERIFY(v.TblCerradas->isVisible());
+
+        // Doses sort by value, missing units last when descending.
+        v.TblUnidades->sortByColumn(5, Qt::DescendingOrder);
+        QCOMPARE(m->index(0, 0).data().toString(), "GRSSA000110");
+        QCOMPARE(m->index(0, 5).data().toString(), "155");
+        QCOMPARE(m->index(0, 8).data().toString(), "1");
+        QCOMPARE(m->index(1, 0).data().toString(), "GRSSA000120");
+
+        v.CbBTipo->setCurrentIndex(1); // routine vaccines
+        v.ChkFaltantes->setChecked(true);
+        QCOMPARE(m->rowCount(), 2);
+        QVERIFY(!v.LblAvanceInfluenza->isVisible());
+        v.CbBTipo->setCurrentIndex(0);
+        QCOMPARE(m->rowCount(), 3);
+
+        // The workbook: a heading, then the list as shown (filtered and
+        // sorted); where it went is said when no program opens it.
+        Reloj::fija([] { return QDateTime(QDate(2024, 4, 5), QTime(10, 20)); });
+        const QString ruta = base.carpeta() + QStringLiteral("avance.xls");
+        guion.respondeArchivo(ruta);
+        guion.abreArchivoResultado = false;
+        v.BtnExportar->click();
+        Reloj::fija({});
+        QCOMPARE(guion.ultimo(), QStringLiteral("El libro se guardó en \"%1\".\nNo hay un programa "
+                                                "que lo abra en este equipo.")
+                                     .arg(QDir::toNativeSeparators(ruta)));
+        const QJsonArray libro = leeLibro(ruta);
+        QCOMPARE(libro.size(), 1);
+        const QJsonArray filas = libro.at(0).toObject().value("filas").toArray();
+        QCOMPARE(filas.at(0).toArray().at(0).toString(),
+                 "Avance de Captura - Jurisdicción: TIERRA CALIENTE - Mes: MARZO - Año: 2024 - "
+                 "Elaborado el 05/04/2024 10:20");
+        QCOMPARE(filas.at(1).toArray().at(0).toString(), "CLUES");
+        QStringList exportadas, mostradas;
+        for (int f = 0; f < 3; ++f) {
+            exportadas << filas.at(2 + f).toArray().at(0).toString();
+            mostradas << m->index(f, 0).data().toString();
+        }
+        QCOMPARE(exportadas, (QStringList{"GRSSA000120", "GRIMB000130", "GRSSA000140"}));
+        QCOMPARE(exportadas, mostradas);
+        QCOMPARE(filas.at(4).toArray().at(3).toString(), "Falta");
+        QCOMPARE(filas.at(6).toArray().at(0).toString(), Avance::tituloCerradas());
+        QCOMPARE(filas.at(7).toArray().at(5).toDouble(), 2.0); // its doses, a number
+        QCOMPARE(filas.last().toArray().at(0).toString(),
+                 "Influenza: 1 de 4 unidades capturadas (25 %)");
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // The double click opens the capture window of the column's type on that
+    // unit-month, loaded after the window's own question; the flagged count
+    // is tinted there.
+    void dobleClic_abreCapturaCargada_data()
+    {
+        QTest::addColumn<int>("columna");
+        QTest::addColumn<QString>("ventana");
+        QTest::newRow("biológicos") << 0 << "TFrmCapturaBiologico";
+        QTest::newRow("influenza") << 6 << "TFrmInfluenza";
+    }
+    void dobleClic_abreCapturaCargada()
+    {
+        QFETCH(int, columna);
+        QFETCH(QString, ventana);
+        BaseDePrueba base;
+        cargaAvance(base);
+        MensajesGuion guion;
+        guion.responde(true); // "El registro existe, desea realizar alguna modificación?"
+        TFrmAvanceCaptura v;
+        QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
+        QVERIFY(elige(v.CmbMes, "MARZO"));
+        QVERIFY(elige(v.CbBAnio, "2024"));
+        v.BtnConsultar->click();
+        QCOMPARE(v.renglon(1)->clues, "GRSSA000110");
+
+        QString abierta, seleccion, modo, conteo, marca;
+        bool tenida = false;
+        QTimer vigia;
+        vigia.setInterval(10);
+        connect(&vigia, &QTimer::timeout, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (auto *b = qobject_cast<TFrmCapturaBiologico *>(w); b && b->modo() == "Modificar") {
+                abierta = "TFrmCapturaBiologico";
+                seleccion =
+                    QStringList{b->CbBnumJuris->currentText(), b->CmbCLUES->currentText(),
+                                b->CbBmeses->currentText(), b->CbBanniocaptura->currentText()}
+                        .join('|');
+                modo = b->modo();
+                conteo = b->conteo(1) + "," + b->conteo(2);
+                marca = b->LblFueraDeLoHabitual->text();
+                tenida = b->celda(1)->background().color() == QColor(255, 214, 140) &&
+                         b->celda(2)->background() == QBrush();
+                b->close();
+            } else if (auto *i = qobject_cast<TFrmInfluenza *>(w); i && i->modo() == "Modificar") {
+                abierta = "TFrmInfluenza";
+                seleccion =
+                    QStringList{i->CbBnumJuris->currentText(), i->CmbCLUES->currentText(),
+                                i->CbBmeses->currentText(), i->CbBanniocaptura->currentText()}
+                        .join('|');
+                modo = i->modo();
+                conteo = i->campo("BIE01")->text();
+                i->close();
+            }
+        });
+        vigia.start();
+        QTimer salvavidas; // a window that never loads is closed, and the test fails
+        salvavidas.setSingleShot(true);
+        connect(&salvavidas, &QTimer::timeout, [] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->close();
+        });
+        salvavidas.start(20000);
+        v.TblUnidadesDblClick(v.TblUnidades->model()->index(1, columna));
+        QCOMPARE(abierta, ventana);
+        QCOMPARE(seleccion, "TIERRA CALIENTE|GRSSA000110|MARZO|2024");
+        QCOMPARE(modo, "Modificar");
+        if (ventana == "TFrmCapturaBiologico") {
+            QCOMPARE(conteo, "151,4");
+            QCOMPARE(marca, "1 valores fuera de lo habitual");
+            QVERIFY(tenida);
+        } else {
+            QCOMPARE(conteo, "3");
+        }
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // Typing a count tints it as it goes, and saving is not held back.
+    void captura_marcaAlEscribirYGuardaIgual()
+    {
+        BaseDePrueba base;
+        cargaAvance(base);
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        QVERIFY(eligeCuatro(v, {"TIERRA CALIENTE", "GRSSA000110", "ABRIL", "2024"}));
+        // April's history: 10, 20, 30 and March's 151; the threshold is 5 × 151.
+        v.fijaConteo(1, "755");
+        QCOMPARE(v.LblFueraDeLoHabitual->text(), QString());
+        v.fijaConteo(1, "756");
+        QCOMPARE(v.LblFueraDeLoHabitual->text(), "1 valores fuera de lo habitual");
+        QCOMPARE(v.celda(1)->background().color(), QColor(255, 214, 140));
+        v.BtnGuardarClick();
+        QCOMPARE(guion.ultimo(), "Se ha guardado los Datos....");
+        QCOMPARE(base.valor("SELECT VBC01 FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = "
+                            "'GRSSA000110-04-2024'")
+                     .toString(),
+                 "756");
+        // The grid is emptied for the next unit, and the tint goes with it.
+        QCOMPARE(v.LblFueraDeLoHabitual->text(), QString());
+        QCOMPARE(v.celda(1)->background(), QBrush());
+
+        TFrmInfluenza f;
+        insertaFila(base, kInf, "GRSSA000120", "01", "11", "2023", "BIE28", "'2'");
+        insertaFila(base, kInf, "GRSSA000120", "01", "12", "2023", "BIE28", "'3'");
+        insertaFila(base, kInf, "GRSSA000120", "01", "01", "2024", "BIE28", "'4'");
+        QVERIFY(eligeCuatro(f, {"TIERRA CALIENTE", "GRSSA000120", "FEBRERO", "2024"}));
+        f.campo("BIE28")->setText("21");
+        QCOMPARE(f.LblFueraDeLoHabitual->text(), "1 valores fuera de lo habitual");
+        QCOMPARE(f.campo("BIE28")->palette().color(QPalette::Base), QColor(255, 214, 140));
+        f.campo("BIE28")->setText("20");
+        QCOMPARE(f.LblFueraDeLoHabitual->text(), QString());
+        QCOMPARE(f.campo("BIE28")->palette().color(QPalette::Base),
+                 f.campo("BIE01")->palette().color(QPalette::Base));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    void consola_mismaTabla()
+    {
+        BaseDePrueba base;
+        cargaAvance(base);
+        const QString carpeta = base.carpeta();
+        base.cierra();
+        const auto corre = [&](const QStringList &extra) {
+            QProcess p;
+            p.start(QStringLiteral(VIRKO_DIR_BIN "/virko-cli"),
+                    QStringList{"avance", "--jurisdiccion", "TIERRA CALIENTE", "--mes", "MARZO",
+                                "--anio", "2024", "--carpeta", carpeta} +
+                        extra);
+            p.waitForFinished(60000);
+            return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+        };
+        const auto [codigo, texto] = corre({});
+        QCOMPARE(codigo, 0);
+        const QString esperado = QStringLiteral(
+            "Biológicos: 2 de 4 unidades capturadas (50 %)\n"
+            "Influenza: 1 de 4 unidades capturadas (25 %)\n"
+            "\n"
+            "CLUES        Unidad                                    Municipio            "
+            "Biológicos  Modificado (biológicos)  Dosis  Influenza  Modificado (influenza)  Fuera "
+            "de lo habitual\n"
+            "GRIMB000130  UNIDAD MÉDICA RURAL CUTZAMALA DE PINZÓN   CUTZAMALA DE PINZÓN  Falta     "
+            "                                  Falta                                               "
+            "  0\n"
+            "GRSSA000110  CENTRO DE SALUD RURAL TANGANHUATO         PUNGARABATO          Capturado "
+            "  2024-04-02 09:15           155  Capturado  2024-04-02 09:15                         "
+            "  1\n"
+            "GRSSA000120  CENTRO DE SALUD URBANO CIUDAD ALTAMIRANO  PUNGARABATO          Capturado "
+            "  2024-04-02 09:15             7  Falta                                               "
+            "  0\n"
+            "GRSSA000140  HOSPITAL GENERAL DE CIUDAD ALTAMIRANO     PUNGARABATO          Falta     "
+            "                                  Falta                                               "
+            "  0\n"
+            "\n"
+            "Unidades cerradas con registros del mes (se enviarían a SINBA):\n"
+            "CLUES        Unidad                              Municipio    Biológicos  Modificado "
+            "(biológicos)  Dosis  Influenza  Modificado (influenza)  Fuera de lo habitual\n"
+            "GRSSA000190  CENTRO DE SALUD RURAL SAN JERÓNIMO  PUNGARABATO  Capturado   2024-04-02 "
+            "09:15             2  Falta                                                 0\n");
+        QCOMPARE(texto, esperado);
+
+        const auto [codigoCsv, csv] = corre({"--faltantes", "--tipo", "biologicos", "--csv"});
+        QCOMPARE(codigoCsv, 0);
+        QCOMPARE(csv,
+                 QStringLiteral(
+                     "CLUES,Unidad,Municipio,Biológicos,Modificado (biológicos),Dosis,Fuera de lo "
+                     "habitual\n"
+                     "GRIMB000130,UNIDAD MÉDICA RURAL CUTZAMALA DE PINZÓN,CUTZAMALA DE "
+                     "PINZÓN,Falta,,,0\n"
+                     "GRSSA000140,HOSPITAL GENERAL DE CIUDAD ALTAMIRANO,PUNGARABATO,Falta,,,0\n"
+                     "\n"
+                     "Unidades cerradas con registros del mes (se enviarían a SINBA)\n"
+                     "CLUES,Unidad,Municipio,Biológicos,Modificado (biológicos),Dosis,Fuera de lo "
+                     "habitual\n"
+                     "GRSSA000190,CENTRO DE SALUD RURAL SAN "
+                     "JERÓNIMO,PUNGARABATO,Capturado,2024-04-02 09:15,2,0\n"));
+
+        const auto [malo, nada] = corre({"--tipo", "covid"});
+        QCOMPARE(malo, 2);
+        QVERIFY(nada.isEmpty());
+    }
+};
+
+QTEST_MAIN(TstAvance)
+#include "tst_avance.moc"
