@@ -58,38 +58,48 @@ int ocupa(const QString &carpeta)
         // trace file list names files that must then stay): the files are
         // removed only when none is held, that is, when they are all what
         // dead processes left.
-        QList<int> abiertos;
-        QList<QByteArray> nombres;
-        bool enUso = false;
-        const QStringList lista =
-            QDir(carpeta).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString &nombre : lista) {
-            if (!delMotor(nombre))
-                continue;
-            const QByteArray n = QFile::encodeName(nombre);
-            const int fd =
-                ::openat(dir, n.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            struct stat st {
-            };
-            if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // The kernel may still be letting go of a process that was killed a
+        // moment ago: its locks outlive the wait for it by some tens of
+        // milliseconds. A held lock is looked at again for up to a second
+        // before the files are taken to belong to a live engine.
+        for (int intento = 0; intento < 20; ++intento) {
+            if (intento > 0)
+                QThread::msleep(50);
+            QList<int> abiertos;
+            QList<QByteArray> nombres;
+            bool enUso = false;
+            const QStringList lista =
+                QDir(carpeta).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            for (const QString &nombre : lista) {
+                if (!delMotor(nombre))
+                    continue;
+                const QByteArray n = QFile::encodeName(nombre);
+                const int fd =
+                    ::openat(dir, n.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                struct stat st {
+                };
+                if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                    ::close(fd);
+                    continue;
+                }
+                abiertos << fd;
+                nombres << n;
+                if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                    enUso = true;
+                    break;
+                }
+            }
+            if (!enUso)
+                for (const QByteArray &n : std::as_const(nombres))
+                    if (::unlinkat(dir, n.constData(), 0) == 0)
+                        ++quitados;
+            for (const int fd : std::as_const(abiertos))
                 ::close(fd);
-                continue;
-            }
-            abiertos << fd;
-            nombres << n;
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                enUso = true;
+            if (!enUso)
                 break;
-            }
         }
-        if (!enUso)
-            for (const QByteArray &n : std::as_const(nombres))
-                if (::unlinkat(dir, n.constData(), 0) == 0)
-                    ++quitados;
-        for (const int fd : std::as_const(abiertos))
-            ::close(fd);
     }
     // Shared from now on. A start that did not get the folder's lock waits
     // here, a little, for the one that is cleaning.
