@@ -66,6 +66,18 @@ bool enLista(const QString &valor, const QStringList &lista)
     return !valor.isEmpty() && lista.contains(valor);
 }
 
+// The entry of a catalogue list (jurisdictions, months) with that name, with
+// its key; nullopt when the list has none.
+template <typename Elemento>
+std::optional<Elemento> porNombre(const QString &nombre, const QList<Elemento> &lista)
+{
+    if (!nombre.isEmpty())
+        for (const Elemento &e : lista)
+            if (e.nombre == nombre)
+                return e;
+    return std::nullopt;
+}
+
 QString noEsta(const QString &mensaje, const QString &valor)
 {
     return valor.isEmpty() ? mensaje
@@ -109,27 +121,27 @@ QString fueraDeTemporada(const QStringList &claves, const QStringList &meses, bo
 int sinba(const Sesion &sesion, const Argumentos &a)
 {
     using namespace Reportes::Textos;
-    const QStringList jurisdicciones = MDcat->lista(Consultas::ListaJurisdicciones());
-    if (!enLista(a.valor(QStringLiteral("jurisdiccion")), jurisdicciones))
+    const auto juris = porNombre(a.valor(QStringLiteral("jurisdiccion")), MDcat->jurisdicciones());
+    if (!juris)
         return rechaza(noEsta(faltaJurisdiccion(), a.valor(QStringLiteral("jurisdiccion"))));
     if (const QStringList anios = Configuracion::anios();
         !enLista(a.valor(QStringLiteral("anio")), anios))
         return rechaza(anioFuera(faltaAnio(), a.valor(QStringLiteral("anio")), anios));
-    if (!enLista(a.valor(QStringLiteral("mes")), MDcat->lista(Consultas::ListaMeses())))
+    const auto mes = porNombre(a.valor(QStringLiteral("mes")), MDcat->meses());
+    if (!mes)
         return rechaza(noEsta(faltaMes(), a.valor(QStringLiteral("mes"))));
     Sinba::Opciones o;
     o.tabla = tablaDe(a.valor(QStringLiteral("tipo")));
     if (!o.tabla)
         return rechaza(noEsta(faltaTipoCsv(), a.valor(QStringLiteral("tipo"))));
 
-    o.jurisdiccion = a.valor(QStringLiteral("jurisdiccion"));
-    o.claveJurisdiccion = MDcat->claveJurisdiccion(o.jurisdiccion);
+    o.jurisdiccion = juris->nombre;
+    o.claveJurisdiccion = juris->clave;
     o.clues = a.valor(QStringLiteral("clues"));
-    if (!o.clues.isEmpty() &&
-        !MDcat->lista(Consultas::ListaCluesReporte(o.claveJurisdiccion)).contains(o.clues))
+    if (!o.clues.isEmpty() && !MDcat->cluesReporte(o.claveJurisdiccion).contains(o.clues))
         return rechaza(cluesFueraDeLista(o.clues, o.jurisdiccion));
-    o.mes = a.valor(QStringLiteral("mes"));
-    o.claveMes = MDcat->claveMes(o.mes);
+    o.mes = mes->nombre;
+    o.claveMes = mes->clave;
     o.anio = a.valor(QStringLiteral("anio"));
 
     const Sinba::Resultado r =
@@ -144,14 +156,16 @@ int sinba(const Sesion &sesion, const Argumentos &a)
 int xls(const Sesion &sesion, const Argumentos &a)
 {
     using namespace Reportes::Textos;
-    const QStringList meses = MDcat->lista(Consultas::ListaMeses());
-    if (!enLista(a.valor(QStringLiteral("mes-inicial")), meses))
+    const QList<Mes> meses = MDcat->meses();
+    const auto inicial = porNombre(a.valor(QStringLiteral("mes-inicial")), meses);
+    if (!inicial)
         return rechaza(noEsta(faltaMes(), a.valor(QStringLiteral("mes-inicial"))));
     ExportaXls::Opciones o;
     o.tabla = tablaDe(a.valor(QStringLiteral("tipo")));
     if (!o.tabla)
         return rechaza(noEsta(faltaTipoXls(), a.valor(QStringLiteral("tipo"))));
-    if (!enLista(a.valor(QStringLiteral("mes-final")), meses))
+    const auto final_ = porNombre(a.valor(QStringLiteral("mes-final")), meses);
+    if (!final_)
         return rechaza(noEsta(faltaMesFinal(), a.valor(QStringLiteral("mes-final"))));
     if (const QStringList anios = Configuracion::anios();
         !enLista(a.valor(QStringLiteral("anio")), anios))
@@ -170,8 +184,8 @@ int xls(const Sesion &sesion, const Argumentos &a)
             QStringLiteral("El archivo \"%1\" ya existe; use --reemplaza para reemplazarlo.")
                 .arg(QDir::toNativeSeparators(ruta)));
 
-    o.claveMesInicial = MDcat->claveMes(a.valor(QStringLiteral("mes-inicial")));
-    o.claveMesFinal = MDcat->claveMes(a.valor(QStringLiteral("mes-final")));
+    o.claveMesInicial = inicial->clave;
+    o.claveMesFinal = final_->clave;
     o.anio = a.valor(QStringLiteral("anio"));
     const int n = ExportaXls::exporta(sesion.db(), o, ruta, [](int) { revisaInterrupcion(); });
     if (n == 0)
@@ -187,13 +201,17 @@ int envia(const Sesion &sesion, const Argumentos &a)
     const QString jurisdiccion = a.valor(QStringLiteral("jurisdiccion"));
     const QString mes = a.valor(QStringLiteral("mes"));
     const QString anio = a.valor(QStringLiteral("anio"));
-    if (!enLista(jurisdiccion, MDcat->lista(Consultas::ListaJurisdicciones())))
+    const auto juris = porNombre(jurisdiccion, MDcat->jurisdicciones());
+    if (!juris)
         return rechaza(noEsta(QStringLiteral("Debe seleccionar Jurisdiccion"), jurisdiccion));
     if (const QStringList anios = Configuracion::anios(); !enLista(anio, anios))
         return rechaza(anioFuera(QStringLiteral("Debe seleccionar Año"), anio, anios));
-    if (!enLista(mes, Transferencia::meses()))
+    // The window lists the calendar's names and keys each with the
+    // catalogue's key for that name.
+    if (!Mes::deNombre(mes).valido())
         return rechaza(noEsta(QStringLiteral("Debe seleccionar Mes"), mes));
-    const Transferencia::Envio envio{MDcat->claveJurisdiccion(jurisdiccion), MDcat->claveMes(mes),
+    const auto delCatalogo = porNombre(mes, MDcat->meses());
+    const Transferencia::Envio envio{juris->clave, delCatalogo ? delCatalogo->clave : QString(),
                                      anio, Transferencia::etiquetaMes(mes, anio)};
     try {
         const Transferencia::Resultado r =
@@ -294,10 +312,11 @@ int avance(const Sesion &sesion, const Argumentos &a)
     const QString jurisdiccion = a.valor(QStringLiteral("jurisdiccion"));
     const QString mes = a.valor(QStringLiteral("mes"));
     const QString anio = a.valor(QStringLiteral("anio"));
-    if (!enLista(jurisdiccion, MDcat->lista(Consultas::ListaJurisdicciones())))
+    const auto juris = porNombre(jurisdiccion, MDcat->jurisdicciones());
+    if (!juris)
         return rechaza(noEsta(faltaJurisdiccion(), jurisdiccion));
-    const QStringList meses = MDcat->lista(Consultas::ListaMeses());
-    if (!enLista(mes, meses))
+    const auto elegido = porNombre(mes, MDcat->meses());
+    if (!elegido)
         return rechaza(noEsta(faltaMes(), mes));
     if (const QStringList anios = Configuracion::anios(); !enLista(anio, anios))
         return rechaza(anioFuera(faltaAnio(), anio, anios));
@@ -310,10 +329,10 @@ int avance(const Sesion &sesion, const Argumentos &a)
         tipo = *t == Tabla::biologicos() ? Avance::Tipo::Biologicos : Avance::Tipo::Influenza;
     }
     Avance::Opciones o;
-    o.claveJurisdiccion = MDcat->claveJurisdiccion(jurisdiccion);
-    o.claveMes = MDcat->claveMes(mes);
+    o.claveJurisdiccion = juris->clave;
+    o.claveMes = elegido->clave;
     o.anio = anio;
-    o.temporada = Avance::enTemporada(int(meses.indexOf(mes)));
+    o.temporada = elegido->enTemporada();
     const Avance::Resultado r = Avance::calcula(sesion.db(), o);
     salida() << Avance::tablaTexto(r, tipo, a.tiene(QStringLiteral("faltantes")),
                                    a.tiene(QStringLiteral("csv")));

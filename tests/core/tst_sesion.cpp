@@ -31,10 +31,9 @@ private slots:
             QCOMPARE(sesion.falla(), Sesion::Falla::Ninguna);
             QVERIFY(DMcx && MDcat && MDtbl);
             QVERIFY(sesion.db().isOpen());
-            QCOMPARE(MDcat->claveMes(QStringLiteral("MARZO")), QStringLiteral("03"));
-            QCOMPARE(MDcat->claveMes(QStringLiteral("MARZ")), QString());
-            QCOMPARE(MDcat->claveJurisdiccion(QStringLiteral("TIERRA CALIENTE")),
-                     QStringLiteral("01"));
+            QCOMPARE(MDcat->meses().at(2).clave, QStringLiteral("03"));
+            QCOMPARE(MDcat->jurisdicciones().first().nombre, QStringLiteral("TIERRA CALIENTE"));
+            QCOMPARE(MDcat->jurisdicciones().first().clave, QStringLiteral("01"));
             const UnidadCatalogo u = MDcat->unidad(QStringLiteral("GRSSA000110"));
             QVERIFY(u.existe);
             QCOMPARE(u.js, QStringLiteral("01"));

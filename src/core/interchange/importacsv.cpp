@@ -5,6 +5,7 @@
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/model/escritorfilas.h"
+#include "core/model/meses.h"
 #include "core/platform/reloj.h"
 #include "core/firebird/transaccion.h"
 
@@ -602,7 +603,7 @@ Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso
             }
             mes = f[3].toByteArray();
             anio = f[4].toByteArray();
-            if (influenza && !Filas::temporadaInfluenza(mes.toInt())) {
+            if (influenza && !Mes::deNumero(mes.toInt()).enTemporada()) {
                 const QString clave = Filas::idUnidad(
                     QString::fromUtf8(clues), QString::fromLatin1(mes), QString::fromLatin1(anio));
                 if (!fueraDeTemporada.contains(clave)) {

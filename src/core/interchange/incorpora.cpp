@@ -5,6 +5,7 @@
 #include "core/platform/configuracion.h"
 #include "core/model/diccionario.h"
 #include "core/model/filas.h"
+#include "core/model/meses.h"
 #include "core/firebird/firebird.h"
 #include "core/firebird/paginasfb.h"
 #include "core/firebird/transaccion.h"
@@ -221,7 +222,7 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
                         .arg(tabla, conteos.at(i), muestra(id), muestra(v), textoConteo) +
                     kNadaIncorporado);
         }
-        if (influenza && fuera && !Filas::temporadaInfluenza(mes.toInt()) &&
+        if (influenza && fuera && !Mes::deNumero(mes.toInt()).enTemporada() &&
             !vistas.contains(propia)) {
             vistas.insert(propia);
             fuera->claves << propia;

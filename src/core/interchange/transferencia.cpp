@@ -4,6 +4,7 @@
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/model/esquema.h"
+#include "core/model/meses.h"
 #include "core/firebird/firebird.h"
 #include "core/firebird/transaccion.h"
 
@@ -31,24 +32,10 @@ ErrorCopia::ErrorCopia(const ErrorBD &causa, const QString &tabla)
 {
 }
 
-const QStringList &meses()
-{
-    static const QStringList m{
-        QStringLiteral("ENERO"),   QStringLiteral("FEBRERO"),   QStringLiteral("MARZO"),
-        QStringLiteral("ABRIL"),   QStringLiteral("MAYO"),      QStringLiteral("JUNIO"),
-        QStringLiteral("JULIO"),   QStringLiteral("AGOSTO"),    QStringLiteral("SEPTIEMBRE"),
-        QStringLiteral("OCTUBRE"), QStringLiteral("NOVIEMBRE"), QStringLiteral("DICIEMBRE")};
-    return m;
-}
-
 QString etiquetaMes(const QString &nombreMes, const QString &anio)
 {
-    static const char *const abreviaturas[] = {"ENE", "FEB", "MAR", "ABR", "MAY", "JUN",
-                                               "JUL", "AGO", "SEP", "OCT", "NOV", "DIC"};
-    const qsizetype i = meses().indexOf(nombreMes);
-    if (i < 0)
-        return {};
-    return QLatin1String(abreviaturas[i]) + anio;
+    const Mes m = Mes::deNombre(nombreMes);
+    return m.valido() ? m.abreviatura() + anio : QString();
 }
 
 QString nombreArchivo(const QString &claveJurisdiccion, const QString &etiqueta)

@@ -28,8 +28,6 @@ namespace Transferencia
 // "ENE2024" to "DIC2024": three letters of the month name and the year; ""
 // when the name is not one of "ENERO" to "DICIEMBRE".
 QString etiquetaMes(const QString &nombreMes, const QString &anio);
-// The month names the export window lists, "ENERO" to "DICIEMBRE".
-const QStringList &meses();
 
 // "Biologico-DS" + jurisdiction key + "-" + month tag + ".FDB".
 QString nombreArchivo(const QString &claveJurisdiccion, const QString &etiqueta);

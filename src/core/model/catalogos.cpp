@@ -8,26 +8,17 @@ TMDcat *MDcat = nullptr;
 
 QString Consultas::ListaJurisdicciones()
 {
-    // ClaveEntidad is validated as two digits at start-up.
-    return QStringLiteral("Select jurisdiccion from CatJur where jur_efe_key = ") +
+    // ClaveEntidad is validated as two digits at start-up. The key comes
+    // with the name, so nothing chosen is looked up again.
+    return QStringLiteral("Select jurisdiccion, catalog_key from CatJur where jur_efe_key = ") +
            Configuracion::claveEntidad();
 }
 
 QString Consultas::ListaMeses()
 {
-    return QStringLiteral("select descripcionmes from catmeses");
-}
-
-QString Consultas::ClaveJurisdiccion()
-{
-    return QStringLiteral(
-        "SELECT jurisdiccion, catalog_key FROM CatJur where jurisdiccion = :paramtmp");
-}
-
-QString Consultas::ClaveMes()
-{
-    return QStringLiteral(
-        "SELECT DESCRIPCIONMES, IDMES FROM CATMESES where DESCRIPCIONMES = :paramtmp");
+    // In calendar order whatever the order of the catalogue's rows: the
+    // keys are two digits, "01" to "12", so they sort as text.
+    return QStringLiteral("select descripcionmes, idmes from catmeses order by idmes");
 }
 
 static QString patronPrefijo()
@@ -58,32 +49,14 @@ QString Consultas::DatosUnidad()
         "clavedelajurisdiccion from catclues where clues = :clues");
 }
 
-QString Consultas::DatosUnidadCaptura()
-{
-    return QStringLiteral(
-        "select clues, nombredelmunicipio, clavedelmunicipio, nombredelalocalidad,"
-        "nombredelainstitucion, nombredelaunidad, nivelatencion,nombredetipologia, "
-        "nombretipoestablecimiento, nombredelaentidad,nombredelajurisdiccion,"
-        "clavedelajurisdiccion from catclues where clues = :clues");
-}
-
-QString Consultas::DatosUnidadReporte()
-{
-    return QStringLiteral(
-        "select clues, nombredelmunicipio, nombredelalocalidad,nombredelainstitucion, "
-        "nombredelaunidad, nivelatencion,nombredetipologia, nombretipoestablecimiento, "
-        "nombredelaentidad,nombredelajurisdiccion from catclues where clues = :clues");
-}
-
 QString Consultas::ClavesUnidad()
 {
     return QStringLiteral("select clues, clavedelajurisdiccion, clavedelmunicipio from catclues "
                           "where clues = :clues");
 }
 
-TMDcat::TMDcat(QObject *parent) : QObject(parent), ZQtmp(DMcx->Zcx()), ZQBuscaClues(DMcx->Zcx())
+TMDcat::TMDcat(QObject *parent) : QObject(parent), ZQBuscaClues(DMcx->Zcx())
 {
-    ZQtmp.setForwardOnly(true);
     ZQBuscaClues.setForwardOnly(true);
 }
 
@@ -95,30 +68,14 @@ TMDcat::~TMDcat()
 
 QStringList TMDcat::lista(const QString &sentencia)
 {
-    Sql::ejecuta(ZQtmp, sentencia);
+    QSqlQuery q(DMcx->Zcx());
+    q.setForwardOnly(true);
+    Sql::ejecuta(q, sentencia);
     QStringList r;
-    while (Sql::siguiente(ZQtmp))
-        r << ZQtmp.value(0).toString();
-    Sql::cierra(ZQtmp);
+    while (Sql::siguiente(q))
+        r << q.value(0).toString();
+    Sql::cierra(q);
     return r;
-}
-
-QString TMDcat::buscaCampo(const QString &sentencia, const QString &paramtmp, const QString &campo)
-{
-    Sql::ejecuta(ZQtmp, sentencia, {{QStringLiteral("paramtmp"), paramtmp}});
-    QString r;
-    if (Sql::siguiente(ZQtmp))
-        r = ZQtmp.record().value(campo).toString();
-    Sql::cierra(ZQtmp);
-    return r;
-}
-
-bool TMDcat::existeRegistro(const QString &sentencia, const QString &valor)
-{
-    Sql::ejecuta(ZQtmp, sentencia, {{QStringLiteral("paramtmp"), valor}});
-    const bool hay = Sql::siguiente(ZQtmp);
-    Sql::cierra(ZQtmp);
-    return hay;
 }
 
 QSqlRecord TMDcat::datosUnidad(const QString &sentencia, const QString &clues)
@@ -131,15 +88,44 @@ QSqlRecord TMDcat::datosUnidad(const QString &sentencia, const QString &clues)
     return r;
 }
 
-QString TMDcat::claveMes(const QString &nombreMes)
+QList<Jurisdiccion> TMDcat::jurisdicciones()
 {
-    return buscaCampo(Consultas::ClaveMes(), nombreMes, QStringLiteral("IDMES")).left(2);
+    QSqlQuery q(DMcx->Zcx());
+    q.setForwardOnly(true);
+    Sql::ejecuta(q, Consultas::ListaJurisdicciones());
+    QList<Jurisdiccion> r;
+    while (Sql::siguiente(q))
+        r.append({q.value(1).toString().left(2), q.value(0).toString()});
+    Sql::cierra(q);
+    return r;
 }
 
-QString TMDcat::claveJurisdiccion(const QString &jurisdiccion)
+QList<Mes> TMDcat::meses()
 {
-    return buscaCampo(Consultas::ClaveJurisdiccion(), jurisdiccion, QStringLiteral("catalog_key"))
-        .left(2);
+    QSqlQuery q(DMcx->Zcx());
+    q.setForwardOnly(true);
+    Sql::ejecuta(q, Consultas::ListaMeses());
+    QList<Mes> r;
+    while (Sql::siguiente(q)) {
+        // The number (and with it the season) follows the key; the name is
+        // the catalogue's.
+        Mes m = Mes::deClave(q.value(1).toString());
+        m.clave = q.value(1).toString().left(2);
+        m.nombre = q.value(0).toString();
+        r.append(m);
+    }
+    Sql::cierra(q);
+    return r;
+}
+
+QStringList TMDcat::cluesCaptura(const QString &claveJurisdiccion)
+{
+    return lista(Consultas::ListaCluesCaptura(claveJurisdiccion));
+}
+
+QStringList TMDcat::cluesReporte(const QString &claveJurisdiccion)
+{
+    return lista(Consultas::ListaCluesReporte(claveJurisdiccion));
 }
 
 UnidadCatalogo TMDcat::unidad(const QString &clues)

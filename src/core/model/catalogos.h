@@ -1,7 +1,10 @@
 #pragma once
-// Catalogue module: the named lookups shared by the windows and the console,
-// the scratch queries they run on, and the keys resolved from the names the
-// lists show.
+// Catalogue module: the named lookups shared by the windows and the console
+// and the scratch queries they run on. The lists come with their keys, so a
+// window keeps the key of what the clerk chose and never looks a name up
+// again.
+
+#include "core/model/meses.h"
 
 #include <QObject>
 #include <QSqlQuery>
@@ -14,15 +17,17 @@ namespace Consultas
 {
 QString ListaJurisdicciones();
 QString ListaMeses();
-QString ClaveJurisdiccion();
-QString ClaveMes();
 QString ListaCluesCaptura(const QString &claveJurisdiccion);
 QString ListaCluesReporte(const QString &claveJurisdiccion);
 QString DatosUnidad();
-QString DatosUnidadCaptura(); // the capture window's spelling (no blank before the last column)
-QString DatosUnidadReporte();
 QString ClavesUnidad();
 } // namespace Consultas
+
+// A jurisdiction of the installation's state.
+struct Jurisdiccion {
+    QString clave;  // catalog_key, 2 characters at most (JS of the rows)
+    QString nombre; // jurisdiccion
+};
 
 // A unit of the catalogue, as the windows show it and the rows key it.
 struct UnidadCatalogo {
@@ -41,25 +46,26 @@ public:
     explicit TMDcat(QObject *parent = nullptr);
     ~TMDcat() override;
 
-    QSqlQuery ZQtmp;
     QSqlQuery ZQBuscaClues;
 
-    // First column of every row, in the order returned.
-    QStringList lista(const QString &sentencia);
-    // Named field of the first row with :paramtmp bound; "" when no row.
-    QString buscaCampo(const QString &sentencia, const QString &paramtmp, const QString &campo);
-    // True when the statement with :paramtmp bound returns a row.
-    bool existeRegistro(const QString &sentencia, const QString &valor);
     // Row of a unit-details lookup with :clues bound; empty record when none.
     QSqlRecord datosUnidad(const QString &sentencia, const QString &clues);
 
-    // Key lookups by the names the lists show; "" when the name is not there.
-    // Month key (idmes), 2 characters at most.
-    QString claveMes(const QString &nombreMes);
-    // Jurisdiction key (catalog_key), 2 characters at most.
-    QString claveJurisdiccion(const QString &jurisdiccion);
+    // The installation's jurisdictions, in the catalogue's order.
+    QList<Jurisdiccion> jurisdicciones();
+    // The months of the catalogue in calendar order (by key), whatever the
+    // order of its rows.
+    QList<Mes> meses();
+    // CLUES of the operating units of a jurisdiction, in order (capture).
+    QStringList cluesCaptura(const QString &claveJurisdiccion);
+    // CLUES of every unit of a jurisdiction, closed ones too (reports).
+    QStringList cluesReporte(const QString &claveJurisdiccion);
     // Name, municipality, type and keys of a unit.
     UnidadCatalogo unidad(const QString &clues);
+
+private:
+    // First column of every row, in the order returned.
+    QStringList lista(const QString &sentencia);
 };
 
 extern TMDcat *MDcat;

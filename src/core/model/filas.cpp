@@ -29,11 +29,6 @@ QString idUnidad(const QString &clues, const QString &mes, const QString &annio)
     return id.left(20);
 }
 
-bool temporadaInfluenza(int mes)
-{
-    return mes < 4 || mes > 9;
-}
-
 std::optional<QString> normalizaConteo(const QString &texto)
 {
     const QString t = texto.trimmed();

@@ -20,10 +20,6 @@ namespace Filas
 // CLUES + "-" + month key + "-" + year, cut to 20 characters.
 QString idUnidad(const QString &clues, const QString &mes, const QString &annio);
 
-// Whether influenza doses are captured in a month (1 to 12): the season
-// runs from October to March, and April to September are refused.
-bool temporadaInfluenza(int mes);
-
 // One row as it is written: keys, counts in the table's count order and
 // bookkeeping.
 struct Fila {

@@ -5,10 +5,9 @@
 TMDtbl *MDtbl = nullptr;
 
 TMDtbl::TMDtbl(QObject *parent)
-    : QObject(parent), ZQBiologicos(DMcx->Zcx()), ZQInfluenza(DMcx->Zcx()), ZQyTmp(DMcx->Zcx()),
-      ZRqyTmp(DMcx->Zcx()), ZRQbiologicos(DMcx->Zcx()), ZRQinfluenza(DMcx->Zcx())
+    : QObject(parent), ZRQbiologicos(DMcx->Zcx()), ZRQinfluenza(DMcx->Zcx())
 {
-    for (QSqlQuery *q : {&ZRqyTmp, &ZRQbiologicos, &ZRQinfluenza})
+    for (QSqlQuery *q : {&ZRQbiologicos, &ZRQinfluenza})
         q->setForwardOnly(true);
 }
 

@@ -12,10 +12,6 @@ public:
     explicit TMDtbl(QObject *parent = nullptr);
     ~TMDtbl() override;
 
-    QSqlQuery ZQBiologicos;  // INSERT, UPDATE, DELETE on TBL_BIOLOGICOS
-    QSqlQuery ZQInfluenza;   // INSERT, UPDATE, DELETE on TBL_INFLUENZA
-    QSqlQuery ZQyTmp;        // general use
-    QSqlQuery ZRqyTmp;       // scratch SELECT (AbreConsultaTmp)
     QSqlQuery ZRQbiologicos; // SELECT on TBL_BIOLOGICOS
     QSqlQuery ZRQinfluenza;  // SELECT on TBL_INFLUENZA
 };

@@ -24,11 +24,6 @@
 namespace Avance
 {
 
-bool enTemporada(int posicionEnLista)
-{
-    return Filas::temporadaInfluenza(posicionEnLista + 1);
-}
-
 int Resultado::capturadasBiologicos() const
 {
     int n = 0;

@@ -20,7 +20,6 @@ namespace Avance
 
 // The months of the influenza season: the capture window refuses the fourth
 // to the ninth of the month list.
-bool enTemporada(int posicionEnLista);
 
 struct Opciones {
     QString claveJurisdiccion; // catalog_key

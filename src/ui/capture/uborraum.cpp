@@ -186,8 +186,8 @@ TFrmBorraUM::~TFrmBorraUM()
 
 void TFrmBorraUM::FormCreate()
 {
-    LlenaCombo(Consultas::ListaJurisdicciones(), CbNumJuris);
-    LlenaCombo(Consultas::ListaMeses(), CbMes);
+    LlenaCombo(MDcat->jurisdicciones(), CbNumJuris);
+    LlenaCombo(MDcat->meses(), CbMes);
 }
 
 void TFrmBorraUM::FormClose()
@@ -233,8 +233,8 @@ void TFrmBorraUM::BCButtonFiltrarClick()
         return;
     }
     lblReg->clear();
-    m_claveJuris = MDcat->claveJurisdiccion(CbNumJuris->currentText());
-    m_claveMes = MDcat->claveMes(CbMes->currentText());
+    m_claveJuris = claveElegida(CbNumJuris);
+    m_claveMes = claveElegida(CbMes);
     const int tipo = itemIndex();
     DMcx->asegura();
     DS->setQuery(Filas::abreListaVersion(DMcx->Zcx(), Tabla::deTipoVacuna(tipo), m_claveJuris,

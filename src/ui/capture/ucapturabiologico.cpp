@@ -116,7 +116,7 @@ void TFrmCapturaBiologico::revisaHabitual()
     const bool elegida = Seleccion::eligio(CmbCLUES) && Seleccion::eligio(CbBmeses) &&
                          Seleccion::eligio(CbBanniocaptura);
     const std::vector<int> marcados =
-        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), CbBmeses->currentText(),
+        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), Seleccion::claveMes(CbBmeses),
                          CbBanniocaptura->currentText(), conteos);
     std::vector<bool> marca(conteos.size(), false);
     for (int v : marcados)
@@ -277,8 +277,8 @@ void TFrmCapturaBiologico::FormCreate()
 
     BtnModificar->hide();
 
-    LlenaCombo(Consultas::ListaJurisdicciones(), CbBnumJuris);
-    LlenaCombo(Consultas::ListaMeses(), CbBmeses);
+    LlenaCombo(MDcat->jurisdicciones(), CbBnumJuris);
+    LlenaCombo(MDcat->meses(), CbBmeses);
 }
 
 QTableWidgetItem *TFrmCapturaBiologico::celda(int r) const

@@ -100,7 +100,7 @@ void TFrmInfluenza::revisaHabitual()
     const bool elegida = Seleccion::eligio(CmbCLUES) && Seleccion::eligio(CbBmeses) &&
                          Seleccion::eligio(CbBanniocaptura);
     const std::vector<int> marcados =
-        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), CbBmeses->currentText(),
+        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), Seleccion::claveMes(CbBmeses),
                          CbBanniocaptura->currentText(), conteos);
     std::vector<bool> marca(m_campos.size(), false);
     for (int v : marcados)
@@ -295,8 +295,8 @@ void TFrmInfluenza::FormCreate()
     BCButtonModificar->hide();
     BCButtonCancelar->hide();
     PageControl->setCurrentIndex(0);
-    LlenaCombo(Consultas::ListaJurisdicciones(), CbBnumJuris);
-    LlenaCombo(Consultas::ListaMeses(), CbBmeses);
+    LlenaCombo(MDcat->jurisdicciones(), CbBnumJuris);
+    LlenaCombo(MDcat->meses(), CbBmeses);
 }
 
 TTxt *TFrmInfluenza::campo(const QString &codigo) const
@@ -347,8 +347,8 @@ void TFrmInfluenza::CmbCLUESSelect()
 void TFrmInfluenza::CbBmesesSelect()
 {
     // April to September are outside the vaccination season.
-    const int i = CbBmeses->currentIndex();
-    if (i >= 3 && i <= 8) {
+    if (CbBmeses->currentIndex() >= 0 &&
+        !Mes::deClave(CbBmeses->itemData(CbBmeses->currentIndex()).toString()).enTemporada()) {
         CbBmeses->setCurrentIndex(-1);
         Tips(QStringLiteral("Mes no permitido.... para vacuna influenza"));
     }

@@ -1,6 +1,5 @@
 #include "ui/capture/umarcas.h"
 
-#include "core/model/catalogos.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/errorbd.h"
 
@@ -24,20 +23,20 @@ QColor MarcasHabituales::color()
     return QColor(255, 214, 140);
 }
 
-std::vector<int> MarcasHabituales::revisa(const QString &clues, const QString &nombreMes,
+std::vector<int> MarcasHabituales::revisa(const QString &clues, const QString &claveMes,
                                           const QString &anio, const QStringList &conteos)
 {
     std::vector<int> r;
-    if (clues.isEmpty() || nombreMes.isEmpty() || anio.isEmpty()) {
+    if (clues.isEmpty() || claveMes.isEmpty() || anio.isEmpty()) {
         m_etiqueta->clear();
         return r;
     }
-    const QString clave = clues + QLatin1Char('|') + nombreMes + QLatin1Char('|') + anio;
+    const QString clave = clues + QLatin1Char('|') + claveMes + QLatin1Char('|') + anio;
     if (clave != m_clave) {
         // A warning, never a failure: a history that can't be read flags nothing.
         try {
             m_historia = Habitual::historiaUnidad(DMcx->Zcx(), m_tabla, clues,
-                                                  MDcat->claveMes(nombreMes), anio);
+                                                  claveMes, anio);
         } catch (const ErrorBD &) {
             m_historia = {};
         }

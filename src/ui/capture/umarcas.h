@@ -21,10 +21,10 @@ public:
     MarcasHabituales(const Tabla &tabla, QLabel *etiqueta, QObject *padre);
 
     // Positions (in count order) of the counts on screen out of the usual
-    // range for the unit-month chosen (month by its name); none while the
+    // range for the unit-month chosen (month by its key); none while the
     // choice is incomplete. The history is read once per unit-month; when it
     // can't be read nothing is flagged. Shows the count in the label.
-    std::vector<int> revisa(const QString &clues, const QString &nombreMes, const QString &anio,
+    std::vector<int> revisa(const QString &clues, const QString &claveMes, const QString &anio,
                             const QStringList &conteos);
 
     static QString texto(int n);

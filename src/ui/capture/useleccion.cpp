@@ -42,14 +42,14 @@ bool eligio(const QComboBox *combo)
 QString llenaClues(QComboBox *jurisdiccion, QComboBox *clues)
 {
     clues->clear();
-    const QString clave = MDcat->claveJurisdiccion(jurisdiccion->currentText());
-    LlenaCombo(Consultas::ListaCluesCaptura(clave), clues);
+    const QString clave = claveElegida(jurisdiccion);
+    LlenaCombo(MDcat->cluesCaptura(clave), clues);
     return clave;
 }
 
 QString claveMes(QComboBox *mes)
 {
-    return MDcat->claveMes(mes->currentText());
+    return claveElegida(mes);
 }
 
 QString cluesInexistente()

@@ -175,10 +175,21 @@ void TFrmExportaDatos::FormCreate()
         w->setEnabled(false);
     CmbAnio->addItems(Configuracion::anios());
     CmbAnio->setCurrentIndex(-1);
-    CmbMes->addItems(Transferencia::meses());
+    // The months are the calendar's twelve names; each keeps the key the
+    // catalogue gives that name ("" for a name it lacks).
+    const QList<Mes> catalogo = MDcat->meses();
+    QStringList claves;
+    for (const Mes &m : Meses::calendario()) {
+        QString clave;
+        for (const Mes &c : catalogo)
+            if (c.nombre == m.nombre)
+                clave = c.clave;
+        claves << clave;
+    }
+    LlenaCombo(Meses::nombres(), CmbMes, claves);
     CmbMes->setCurrentIndex(-1);
     Panel[4]->setText(QStringLiteral("BD de Envío: Desconectada"));
-    LlenaCombo(Consultas::ListaJurisdicciones(), CmbJuris);
+    LlenaCombo(MDcat->jurisdicciones(), CmbJuris);
 }
 
 void TFrmExportaDatos::CmbMesSelect()
@@ -186,7 +197,7 @@ void TFrmExportaDatos::CmbMesSelect()
     if (m_ocupado || CmbAnio->currentIndex() < 0 || CmbMes->currentIndex() < 0)
         return;
     const QString anio = CmbAnio->currentText();
-    const QDate inicio(anio.toInt(), CmbMes->currentIndex() + 1, 1);
+    const QDate inicio(anio.toInt(), Mes::deNombre(CmbMes->currentText()).numero, 1);
     PickIni->setDate(inicio);
     PickFin->setDate(inicio.addMonths(1).addDays(-1));
     m_etiqueta = Transferencia::etiquetaMes(CmbMes->currentText(), anio);
@@ -222,8 +233,8 @@ void TFrmExportaDatos::BtnAceptarClick()
         return MuestraAviso(QStringLiteral("Debe seleccionar Año"));
     if (CmbMes->currentIndex() < 0)
         return MuestraAviso(QStringLiteral("Debe seleccionar Mes"));
-    m_claveJurisdiccion = MDcat->claveJurisdiccion(CmbJuris->currentText());
-    m_claveMes = MDcat->claveMes(CmbMes->currentText());
+    m_claveJurisdiccion = claveElegida(CmbJuris);
+    m_claveMes = claveElegida(CmbMes);
     // The file is named for the month and year that are counted, whichever
     // was chosen first.
     m_etiqueta = Transferencia::etiquetaMes(CmbMes->currentText(), CmbAnio->currentText());

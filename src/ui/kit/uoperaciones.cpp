@@ -1,7 +1,5 @@
 #include "ui/kit/uoperaciones.h"
 
-#include "core/model/catalogos.h"
-
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -15,20 +13,24 @@ QString textoDe(const QWidget *control)
     return {};
 }
 
-void LlenaCombo(const QString &sentencia, QComboBox *combo)
+void LlenaCombo(const QStringList &textos, QComboBox *combo, const QStringList &claves)
 {
-    const QStringList filas = MDcat->lista(sentencia);
     const bool sinSeleccion = combo->currentIndex() < 0;
-    combo->addItems(filas);
+    for (qsizetype i = 0; i < textos.size(); ++i)
+        combo->addItem(textos.at(i), i < claves.size() ? claves.at(i) : textos.at(i));
     // QComboBox selects the first item added to an empty list; the toolkit's
     // boxes keep "nothing chosen" until the user chooses.
     if (sinSeleccion)
         combo->setCurrentIndex(-1);
 }
 
-QString BuscaCampo(QWidget *control, const QString &sentencia, const QString &campo)
+QString claveElegida(const QComboBox *combo)
 {
-    return MDcat->buscaCampo(sentencia, textoDe(control), campo);
+    const QString texto = combo->currentText();
+    int i = combo->currentIndex();
+    if (i < 0 || combo->itemText(i) != texto)
+        i = combo->findText(texto, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return i < 0 ? QString() : combo->itemData(i).toString();
 }
 
 void LimpiaControles(QWidget *ventana)

@@ -1,18 +1,35 @@
 #pragma once
-// Shared operations of the toolkit that work on a window's controls.
+// Shared operations of the toolkit that work on a window's controls. They run
+// no SQL: a window passes them what the catalogue returned.
 
+#include <QComboBox>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
-class QComboBox;
 class QWidget;
 class QObject;
 
-// Appends the first column of every row to the combo's items (items already
-// there stay). A box with no selection keeps none.
-void LlenaCombo(const QString &sentencia, QComboBox *combo);
+// Appends the items to the combo's items (items already there stay); each
+// item keeps its key (Qt::UserRole), which for a plain list is the text
+// itself. A box with no selection keeps none.
+void LlenaCombo(const QStringList &textos, QComboBox *combo, const QStringList &claves = {});
 
-// Named field of the first row, with :paramtmp bound to the control's text.
-QString BuscaCampo(QWidget *control, const QString &sentencia, const QString &campo);
+// The same for a list of catalogue entries, anything with `nombre` (shown)
+// and `clave` (kept).
+template <typename Elemento> void LlenaCombo(const QList<Elemento> &elementos, QComboBox *combo)
+{
+    QStringList textos, claves;
+    for (const Elemento &e : elementos) {
+        textos << e.nombre;
+        claves << e.clave;
+    }
+    LlenaCombo(textos, combo, claves);
+}
+
+// The key of the item the box shows: the item whose text is the box's text
+// (an editable box's typed text included); "" when no item has that text.
+QString claveElegida(const QComboBox *combo);
 
 // Empties every edit box and unselects every combo box of the window
 // (combo items stay).

@@ -235,8 +235,8 @@ void TFrmAvanceCaptura::FormCreate()
 {
     // The first year of the installation's list is the usual choice.
     CbBAnio->addItems(Configuracion::anios());
-    LlenaCombo(Consultas::ListaJurisdicciones(), CbBJuris);
-    LlenaCombo(Consultas::ListaMeses(), CmbMes);
+    LlenaCombo(MDcat->jurisdicciones(), CbBJuris);
+    LlenaCombo(MDcat->meses(), CmbMes);
 }
 
 Avance::Tipo TFrmAvanceCaptura::tipo() const
@@ -261,10 +261,10 @@ void TFrmAvanceCaptura::BtnConsultarClick()
     if (!elegido(CbBAnio))
         return mensajes().informa(faltaAnio());
     Avance::Opciones o;
-    o.claveJurisdiccion = MDcat->claveJurisdiccion(CbBJuris->currentText());
-    o.claveMes = MDcat->claveMes(CmbMes->currentText());
+    o.claveJurisdiccion = claveElegida(CbBJuris);
+    o.claveMes = claveElegida(CmbMes);
     o.anio = CbBAnio->currentText();
-    o.temporada = Avance::enTemporada(CmbMes->currentIndex());
+    o.temporada = Mes::deClave(o.claveMes).enTemporada();
     m_resultado = Avance::calcula(DMcx->Zcx(), o);
     m_hay = true;
     m_juris = CbBJuris->currentText();

@@ -139,8 +139,8 @@ TFrmCSV::TFrmCSV(QWidget *parent) : TFrmReporte(parent, Qt::Dialog | Qt::Framele
 
 void TFrmCSV::FormCreate()
 {
-    LlenaCombo(Consultas::ListaJurisdicciones(), CbBJuris);
-    LlenaCombo(Consultas::ListaMeses(), CmbMes);
+    LlenaCombo(MDcat->jurisdicciones(), CbBJuris);
+    LlenaCombo(MDcat->meses(), CmbMes);
     CbBAnio->addItems(Configuracion::anios());
     CbBAnio->setCurrentIndex(-1);
 }
@@ -151,8 +151,8 @@ void TFrmCSV::CbBJurisSelect()
         return;
     CbBCLUES->clear();
     CbBCLUES->clearEditText();
-    m_claveJurisdiccion = MDcat->claveJurisdiccion(CbBJuris->currentText());
-    LlenaCombo(Consultas::ListaCluesReporte(m_claveJurisdiccion), CbBCLUES);
+    m_claveJurisdiccion = claveElegida(CbBJuris);
+    LlenaCombo(MDcat->cluesReporte(m_claveJurisdiccion), CbBCLUES);
 }
 
 void TFrmCSV::CbBCLUESSelect()
@@ -193,7 +193,7 @@ void TFrmCSV::BCButtonAceptarClick()
         return Tips(Reportes::Textos::faltaAnio());
     if (!elegido(CmbMes))
         return Tips(Reportes::Textos::faltaMes());
-    m_claveMes = MDcat->claveMes(CmbMes->currentText());
+    m_claveMes = claveElegida(CmbMes);
     if (RadioGroupVacuna->itemIndex() < 0)
         return Tips(Reportes::Textos::faltaTipoCsv());
     // A CLUES typed into the box that is not one of the jurisdiction's would

@@ -163,9 +163,10 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
 
 void TFrmExportaXls::FormCreate()
 {
-    LlenaCombo(Consultas::ListaMeses(), CbBmesIni);
-    LlenaCombo(Consultas::ListaMeses(), CbBmesFin);
-    LlenaCombo(Consultas::ListaJurisdicciones(), CbBJuris);
+    const QList<Mes> meses = MDcat->meses();
+    LlenaCombo(meses, CbBmesIni);
+    LlenaCombo(meses, CbBmesFin);
+    LlenaCombo(MDcat->jurisdicciones(), CbBJuris);
     CbBAnio->addItems(Configuracion::anios());
     CbBAnio->setCurrentIndex(-1);
 }
@@ -176,7 +177,7 @@ void TFrmExportaXls::CbBmesIniSelect()
 {
     if (m_ocupado)
         return;
-    m_claveMesIni = MDcat->claveMes(CbBmesIni->currentText());
+    m_claveMesIni = claveElegida(CbBmesIni);
     olvidaCarga();
 }
 
@@ -184,7 +185,7 @@ void TFrmExportaXls::CbBmesFinSelect()
 {
     if (m_ocupado)
         return;
-    m_claveMesFin = MDcat->claveMes(CbBmesFin->currentText());
+    m_claveMesFin = claveElegida(CbBmesFin);
     olvidaCarga();
 }
 
@@ -192,7 +193,7 @@ void TFrmExportaXls::CbBJurisSelect()
 {
     if (m_ocupado)
         return;
-    m_claveJurisdiccion = MDcat->claveJurisdiccion(CbBJuris->currentText());
+    m_claveJurisdiccion = claveElegida(CbBJuris);
     olvidaCarga();
 }
 

@@ -7,8 +7,26 @@
 #include "core/platform/errorbd.h"
 #include "core/model/esquema.h"
 #include "core/firebird/sql.h"
+#include "core/sesion.h"
 
 #include <QtTest>
+
+// A catalogue list as "name|key" (or the CLUES alone).
+static QStringList leeLista(const QString &lista, const QString &clave)
+{
+    QStringList r;
+    if (lista == QStringLiteral("jurisdicciones"))
+        for (const Jurisdiccion &j : MDcat->jurisdicciones())
+            r << j.nombre + QLatin1Char('|') + j.clave;
+    else if (lista == QStringLiteral("meses"))
+        for (const Mes &m : MDcat->meses())
+            r << m.nombre + QLatin1Char('|') + m.clave;
+    else if (lista == QStringLiteral("captura"))
+        r = MDcat->cluesCaptura(clave);
+    else
+        r = MDcat->cluesReporte(clave);
+    return r;
+}
 
 class TstCatalogos : public QObject
 {
@@ -16,39 +34,40 @@ class TstCatalogos : public QObject
 private slots:
     void listas_data()
     {
-        QTest::addColumn<QString>("sentencia");
+        QTest::addColumn<QString>("lista");
+        QTest::addColumn<QString>("clave");
         QTest::addColumn<QStringList>("esperado");
-        const QStringList meses = {"ENERO",      "FEBRERO", "MARZO",     "ABRIL",
-                                   "MAYO",       "JUNIO",   "JULIO",     "AGOSTO",
-                                   "SEPTIEMBRE", "OCTUBRE", "NOVIEMBRE", "DICIEMBRE"};
         QTest::newRow("jurisdicciones de la entidad")
-            << Consultas::ListaJurisdicciones()
-            << QStringList{"TIERRA CALIENTE", "NORTE", "CENTRO"};
-        QTest::newRow("meses en el orden del catálogo") << Consultas::ListaMeses() << meses;
+            << "jurisdicciones" << ""
+            << QStringList{"TIERRA CALIENTE|01", "NORTE|02", "CENTRO|03"};
+        QTest::newRow("meses en el orden del calendario")
+            << "meses" << ""
+            << QStringList{"ENERO|01",      "FEBRERO|02", "MARZO|03",     "ABRIL|04",
+                           "MAYO|05",       "JUNIO|06",   "JULIO|07",     "AGOSTO|08",
+                           "SEPTIEMBRE|09", "OCTUBRE|10", "NOVIEMBRE|11", "DICIEMBRE|12"};
         // Closed units and other prefixes are left out; ordered by CLUES.
         QTest::newRow("captura 01")
-            << Consultas::ListaCluesCaptura("01")
+            << "captura" << "01"
             << QStringList{"GRIMB000130", "GRSSA000110", "GRSSA000120", "GRSSA000140"};
-        QTest::newRow("captura sin unidades en operación")
-            << Consultas::ListaCluesCaptura("03") << QStringList{};
-        QTest::newRow("captura clave con comilla")
-            << Consultas::ListaCluesCaptura("0'") << QStringList{};
+        QTest::newRow("captura sin unidades en operación") << "captura" << "03" << QStringList{};
+        QTest::newRow("captura clave con comilla") << "captura" << "0'" << QStringList{};
         // The report list keeps closed units and the catalogue's own order.
         QTest::newRow("reporte 03")
-            << Consultas::ListaCluesReporte("03") << QStringList{"GRSSA000320", "GRSSA000310"};
+            << "reporte" << "03" << QStringList{"GRSSA000320", "GRSSA000310"};
     }
     void listas()
     {
-        QFETCH(QString, sentencia);
+        QFETCH(QString, lista);
+        QFETCH(QString, clave);
         QFETCH(QStringList, esperado);
         BaseDePrueba base;
-        QCOMPARE(MDcat->lista(sentencia), esperado);
+        QCOMPARE(leeLista(lista, clave), esperado);
     }
 
     void reporte_incluyeCerradasPeroNoOtroPrefijo()
     {
         BaseDePrueba base;
-        QStringList r = MDcat->lista(Consultas::ListaCluesReporte(QStringLiteral("01")));
+        QStringList r = MDcat->cluesReporte(QStringLiteral("01"));
         r.sort();
         QCOMPARE(r, (QStringList{"GRIMB000130", "GRSSA000110", "GRSSA000120", "GRSSA000140",
                                  "GRSSA000190"}));
@@ -62,48 +81,91 @@ private slots:
             QStringLiteral("select clues from CATCLUES Where CLAVEDEESTATUSDEOPERACION <> 3 and "
                            "clavedelajurisdiccion = 'O''K' and CLUES Like 'GR%'order by CLUES "));
         QCOMPARE(Consultas::ListaJurisdicciones(),
-                 QStringLiteral("Select jurisdiccion from CatJur where jur_efe_key = 12"));
+                 QStringLiteral(
+                     "Select jurisdiccion, catalog_key from CatJur where jur_efe_key = 12"));
     }
 
-    void claves_data()
+    // A catalogue whose month rows come in another order: the lists stay in
+    // calendar order and the influenza season stays October to March.
+    void mesesDeUnCatalogoEnOtroOrden_calendarioYTemporada()
     {
-        QTest::addColumn<QString>("sentencia");
-        QTest::addColumn<QString>("valor");
-        QTest::addColumn<QString>("campo");
-        QTest::addColumn<QString>("esperado");
-        QTest::newRow("jurisdicción") << Consultas::ClaveJurisdiccion() << "NORTE"
-                                      << "catalog_key"
-                                      << "02";
-        QTest::newRow("otra grafía")
-            << QStringLiteral(
-                   "SELECT Jurisdiccion, Catalog_Key FROM CatJur where Jurisdiccion = :paramtmp")
-            << "CENTRO"
-            << "Catalog_Key"
-            << "03";
-        QTest::newRow("mes") << Consultas::ClaveMes() << "MARZO"
-                             << "IDMES"
-                             << "03";
-        QTest::newRow("mes minúsculas")
-            << QStringLiteral(
-                   "SELECT descripcionmes, idmes FROM Catmeses where descripcionmes = :paramtmp")
-            << "DICIEMBRE"
-            << "idmes"
-            << "12";
-        QTest::newRow("sin fila") << Consultas::ClaveMes() << "Marzo"
-                                  << "IDMES"
-                                  << "";
-        QTest::newRow("comilla ligada") << Consultas::ClaveJurisdiccion() << "X' OR '1'='1"
-                                        << "catalog_key"
-                                        << "";
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(QStringLiteral("cat"));
+        for (const QString &f : {QStringLiteral("catjur.csv"), QStringLiteral("catclues.csv")})
+            QVERIFY(QFile::copy(BaseDePrueba::catalogos() + QLatin1Char('/') + f,
+                                dir.filePath(QStringLiteral("cat/") + f)));
+        QFile origen(BaseDePrueba::catalogos() + QStringLiteral("/catmeses.csv"));
+        QVERIFY(origen.open(QIODevice::ReadOnly));
+        QList<QByteArray> lineas = origen.readAll().trimmed().split('\n');
+        const QByteArray encabezado = lineas.takeFirst();
+        std::reverse(lineas.begin(), lineas.end());
+        std::swap(lineas[2], lineas[7]); // not simply backwards either
+        QFile otro(dir.filePath(QStringLiteral("cat/catmeses.csv")));
+        QVERIFY(otro.open(QIODevice::WriteOnly));
+        otro.write(encabezado + '\n' + lineas.join('\n') + '\n');
+        otro.close();
+        fijaRutaAplicacion(dir.path());
+        Esquema::construye(Rutas::baseDatos(), dir.filePath(QStringLiteral("cat")));
+        const Sesion sesion(dir.path());
+        QVERIFY2(sesion.abierta(), qPrintable(sesion.error()));
+        // The fixture does show the fault: read as stored, the months are
+        // out of order.
+        QSqlQuery q(sesion.db());
+        QVERIFY(q.exec(QStringLiteral("select idmes from catmeses")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("12"));
+        q.finish();
+
+        QCOMPARE(leeLista(QStringLiteral("meses"), {}),
+                 (QStringList{"ENERO|01", "FEBRERO|02", "MARZO|03", "ABRIL|04", "MAYO|05",
+                              "JUNIO|06", "JULIO|07", "AGOSTO|08", "SEPTIEMBRE|09", "OCTUBRE|10",
+                              "NOVIEMBRE|11", "DICIEMBRE|12"}));
+        QStringList temporada;
+        for (const Mes &m : MDcat->meses())
+            if (m.enTemporada())
+                temporada << m.nombre;
+        QCOMPARE(temporada, (QStringList{"ENERO", "FEBRERO", "MARZO", "OCTUBRE", "NOVIEMBRE",
+                                         "DICIEMBRE"}));
     }
-    void claves()
+
+    // What a month is, from a stored key, a name or a number.
+    void meses_data()
     {
-        QFETCH(QString, sentencia);
-        QFETCH(QString, valor);
-        QFETCH(QString, campo);
-        QFETCH(QString, esperado);
-        BaseDePrueba base;
-        QCOMPARE(MDcat->buscaCampo(sentencia, valor, campo), esperado);
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("numero");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("abreviatura");
+        QTest::addColumn<bool>("temporada");
+        QTest::newRow("01") << "01" << 1 << "ENERO" << "ENE" << true;
+        QTest::newRow("03") << "03" << 3 << "MARZO" << "MAR" << true;
+        QTest::newRow("04") << "04" << 4 << "ABRIL" << "ABR" << false;
+        QTest::newRow("09") << "09" << 9 << "SEPTIEMBRE" << "SEP" << false;
+        QTest::newRow("10") << "10" << 10 << "OCTUBRE" << "OCT" << true;
+        QTest::newRow("12") << "12" << 12 << "DICIEMBRE" << "DIC" << true;
+        QTest::newRow("sin cero") << "3" << 3 << "MARZO" << "MAR" << true;
+        QTest::newRow("con blanco") << " 3" << 3 << "MARZO" << "MAR" << true;
+        QTest::newRow("13") << "13" << 0 << "" << "" << false;
+        QTest::newRow("00") << "00" << 0 << "" << "" << false;
+        QTest::newRow("letras") << "MZ" << 0 << "" << "" << false;
+        QTest::newRow("vacío") << "" << 0 << "" << "" << false;
+    }
+    void meses()
+    {
+        QFETCH(QString, texto);
+        QFETCH(int, numero);
+        QFETCH(QString, nombre);
+        QFETCH(QString, abreviatura);
+        QFETCH(bool, temporada);
+        const Mes m = Mes::deClave(texto);
+        QCOMPARE(m.numero, numero);
+        QCOMPARE(m.nombre, nombre);
+        QCOMPARE(m.abreviatura(), abreviatura);
+        QCOMPARE(m.enTemporada(), temporada);
+        if (numero) {
+            QCOMPARE(Mes::deNombre(nombre).numero, numero);
+            QCOMPARE(Mes::deNumero(numero).clave, QStringLiteral("%1").arg(numero, 2, 10, QChar('0')));
+            QCOMPARE(Meses::calendario().at(numero - 1).nombre, nombre);
+        }
+        QVERIFY(!Mes::deNombre(nombre.toLower()).valido() || nombre.isEmpty());
     }
 
     void datosDeUnidad()
@@ -115,43 +177,34 @@ private slots:
                  QStringLiteral("CENTRO DE SALUD O'HIGGINS"));
         QCOMPARE(r.value("clavedelajurisdiccion").toString(), QStringLiteral("02"));
         QCOMPARE(r.value("clavedelmunicipio").toString(), QStringLiteral("035"));
-        QCOMPARE(MDcat->datosUnidad(Consultas::DatosUnidadCaptura(), QStringLiteral("GRSSA000230"))
-                     .value("clavedelmunicipio")
-                     .toString(),
-                 QStringLiteral("035"));
-        const QSqlRecord rep =
-            MDcat->datosUnidad(Consultas::DatosUnidadReporte(), QStringLiteral("GRSSA000210"));
-        QCOMPARE(rep.value("nombredetipologia").toString(), QStringLiteral("HOSPITAL GENERAL"));
         QCOMPARE(MDcat->datosUnidad(Consultas::ClavesUnidad(), QStringLiteral("GRSSA000110"))
                      .value("clavedelajurisdiccion")
                      .toString(),
                  QStringLiteral("01"));
         QVERIFY(
             MDcat->datosUnidad(Consultas::DatosUnidad(), QStringLiteral("NOEXISTE001")).isEmpty());
-        QVERIFY(MDcat->existeRegistro(
-            QStringLiteral("select clues from catclues where clues = :paramtmp"),
-            QStringLiteral("GRSSA000110")));
+        const UnidadCatalogo u = MDcat->unidad(QStringLiteral("GRSSA000210"));
+        QCOMPARE(u.tipologia, QStringLiteral("HOSPITAL GENERAL"));
     }
 
     void consultasDeLosModulos_siguenSoloHaciaAdelante()
     {
         BaseDePrueba base;
         // A module's query reads row by row however often it is reused.
-        for (QSqlQuery *q : {&MDcat->ZQtmp, &MDcat->ZQBuscaClues})
-            QVERIFY(q->isForwardOnly());
-        MDcat->lista(Consultas::ListaMeses());
-        MDcat->buscaCampo(Consultas::ClaveMes(), QStringLiteral("ENERO"), QStringLiteral("IDMES"));
+        QVERIFY(MDcat->ZQBuscaClues.isForwardOnly());
+        MDcat->meses();
         MDcat->datosUnidad(Consultas::DatosUnidad(), QStringLiteral("GRSSA000110"));
-        for (QSqlQuery *q : {&MDcat->ZQtmp, &MDcat->ZQBuscaClues})
-            QVERIFY(q->isForwardOnly());
+        QVERIFY(MDcat->ZQBuscaClues.isForwardOnly());
+        // Nothing stays open after a lookup.
+        QVERIFY(!MDcat->ZQBuscaClues.isActive());
     }
 
     void otraInstalacion_cambiaLasListas()
     {
         BaseDePrueba base(QStringLiteral("[INSTALACION]\nClaveEntidad=17\nPrefijoClues=ms\n"));
-        QCOMPARE(MDcat->lista(Consultas::ListaJurisdicciones()), QStringList{"CUERNAVACA"});
+        QCOMPARE(leeLista(QStringLiteral("jurisdicciones"), {}), QStringList{"CUERNAVACA|01"});
         // Key 01 is shared by two states; the prefix keeps the other state's units apart.
-        QCOMPARE(MDcat->lista(Consultas::ListaCluesCaptura(QStringLiteral("01"))),
+        QCOMPARE(MDcat->cluesCaptura(QStringLiteral("01")),
                  (QStringList{"MSIMB000170", "MSSSA000410", "MSSSA000420"}));
     }
 

@@ -129,7 +129,6 @@ private slots:
         QCOMPARE(m.titulos(), Tipo(tipo) == Tipo::Biologicos
                                   ? Diccionario::columnasFisicasBiologicos()
                                   : Diccionario::columnasInfluenza());
-        QVERIFY(!MDcat->ZQtmp.isActive());
     }
 
     void modelo_ordenPorEncabezado_conElProbadorDeModelos()

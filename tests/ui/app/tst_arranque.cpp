@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(Configuracion::validaInstalacion(), QString());
         MensajesGuion guion;
         QVERIFY(iniciaModulos(dir.path()));
-        QCOMPARE(MDcat->lista(Consultas::ListaMeses()).size(), 12);
+        QCOMPARE(MDcat->meses().size(), 12);
         terminaModulos();
         QVERIFY(guion.registro().isEmpty());
     }

@@ -62,19 +62,30 @@ private slots:
         auto *editable = new TCbB(&ventana);
         editable->setEditable(true);
         auto *texto = new TTxt(&ventana);
-        LlenaCombo(Consultas::ListaMeses(), combo);
+        LlenaCombo(MDcat->meses(), combo);
         QCOMPARE(combo->count(), 12);
         QCOMPARE(combo->currentIndex(), -1);
-        LlenaCombo(Consultas::ListaMeses(), combo); // not emptied first: twice each
+        LlenaCombo(MDcat->meses(), combo); // not emptied first: twice each
         QCOMPARE(combo->count(), 24);
         QCOMPARE(combo->itemText(12), QStringLiteral("ENERO"));
-        LlenaCombo(Consultas::ListaJurisdicciones(), editable);
+        LlenaCombo(MDcat->jurisdicciones(), editable);
         combo->setCurrentIndex(3);
         editable->setCurrentIndex(1);
         texto->setText(QStringLiteral("ALGO"));
-        QCOMPARE(
-            BuscaCampo(editable, Consultas::ClaveJurisdiccion(), QStringLiteral("catalog_key")),
-            QStringLiteral("02"));
+        // Each item keeps its key: nothing chosen is looked up again.
+        QCOMPARE(claveElegida(combo), QStringLiteral("04"));
+        QCOMPARE(claveElegida(editable), QStringLiteral("02"));
+        // A typed name is the item of that name; a text no item has, none.
+        editable->setEditText(QStringLiteral("CENTRO"));
+        QCOMPARE(claveElegida(editable), QStringLiteral("03"));
+        editable->setEditText(QStringLiteral("CENTR"));
+        QCOMPARE(claveElegida(editable), QString());
+        editable->setCurrentIndex(1);
+        // A plain list keeps each text as its key.
+        auto *clues = new TCbB(&ventana);
+        LlenaCombo(QStringList{QStringLiteral("GRSSA000110")}, clues);
+        clues->setCurrentIndex(0);
+        QCOMPARE(claveElegida(clues), QStringLiteral("GRSSA000110"));
 
         LimpiaControles(&ventana);
         QCOMPARE(combo->currentIndex(), -1);
@@ -83,20 +94,6 @@ private slots:
         QCOMPARE(editable->currentText(), QString());
         QCOMPARE(editable->count(), 3);
         QCOMPARE(texto->text(), QString());
-    }
-
-    void existeRegistro_yConsultaTemporal()
-    {
-        BaseDePrueba base;
-        base.ejecuta("insert into tbl_biologicos (id_unidad, clues) values ('GRSSA000110-01-2024', "
-                     "'GRSSA000110')");
-        const QString s =
-            QStringLiteral("Select ID_UNIDAD  from TBL_BIOLOGICOS where ID_UNIDAD = :paramtmp");
-        QCOMPARE(ExisteRegistro(s, QStringLiteral("GRSSA000110-01-2024")), QStringLiteral("SI"));
-        QCOMPARE(ExisteRegistro(s, QStringLiteral("GRSSA000110-02-2024")), QStringLiteral("NO"));
-        AbreConsultaTmp(QStringLiteral("select clues from tbl_biologicos"));
-        QVERIFY(MDtbl->ZRqyTmp.isValid());
-        QCOMPARE(MDtbl->ZRqyTmp.value(0).toString(), QStringLiteral("GRSSA000110"));
     }
 
     void controles_mayusculasAlTeclearYColorConElFoco()

@@ -207,8 +207,6 @@ private slots:
         QVERIFY(Avance::filtra(abril.unidades, Avance::Tipo::Influenza, true).isEmpty());
         QCOMPARE(clues(Avance::filtra(abril.unidades, Avance::Tipo::Ambos, true)),
                  (QStringList{"GRIMB000130", "GRSSA000110", "GRSSA000120"}));
-        QVERIFY(Avance::enTemporada(2) && !Avance::enTemporada(3) && !Avance::enTemporada(8) &&
-                Avance::enTemporada(9));
     }
 
     // The list takes a month's rows as the SINBA file takes them: MES and
