@@ -11,6 +11,7 @@
 
 #include "core/model/filas.h"
 #include "core/model/tabla.h"
+#include "core/platform/lectorcsv.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -48,51 +49,8 @@ QString listaCorta(const QStringList &nombres, qsizetype maximo = 20);
 // temporada (MAYO). ¿Desea importarlas?".
 QString preguntaTemporada(qsizetype unidades, const QStringList &meses);
 
-// A file held in memory: its bytes and where each record starts. Records end
-// at a line end (CR LF, LF or CR) outside double quotes; empty lines are no
-// records; a UTF-8 byte order mark at the start is skipped. Fields are
-// separated by "," and may be enclosed in double quotes (a doubled quote
-// inside stands for one).
-class Archivo
-{
-public:
-    Archivo() = default;
-    explicit Archivo(QByteArray bytes);
-    // Reads a regular file whole. Throws ErrorBD (Clase::Archivo) with the
-    // reason in Spanish when it can't be read or is too large to be a load file.
-    static Archivo lee(const QString &ruta);
-    // Files larger than this are refused by lee().
-    static constexpr qint64 kMaximo = qint64(1) << 30;
-
-    qsizetype registros() const { return m_inicios.size(); }
-    bool vacio() const { return m_inicios.isEmpty(); }
-    // Whether the bytes look like UTF-16 text: its byte order mark, or a NUL
-    // in every other byte at the start.
-    bool pareceUtf16() const;
-    // Every field of record i (from 0), unquoted, as text (for the grid).
-    QStringList campos(qsizetype i) const;
-    // Number of fields of record i.
-    int numeroCampos(qsizetype i) const;
-    // Line of the file where record i starts (from 1).
-    qsizetype linea(qsizetype i) const;
-
-    // The first five fields of a record, as views into the file (or into
-    // the record's own copies when quotes had to be removed), and how many
-    // fields it has. Not to be copied: the views may point into it.
-    struct Registro {
-        QByteArrayView campo[5];
-        int campos = 0;
-        bool comillasAbiertas = false; // a quote left open up to the end of the file
-        QByteArray copia[5];
-    };
-    // Reads record i into r; the views stay valid until the next call with
-    // the same r and while the file lives.
-    void lee(qsizetype i, Registro &r) const;
-
-private:
-    QByteArray m_bytes;
-    QList<quint32> m_inicios; // lee() keeps files under 4 GB
-};
+// A load file held in memory (the one CSV reader of the application).
+using Archivo = LectorCsv::Archivo;
 
 // What revisa() needs of the catalogues.
 struct Claves {

@@ -164,10 +164,12 @@ QString clave(const QString &v)
 CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &archivoCsv)
 {
     const QString nombre = QDir::toNativeSeparators(archivoCsv);
-    QFile f(archivoCsv);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ErrorBD::archivo(QStringLiteral("No se pudo leer el catálogo \"%1\".").arg(nombre));
-    QList<LectorCsv::Registro> registros = LectorCsv::lee(f.readAll(), nombre);
+    // The same reading as a load file: a regular file only, never a pipe
+    // that would hang the builder.
+    const LectorCsv::Archivo archivo = LectorCsv::Archivo::lee(
+        archivoCsv, LectorCsv::Archivo::kMaximo, QStringLiteral("el catálogo"),
+        QStringLiteral("un catálogo"));
+    QList<LectorCsv::Registro> registros = LectorCsv::registros(archivo, nombre);
     if (registros.isEmpty())
         throw ErrorBD::formato(QStringLiteral("El catálogo \"%1\" está vacío.").arg(nombre));
 
