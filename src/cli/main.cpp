@@ -203,13 +203,13 @@ int envia(const Sesion &sesion, const Argumentos &a)
     const QString anio = a.valor(QStringLiteral("anio"));
     const auto juris = porNombre(jurisdiccion, MDcat->jurisdicciones());
     if (!juris)
-        return rechaza(noEsta(QStringLiteral("Debe seleccionar Jurisdiccion"), jurisdiccion));
+        return rechaza(noEsta(Transferencia::Textos::faltaJurisdiccion(), jurisdiccion));
     if (const QStringList anios = Configuracion::anios(); !enLista(anio, anios))
-        return rechaza(anioFuera(QStringLiteral("Debe seleccionar Año"), anio, anios));
+        return rechaza(anioFuera(Transferencia::Textos::faltaAnio(), anio, anios));
     // The window lists the calendar's names and keys each with the
     // catalogue's key for that name.
     if (!Mes::deNombre(mes).valido())
-        return rechaza(noEsta(QStringLiteral("Debe seleccionar Mes"), mes));
+        return rechaza(noEsta(Transferencia::Textos::faltaMes(), mes));
     const auto delCatalogo = porNombre(mes, MDcat->meses());
     const Transferencia::Envio envio{juris->clave, delCatalogo ? delCatalogo->clave : QString(),
                                      anio, Transferencia::etiquetaMes(mes, anio)};
@@ -224,10 +224,9 @@ int envia(const Sesion &sesion, const Argumentos &a)
         salida() << "Influenza: " << r.influenza << Qt::endl;
         return Bien;
     } catch (const Transferencia::ErrorCopia &e) {
-        return rechaza(QStringLiteral("Error al enviar el registro: %1\nNo se escribió el archivo "
-                                      "de envío; uno anterior con el mismo nombre queda como "
-                                      "estaba.")
-                           .arg(e.mensaje()),
+        using namespace Transferencia::Textos;
+        return rechaza(falloCopia(e) + QStringLiteral(": ") + e.mensaje() + QLatin1Char('\n') +
+                           envioNoGenerado(),
                        Falla);
     }
 }
@@ -240,8 +239,9 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
     if (!QFileInfo(ruta).isFile())
         return rechaza(QStringLiteral("No existe el archivo \"%1\".").arg(mostrada));
     if (!Incorpora::rutaAceptable(ruta))
-        return rechaza(QStringLiteral("El nombre del Archivo de envío no es correcto (\"%1\": la "
-                                      "ruta completa debe tener al menos %2 caracteres).")
+        return rechaza(Transferencia::Textos::nombreIncorrecto() +
+                       QStringLiteral(" (\"%1\": la ruta completa debe tener al menos %2 "
+                                      "caracteres).")
                            .arg(mostrada)
                            .arg(Incorpora::kLargoMinimoRuta));
     const bool simulacro = a.tiene(QStringLiteral("simulacro"));
@@ -280,12 +280,9 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
         return rechaza(QStringLiteral("Trabajo interrumpido; no se incorporó ningún registro."),
                        Interrumpido);
     } catch (const Transferencia::ErrorCopia &e) {
-        return rechaza(QStringLiteral("%1: %2\nNo se incorporó ningún registro del archivo: la "
-                                      "base de datos quedó como estaba.")
-                           .arg(e.tipo() == ErrorBD::Tipo::Duplicado
-                                    ? QStringLiteral("Hay registro duplicados, Verifique!")
-                                    : QStringLiteral("Error al enviar el registro"),
-                                e.mensaje()),
+        using namespace Transferencia::Textos;
+        return rechaza(falloCopia(e) + QStringLiteral(": ") + e.mensaje() + QLatin1Char('\n') +
+                           nadaIncorporado(),
                        Falla);
     }
     const auto linea = [simulacro](const char *tabla, const Incorpora::ResultadoTabla &t) {

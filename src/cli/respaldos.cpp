@@ -91,7 +91,7 @@ QString mostrada(const QString &ruta)
 
 QString fecha(const QDateTime &f)
 {
-    return f.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    return Respaldos::textoFecha(f);
 }
 
 QString enRed()
@@ -250,8 +250,7 @@ int restaura(const Argumentos &a)
         if (Configuracion::destino().remota())
             return rechaza(enRed(), Rechazo);
         if (!QFileInfo(archivo).isFile())
-            return rechaza(QStringLiteral("No existe el respaldo \"%1\".").arg(mostrada(archivo)),
-                           Rechazo);
+            return rechaza(Respaldos::noExiste(archivo), Rechazo);
         const Respaldos::Origen o = Respaldos::origenLocal();
         std::unique_ptr<Respaldos::Restauracion> restauracion;
         Respaldos::Cambios c;

@@ -23,15 +23,7 @@ template <typename F> void resuelve(QLibrary &biblioteca, F &funcion, const char
 
 Api cargaApi()
 {
-    const QString local = Firebird::bibliotecaLocal();
-#ifdef Q_OS_WIN
-    static QLibrary biblioteca(local.isEmpty() ? QStringLiteral("fbclient.dll") : local);
-#else
-    static QLibrary biblioteca(local.isEmpty() ? QStringLiteral("libfbclient.so.2") : local);
-#endif
-    if (!biblioteca.load())
-        throw ErrorBD(QStringLiteral("No se encontró la biblioteca cliente de Firebird: %1")
-                          .arg(biblioteca.errorString()));
+    QLibrary &biblioteca = Firebird::bibliotecaCliente();
     Api a;
     resuelve(biblioteca, a.iniciaTx, "isc_start_transaction");
     resuelve(biblioteca, a.confirmaTx, "isc_commit_transaction");

@@ -171,7 +171,7 @@ struct Cliente {
                                           unsigned short, const ISC_SCHAR *, unsigned short,
                                           const XSQLDA *, const XSQLDA *);
 
-    QLibrary biblioteca;
+    QLibrary &biblioteca;
     ExecuteImmediate ejecuta = nullptr;
     Attach une = nullptr;
     Detach separa = nullptr;
@@ -181,11 +181,8 @@ struct Cliente {
     Deshace deshace = nullptr;
     EjecutaConFila ejecutaConFila = nullptr;
 
-    Cliente() : biblioteca(local().isEmpty() ? nombreBiblioteca() : local())
+    Cliente() : biblioteca(Firebird::bibliotecaCliente())
     {
-        if (!biblioteca.load())
-            throw ErrorBD(QStringLiteral("No se encontró la biblioteca cliente de Firebird: %1")
-                              .arg(biblioteca.errorString()));
         ejecuta =
             reinterpret_cast<ExecuteImmediate>(biblioteca.resolve("isc_dsql_execute_immediate"));
         une = reinterpret_cast<Attach>(biblioteca.resolve("isc_attach_database"));
@@ -289,6 +286,18 @@ void Firebird::prepara()
     }
     if (!problema.isEmpty())
         throw ErrorBD(problema);
+}
+
+QLibrary &Firebird::bibliotecaCliente()
+{
+    static QLibrary biblioteca;
+    if (!biblioteca.isLoaded()) {
+        biblioteca.setFileName(local().isEmpty() ? nombreBiblioteca() : local());
+        if (!biblioteca.load())
+            throw ErrorBD(QStringLiteral("No se encontró la biblioteca cliente de Firebird: %1")
+                              .arg(biblioteca.errorString()));
+    }
+    return biblioteca;
 }
 
 QString Firebird::bibliotecaLocal()

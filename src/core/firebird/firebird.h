@@ -4,6 +4,7 @@
 
 #include "core/platform/errorbd.h"
 
+#include <QLibrary>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,10 @@ QString revisaCarpetaBloqueos(const QString &carpeta);
 
 // Path of the client library in use ("" when the system's is used).
 QString bibliotecaLocal();
+// The client library, loaded on first use (the application's own copy when
+// prepara() found one) and kept for the life of the process. Throws ErrorBD
+// when it can't be loaded.
+QLibrary &bibliotecaCliente();
 
 // Creates an empty database file (UTF8, dialect 3) through the client
 // library. Throws ErrorBD; an existing file gives SQLCODE -902.

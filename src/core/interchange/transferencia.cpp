@@ -38,6 +38,45 @@ QString etiquetaMes(const QString &nombreMes, const QString &anio)
     return m.valido() ? m.abreviatura() + anio : QString();
 }
 
+QString Textos::falloCopia(const ErrorBD &e)
+{
+    return e.tipo() == ErrorBD::Tipo::Duplicado
+               ? QStringLiteral("Hay registro duplicados, Verifique!")
+               : QStringLiteral("Error al enviar el registro");
+}
+
+QString Textos::nadaIncorporado()
+{
+    return QStringLiteral(
+        "No se incorporó ningún registro del archivo: la base de datos quedó como estaba.");
+}
+
+QString Textos::envioNoGenerado()
+{
+    return QStringLiteral(
+        "No se generó el archivo de envío; uno anterior con el mismo nombre queda como estaba.");
+}
+
+QString Textos::faltaJurisdiccion()
+{
+    return QStringLiteral("Debe seleccionar Jurisdiccion");
+}
+
+QString Textos::faltaAnio()
+{
+    return QStringLiteral("Debe seleccionar Año");
+}
+
+QString Textos::faltaMes()
+{
+    return QStringLiteral("Debe seleccionar Mes");
+}
+
+QString Textos::nombreIncorrecto()
+{
+    return QStringLiteral("El nombre del Archivo de envío no es correcto");
+}
+
 QString nombreArchivo(const QString &claveJurisdiccion, const QString &etiqueta)
 {
     return QStringLiteral("Biologico-DS") + claveJurisdiccion + QLatin1Char('-') + etiqueta +

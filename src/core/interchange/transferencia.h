@@ -151,4 +151,22 @@ struct Resultado {
 // a file with both tables empty.
 Resultado envia(QSqlDatabase db, const Envio &envio, const Progreso &progreso = {});
 
+// What the windows and virko-cli say about a transfer, written once.
+namespace Textos
+{
+// "Hay registro duplicados, Verifique!" for a key already there, otherwise
+// "Error al enviar el registro".
+QString falloCopia(const ErrorBD &e);
+// After a failed incorporation.
+QString nadaIncorporado();
+// After a failed send.
+QString envioNoGenerado();
+// A transfer file whose path is too short to be one.
+QString nombreIncorrecto();
+// The choices of a send, missing.
+QString faltaJurisdiccion();
+QString faltaAnio();
+QString faltaMes();
+} // namespace Textos
+
 } // namespace Transferencia

@@ -32,15 +32,7 @@ struct ApiConexion {
 const ApiConexion &apiConexion()
 {
     static const ApiConexion a = [] {
-        const QString local = Firebird::bibliotecaLocal();
-#ifdef Q_OS_WIN
-        static QLibrary biblioteca(local.isEmpty() ? QStringLiteral("fbclient.dll") : local);
-#else
-        static QLibrary biblioteca(local.isEmpty() ? QStringLiteral("libfbclient.so.2") : local);
-#endif
-        if (!biblioteca.load())
-            throw ErrorBD(QStringLiteral("No se encontró la biblioteca cliente de Firebird: %1")
-                              .arg(biblioteca.errorString()));
+        QLibrary &biblioteca = Firebird::bibliotecaCliente();
         ApiConexion r;
         r.une = reinterpret_cast<decltype(r.une)>(biblioteca.resolve("isc_attach_database"));
         r.separa = reinterpret_cast<decltype(r.separa)>(biblioteca.resolve("isc_detach_database"));

@@ -84,6 +84,21 @@ QString mostrada(const QString &ruta)
     return QDir::toNativeSeparators(ruta);
 }
 
+} // namespace
+
+QString textoFecha(const QDateTime &momento)
+{
+    return momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+QString noExiste(const QString &respaldo)
+{
+    return QStringLiteral("No existe el respaldo \"%1\".").arg(mostrada(respaldo));
+}
+
+namespace
+{
+
 // "" when the folder can hold a new backup; otherwise why not, in Spanish.
 QString revisaCarpeta(const QString &carpeta)
 {

@@ -62,6 +62,10 @@ struct Respaldo {
 
 // The name of a backup made at that moment.
 QString nombre(const QDateTime &momento);
+// The date and time of a backup as the window and virko-cli show it.
+QString textoFecha(const QDateTime &momento);
+// Said when the backup file to restore is not there.
+QString noExiste(const QString &respaldo);
 // The backups of a folder, newest first. A missing folder has none.
 QList<Respaldo> lista(const QString &carpeta);
 // The newest verified backup, if any.

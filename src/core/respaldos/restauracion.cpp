@@ -222,8 +222,7 @@ Restauracion::Restauracion(const QString &respaldo, const Progreso &progreso) : 
 {
     const Turno esperado(progreso);
     if (!QFileInfo(respaldo).isFile())
-        throw ErrorBD::archivo(
-            QStringLiteral("No existe el respaldo \"%1\".").arg(mostrada(respaldo)));
+        throw ErrorBD::archivo(noExiste(respaldo));
     const std::optional<Verificacion> v = leeVerificacion(respaldo);
     m_verificado = v.has_value();
     if (v && (QFileInfo(respaldo).size() != v->bytes || sha256(respaldo) != v->sha256))

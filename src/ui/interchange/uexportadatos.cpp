@@ -228,11 +228,11 @@ void TFrmExportaDatos::BtnAceptarClick()
     if (m_ocupado)
         return;
     if (CmbJuris->currentIndex() < 0)
-        return MuestraAviso(QStringLiteral("Debe seleccionar Jurisdiccion"));
+        return MuestraAviso(Transferencia::Textos::faltaJurisdiccion());
     if (CmbAnio->currentIndex() < 0)
-        return MuestraAviso(QStringLiteral("Debe seleccionar Año"));
+        return MuestraAviso(Transferencia::Textos::faltaAnio());
     if (CmbMes->currentIndex() < 0)
-        return MuestraAviso(QStringLiteral("Debe seleccionar Mes"));
+        return MuestraAviso(Transferencia::Textos::faltaMes());
     m_claveJurisdiccion = claveElegida(CmbJuris);
     m_claveMes = claveElegida(CmbMes);
     // The file is named for the month and year that are counted, whichever
@@ -294,12 +294,11 @@ bool TFrmExportaDatos::copia(Transferencia::EscrituraEnvio &envio, const Tabla &
         envio.copia(datos);
         return true;
     } catch (const Transferencia::ErrorCopia &e) {
-        const QString aviso = e.tipo() == ErrorBD::Tipo::Duplicado
-                                  ? QStringLiteral("Hay registro duplicados, Verifique!: ")
-                                  : QStringLiteral("Error al enviar el registro");
-        MuestraAviso(aviso + QLatin1Char('\r') + e.mensaje() +
-                     QStringLiteral("\r\rNo se generó el archivo de envío; uno anterior con el "
-                                    "mismo nombre queda como estaba."));
+        using namespace Transferencia::Textos;
+        MuestraAviso(falloCopia(e) +
+                     (e.tipo() == ErrorBD::Tipo::Duplicado ? QStringLiteral(": ") : QString()) +
+                     QLatin1Char('\r') + e.mensaje() + QStringLiteral("\r\r") +
+                     envioNoGenerado());
         return false;
     }
 }

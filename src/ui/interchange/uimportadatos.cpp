@@ -208,7 +208,7 @@ void TFrmImportaDatos::BtnSeleccionClick()
         return;
     // The earlier file, if any, stays the one "Importar" works on.
     if (!Incorpora::rutaAceptable(elegida))
-        return MuestraAviso(QStringLiteral("El nombre del Archivo de envío no es correcto"));
+        return MuestraAviso(Transferencia::Textos::nombreIncorrecto());
     m_archivo = std::make_unique<Incorpora::ArchivoEnvio>(elegida);
     ConexionTmp();
     CuantosRegistros();
@@ -330,12 +330,10 @@ bool TFrmImportaDatos::incorpora(Incorpora::Incorporacion &incorporacion, const 
 
 void TFrmImportaDatos::avisoDeFalla(const ErrorBD &e)
 {
-    const QString aviso = e.tipo() == ErrorBD::Tipo::Duplicado
-                              ? QStringLiteral("Hay registro duplicados, Verifique!: ")
-                              : QStringLiteral("Error al enviar el registro");
-    MuestraAviso(aviso + QLatin1Char('\r') + e.mensaje() +
-                 QStringLiteral("\r\rNo se incorporó ningún registro del archivo: la base de "
-                                "datos quedó como estaba."));
+    using namespace Transferencia::Textos;
+    MuestraAviso(falloCopia(e) +
+                 (e.tipo() == ErrorBD::Tipo::Duplicado ? QStringLiteral(": ") : QString()) +
+                 QLatin1Char('\r') + e.mensaje() + QStringLiteral("\r\r") + nadaIncorporado());
 }
 
 void TFrmImportaDatos::avance(const Incorpora::Avance &a)

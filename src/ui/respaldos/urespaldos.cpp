@@ -28,7 +28,7 @@ namespace
 
 QString fecha(const QDateTime &f)
 {
-    return f.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    return Respaldos::textoFecha(f);
 }
 
 QString tamano(qint64 bytes)
