@@ -16,9 +16,9 @@ namespace Reportes
 // the text is not a number.
 int numero(const QString &texto, const QString &queEs);
 
-// Runs a read-only statement on a forward-only query. QSqlQuery::clear()
-// (which Sql::ejecuta and Sql::cierra use) drops the setting, and a
-// scrollable IBASE result keeps a copy of every row it reads.
+// Runs a read-only statement on a query made forward-only first: a
+// scrollable IBASE result keeps a copy of every row it reads. Sql::ejecuta
+// and Sql::cierra keep the setting when they reuse the query.
 void abre(QSqlQuery &q, const QString &sentencia, const Sql::Parametros &parametros);
 
 // Closes a query when the scope ends, also when an error leaves it.

@@ -5,6 +5,7 @@
 
 #include "apoyotransferencia.h"
 #include "basedeprueba.h"
+#include "disenotransferencia.h"
 #include "core/interchange/incorpora.h"
 #include "core/interchange/transferencia.h"
 #include "core/platform/configuracion.h"
@@ -149,6 +150,10 @@ private slots:
         const QStringList bio = columnas("TBL_BIOLOGICOSTMP");
         QCOMPARE(bio.size(), 261);
         QCOMPARE(bio.mid(0, 238), Diccionario::columnasTransferencia());
+        // The layout other installations read, against the list written by hand.
+        QCOMPARE(bio.mid(0, 6), (QStringList{"ID_UNIDAD", "CLUES", "JS", "MPO", "MES", "ANNIO"}));
+        QCOMPARE(bio.mid(6, 230), codigosTransferencia());
+        QCOMPARE(bio.mid(236, 2), (QStringList{"MODIFICADO", "FECMOD"}));
         QCOMPARE(bio.at(237), QStringLiteral("FECMOD"));
         QCOMPARE(bio.mid(238), conteosAgregados());
         QCOMPARE(conteosAgregados().size(), 23);

@@ -2,6 +2,7 @@
 // from it, read back from the database's system tables.
 
 #include "basedeprueba.h"
+#include "disenotransferencia.h"
 #include "core/model/diccionario.h"
 
 #include <QSet>
@@ -116,6 +117,26 @@ private slots:
         QVERIFY(!buscaBiologico(QStringLiteral("VCV01")));
         QCOMPARE(posicion(Conjunto::Transferencia, QStringLiteral("VCV22")), 0);
         QCOMPARE(posicion(Conjunto::Influenza, QStringLiteral("VBC01")), 0);
+    }
+
+    // Each position of the transfer layout against the list written by hand.
+    void transferencia_cadaPosicion_data()
+    {
+        QTest::addColumn<int>("posicion");
+        QTest::addColumn<QString>("codigo");
+        const QStringList &c = codigosTransferencia();
+        QCOMPARE(c.size(), 230);
+        for (int i = 0; i < c.size(); ++i)
+            QTest::addRow("%d %s", i + 1, qPrintable(c.at(i))) << i + 1 << c.at(i);
+    }
+    void transferencia_cadaPosicion()
+    {
+        QFETCH(int, posicion);
+        QFETCH(QString, codigo);
+        QCOMPARE(codigos(Conjunto::Transferencia).size(), 230);
+        QCOMPARE(codigos(Conjunto::Transferencia).at(posicion - 1), codigo);
+        QCOMPARE(Diccionario::posicion(Conjunto::Transferencia, codigo), posicion);
+        QCOMPARE(columnasTransferencia().at(5 + posicion), codigo);
     }
 
     void columnasDeLasTablas_enElOrdenFisicoDelArchivo()
