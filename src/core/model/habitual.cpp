@@ -151,6 +151,77 @@ std::vector<int> marcados(Vista actual, const Resumen &previos)
     return r;
 }
 
+Serie serie(const Historia &previos, int variable, float actual)
+{
+    constexpr float kNada = std::numeric_limits<float>::quiet_NaN();
+    Serie s;
+    float mayor = 0;
+    int meses = 0;
+    for (int k = 1; k <= kMesesHistoria; ++k) {
+        const Conteos &c = previos[k - 1];
+        const float y = variable >= 0 && variable < int(c.size()) ? c[variable] : kNada;
+        s.valores[kMesesHistoria - k] = y;
+        if (!std::isnan(y) && y != 0) {
+            mayor = std::max(mayor, y);
+            ++meses;
+        }
+    }
+    s.valores[kMesesHistoria] = actual;
+    s.habitual = meses >= kMesesPicoMinimos ? float(kFactorPico * mayor) : kNada;
+    return s;
+}
+
+namespace
+{
+QString cifra(double x)
+{
+    return QString::number(x, 'f', x == std::floor(x) ? 0 : 1);
+}
+} // namespace
+
+QString motivo(const Historia &previos, int variable, float actual, double total)
+{
+    if (std::isnan(actual))
+        return {};
+    const Serie s = serie(previos, variable, actual);
+    if (s.hayHabitual() && double(actual) > double(s.habitual)) {
+        const double mayor = double(s.habitual) / kFactorPico;
+        const double veces = double(actual) / mayor;
+        return QStringLiteral("%1 veces el mayor de los %2 meses anteriores (%3)")
+            // Never "5.0 veces" for a count that is flagged for being more.
+            .arg(veces >= 10 ? QString::number(std::floor(veces), 'f', 0)
+                             : QString::number(std::ceil(veces * 10) / 10, 'f', 1))
+            .arg(kMesesHistoria)
+            .arg(cifra(mayor));
+    }
+    if (actual == 0 && total > 0) {
+        int seguidos = 0;
+        for (int k = kMesesHistoria - 1; k >= 0; --k) {
+            const float y = s.valores[k];
+            if (std::isnan(y) || y == 0)
+                break;
+            ++seguidos;
+        }
+        if (seguidos >= kMesesSinCero)
+            return QStringLiteral("0 después de %1 meses distintos de 0").arg(seguidos);
+    }
+    return {};
+}
+
+QString textoMarcados(const QStringList &nombres)
+{
+    const qsizetype n = nombres.size();
+    if (n == 0)
+        return {};
+    constexpr qsizetype kNombrados = 3;
+    QString r = n == 1 ? QStringLiteral("1 valor fuera de lo habitual")
+                       : QStringLiteral("%1 valores fuera de lo habitual").arg(n);
+    r += QStringLiteral(": ") + nombres.mid(0, kNombrados).join(QStringLiteral(", "));
+    if (n > kNombrados)
+        r += QStringLiteral(" y %1 más").arg(n - kNombrados);
+    return r;
+}
+
 Historia historiaUnidad(QSqlDatabase db, const Tabla &tabla, const QString &clues,
                         const QString &claveMes, const QString &anio)
 {

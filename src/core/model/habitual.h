@@ -4,6 +4,7 @@
 // warning for the clerk, never a refusal; nothing here writes or blocks.
 
 #include <QByteArrayView>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -72,6 +73,29 @@ Conteos conteos(const QStringList &textos);
 // Positions (0-based, in count order) of the counts flagged.
 std::vector<int> marcados(Vista actual, const Resumen &previos);
 std::vector<int> marcados(const Conteos &actual, const Historia &previos);
+
+// What the picture beside a capture shows of one count: its value in each of
+// the 12 months before and in the month itself, and the line of the usual.
+struct Serie {
+    // valores[0] is 12 months before, valores[kMesesHistoria] the month
+    // itself; NaN where a month has no row (or no number): a gap, not a 0.
+    std::array<float, kMesesHistoria + 1> valores{};
+    // The value above which a count is flagged (kFactorPico times the
+    // highest of the earlier months other than 0), when there are at least
+    // kMesesPicoMinimos such months; NaN when the rule does not apply.
+    float habitual = 0;
+    bool hayHabitual() const { return habitual == habitual; }
+};
+Serie serie(const Historia &previos, int variable, float actual);
+
+// Why a count is flagged, in words ("12 veces el mayor de los 12 meses
+// anteriores (83)", "0 después de 6 meses distintos de 0"); "" when it is not.
+// `total` is the unit-month's total (a 0 in a month of 0s is no drop).
+QString motivo(const Historia &previos, int variable, float actual, double total);
+
+// "1 valor fuera de lo habitual: VBC01", "5 valores fuera de lo habitual:
+// VBC01, VHB02, VTD05 y 2 más"; "" when there is none.
+QString textoMarcados(const QStringList &nombres);
 
 // Months counted from year 0: the months before and after a January are
 // one apart.

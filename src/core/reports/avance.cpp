@@ -6,6 +6,7 @@
 #include "core/firebird/cursorfb.h"
 #include "core/platform/errorbd.h"
 #include "core/model/filas.h"
+#include "core/model/meses.h"
 #include "core/firebird/sql.h"
 #include "core/model/tabla.h"
 #include "core/xls/libroxls.h"
@@ -17,12 +18,18 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <thread>
 
 namespace Avance
 {
+
+double porcentaje(int capturadas, int total)
+{
+    return total > 0 ? 100.0 * capturadas / total : 0.0;
+}
 
 int Resultado::capturadasBiologicos() const
 {
@@ -47,6 +54,7 @@ namespace
 // months before it say, and the counts flagged.
 struct Lectura {
     bool presente = false;
+    std::uint16_t previas = 0; // bit k - 1: a row k months before
     QDateTime fecmod;
     double dosis = 0;
     int marcados = 0;
@@ -70,6 +78,7 @@ struct Lectura {
         if (otra.presente)
             agregaMes(otra.fecmod, otra.dosis, std::move(otra.actual));
         previos.junta(otra.previos);
+        previas |= otra.previas;
         marca();
     }
     void marca()
@@ -172,8 +181,10 @@ Lecturas lee(QSqlDatabase db, const Tabla &tabla, const QString &js, int objetiv
             if (!std::isnan(cuenta[v]))
                 dosis += cuenta[v];
         }
-        if (k > 0)
+        if (k > 0) {
             l.previos.agrega(k, cuenta);
+            l.previas |= std::uint16_t(1u << (k - 1));
+        }
         else
             l.agregaMes(q.fechaHora(3), dosis, Habitual::Conteos(cuenta));
     }
@@ -316,6 +327,25 @@ Resultado calcula(QSqlDatabase db, const Opciones &o)
     for (const UnidadCat &u : cat)
         if (!u.cerrada)
             r.unidades << renglon(u.clues, &u);
+
+    // The year up to the month: k months before is a bit of each reading.
+    if (posible)
+        for (int m = 1; m <= mes; ++m) {
+            const int k = mes - m;
+            const auto tiene = [k](const Lectura *l) {
+                return l && (k == 0 ? l->presente : (l->previas >> (k - 1)) & 1u);
+            };
+            MesDelAnio x;
+            x.mes = m;
+            x.temporada = Mes::deNumero(m).enTemporada();
+            for (const UnidadCat &u : cat) {
+                if (u.cerrada)
+                    continue;
+                x.biologicos += tiene(busca(bio, u.clues));
+                x.influenza += tiene(busca(inf, u.clues));
+            }
+            r.anio << x;
+        }
 
     // Rows of the month that the list above does not account for.
     QStringList otras;

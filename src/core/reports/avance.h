@@ -18,9 +18,6 @@
 namespace Avance
 {
 
-// The months of the influenza season: the capture window refuses the fourth
-// to the ninth of the month list.
-
 struct Opciones {
     QString claveJurisdiccion; // catalog_key
     QString claveMes;          // idmes
@@ -45,13 +42,27 @@ struct Renglon {
     int marcadosInfluenza = 0;
 };
 
+// A month of the year up to the chosen one: how many of today's operating
+// units have their rows of it.
+struct MesDelAnio {
+    int mes = 0; // 1..12
+    int biologicos = 0;
+    int influenza = 0;
+    bool temporada = true; // influenza is captured that month
+};
+
 struct Resultado {
     QList<Renglon> unidades; // operating units, in CLUES order
     QList<Renglon> cerradas; // rows of the month of units not operating here
     bool temporada = true;
+    // January to the chosen month, read with the month's own history.
+    QList<MesDelAnio> anio;
     int capturadasBiologicos() const;
     int capturadasInfluenza() const;
 };
+
+// Percentage of `total` that `capturadas` is (0 when there is no unit).
+double porcentaje(int capturadas, int total);
 
 // Reads the catalogue and, per vaccine type, one statement with the month and
 // the history of every unit of the jurisdiction. Throws ErrorBD.

@@ -145,6 +145,75 @@ private slots:
         const auto m = Habitual::marcados(uno(Habitual::valor(actual)), h);
         QCOMPARE(m == std::vector<int>{0}, marcado);
         QCOMPARE(m.empty(), !marcado);
+        // The tooltip gives a reason exactly when the count is flagged.
+        const float x = Habitual::valor(actual);
+        QCOMPARE(!Habitual::motivo(h, 0, x, std::isnan(x) ? 1 : x + 1).isEmpty(), marcado);
+    }
+
+    // What the picture beside a capture draws for one count: the 12 months
+    // before (gaps where there is no row), the month itself, and the line
+    // of the usual when the rule applies.
+    void serie_data()
+    {
+        QTest::addColumn<QStringList>("previos"); // 1 = a month before; "-" no row
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("valores");     // oldest first, "-" a gap
+        QTest::addColumn<QString>("habitual");    // "-" when the rule does not apply
+        QTest::newRow("tres meses, con huecos")
+            << QStringList{"30", "-", "20", "10"} << "151"
+            << "- - - - - - - - 10 20 - 30 151" << "150";
+        QTest::newRow("dos meses distintos de 0: sin línea")
+            << QStringList{"30", "0", "10"} << "7" << "- - - - - - - - - 10 0 30 7" << "-";
+        QTest::newRow("sin historia") << QStringList{} << "5" << "- - - - - - - - - - - - 5"
+                                      << "-";
+        QTest::newRow("texto en la historia es un hueco")
+            << QStringList{"x", "4", "4", "4"} << "" << "- - - - - - - - 4 4 4 - 0" << "20";
+        QTest::newRow("doce meses")
+            << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"} << "3"
+            << "12 11 10 9 8 7 6 5 4 3 2 1 3" << "60";
+    }
+    void serie()
+    {
+        QFETCH(QStringList, previos);
+        QFETCH(QString, actual);
+        QFETCH(QString, valores);
+        QFETCH(QString, habitual);
+        Habitual::Historia h;
+        for (int k = 0; k < previos.size(); ++k)
+            if (previos.at(k) != QStringLiteral("-"))
+                h[k] = uno(Habitual::valor(previos.at(k)));
+        const Habitual::Serie s = Habitual::serie(h, 0, Habitual::valor(actual));
+        QStringList v;
+        for (float y : s.valores)
+            v << (std::isnan(y) ? QStringLiteral("-") : QString::number(y));
+        QCOMPARE(v.join(QLatin1Char(' ')), valores);
+        QCOMPARE(s.hayHabitual() ? QString::number(s.habitual) : QStringLiteral("-"), habitual);
+    }
+
+    void textos_motivoYEtiqueta()
+    {
+        Habitual::Historia h;
+        for (int k = 0; k < 12; ++k)
+            h[k] = uno(k == 4 ? 83 : 20);
+        QCOMPARE(Habitual::motivo(h, 0, 999, 1000),
+                 QStringLiteral("12 veces el mayor de los 12 meses anteriores (83)"));
+        QCOMPARE(Habitual::motivo(h, 0, 416, 417),
+                 QStringLiteral("5.1 veces el mayor de los 12 meses anteriores (83)"));
+        QCOMPARE(Habitual::motivo(h, 0, 415, 416), QString());
+        QCOMPARE(Habitual::motivo(h, 0, 0, 1),
+                 QStringLiteral("0 después de 12 meses distintos de 0"));
+        h[6] = {};
+        QCOMPARE(Habitual::motivo(h, 0, 0, 1),
+                 QStringLiteral("0 después de 6 meses distintos de 0"));
+        QCOMPARE(Habitual::motivo(h, 0, 0, 0), QString()); // a month of 0s drops nothing
+
+        QCOMPARE(Habitual::textoMarcados({}), QString());
+        QCOMPARE(Habitual::textoMarcados({"VBC01"}),
+                 QStringLiteral("1 valor fuera de lo habitual: VBC01"));
+        QCOMPARE(Habitual::textoMarcados({"VBC01", "VHB02", "VTD05"}),
+                 QStringLiteral("3 valores fuera de lo habitual: VBC01, VHB02, VTD05"));
+        QCOMPARE(Habitual::textoMarcados({"VBC01", "VHB02", "VTD05", "BIO50", "VAC06"}),
+                 QStringLiteral("5 valores fuera de lo habitual: VBC01, VHB02, VTD05 y 2 más"));
     }
 
     // A unit whose whole month is 0 is not "dropping" a count: nothing is flagged.
@@ -197,6 +266,18 @@ private slots:
         QCOMPARE(clues(Avance::filtra(r.unidades, Avance::Tipo::Biologicos, true)),
                  (QStringList{"GRIMB000130", "GRSSA000140"}));
         QCOMPARE(Avance::resumen(1, 3), QStringLiteral("1 de 3 unidades capturadas (33.3 %)"));
+        // The year up to March, from the same read: GRSSA000110 has January
+        // and February too; influenza only in March.
+        QStringList anio;
+        for (const Avance::MesDelAnio &m : r.anio)
+            anio << QStringLiteral("%1: %2 %3%4")
+                        .arg(m.mes)
+                        .arg(m.biologicos)
+                        .arg(m.influenza)
+                        .arg(m.temporada ? QString() : QStringLiteral(" fuera"));
+        QCOMPARE(anio, (QStringList{"1: 1 0", "2: 1 0", "3: 2 1"}));
+        QCOMPARE(Avance::porcentaje(2, 4), 50.0);
+        QCOMPARE(Avance::porcentaje(0, 0), 0.0);
         QCOMPARE(Avance::resumen(0, 0), QStringLiteral("0 de 0 unidades capturadas (0 %)"));
 
         // April is out of the season: influenza is never missing then.
