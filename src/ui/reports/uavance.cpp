@@ -5,6 +5,7 @@
 #include "core/reports/exportaxls.h"
 #include "core/reports/reportes.h"
 #include "ui/reports/ucomunreportes.h"
+#include "ui/reports/ugraficaavance.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
@@ -62,6 +63,10 @@ public:
         switch (rol) {
         case Qt::DisplayRole:
             return Avance::texto(r, c, m_tipo);
+        case Qt::ToolTipRole: // the name may be cut to keep every column in view
+            return c == Avance::Columna::Unidad || c == Avance::Columna::Municipio
+                       ? QVariant(Avance::texto(r, c, m_tipo))
+                       : QVariant();
         case Qt::UserRole:
             return Avance::dato(r, c, m_tipo);
         case Qt::TextAlignmentRole:
@@ -111,6 +116,18 @@ QTableView *creaTabla(QWidget *padre, const QString &nombre, QAbstractItemModel 
     return t;
 }
 
+// Every column in view, the flags last among them: the unit's name takes
+// what the others leave (cut, with the whole name in its tooltip).
+void ajustaColumnas(QTableView *t, const ModeloAvance *m)
+{
+    QHeaderView *h = t->horizontalHeader();
+    h->setStretchLastSection(false);
+    for (int c = 0; c < m->columnCount(); ++c)
+        h->setSectionResizeMode(c, m->columna(c) == Avance::Columna::Unidad
+                                       ? QHeaderView::Stretch
+                                       : QHeaderView::ResizeToContents);
+}
+
 bool elegido(const QComboBox *c)
 {
     return c->currentIndex() >= 0 && c->findText(c->currentText(), Qt::MatchExactly) >= 0;
@@ -138,7 +155,8 @@ TFrmAvanceCaptura::TFrmAvanceCaptura(QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmAvanceCaptura"));
     setWindowTitle(QStringLiteral("Avance de Captura"));
-    resize(1100, 640);
+    // Wide enough on a 1366 x 768 screen for every column with the names.
+    resize(1340, 700);
 
     const auto etiqueta = [this](const QString &t) { return new QLabel(t, this); };
     CbBJuris = new TCbB(this);
@@ -174,6 +192,9 @@ TFrmAvanceCaptura::TFrmAvanceCaptura(QWidget *parent)
         f.setBold(true);
         l->setFont(f);
     }
+
+    Graficas = new GraficasAvance(this);
+    Graficas->hide(); // until a month is read
 
     m_modelo = new ModeloAvance(this);
     m_orden = new QSortFilterProxyModel(this);
@@ -212,6 +233,7 @@ TFrmAvanceCaptura::TFrmAvanceCaptura(QWidget *parent)
     columna->addLayout(eleccion);
     columna->addWidget(LblAvanceBiologicos);
     columna->addWidget(LblAvanceInfluenza);
+    columna->addWidget(Graficas);
     columna->addWidget(TblUnidades, 1);
     columna->addWidget(LblCerradas);
     columna->addWidget(TblCerradas);
@@ -283,15 +305,17 @@ void TFrmAvanceCaptura::muestra()
     LblAvanceInfluenza->setVisible(t != Avance::Tipo::Biologicos);
     LblAvanceBiologicos->setText(t != Avance::Tipo::Influenza ? resumenes.value(0) : QString());
     LblAvanceInfluenza->setText(resumenes.value(t == Avance::Tipo::Ambos ? 1 : 0));
+    Graficas->pon(m_resultado, t, m_juris, m_mes, m_anio);
+    Graficas->show();
     m_modelo->pon(Avance::filtra(m_resultado.unidades, t, ChkFaltantes->isChecked()), t);
-    TblUnidades->resizeColumnsToContents();
+    ajustaColumnas(TblUnidades, m_modelo);
     QList<Avance::Renglon> cerradas;
     for (const Avance::Renglon &r : m_resultado.cerradas)
         if ((t != Avance::Tipo::Influenza && r.biologicos == Avance::Estado::Capturado) ||
             (t != Avance::Tipo::Biologicos && r.influenza == Avance::Estado::Capturado))
             cerradas << r;
     m_modeloCerradas->pon(cerradas, t);
-    TblCerradas->resizeColumnsToContents();
+    ajustaColumnas(TblCerradas, m_modeloCerradas);
     LblCerradas->setVisible(!cerradas.isEmpty());
     TblCerradas->setVisible(!cerradas.isEmpty());
 }

@@ -17,6 +17,7 @@ class QSortFilterProxyModel;
 class QTableView;
 class TCbB;
 class ModeloAvance;
+class GraficasAvance;
 
 class TFrmAvanceCaptura : public QDialog
 {
@@ -35,6 +36,7 @@ public:
     QPushButton *BtnCerrar;
     QLabel *LblAvanceBiologicos;
     QLabel *LblAvanceInfluenza;
+    GraficasAvance *Graficas; // follows "Consultar"
     QTableView *TblUnidades;
     QLabel *LblCerradas;
     QTableView *TblCerradas;

@@ -13,12 +13,20 @@
 #include "muestra.h"
 #include "core/reports/avance.h"
 #include "ui/reports/uavance.h"
+#include "ui/reports/ugraficaavance.h"
+#include "ui/kit/ugrafica.h"
 #include "ui/kit/ucontroles.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/reloj.h"
 #include "core/firebird/sql.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QImage>
+#include <QLineSeries>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -380,6 +388,112 @@ private slots:
         db.setDatabaseName(ruta);
         QCOMPARE(resumen(sola), resumen(r));
         QCOMPARE(QSqlDatabase::connectionNames().size(), 1);
+    }
+
+    // The pictures follow "Consultar": one bar per type (influenza only in
+    // the season) and the percentage of each month of the year so far.
+    void ventana_graficas_data()
+    {
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<QStringList>("tipos");
+        QTest::addColumn<QList<qreal>>("capturadas");
+        QTest::addColumn<QList<qreal>>("faltan");
+        QTest::addColumn<QString>("biologicos"); // "mes:porcentaje"
+        QTest::addColumn<QStringList>("influenza"); // one text per piece of line
+        QTest::newRow("marzo") << "MARZO" << QStringList{"Biológicos", "Influenza"}
+                               << QList<qreal>{2, 1} << QList<qreal>{2, 3}
+                               << "1:25 2:25 3:50" << QStringList{"1:0 2:0 3:25"};
+        QTest::newRow("abril, fuera de la temporada")
+            << "ABRIL" << QStringList{"Biológicos"} << QList<qreal>{1} << QList<qreal>{3}
+            << "1:25 2:25 3:50 4:25" << QStringList{"1:0 2:0 3:25"};
+    }
+    void ventana_graficas()
+    {
+        QFETCH(QString, mes);
+        QFETCH(QStringList, tipos);
+        QFETCH(QList<qreal>, capturadas);
+        QFETCH(QList<qreal>, faltan);
+        QFETCH(QString, biologicos);
+        QFETCH(QStringList, influenza);
+        BaseDePrueba base;
+        cargaAvance(base);
+        MensajesGuion guion;
+        TFrmAvanceCaptura v;
+        QVERIFY(!v.Graficas->isVisibleTo(&v));
+        QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
+        QVERIFY(elige(v.CmbMes, mes));
+        v.BtnConsultar->click();
+        GraficasAvance *g = v.Graficas;
+        QVERIFY(g->isVisibleTo(&v));
+        QCOMPARE(g->EjeTipos->categories(), tipos);
+        const auto valores = [](QBarSet *s) {
+            QList<qreal> r;
+            for (int i = 0; i < s->count(); ++i)
+                r << s->at(i);
+            return r;
+        };
+        QCOMPARE(valores(g->Capturadas), capturadas);
+        QCOMPARE(valores(g->Faltan), faltan);
+        const auto puntos = [](const QLineSeries *l) {
+            QStringList r;
+            for (const QPointF &p : l->points())
+                r << QStringLiteral("%1:%2").arg(p.x()).arg(p.y());
+            return r.join(QLatin1Char(' '));
+        };
+        QCOMPARE(puntos(g->LineaBiologicos), biologicos);
+        QStringList tramos;
+        for (const QLineSeries *l : g->LineasInfluenza)
+            tramos << puntos(l);
+        QCOMPARE(tramos, influenza);
+        QCOMPARE(recortadosAlMostrar(&v, "avance-" + mes.toLower()), QString());
+        // Every column in view at its size: nothing to scroll sideways to.
+        QVERIFY(!v.TblUnidades->horizontalScrollBar()->isVisible());
+
+        // Only routine vaccines: one bar, one line.
+        v.CbBTipo->setCurrentIndex(1);
+        QCOMPARE(g->EjeTipos->categories(), QStringList{"Biológicos"});
+        QVERIFY(g->LineasInfluenza.isEmpty());
+        QVERIFY(g->LineaBiologicos->isVisible());
+    }
+
+    // "Guardar imagen…" of a chart's context menu writes a PNG, asks before
+    // replacing one and never replaces what is not a file.
+    void ventana_guardarImagen()
+    {
+        BaseDePrueba base;
+        cargaAvance(base);
+        MensajesGuion guion;
+        TFrmAvanceCaptura v;
+        QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
+        QVERIFY(elige(v.CmbMes, "MARZO"));
+        v.BtnConsultar->click();
+        TGrafica *g = v.Graficas->GrfAnio;
+        QCOMPARE(g->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(g->actions(), QList<QAction *>{g->AccGuardarImagen});
+        QCOMPARE(g->AccGuardarImagen->text(), QStringLiteral("Guardar imagen…"));
+
+        const QString ruta = base.carpeta() + QStringLiteral("avance");
+        guion.respondeArchivo(ruta); // ".png" is added
+        g->AccGuardarImagen->trigger();
+        QFile f(ruta + QStringLiteral(".png"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.read(8) == QByteArray("\x89PNG\r\n\x1a\n"));
+        f.close();
+        QVERIFY(!QImage(f.fileName()).isNull());
+
+        guion.respondeArchivo(f.fileName());
+        guion.responde(false); // do not replace
+        g->AccGuardarImagen->trigger();
+        QCOMPARE(guion.ultimo(), QStringLiteral("El archivo \"%1\" ya existe.\n¿Desea "
+                                                "reemplazarlo?")
+                                     .arg(QDir::toNativeSeparators(f.fileName())));
+
+        // What is not a regular file is never replaced.
+        QVERIFY(QDir(base.carpeta()).mkdir("carpeta.png"));
+        guion.respondeArchivo(base.carpeta() + "carpeta.png");
+        g->AccGuardarImagen->trigger();
+        QVERIFY2(guion.ultimo().contains(QStringLiteral("carpeta")), qPrintable(guion.ultimo()));
+        QVERIFY(QFileInfo(base.carpeta() + "carpeta.png").isDir());
     }
 
     void ventana_listaOrdenFiltroYLibro()

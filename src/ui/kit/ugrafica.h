@@ -1,0 +1,28 @@
+#pragma once
+// A chart of a window: a Qt Charts view whose context menu offers
+// "Guardar imagen…", which saves what it shows as a PNG file.
+
+#include <QChartView>
+#include <QString>
+
+class QAction;
+
+class TGrafica : public QChartView
+{
+    Q_OBJECT
+public:
+    // `sugerido`: the file name the save dialog proposes (without folder).
+    explicit TGrafica(const QString &sugerido, QWidget *padre = nullptr);
+
+    void setSugerido(const QString &sugerido) { m_sugerido = sugerido; }
+    // Asks where (through the messages seam), refuses the application's own
+    // files, asks before replacing, and writes the picture in one step.
+    void guardaImagen();
+    // The PNG bytes of what the chart shows now.
+    QByteArray png();
+
+    QAction *AccGuardarImagen;
+
+private:
+    QString m_sugerido;
+};
