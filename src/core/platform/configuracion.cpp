@@ -29,6 +29,8 @@ QString valor(const QString &seccion, const QString &clave, const QString &porDe
 const QString kBaseDatos = QStringLiteral("BASEDATOS");
 const QString kInstalacion = QStringLiteral("INSTALACION");
 const QString kTipoConexion = QStringLiteral("TIPOCONEXION");
+const QString kVentanas = QStringLiteral("VENTANAS");
+const QString kGraficaHistoria = QStringLiteral("GraficaHistoria");
 } // namespace
 
 QString RutaAplicacion()
@@ -244,6 +246,22 @@ void Configuracion::guardaDestino(const QString &servidor, int puerto, const QSt
     ini.fija(kTipoConexion, QStringLiteral("Servidor"), servidor);
     ini.fija(kTipoConexion, QStringLiteral("Puerto"), QString::number(puerto));
     ini.fija(kTipoConexion, QStringLiteral("RutaBD"), rutaBD);
+    ini.guarda();
+}
+
+bool Configuracion::muestraHistoria()
+{
+    try {
+        return valor(kVentanas, kGraficaHistoria, QStringLiteral("1")) != QStringLiteral("0");
+    } catch (const ErrorBD &) {
+        return true;
+    }
+}
+
+void Configuracion::guardaMuestraHistoria(bool si)
+{
+    ArchivoIni ini = ArchivoIni::lee(Rutas::configuracion(), ArchivoIni::Para::Escribir);
+    ini.fija(kVentanas, kGraficaHistoria, si ? QStringLiteral("1") : QStringLiteral("0"));
     ini.guarda();
 }
 

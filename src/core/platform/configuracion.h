@@ -92,4 +92,11 @@ void guardaDestino(const QString &servidor, int puerto, const QString &rutaBD);
 // file as it is. Throws ErrorBD when the file can't be read or written.
 void guardaServidor(const QString &servidor);
 
+// VENTANAS/GraficaHistoria: whether the capture windows show the history of
+// the count under the cursor ("1", the default) or not ("0"). An unreadable
+// file reads as the default here: a picture is no reason to stop a capture.
+bool muestraHistoria();
+// Remembers the choice; throws ErrorBD when the file can't be written.
+void guardaMuestraHistoria(bool si);
+
 } // namespace Configuracion
