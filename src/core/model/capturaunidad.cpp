@@ -22,7 +22,9 @@ QString CapturaUnidad::marcaCorreccion()
 
 bool CapturaUnidad::conteoInfluenzaValido(const QString &texto)
 {
-    static const QRegularExpression patron(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    // Anchored at the very end: "$" also matches before a final line break.
+    static const QRegularExpression patron(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]+)?")));
     return patron.match(texto).hasMatch();
 }
 

@@ -137,6 +137,8 @@ private slots:
                                             << "-";
         QTest::newRow("influenza, espacio delante") << i << " 5"
                                                     << "-";
+        QTest::newRow("influenza, salto de línea al final") << i << "5\n"
+                                                            << "-";
         QTest::newRow("influenza, coma decimal") << i << "1,5"
                                                  << "-";
         QTest::newRow("influenza, signo") << i << "-3"
