@@ -6,7 +6,6 @@
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
-#include "core/model/escritorfilas.h"
 #include "core/model/tablas.h"
 
 #include <QComboBox>
@@ -172,20 +171,6 @@ CapturaUnidad::Datos datos(const Selectores &s, const QString &mes, const Unidad
                            const QStringList &conteos, qint64 version)
 {
     return {s.clues->currentText(), u.js, u.mpo, mes, s.anio->currentText(), conteos, version};
-}
-
-bool reescribe(const Tabla &tabla, const Filas::Fila &fila)
-{
-    try {
-        return EscritorFilas(DMcx->Zcx(), tabla).actualiza(fila) != 0;
-    } catch (const ErrorBD &) {
-        return false;
-    }
-}
-
-void inserta(const Tabla &tabla, const Filas::Fila &fila)
-{
-    EscritorFilas(DMcx->Zcx(), tabla).inserta(fila);
 }
 
 QString modificadaPorOtro()

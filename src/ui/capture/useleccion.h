@@ -121,14 +121,6 @@ struct Rechazos {
 // the window names itself.
 QString rechazo(const CapturaUnidad::Respuesta &r, const Rechazos &textos);
 
-// Writes a corrected row back; false when no row changed, whether the
-// database refused or the row is gone, so what was typed stays to retry.
-bool reescribe(const Tabla &tabla, const Filas::Fila &fila);
-
-// Writes a new row; throws ErrorBD (a row of that key already there is
-// ErrorBD::Tipo::Duplicado).
-void inserta(const Tabla &tabla, const Filas::Fila &fila);
-
 // Said when the row changed or went away since it was loaded; nothing was
 // written and what was typed stays on screen.
 QString modificadaPorOtro();
