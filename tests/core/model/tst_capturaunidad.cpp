@@ -3,10 +3,12 @@
 // the windows turn into their messages.
 
 #include "basedeprueba.h"
+#include "core/firebird/conexion.h"
 #include "core/model/capturaunidad.h"
 #include "core/platform/reloj.h"
 #include "tablasprueba.h"
 
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace Apoyo;
@@ -204,6 +206,34 @@ private slots:
         QCOMPARE(otra.resultado, R::Duplicada);
         QVERIFY(!otra.error);
         QCOMPARE(c.guardada(), c.esperada(c.ceros({{0, guardado}}), marca));
+    }
+
+    // Another clerk is saving the same unit-month and has not committed: the
+    // save gives up after the wait (1 s here), writes nothing, and goes
+    // through once the other is undone.
+    void guarda_otraCapturistaGuardando()
+    {
+        BaseDePrueba base;
+        CapturaUnidad c(base.db(), Tabla::biologicos(), 1);
+        CapturaUnidad::Datos d{
+            "GRSSA000120", "01", "050", "05", "2024", QStringList(229, QStringLiteral("1")), 0};
+        {
+            QSqlDatabase otra = TDMcx::abreCopia(base.db().connectionName(), "otra");
+            QVERIFY(otra.isOpen());
+            QVERIFY(otra.transaction());
+            QSqlQuery q(otra);
+            QVERIFY(q.exec(
+                QStringLiteral("INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES) VALUES ('%1', 'X')")
+                    .arg(kId)));
+            const auto r = c.guarda(d);
+            QCOMPARE(r.resultado, R::Ocupada);
+            QVERIFY(!r.error);
+            QVERIFY(otra.rollback());
+            q.finish();
+        }
+        QSqlDatabase::removeDatabase("otra");
+        QCOMPARE(leida(base, Tabla::biologicos(), kId), QStringList());
+        QCOMPARE(c.guarda(d).resultado, R::Hecho);
     }
 
     // A count that can't be stored stops the save or the correction before
