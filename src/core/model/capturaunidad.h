@@ -74,8 +74,6 @@ public:
     CapturaUnidad(const CapturaUnidad &) = delete;
     CapturaUnidad &operator=(const CapturaUnidad &) = delete;
 
-    const Tabla &tabla() const { return m_tabla; }
-
     // The checks of guarda() before it writes (ConteoNoValido, SinDatos);
     // Hecho when they pass.
     Respuesta revisa(const Datos &datos) const;
