@@ -12,7 +12,7 @@
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
 #include "core/model/filas.h"
-#include "core/model/guardaunidad.h"
+#include "core/model/capturaunidad.h"
 #include "core/model/tablas.h"
 
 #include <QHBoxLayout>
@@ -89,7 +89,8 @@ QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
 
 TFrmCapturaBiologico::TFrmCapturaBiologico(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_captura(DMcx->Zcx(), Tabla::biologicos())
 {
     construye();
     protege([this] { FormCreate(); });
@@ -132,19 +133,6 @@ void TFrmCapturaBiologico::revisaHabitual()
 }
 
 TFrmCapturaBiologico::~TFrmCapturaBiologico() = default;
-
-GuardaUnidad &TFrmCapturaBiologico::guarda()
-{
-    if (!m_guarda)
-        m_guarda = std::make_unique<GuardaUnidad>(DMcx->Zcx(), Tabla::biologicos());
-    return *m_guarda;
-}
-
-void TFrmCapturaBiologico::avisaError(const ErrorBD &e, const QString &general)
-{
-    const QString texto = Seleccion::explica(e);
-    MuestraAviso(texto.isEmpty() ? general : texto);
-}
 
 void TFrmCapturaBiologico::construye()
 {
@@ -334,23 +322,28 @@ bool TFrmCapturaBiologico::revisaSeleccion(Uso uso)
     return false;
 }
 
-std::optional<QStringList> TFrmCapturaBiologico::conteosNormalizados()
+CapturaUnidad::Datos TFrmCapturaBiologico::datos() const
 {
-    const auto &variables = Diccionario::biologicos();
-    QStringList r;
-    r.reserve(variables.size());
-    for (const auto &v : variables) {
-        const auto valor = Filas::normalizaConteo(conteo(v.fila));
-        if (!valor) {
-            sgBiologicos->setCurrentCell(v.fila - 1, kColumnaConteo);
-            MuestraAviso(QStringLiteral("La cantidad de %1 \"%2\" no es válida: escriba un número "
-                                        "entero de 0 a 2147483647")
-                             .arg(v.codigo, v.etiqueta));
-            return std::nullopt;
-        }
-        r << *valor;
+    QStringList conteos;
+    for (const auto &v : Diccionario::biologicos())
+        conteos << conteo(v.fila);
+    return Seleccion::datos(selectores(), Seleccion::claveMes(CbBmeses), m_unidad, conteos,
+                            m_version);
+}
+
+bool TFrmCapturaBiologico::hecho(const CapturaUnidad::Respuesta &r,
+                                 const Seleccion::Rechazos &textos)
+{
+    if (r.resultado == CapturaUnidad::Resultado::ConteoNoValido) {
+        const auto &v = Diccionario::biologicos().at(r.conteo);
+        sgBiologicos->setCurrentCell(v.fila - 1, kColumnaConteo);
+        MuestraAviso(QStringLiteral("La cantidad de %1 \"%2\" no es válida: escriba un número "
+                                    "entero de 0 a 2147483647")
+                         .arg(v.codigo, v.etiqueta));
+    } else if (r.resultado != CapturaUnidad::Resultado::Hecho) {
+        MuestraAviso(Seleccion::rechazo(r, textos));
     }
-    return r;
+    return r.resultado == CapturaUnidad::Resultado::Hecho;
 }
 
 void TFrmCapturaBiologico::ImageBuscaUMClick()
@@ -360,14 +353,9 @@ void TFrmCapturaBiologico::ImageBuscaUMClick()
     const QString id = Filas::idUnidad(CmbCLUES->currentText(), Seleccion::claveMes(CbBmeses),
                                        CbBanniocaptura->currentText());
     std::optional<Filas::Guardada> guardados;
-    try {
-        guardados = Seleccion::leeGuardada(Tabla::biologicos(), id);
-    } catch (const ErrorBD &e) {
-        if (Seleccion::explica(e).isEmpty())
-            throw;
-        avisaError(e, {});
+    if (!Seleccion::leeOExplica(Tabla::biologicos(), id, guardados,
+                                [](const QString &texto) { MuestraAviso(texto); }))
         return;
-    }
     if (!guardados) {
         MuestraAviso(QStringLiteral("Los datos de la unidad no existen"));
         return;
@@ -390,31 +378,13 @@ void TFrmCapturaBiologico::BtnGuardarClick()
 {
     if (!revisaSeleccion(Uso::Guardado))
         return;
-    const auto conteos = conteosNormalizados();
-    if (!conteos)
-        return;
-    if (conteos->count(QStringLiteral("0")) == conteos->size()) {
-        MuestraAviso(QStringLiteral("No contiene datos de biologicos"));
-        return;
-    }
-    const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
-                                             *conteos, QStringLiteral("A"));
     // On any refusal what was typed stays on screen, to be corrected or loaded.
-    try {
-        switch (guarda().inserta(fila)) {
-        case GuardaUnidad::Resultado::Hecho:
-            break;
-        case GuardaUnidad::Resultado::Duplicada:
-            MuestraAviso(QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "));
-            return;
-        default:
-            MuestraAviso(Seleccion::ocupada());
-            return;
-        }
-    } catch (const ErrorBD &e) {
-        avisaError(e, QStringLiteral("Error al guardar el registro\n") + e.mensaje());
+    if (!hecho(m_captura.guarda(datos()),
+               {.sinDatos = QStringLiteral("No contiene datos de biologicos"),
+                .duplicada = QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "),
+                .error = QStringLiteral("Error al guardar el registro\n"),
+                .conMensaje = true}))
         return;
-    }
     MuestraAviso(QStringLiteral("Se ha guardado los Datos...."));
     CmbCLUES->setCurrentIndex(-1);
     LimpiaTStringGrid();
@@ -427,28 +397,11 @@ void TFrmCapturaBiologico::BtnModificarClick()
         MuestraAviso(QStringLiteral("Debe elegir una unida a modificar..."));
         return;
     }
-    const auto conteos = conteosNormalizados();
-    if (!conteos)
-        return;
-    const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
-                                             *conteos, QStringLiteral("S"));
     // Only the row as it was loaded is overwritten; on any refusal nothing
     // is written and the typed counts stay.
-    try {
-        switch (guarda().actualiza(fila, m_version)) {
-        case GuardaUnidad::Resultado::Hecho:
-            break;
-        case GuardaUnidad::Resultado::Borrada:
-            MuestraAviso(QStringLiteral("Error al grabar...intente otra vez"));
-            return;
-        default:
-            MuestraAviso(Seleccion::modificadaPorOtro());
-            return;
-        }
-    } catch (const ErrorBD &e) {
-        avisaError(e, QStringLiteral("Error al grabar...intente otra vez"));
+    const QString otraVez = QStringLiteral("Error al grabar...intente otra vez");
+    if (!hecho(m_captura.modifica(datos()), {.borrada = otraVez, .error = otraVez}))
         return;
-    }
     MuestraAviso(QStringLiteral("Se ha guardado lo cambios...."));
     LimpiaComponentes();
     LimpiaTStringGrid();

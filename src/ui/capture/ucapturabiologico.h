@@ -8,9 +8,7 @@
 #include <QDialog>
 
 #include <memory>
-#include <optional>
 
-class GuardaUnidad;
 class FiltroNumeros;
 class MarcasHabituales;
 class QFrame;
@@ -77,22 +75,22 @@ protected:
 private:
     enum class Uso { Carga, Guardado };
     bool revisaSeleccion(Uso uso);
-    // Counts in set order, or nothing after telling which cell is wrong.
-    std::optional<QStringList> conteosNormalizados();
+    // The unit-month on screen with its counts as typed, in set order.
+    CapturaUnidad::Datos datos() const;
+    // True when the core wrote; otherwise tells why, showing the cell of a
+    // count that can't be stored.
+    bool hecho(const CapturaUnidad::Respuesta &r, const Seleccion::Rechazos &textos);
     void ponModo(const QString &modo);
     void bajaFila();
     void construye();
     Seleccion::Selectores selectores() const;
-    // The window's writes, prepared on its first save.
-    GuardaUnidad &guarda();
-    void avisaError(const ErrorBD &e, const QString &general);
 
     FiltroNumeros *m_filtro;
     QString m_modo;
     QString m_claveJuris;
     Seleccion::Unidad m_unidad; // of the chosen CLUES
     qint64 m_version = 0;       // of the row loaded for "Modificar"
-    std::unique_ptr<GuardaUnidad> m_guarda;
+    CapturaUnidad m_captura;    // the window's writes, prepared on its first save
 
     // Tints the counts out of the usual range for the chosen unit-month.
     void instalaMarcas();

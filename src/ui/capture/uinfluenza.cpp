@@ -1,8 +1,8 @@
 #include "ui/capture/uinfluenza.h"
 
 #include "core/firebird/conexion.h"
+#include "core/model/capturaunidad.h"
 #include "core/platform/errorbd.h"
-#include "core/model/guardaunidad.h"
 
 #include "ui/capture/uestilo.h"
 #include "ui/capture/umarcas.h"
@@ -24,7 +24,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -69,7 +68,8 @@ void indexa(QStringList &lista, const QString &texto)
 } // namespace
 
 TFrmInfluenza::TFrmInfluenza(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      m_captura(DMcx->Zcx(), Tabla::influenza())
 {
     construye();
     protege([this] { FormCreate(); });
@@ -363,32 +363,30 @@ bool TFrmInfluenza::revisaSeleccion()
     return false;
 }
 
-QString TFrmInfluenza::idUnidad(QString *mes) const
+QString TFrmInfluenza::idUnidad() const
 {
     const QString clave = Seleccion::claveMes(CbBmeses);
-    if (mes)
-        *mes = clave;
     return Filas::idUnidad(CmbCLUES->currentText(), clave, CbBanniocaptura->currentText());
 }
 
-bool conteoInfluenzaValido(const QString &texto)
+CapturaUnidad::Datos TFrmInfluenza::datos() const
 {
-    static const QRegularExpression patron(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
-    return patron.match(texto).hasMatch();
+    QStringList conteos;
+    for (TTxt *t : m_campos)
+        conteos << TextoOCero(t); // stored as typed: no trimming, no conversion
+    return Seleccion::datos(selectores(), Seleccion::claveMes(CbBmeses), m_unidad, conteos,
+                            m_version);
 }
 
-std::optional<QStringList> TFrmInfluenza::conteos()
+bool TFrmInfluenza::hecho(const CapturaUnidad::Respuesta &r, const Seleccion::Rechazos &textos)
 {
-    QStringList r;
-    for (TTxt *t : m_campos) {
-        r << TextoOCero(t); // stored as typed: no trimming, no conversion
-        if (conteoInfluenzaValido(r.last()))
-            continue;
+    using R = CapturaUnidad::Resultado;
+    if (r.resultado == R::ConteoNoValido) {
         // The SINBA file would carry it as it stands: the field is shown
         // and named, and nothing is written.
-        const auto &v = Diccionario::influenza().at(r.size() - 1);
+        const auto &v = Diccionario::influenza().at(r.conteo);
         PageControl->setCurrentIndex(v.pagina);
-        t->setFocus();
+        m_campos.at(r.conteo)->setFocus();
         QString renglon =
             QString(v.renglon).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
         if (renglon.endsWith(QLatin1Char('.')))
@@ -396,25 +394,15 @@ std::optional<QStringList> TFrmInfluenza::conteos()
         Tips(QStringLiteral("La cantidad de %1 (%2, %3) no es válida: escriba solo dígitos, con un "
                             "punto entre ellos si lleva decimales (por ejemplo 12 o 1.5)")
                  .arg(v.codigo, renglon, v.columna));
-        return std::nullopt;
+    } else if (r.resultado == R::Duplicada) {
+        mensajes().informa(Seleccion::rechazo(r, textos));
+    } else if (r.resultado != R::Hecho) {
+        Tips(Seleccion::rechazo(r, textos));
     }
-    return r;
+    return r.resultado == R::Hecho;
 }
 
 TFrmInfluenza::~TFrmInfluenza() = default;
-
-GuardaUnidad &TFrmInfluenza::guarda()
-{
-    if (!m_guarda)
-        m_guarda = std::make_unique<GuardaUnidad>(DMcx->Zcx(), Tabla::influenza());
-    return *m_guarda;
-}
-
-void TFrmInfluenza::avisaError(const ErrorBD &e, const QString &general)
-{
-    const QString texto = Seleccion::explica(e);
-    Tips(texto.isEmpty() ? general : texto);
-}
 
 void TFrmInfluenza::ImageBuscarUnidad()
 {
@@ -423,14 +411,9 @@ void TFrmInfluenza::ImageBuscarUnidad()
         return;
     const QString id = idUnidad();
     std::optional<Filas::Guardada> guardados;
-    try {
-        guardados = Seleccion::leeGuardada(Tabla::influenza(), id);
-    } catch (const ErrorBD &e) {
-        if (Seleccion::explica(e).isEmpty())
-            throw;
-        avisaError(e, {});
+    if (!Seleccion::leeOExplica(Tabla::influenza(), id, guardados,
+                                [this](const QString &texto) { Tips(texto); }))
         return;
-    }
     if (!guardados) {
         Tips(QStringLiteral("Los datos de la unidad no existe"));
         return;
@@ -465,45 +448,26 @@ void TFrmInfluenza::BCButtonGrabarClick()
 {
     if (!revisaSeleccion())
         return;
-    const auto valores = conteos();
-    if (!valores)
+    const CapturaUnidad::Datos d = datos();
+    if (!hecho(m_captura.revisa(d), {}))
         return;
-    QString mes;
-    const QString id = idUnidad(&mes);
     const QString existe =
         QStringLiteral("Existe datos en la unidad....Si desea modificar, cargue los datos");
-    try {
-        if (Seleccion::leeGuardada(Tabla::influenza(), id)) {
-            mensajes().informa(existe);
-            return;
-        }
-    } catch (const ErrorBD &e) {
-        if (Seleccion::explica(e).isEmpty())
-            throw;
-        avisaError(e, {});
+    std::optional<Filas::Guardada> guardada;
+    if (!Seleccion::leeOExplica(Tabla::influenza(), d.idUnidad(), guardada,
+                                [this](const QString &texto) { Tips(texto); }))
+        return;
+    if (guardada) {
+        mensajes().informa(existe);
         return;
     }
     if (m_modo != kNuevo)
         return;
-    const Filas::Fila fila =
-        Seleccion::fila(selectores(), mes, m_unidad, *valores, QStringLiteral("N"));
-    // What was typed stays on screen after any refusal, to be saved again.
-    try {
-        switch (guarda().inserta(fila)) {
-        case GuardaUnidad::Resultado::Hecho:
-            break;
-        case GuardaUnidad::Resultado::Duplicada:
-            // Another clerk stored it since the check above.
-            mensajes().informa(existe);
-            return;
-        default:
-            Tips(Seleccion::ocupada());
-            return;
-        }
-    } catch (const ErrorBD &e) {
-        avisaError(e, QStringLiteral("Error al grabar...intente otra vez"));
+    // What was typed stays on screen after any refusal, to be saved again; a
+    // duplicate now was stored by another clerk since the check above.
+    const QString otraVez = QStringLiteral("Error al grabar...intente otra vez");
+    if (!hecho(m_captura.guarda(d), {.duplicada = existe, .error = otraVez}))
         return;
-    }
     Tips(QStringLiteral("Se ha guardado la Consulta...."));
     limpiaTodo();
     CbBnumJuris->setFocus();
@@ -515,26 +479,9 @@ void TFrmInfluenza::BCButtonModificarClick()
     // what is on screen stays.
     if (m_modo != kModificar)
         return;
-    const auto valores = conteos();
-    if (!valores)
+    const QString otraVez = QStringLiteral("Error al grabar...intente otra vez");
+    if (!hecho(m_captura.modifica(datos()), {.borrada = otraVez, .error = otraVez}))
         return;
-    const Filas::Fila fila = Seleccion::fila(selectores(), Seleccion::claveMes(CbBmeses), m_unidad,
-                                             *valores, QStringLiteral("S"));
-    try {
-        switch (guarda().actualiza(fila, m_version)) {
-        case GuardaUnidad::Resultado::Hecho:
-            break;
-        case GuardaUnidad::Resultado::Borrada:
-            Tips(QStringLiteral("Error al grabar...intente otra vez"));
-            return;
-        default:
-            Tips(Seleccion::modificadaPorOtro());
-            return;
-        }
-    } catch (const ErrorBD &e) {
-        avisaError(e, QStringLiteral("Error al grabar...intente otra vez"));
-        return;
-    }
     Tips(QStringLiteral("Se ha guardado los cambios...."));
     ponModo(kNuevo);
     BCButtonCancelar->hide();

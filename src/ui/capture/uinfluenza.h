@@ -10,9 +10,7 @@
 #include <QList>
 
 #include <memory>
-#include <optional>
 
-class GuardaUnidad;
 class FiltroNumeros;
 class MarcasHabituales;
 class QFrame;
@@ -25,10 +23,6 @@ class QToolButton;
 class TCbB;
 class TPopupNotifier;
 class TTxt;
-
-// A count of the influenza fields: digits, with at most one "." between
-// digits ("12", "1.5"; not "1.", ".5" or "1.2.3").
-bool conteoInfluenzaValido(const QString &texto);
 
 class TFrmInfluenza : public QDialog
 {
@@ -87,10 +81,13 @@ protected:
 
 private:
     bool revisaSeleccion();
-    QString idUnidad(QString *mes = nullptr) const;
+    QString idUnidad() const;
     Seleccion::Selectores selectores() const;
-    // Counts in set order, or nothing after naming the field that is wrong.
-    std::optional<QStringList> conteos();
+    // The unit-month on screen with its counts as typed, in set order.
+    CapturaUnidad::Datos datos() const;
+    // True when the core wrote (or would write); otherwise tells why,
+    // showing the field of a count that can't be stored.
+    bool hecho(const CapturaUnidad::Respuesta &r, const Seleccion::Rechazos &textos);
     void ponModo(const QString &modo);
     void habilitaSelectores(bool si);
     void limpiaTodo();
@@ -105,10 +102,7 @@ private:
     QString m_claveJuris;
     Seleccion::Unidad m_unidad;             // of the chosen CLUES
     qint64 m_version = 0;                   // of the row loaded for "Modificar"
-    std::unique_ptr<GuardaUnidad> m_guarda; // the window's writes, prepared on first use
-    GuardaUnidad &guarda();
-    // The notice of a failed write or load; `general` for errors of no known kind.
-    void avisaError(const ErrorBD &e, const QString &general);
+    CapturaUnidad m_captura;                // the window's writes, prepared on first use
 
     // Tints the counts out of the usual range for the chosen unit-month.
     void instalaMarcas();

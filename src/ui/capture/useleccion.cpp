@@ -6,8 +6,6 @@
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
-#include "core/model/escritorfilas.h"
-#include "core/platform/reloj.h"
 #include "core/model/tablas.h"
 
 #include <QComboBox>
@@ -169,34 +167,10 @@ void habilita(const Selectores &s, bool si)
         c->setEnabled(si);
 }
 
-Filas::Fila fila(const Selectores &s, const QString &mes, const Unidad &u,
-                 const QStringList &conteos, const QString &modificado)
+CapturaUnidad::Datos datos(const Selectores &s, const QString &mes, const Unidad &u,
+                           const QStringList &conteos, qint64 version)
 {
-    const QString clues = s.clues->currentText();
-    const QString anio = s.anio->currentText();
-    return {Filas::idUnidad(clues, mes, anio),
-            clues,
-            u.js,
-            u.mpo,
-            mes,
-            anio,
-            conteos,
-            modificado,
-            Reloj::ahora()};
-}
-
-bool reescribe(const Tabla &tabla, const Filas::Fila &fila)
-{
-    try {
-        return EscritorFilas(DMcx->Zcx(), tabla).actualiza(fila) != 0;
-    } catch (const ErrorBD &) {
-        return false;
-    }
-}
-
-void inserta(const Tabla &tabla, const Filas::Fila &fila)
-{
-    EscritorFilas(DMcx->Zcx(), tabla).inserta(fila);
+    return {s.clues->currentText(), u.js, u.mpo, mes, s.anio->currentText(), conteos, version};
 }
 
 QString modificadaPorOtro()
@@ -229,6 +203,31 @@ QString explica(const ErrorBD &e)
     }
 }
 
+QString rechazo(const CapturaUnidad::Respuesta &r, const Rechazos &textos)
+{
+    using R = CapturaUnidad::Resultado;
+    switch (r.resultado) {
+    case R::SinDatos:
+        return textos.sinDatos;
+    case R::Duplicada:
+        return textos.duplicada;
+    case R::Ocupada:
+        return ocupada();
+    case R::ModificadaPorOtro:
+        return modificadaPorOtro();
+    case R::Borrada:
+        return textos.borrada;
+    case R::Error: {
+        const QString texto = r.error ? explica(*r.error) : QString();
+        if (!texto.isEmpty())
+            return texto;
+        return textos.conMensaje && r.error ? textos.error + r.error->mensaje() : textos.error;
+    }
+    default:
+        return {};
+    }
+}
+
 std::optional<Filas::Guardada> leeGuardada(const Tabla &tabla, const QString &idUnidad)
 {
     DMcx->asegura();
@@ -243,6 +242,22 @@ std::optional<Filas::Guardada> leeGuardada(const Tabla &tabla, const QString &id
             throw;
         DMcx->marcaPerdida();
         throw ErrorBD(e.mensaje(), -902, {335544726});
+    }
+}
+
+bool leeOExplica(const Tabla &tabla, const QString &idUnidad,
+                 std::optional<Filas::Guardada> &guardada,
+                 const std::function<void(const QString &)> &avisa)
+{
+    try {
+        guardada = leeGuardada(tabla, idUnidad);
+        return true;
+    } catch (const ErrorBD &e) {
+        const QString texto = explica(e);
+        if (texto.isEmpty())
+            throw;
+        avisa(texto);
+        return false;
     }
 }
 

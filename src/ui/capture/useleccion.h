@@ -3,11 +3,13 @@
 // CLUES, month and year, the panel that holds them, what is looked up from
 // them and the row they key.
 
+#include "core/model/capturaunidad.h"
 #include "core/model/catalogos.h"
 #include "core/model/filas.h"
 
 #include <QIcon>
 
+#include <functional>
 #include <optional>
 
 class ErrorBD;
@@ -100,18 +102,24 @@ Unidad muestraUnidad(QComboBox *clues, QLabel *nombre, QLabel *municipio, const 
 // A loaded row keeps its unit-month: the selectors go off and on together.
 void habilita(const Selectores &s, bool si);
 
-// The row of the chosen unit-month (its month key given) with these counts
-// and this mark, stamped now.
-Filas::Fila fila(const Selectores &s, const QString &mes, const Unidad &u,
-                 const QStringList &conteos, const QString &modificado);
+// What a capture window hands to the core: the chosen unit-month (its month
+// key given) with the counts as typed and the version of the row loaded.
+CapturaUnidad::Datos datos(const Selectores &s, const QString &mes, const Unidad &u,
+                           const QStringList &conteos, qint64 version);
 
-// Writes a corrected row back; false when no row changed, whether the
-// database refused or the row is gone, so what was typed stays to retry.
-bool reescribe(const Tabla &tabla, const Filas::Fila &fila);
-
-// Writes a new row; throws ErrorBD (a row of that key already there is
-// ErrorBD::Tipo::Duplicado).
-void inserta(const Tabla &tabla, const Filas::Fila &fila);
+// A window's own words for a save or correction that did not go through;
+// another clerk's work and a lost server are told alike by every window.
+// Each text starts empty, so a window names only those it can get.
+struct Rechazos {
+    QString sinDatos = {};   // every count is zero
+    QString duplicada = {};  // the unit-month is already stored
+    QString borrada = {};    // the row loaded is gone
+    QString error = {};      // any other failure of the database
+    bool conMensaje = false; // the database's own message follows `error`
+};
+// The notice of an answer; "" for Hecho and for ConteoNoValido, whose count
+// the window names itself.
+QString rechazo(const CapturaUnidad::Respuesta &r, const Rechazos &textos);
 
 // Said when the row changed or went away since it was loaded; nothing was
 // written and what was typed stays on screen.
@@ -127,5 +135,12 @@ QString explica(const ErrorBD &e);
 // connection again first when the server was lost. Throws ErrorBD (see
 // explica()).
 std::optional<Filas::Guardada> leeGuardada(const Tabla &tabla, const QString &idUnidad);
+
+// leeGuardada() for a window: the row (or nothing) in `guardada`, or false
+// after `avisa` got explica()'s words for the error; an error it has no words
+// for goes on to the general handling.
+bool leeOExplica(const Tabla &tabla, const QString &idUnidad,
+                 std::optional<Filas::Guardada> &guardada,
+                 const std::function<void(const QString &)> &avisa);
 
 } // namespace Seleccion

@@ -35,10 +35,6 @@ public:
 
     QColor ColorEnter;
     QColor ColorExit;
-    int NumbersMin = 0; // carried for the window; no effect here
-    int NumbersMax = 0;
-    QString Flag;
-    QString Ayuda;
 
     void setLetra(Mayusculas letra) { m_letra = letra; }
 

@@ -1,6 +1,7 @@
 // Row writes and reads of the two data tables, on a fresh database.
 
 #include "basedeprueba.h"
+#include "tablasprueba.h"
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
 #include "core/model/escritorfilas.h"
@@ -14,17 +15,7 @@
 #include <QtTest>
 
 using namespace Filas;
-
-namespace
-{
-// The tables of the data rows, as a test row names them.
-enum class Cual { Biologicos, Influenza };
-const Tabla &tablaDe(Cual cual)
-{
-    return cual == Cual::Biologicos ? Tabla::biologicos() : Tabla::influenza();
-}
-} // namespace
-Q_DECLARE_METATYPE(Cual)
+using namespace Apoyo;
 
 namespace
 {
@@ -46,34 +37,6 @@ Fila filaDePrueba(const Tabla &tabla, const QString &id, const QString &modifica
     return f;
 }
 
-// The stored row, column by column, in the order the windows write it.
-QStringList leida(const BaseDePrueba &base, const Tabla &tabla, const QString &id)
-{
-    const QStringList cols = tabla == Tabla::biologicos() ? Diccionario::columnasCaptura()
-                                                          : Diccionario::columnasInfluenza();
-    QSqlQuery q(base.db());
-    q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE ID_UNIDAD = '%3'")
-               .arg(cols.join(QStringLiteral(", ")), tabla.nombre(), id));
-    if (!q.next())
-        return {};
-    QStringList r;
-    for (int i = 0; i < cols.size(); ++i) {
-        const QVariant v = q.value(i);
-        if (cols.at(i) == QStringLiteral("FECMOD"))
-            r << v.toDateTime().toString(Qt::ISODate);
-        else if (cols.at(i) == QStringLiteral("MODIFICADO"))
-            r << v.toString().trimmed(); // CHAR(1) in UTF8 comes back padded to 4 bytes
-        else
-            r << v.toString();
-    }
-    return r;
-}
-
-QStringList esperada(const Fila &f)
-{
-    return QStringList{f.idUnidad, f.clues, f.js, f.mpo, f.mes, f.annio} + f.conteos +
-           QStringList{f.modificado, f.fecmod.toString(Qt::ISODate)};
-}
 } // namespace
 
 class TstFilas : public QObject

@@ -4,7 +4,6 @@
 #include "apoyocaptura.h"
 #include "basedeprueba.h"
 #include "ui/capture/ucapturabiologico.h"
-#include "ui/capture/useleccion.h"
 #include "mensajesguion.h"
 #include "ui/kit/ucontroles.h"
 #include "core/model/diccionario.h"
@@ -296,37 +295,64 @@ private slots:
         QCOMPARE(cuenta(base, kTabla), 0);
     }
 
-    // A count that is not a whole number 0..2147483647 stops the save and
-    // names its row; nothing is written and nothing on screen is lost.
-    void guardar_conteoNoValido_data()
+    // A count that is not a whole number 0..2147483647 stops the save or the
+    // correction and names its row; nothing is written and nothing on screen
+    // is lost.
+    void conteoNoValido_data()
     {
         QTest::addColumn<int>("fila");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("letras pegadas") << 3 << "12a";
-        QTest::newRow("uno más del máximo") << 88 << "2147483648";
-        QTest::newRow("demasiados dígitos") << 229 << "99999999999999999999";
-        QTest::newRow("signo") << 120 << "-4";
+        QTest::addColumn<bool>("modifica"); // on a loaded row, else a new one
+        QTest::addColumn<QString>("aviso");
+        const QString aviso("La cantidad de %1 \"%2\" no es válida: escriba un número entero de "
+                            "0 a 2147483647");
+        QTest::newRow("letras pegadas")
+            << 3 << "12a" << false << aviso.arg("BIO50", "119 BCG-Total-29 días a 11 meses");
+        QTest::newRow("uno más del máximo")
+            << 88 << "2147483648" << false
+            << aviso.arg("VPH08", "129 VPH Mujeres-Total-Única: Niñas y/o adolescentes víctimas "
+                                  "de violación sexual de 9 a 14 años");
+        QTest::newRow("demasiados dígitos")
+            << 229 << "99999999999999999999" << false
+            << aviso.arg("VCV70", "344 COVID-19 - Migrantes-Embarazadas-Refuerzo");
+        QTest::newRow("signo") << 120 << "-4" << false
+                               << aviso.arg("VTD02",
+                                            "137 Td embarazadas-Total-Tercera 20 y más años");
+        QTest::newRow("signo al modificar")
+            << 2 << "-4" << true
+            << aviso.arg("VBC02", "119 BCG-Total-Recién nacido (de 2 a 28 días)");
+        QTest::newRow("letras al modificar")
+            << 229 << "7b" << true
+            << aviso.arg("VCV70", "344 COVID-19 - Migrantes-Embarazadas-Refuerzo");
     }
-    void guardar_conteoNoValido()
+    void conteoNoValido()
     {
         QFETCH(int, fila);
         QFETCH(QString, texto);
+        QFETCH(bool, modifica);
+        QFETCH(QString, aviso);
         BaseDePrueba base;
         MensajesGuion guion;
         TFrmCapturaBiologico v;
         eligeUnidad(v);
+        if (modifica) {
+            guardaFilaDePrueba(v);
+            cargaParaCorregir(v, guion);
+            guion.limpia();
+        }
+        const QStringList antes = filaGuardada(base, kTabla, kId);
         v.fijaConteo(1, QStringLiteral("9"));
         v.fijaConteo(fila, texto);
-        v.BtnGuardarClick();
-        const auto &var = Diccionario::biologicos().at(fila - 1);
-        QCOMPARE(guion.textos().size(), 1);
-        QVERIFY2(guion.ultimo().contains(var.codigo) && guion.ultimo().contains(var.etiqueta),
-                 qPrintable(guion.ultimo()));
-        QCOMPARE(cuenta(base, kTabla), 0);
+        modifica ? v.BtnModificarClick() : v.BtnGuardarClick();
+        QCOMPARE(guion.textos(), QStringList{aviso});
+        QCOMPARE(cuenta(base, kTabla), modifica ? 1 : 0);
+        QCOMPARE(filaGuardada(base, kTabla, kId), antes); // no row, or the loaded one unchanged
         QCOMPARE(v.conteo(fila), texto);
         QCOMPARE(v.conteo(1), QStringLiteral("9"));
         QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000120"));
         QCOMPARE(v.sgBiologicos->currentRow(), fila - 1);
+        QCOMPARE(v.modo(), modifica ? QStringLiteral("Modificar") : QStringLiteral("Nuevo"));
+        QCOMPARE(guion.verifica(), QString());
     }
 
     void guardar_duplicadoConservaLoTecleado()
@@ -358,13 +384,16 @@ private slots:
         eligeUnidad(v);
         v.fijaConteo(1, QStringLiteral("13"));
         v.BtnGuardarClick();
-        QCOMPARE(guion.textos().size(), 1);
-        QVERIFY2(guion.ultimo().startsWith(QStringLiteral("Error al guardar el registro\n")) &&
-                     guion.ultimo().size() > 30,
-                 qPrintable(guion.ultimo()));
+        // The database's own words follow the window's.
+        QCOMPARE(guion.textos(),
+                 QStringList{"Error al guardar el registro\nOperation violates CHECK constraint "
+                             "CK_PRUEBA on view or table TBL_BIOLOGICOS At trigger 'CHECK_1' "
+                             "(SQLCODE -297)"});
         QCOMPARE(cuenta(base, kTabla), 0);
         QCOMPARE(v.conteo(1), QStringLiteral("13"));
         QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000120"));
+        QCOMPARE(v.CbBmeses->currentText(), QStringLiteral("MAYO"));
+        QCOMPARE(guion.verifica(), QString());
     }
 
     void cargarYModificar_escribeLaFilaYReiniciaLaVentana()
@@ -402,12 +431,17 @@ private slots:
                               QStringLiteral("050"), QStringLiteral("05"), QStringLiteral("2024"),
                               conteos, QStringLiteral("S"), despues));
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
+        QCOMPARE(v.panelEstado[0]->text(), QStringLiteral("Nuevo"));
         QVERIFY(v.BtnModificar->isHidden());
         QVERIFY(!v.BtnGuardar->isHidden());
-        QVERIFY(v.CbBnumJuris->isEnabled() && v.CmbCLUES->isEnabled());
+        QVERIFY(v.CbBnumJuris->isEnabled() && v.CmbCLUES->isEnabled() && v.CbBmeses->isEnabled() &&
+                v.CbBanniocaptura->isEnabled());
         QCOMPARE(v.CbBnumJuris->currentIndex(), -1);
+        QCOMPARE(v.CmbCLUES->currentIndex(), -1);
+        QCOMPARE(v.CbBmeses->currentIndex(), -1);
         QCOMPARE(v.CbBanniocaptura->currentIndex(), -1);
         QCOMPARE(v.LblNomUnidad->text(), QString());
+        QCOMPARE(v.LblMunicipio->text(), QString());
         QCOMPARE(pantalla(v), QStringList(229, QString()));
         QCOMPARE(guion.verifica(), QString());
     }
@@ -429,9 +463,12 @@ private slots:
         guion.limpia();
         guion.responde(MensajesGuion::Boton::Cancelar);
         v.ImageBuscaUMClick();
+        QCOMPARE(guion.textos(), QStringList{QStringLiteral(
+                                     "El registro existe, desea realizar alguna modificación?")});
         QCOMPARE(v.conteo(4), QStringLiteral("44"));
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
         QVERIFY(v.BtnModificar->isHidden());
+        QVERIFY(v.CbBnumJuris->isEnabled());
         QCOMPARE(guion.verifica(), QString());
     }
 
@@ -486,8 +523,10 @@ private slots:
         QCOMPARE(guion.textos(), QStringList{QStringLiteral("Error al grabar...intente otra vez")});
         QCOMPARE(filaGuardada(base, kTabla, kId), antes);
         QCOMPARE(v.conteo(1), QStringLiteral("13"));
+        QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000120"));
         QCOMPARE(v.modo(), QStringLiteral("Modificar"));
         QVERIFY(!v.BtnModificar->isHidden());
+        QCOMPARE(guion.verifica(), QString());
     }
 
     void cluesQueDesaparecioDelCatalogo()
@@ -498,13 +537,18 @@ private slots:
         QVERIFY(elige(v.CbBnumJuris, QStringLiteral("TIERRA CALIENTE")));
         base.ejecuta(QStringLiteral("DELETE FROM CATCLUES WHERE CLUES = 'GRSSA000120'"));
         QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
-        QCOMPARE(guion.textos(), QStringList{Seleccion::cluesInexistente()});
+        QCOMPARE(guion.textos(),
+                 QStringList{QStringLiteral("La CLUES ya no existe en el catálogo, elija otra")});
         QCOMPARE(v.CmbCLUES->currentIndex(), -1);
+        QCOMPARE(v.LblNomUnidad->text(), QStringLiteral("Unidad"));
+        QCOMPARE(v.LblMunicipio->text(), QStringLiteral("Municipio"));
         QVERIFY(elige(v.CbBmeses, QStringLiteral("MAYO")));
         QVERIFY(elige(v.CbBanniocaptura, QStringLiteral("2024")));
         v.fijaConteo(1, QStringLiteral("3"));
         v.BtnGuardarClick();
         QCOMPARE(guion.ultimo(), QStringLiteral("Debe seleccionar una CLUES"));
+        QCOMPARE(guion.textos().size(), 2);
+        QCOMPARE(v.conteo(1), QStringLiteral("3"));
         QCOMPARE(cuenta(base, kTabla), 0);
     }
 

@@ -147,9 +147,18 @@ private slots:
             QCOMPARE(texto(0, columna), var.columna);
         }
         QCOMPARE(v.PageControl->currentIndex(), 0);
+        QCOMPARE(v.windowTitle(), QStringLiteral("VIRKO"));
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
+        QCOMPARE(v.panelEstado[0]->text(), QStringLiteral("Nuevo"));
         QVERIFY(v.BCButtonModificar->isHidden() && v.BCButtonCancelar->isHidden());
-        QCOMPARE(v.CbBanniocaptura->currentIndex(), -1);
+        QVERIFY(!v.BCButtonGrabar->isHidden());
+        QCOMPARE(v.CbBnumJuris->count(), 3); // only the installation's state
+        QCOMPARE(v.CbBmeses->count(), 12);
+        for (QComboBox *c :
+             {static_cast<QComboBox *>(v.CbBnumJuris), static_cast<QComboBox *>(v.CmbCLUES),
+              static_cast<QComboBox *>(v.CbBmeses), static_cast<QComboBox *>(v.CbBanniocaptura)})
+            QCOMPARE(c->currentIndex(), -1);
+        QCOMPARE(guion.verifica(), QString());
     }
 
     // Notices go to the corner popup titled "Atención..."; two plain
@@ -212,7 +221,7 @@ private slots:
                                 "Debe seleccionar un mes", "Debe seleccionar un año"};
         for (int i = 0; i < 4; ++i)
             QTest::addRow("carga, %d elegidos", i) << i << true << QString::fromUtf8(textos[i]);
-        for (int i : {0, 3})
+        for (int i = 0; i < 4; ++i)
             QTest::addRow("grabado, %d elegidos", i) << i << false << QString::fromUtf8(textos[i]);
     }
     void revisaSeleccion()
@@ -227,6 +236,7 @@ private slots:
         v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("5"));
         carga ? v.ImageBuscarUnidad() : v.BCButtonGrabarClick();
         QCOMPARE(aviso(v), mensaje);
+        QCOMPARE(guion.textos(), QStringList()); // a notice, no box
         QCOMPARE(v.campo(QStringLiteral("BIE01"))->text(), QStringLiteral("5"));
         QCOMPARE(cuenta(base, kTabla), 0);
         QCOMPARE(guion.verifica(), QString());
@@ -247,6 +257,7 @@ private slots:
         v.campo(QStringLiteral("BIE61"))->setText(QStringLiteral("12.25"));
         v.BCButtonGrabarClick();
         QCOMPARE(aviso(v), QStringLiteral("Se ha guardado la Consulta...."));
+        QCOMPARE(guion.textos(), QStringList());
         QStringList conteos(46, QStringLiteral("0"));
         conteos[indice(QStringLiteral("BIE01"))] = QStringLiteral("007");
         conteos[indice(QStringLiteral("BIE28"))] = QStringLiteral("1.5");
@@ -264,47 +275,62 @@ private slots:
         QCOMPARE(v.CbBanniocaptura->currentText(), QStringLiteral("2024"));
         QCOMPARE(v.LblNomUnidad->text(), QStringLiteral("."));
         QCOMPARE(v.LblMunicipio->text(), QStringLiteral("."));
+        QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
         QCOMPARE(guion.verifica(), QString());
     }
 
-    // A count is digits with at most one "." between digits; any other is
-    // refused naming its field, on Grabar and on Modificar, and nothing is
-    // written. What the key filter lets through but is unfinished ("1.")
-    // is refused too.
+    // Unlike routine vaccines, a month with every field empty is stored, as
+    // 46 zeros.
+    void grabar_sinDatosSeGuarda()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        eligeUnidad(v);
+        v.BCButtonGrabarClick();
+        QCOMPARE(aviso(v), QStringLiteral("Se ha guardado la Consulta...."));
+        QCOMPARE(guion.textos(), QStringList());
+        QCOMPARE(filaGuardada(base, kTabla, kId),
+                 filaEsperada(kId, QStringLiteral("GRSSA000230"), QStringLiteral("02"),
+                              QStringLiteral("035"), QStringLiteral("10"), QStringLiteral("2024"),
+                              QStringList(46, QStringLiteral("0")), QStringLiteral("N")));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // A count that can't be stored (the core's rule: digits with at most one
+    // "." between them) is refused naming its field, on Grabar and on
+    // Modificar, and nothing is written; the page of the field is shown.
+    // What the key filter lets through but is unfinished ("1.") is refused too.
     void conteo_formaValida_data()
     {
         QTest::addColumn<QString>("codigo");
         QTest::addColumn<QString>("texto");
         QTest::addColumn<bool>("valido");
         QTest::addColumn<bool>("modifica"); // on a loaded row, else a new one
+        QTest::addColumn<QString>("esperado"); // the notice
+        const QString noValida("La cantidad de %1 (%2) no es válida: escriba solo dígitos, con un "
+                               "punto entre ellos si lleva decimales (por ejemplo 12 o 1.5)");
         QTest::newRow("decimal") << "BIE28"
-                                 << "1.5" << true << false;
-        QTest::newRow("ceros a la izquierda") << "BIE01"
-                                              << "007" << true << false;
-        QTest::newRow("diez caracteres") << "BIE61"
-                                         << "1234567.89" << true << true;
-        QTest::newRow("punto al final") << "BIE01"
-                                        << "1." << false << false;
-        QTest::newRow("solo un punto") << "BIE33"
-                                       << "." << false << false;
-        QTest::newRow("punto al principio") << "BIE56"
-                                            << ".5" << false << false;
-        QTest::newRow("dos puntos") << "BIE61"
-                                    << "1.2.3" << false << false;
-        QTest::newRow("dos puntos seguidos") << "BIE10"
-                                             << "1..2" << false << false;
+                                 << "1.5" << true << false << "Se ha guardado la Consulta....";
+        QTest::newRow("diez caracteres")
+            << "BIE61"
+            << "1234567.89" << true << true << "Se ha guardado los cambios....";
+        QTest::newRow("punto al final")
+            << "BIE01"
+            << "1." << false << false << noValida.arg("BIE01", "Primera dosis, 6 a 11 meses");
         QTest::newRow("espacio") << "BIE61"
-                                 << " " << false << false;
-        QTest::newRow("coma decimal") << "BIE28"
-                                      << "1,5" << false << false;
-        QTest::newRow("signo") << "BIO96"
-                               << "-3" << false << false;
-        QTest::newRow("dígitos no latinos") << "BIE09"
-                                            << "١٢" << false << false;
-        QTest::newRow("dos puntos al modificar") << "BIE40"
-                                                 << "1.2.3" << false << true;
-        QTest::newRow("punto al final al modificar") << "BIE51"
-                                                     << "3." << false << true;
+                                 << " " << false << false
+                                 << noValida.arg("BIE61", "Otro grupo, 20 a 59 años");
+        QTest::newRow("dos puntos al modificar")
+            << "BIE40"
+            << "1.2.3" << false << true << noValida.arg("BIE40", "Revacunación, 60 años y más");
+        // The line's label on one line and without its final point.
+        QTest::newRow("punto al final al modificar")
+            << "BIE51"
+            << "3." << false << true
+            << noValida.arg("BIE51", "Enfermedades cardiacas o pulmonares congénitas u otros "
+                                     "padecimientos crónicos que requieran consumo prolongado de "
+                                     "salicilatos, 5 a 9 años");
     }
     void conteo_formaValida()
     {
@@ -312,6 +338,7 @@ private slots:
         QFETCH(QString, texto);
         QFETCH(bool, valido);
         QFETCH(bool, modifica);
+        QFETCH(QString, esperado);
         BaseDePrueba base;
         MensajesGuion guion;
         TFrmInfluenza v;
@@ -328,15 +355,13 @@ private slots:
         v.PopupNotifier1->hide();
         modifica ? v.BCButtonModificarClick() : v.BCButtonGrabarClick();
         const QStringList guardada = filaGuardada(base, kTabla, kId);
+        QCOMPARE(aviso(v), esperado);
         if (valido) {
             QCOMPARE(guardada.value(6 + indice(codigo)), texto);
             QCOMPARE(guardada.value(6 + indice("BIE04")), "8");
             return;
         }
         const auto *var = Diccionario::buscaInfluenza(codigo);
-        QVERIFY2(aviso(v).startsWith("La cantidad de " + codigo + " (") &&
-                     aviso(v).contains(var->columna),
-                 qPrintable(aviso(v)));
         QCOMPARE(textosRecortados(v.PopupNotifier1), QStringList());
         guardaCaptura(v.PopupNotifier1, "influenza-conteo-no-valido");
         QCOMPARE(guardada, antes); // no row, or the loaded one unchanged
@@ -377,10 +402,12 @@ private slots:
         v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("13"));
         v.BCButtonGrabarClick();
         QCOMPARE(aviso(v), QStringLiteral("Error al grabar...intente otra vez"));
+        QCOMPARE(guion.textos(), QStringList());
         QCOMPARE(cuenta(base, kTabla), 0);
         QCOMPARE(v.campo(QStringLiteral("BIE01"))->text(), QStringLiteral("13"));
         QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000230"));
         QCOMPARE(v.CbBmeses->currentText(), QStringLiteral("OCTUBRE"));
+        QCOMPARE(guion.verifica(), QString());
     }
 
     void cargarYModificar()
@@ -418,11 +445,18 @@ private slots:
                               QStringLiteral("035"), QStringLiteral("10"), QStringLiteral("2024"),
                               valores, QStringLiteral("S"), despues));
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
+        QCOMPARE(v.panelEstado[0]->text(), QStringLiteral("Nuevo"));
         QVERIFY(v.BCButtonModificar->isHidden() && v.BCButtonCancelar->isHidden());
         QVERIFY(!v.BCButtonGrabar->isHidden());
-        QVERIFY(v.CbBnumJuris->isEnabled() && v.CbBmeses->isEnabled());
-        QCOMPARE(pantalla(v), QStringList(46, QString()));
+        QVERIFY(v.CbBnumJuris->isEnabled() && v.CmbCLUES->isEnabled() && v.CbBmeses->isEnabled() &&
+                v.CbBanniocaptura->isEnabled());
+        QCOMPARE(v.CbBnumJuris->currentIndex(), -1);
+        QCOMPARE(v.CmbCLUES->currentIndex(), -1);
+        QCOMPARE(v.CbBmeses->currentIndex(), -1);
         QCOMPARE(v.CbBanniocaptura->currentText(), QStringLiteral("2024"));
+        QCOMPARE(v.LblNomUnidad->text(), QStringLiteral("."));
+        QCOMPARE(v.LblMunicipio->text(), QStringLiteral("."));
+        QCOMPARE(pantalla(v), QStringList(46, QString()));
         QCOMPARE(guion.verifica(), QString());
     }
 
@@ -447,6 +481,7 @@ private slots:
         QCOMPARE(v.campo(QStringLiteral("BIE01"))->text(), QStringLiteral("13"));
         QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000230"));
         QCOMPARE(v.modo(), QStringLiteral("Modificar"));
+        QVERIFY(!v.BCButtonModificar->isHidden());
         QCOMPARE(guion.verifica(), QString());
     }
 
@@ -456,16 +491,22 @@ private slots:
         MensajesGuion guion;
         TFrmInfluenza v;
         eligeUnidad(v);
+        v.campo(QStringLiteral("BIE09"))->setText(QStringLiteral("4"));
         v.ImageBuscarUnidad();
         QCOMPARE(aviso(v), QStringLiteral("Los datos de la unidad no existe"));
+        QCOMPARE(guion.textos(), QStringList());
+        QCOMPARE(v.campo(QStringLiteral("BIE09"))->text(), QStringLiteral("4"));
 
         guardaFilaDePrueba(v);
         eligeUnidad(v);
         v.campo(QStringLiteral("BIE09"))->setText(QStringLiteral("9"));
         guion.responde(MensajesGuion::Boton::Cancelar);
         v.ImageBuscarUnidad();
+        QCOMPARE(guion.textos(), QStringList{QStringLiteral(
+                                     "El registro existe, desea realizar alguna modificación?")});
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
         QCOMPARE(v.campo(QStringLiteral("BIE09"))->text(), QStringLiteral("9"));
+        QVERIFY(v.BCButtonModificar->isHidden());
         QVERIFY(v.CbBnumJuris->isEnabled());
 
         v.BCButtonCancelarClick();
@@ -509,12 +550,17 @@ private slots:
         QVERIFY(elige(v.CbBnumJuris, QStringLiteral("NORTE")));
         base.ejecuta(QStringLiteral("DELETE FROM CATCLUES WHERE CLUES = 'GRSSA000230'"));
         QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000230")));
+        QCOMPARE(aviso(v), QStringLiteral("La CLUES ya no existe en el catálogo, elija otra"));
         QCOMPARE(v.CmbCLUES->currentIndex(), -1);
-        QVERIFY(!aviso(v).isEmpty());
+        QCOMPARE(v.LblNomUnidad->text(), QStringLiteral("."));
+        QCOMPARE(v.LblMunicipio->text(), QStringLiteral("."));
         QVERIFY(elige(v.CbBmeses, QStringLiteral("OCTUBRE")));
         QVERIFY(elige(v.CbBanniocaptura, QStringLiteral("2024")));
+        v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("3"));
         v.BCButtonGrabarClick();
         QCOMPARE(aviso(v), QStringLiteral("Debe seleccionar una CLUES"));
+        QCOMPARE(guion.textos(), QStringList());
+        QCOMPARE(v.campo(QStringLiteral("BIE01"))->text(), QStringLiteral("3"));
         QCOMPARE(cuenta(base, kTabla), 0);
     }
 
@@ -628,9 +674,12 @@ private slots:
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
         QVERIFY(v.BCButtonModificar->isHidden() && v.BCButtonCancelar->isHidden());
         v.BCButtonModificarClick();
+        QCOMPARE(aviso(v), QString());
         v.BCButtonGrabarClick();
         QCOMPARE(aviso(v), QStringLiteral("Debe seleccionar una Jurisdicción"));
+        v.PopupNotifier1->hide();
         v.ImageBuscarUnidad();
+        QCOMPARE(aviso(v), QStringLiteral("Debe seleccionar una Jurisdicción"));
         v.BCButtonCancelarClick();
         QCOMPARE(cuenta(base, kTabla), 0);
         QCOMPARE(guion.registro().size(), 1);
