@@ -1,5 +1,6 @@
 #include "ui/capture/ucapturabiologico.h"
 
+#include "ui/capture/uhistoria.h"
 #include "ui/capture/umarcas.h"
 #include "ui/capture/useleccion.h"
 #include "ui/kit/ucontroles.h"
@@ -15,11 +16,13 @@
 #include "core/model/capturaunidad.h"
 #include "core/model/tablas.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -41,6 +44,19 @@ public:
     DelegadoConteo(FiltroNumeros *filtro, std::function<void()> alEnter, QObject *parent)
         : QStyledItemDelegate(parent), m_filtro(filtro), m_alEnter(std::move(alEnter))
     {
+    }
+
+    // A tinted count keeps its tint on the selected row, a shade darker.
+    void paint(QPainter *pintor, const QStyleOptionViewItem &opcion,
+               const QModelIndex &indice) const override
+    {
+        QStyleOptionViewItem o(opcion);
+        const QBrush fondo = indice.data(Qt::BackgroundRole).value<QBrush>();
+        if ((o.state & QStyle::State_Selected) && fondo.style() != Qt::NoBrush) {
+            o.palette.setColor(QPalette::Highlight, fondo.color().darker(115));
+            o.palette.setColor(QPalette::HighlightedText, Qt::black);
+        }
+        QStyledItemDelegate::paint(pintor, o, indice);
     }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
@@ -106,6 +122,30 @@ void TFrmCapturaBiologico::instalaMarcas()
     connect(sgBiologicos, &QTableWidget::itemChanged, this, revisa);
     for (QComboBox *c : {CmbCLUES, CbBmeses, CbBanniocaptura})
         connect(c, &QComboBox::currentIndexChanged, this, revisa);
+    // Moving the cursor only draws: the history is already here.
+    connect(sgBiologicos, &QTableWidget::currentCellChanged, this,
+            [this] { protege([this] { muestraHistoria(); }); });
+    connect(Historia->ChkHistoria, &QCheckBox::toggled, this,
+            [this] { protege([this] { muestraHistoria(); }); });
+    connect(m_marcas, &MarcasHabituales::primeraPedida, this, [this](int posicion) {
+        sgBiologicos->setCurrentCell(posicion, kColumnaConteo);
+        sgBiologicos->setFocus();
+    });
+    Historia->limpia();
+}
+
+void TFrmCapturaBiologico::muestraHistoria()
+{
+    if (!Historia->visible())
+        return;
+    const int fila = sgBiologicos->currentRow();
+    if (!m_marcas->elegida() || fila < 0) {
+        Historia->limpia();
+        return;
+    }
+    const auto &v = Diccionario::biologicos().at(fila);
+    Historia->pon(v.codigo + QStringLiteral(" ") + v.etiqueta, Seleccion::claveMes(CbBmeses),
+                  CbBanniocaptura->currentText(), m_marcas->serie(fila));
 }
 
 // A warning only: the counts are saved as they are, flagged or not.
@@ -126,10 +166,17 @@ void TFrmCapturaBiologico::revisaHabitual()
     const QBrush tinte(MarcasHabituales::color());
     for (int r = 1; r <= int(conteos.size()); ++r) {
         QTableWidgetItem *c = celda(r);
+        if (!c)
+            continue;
         const QBrush &fondo = marca[r - 1] ? tinte : QBrush();
-        if (c && c->background() != fondo)
+        if (c->background() != fondo)
             c->setBackground(fondo);
+        // Why, in words, on the tinted cell.
+        const QString porque = marca[r - 1] ? m_marcas->motivo(r - 1) : QString();
+        if (c->toolTip() != porque)
+            c->setToolTip(porque);
     }
+    muestraHistoria();
 }
 
 TFrmCapturaBiologico::~TFrmCapturaBiologico() = default;
@@ -138,7 +185,8 @@ void TFrmCapturaBiologico::construye()
 {
     setObjectName(QStringLiteral("FrmCapturaBiologico"));
     setWindowTitle(QStringLiteral("Captura de Biologico"));
-    resize(1000, 600);
+    // The grid keeps its widths with the picture beside it on a 1366 x 768 screen.
+    resize(1340, 600);
     m_filtro = new FiltroNumeros(
         false, [this] { protege([this] { SoloNumeros(); }); }, this);
 
@@ -186,7 +234,13 @@ void TFrmCapturaBiologico::construye()
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(0);
     columna->addWidget(PnlDatosUnidad);
-    columna->addWidget(sgBiologicos, 1);
+    Historia = new HistoriaConteo(this);
+    Historia->setMaximumWidth(360);
+    auto *centro = new QHBoxLayout;
+    centro->setSpacing(0);
+    centro->addWidget(sgBiologicos, 1);
+    centro->addWidget(Historia);
+    columna->addLayout(centro, 1);
     columna->addWidget(PnlBotones);
     columna->addWidget(StatusBar);
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 class FiltroNumeros;
+class HistoriaConteo;
 class MarcasHabituales;
 class QFrame;
 class QLabel;
@@ -47,7 +48,8 @@ public:
     QPushButton *BtnCancelar;
     QStatusBar *StatusBar;
     QLabel *panelEstado[5];
-    QLabel *LblFueraDeLoHabitual; // "N valores fuera de lo habitual"
+    QLabel *LblFueraDeLoHabitual; // "N valores fuera de lo habitual: ..."; a click goes to the first
+    HistoriaConteo *Historia;     // the count under the cursor over the months before
 
     const QString &modo() const { return m_modo; }
     // The count cell of set position r (1..229) and its text.
@@ -95,5 +97,6 @@ private:
     // Tints the counts out of the usual range for the chosen unit-month.
     void instalaMarcas();
     void revisaHabitual();
+    void muestraHistoria();
     MarcasHabituales *m_marcas = nullptr;
 };

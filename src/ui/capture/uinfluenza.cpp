@@ -5,6 +5,7 @@
 #include "core/platform/errorbd.h"
 
 #include "ui/capture/uestilo.h"
+#include "ui/capture/uhistoria.h"
 #include "ui/capture/umarcas.h"
 #include "ui/capture/useleccion.h"
 #include "ui/kit/ucontroles.h"
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStatusBar>
+#include <QApplication>
+#include <QCheckBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -78,9 +81,9 @@ TFrmInfluenza::TFrmInfluenza(QWidget *parent)
 
 void TFrmInfluenza::instalaMarcas()
 {
-    LblFueraDeLoHabitual = new QLabel(PnlBotones);
-    auto *botones = static_cast<QBoxLayout *>(PnlBotones->layout());
-    botones->insertWidget(botones->count() - 1, LblFueraDeLoHabitual);
+    // Under the picture: the narrow button panel cut the variables' names.
+    LblFueraDeLoHabitual = new QLabel(Historia);
+    static_cast<QBoxLayout *>(Historia->layout())->addWidget(LblFueraDeLoHabitual);
     m_marcas = new MarcasHabituales(Tabla::influenza(), LblFueraDeLoHabitual, this);
     m_fondo = m_campos.first()->ColorExit;
     const auto revisa = [this] { protege([this] { revisaHabitual(); }); };
@@ -88,6 +91,35 @@ void TFrmInfluenza::instalaMarcas()
         connect(t, &QLineEdit::textChanged, this, revisa);
     for (QComboBox *c : {CmbCLUES, CbBmeses, CbBanniocaptura})
         connect(c, &QComboBox::currentIndexChanged, this, revisa);
+    // A field that takes the focus is drawn; nothing is read for it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ahora) {
+        const int i = int(m_campos.indexOf(qobject_cast<TTxt *>(ahora)));
+        if (i >= 0 && i != m_campoHistoria) {
+            m_campoHistoria = i;
+            protege([this] { muestraHistoria(); });
+        }
+    });
+    connect(Historia->ChkHistoria, &QCheckBox::toggled, this,
+            [this] { protege([this] { muestraHistoria(); }); });
+    connect(m_marcas, &MarcasHabituales::primeraPedida, this, [this](int posicion) {
+        PageControl->setCurrentIndex(Diccionario::influenza().at(posicion).pagina);
+        m_campos.at(posicion)->setFocus();
+    });
+    Historia->limpia();
+}
+
+void TFrmInfluenza::muestraHistoria()
+{
+    if (!Historia->visible())
+        return;
+    if (!m_marcas->elegida()) {
+        Historia->limpia();
+        return;
+    }
+    const auto &v = Diccionario::influenza().at(m_campoHistoria);
+    Historia->pon(v.codigo + QStringLiteral(" ") + v.renglon + QStringLiteral(", ") + v.columna,
+                  Seleccion::claveMes(CbBmeses), CbBanniocaptura->currentText(),
+                  m_marcas->serie(m_campoHistoria));
 }
 
 // A warning only: the counts are saved as they are, flagged or not. The
@@ -108,19 +140,25 @@ void TFrmInfluenza::revisaHabitual()
     for (int i = 0; i < m_campos.size(); ++i) {
         TTxt *t = m_campos.at(i);
         const QColor fondo = marca[i] ? MarcasHabituales::color() : m_fondo;
+        const QString &codigo = Diccionario::influenza().at(i).codigo;
+        const QString porque = marca[i] ? codigo + QStringLiteral(": ") + m_marcas->motivo(i) : codigo;
+        if (t->toolTip() != porque)
+            t->setToolTip(porque);
         if (t->ColorExit == fondo)
             continue;
         t->ColorExit = fondo;
         if (!t->hasFocus())
             pintaFondo(t, fondo);
     }
+    muestraHistoria();
 }
 
 void TFrmInfluenza::construye()
 {
     setObjectName(QStringLiteral("FrmInfluenza"));
     setWindowTitle(QStringLiteral("VIRKO"));
-    resize(1000, 650);
+    // The fields keep their room with the picture beside them on 1366 x 768.
+    resize(1340, 650);
     m_filtro = new FiltroNumeros(
         true, [this] { protege([this] { solonum(); }); }, this);
 
@@ -185,7 +223,13 @@ void TFrmInfluenza::construye()
     derecha->setContentsMargins(0, 0, 0, 0);
     derecha->setSpacing(0);
     derecha->addWidget(PnlDatosUnidad);
-    derecha->addWidget(PageControl, 1);
+    Historia = new HistoriaConteo(this);
+    Historia->setMaximumWidth(360);
+    auto *paginas = new QHBoxLayout;
+    paginas->setSpacing(0);
+    paginas->addWidget(PageControl, 1);
+    paginas->addWidget(Historia);
+    derecha->addLayout(paginas, 1);
     auto *cuerpo = new QHBoxLayout;
     cuerpo->setContentsMargins(0, 0, 0, 0);
     cuerpo->setSpacing(0);

@@ -12,6 +12,7 @@
 #include <memory>
 
 class FiltroNumeros;
+class HistoriaConteo;
 class MarcasHabituales;
 class QFrame;
 class QLabel;
@@ -54,7 +55,8 @@ public:
     QLabel *panelEstado[3];
     TPopupNotifier *PopupNotifier1;
     QTimer *Timer1;
-    QLabel *LblFueraDeLoHabitual; // "N valores fuera de lo habitual"
+    QLabel *LblFueraDeLoHabitual; // "N valores fuera de lo habitual: ..."; a click goes to the first
+    HistoriaConteo *Historia;     // the field with the focus over the months before
 
     // The entry fields in set order; each is named "txt" + its code.
     const QList<TTxt *> &campos() const { return m_campos; }
@@ -107,6 +109,8 @@ private:
     // Tints the counts out of the usual range for the chosen unit-month.
     void instalaMarcas();
     void revisaHabitual();
+    void muestraHistoria();
     MarcasHabituales *m_marcas = nullptr;
+    int m_campoHistoria = 0; // the field the picture shows (the last with the focus)
     QColor m_fondo; // of a field not flagged
 };

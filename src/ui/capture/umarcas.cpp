@@ -1,9 +1,14 @@
 #include "ui/capture/umarcas.h"
 
 #include "core/firebird/conexion.h"
+#include "core/model/tabla.h"
 #include "core/platform/errorbd.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
+
+#include <cmath>
 
 MarcasHabituales::MarcasHabituales(const Tabla &tabla, QLabel *etiqueta, QObject *padre)
     : QObject(padre), m_tabla(tabla), m_etiqueta(etiqueta)
@@ -11,11 +16,14 @@ MarcasHabituales::MarcasHabituales(const Tabla &tabla, QLabel *etiqueta, QObject
     m_etiqueta->setObjectName(QStringLiteral("LblFueraDeLoHabitual"));
     m_etiqueta->setStyleSheet(QStringLiteral("color: #a33a00; font-weight: bold;"));
     m_etiqueta->setWordWrap(true);
+    m_etiqueta->setCursor(Qt::PointingHandCursor);
+    m_etiqueta->setToolTip(QStringLiteral("Clic: ir al primer valor fuera de lo habitual"));
+    m_etiqueta->installEventFilter(this);
 }
 
-QString MarcasHabituales::texto(int n)
+QString MarcasHabituales::texto(const QStringList &codigos)
 {
-    return n > 0 ? QStringLiteral("%1 valores fuera de lo habitual").arg(n) : QString();
+    return Habitual::textoMarcados(codigos);
 }
 
 QColor MarcasHabituales::color()
@@ -26,23 +34,57 @@ QColor MarcasHabituales::color()
 std::vector<int> MarcasHabituales::revisa(const QString &clues, const QString &claveMes,
                                           const QString &anio, const QStringList &conteos)
 {
-    std::vector<int> r;
+    m_marcados.clear();
+    m_actual = Habitual::conteos(conteos);
+    m_total = 0;
+    for (float x : m_actual)
+        if (!std::isnan(x))
+            m_total += x;
     if (clues.isEmpty() || claveMes.isEmpty() || anio.isEmpty()) {
+        m_clave.clear();
+        m_historia = {};
         m_etiqueta->clear();
-        return r;
+        return m_marcados;
     }
     const QString clave = clues + QLatin1Char('|') + claveMes + QLatin1Char('|') + anio;
     if (clave != m_clave) {
         // A warning, never a failure: a history that can't be read flags nothing.
         try {
-            m_historia = Habitual::historiaUnidad(DMcx->Zcx(), m_tabla, clues,
-                                                  claveMes, anio);
+            m_historia = Habitual::historiaUnidad(DMcx->Zcx(), m_tabla, clues, claveMes, anio);
         } catch (const ErrorBD &) {
             m_historia = {};
         }
         m_clave = clave;
     }
-    r = Habitual::marcados(Habitual::conteos(conteos), m_historia);
-    m_etiqueta->setText(texto(int(r.size())));
-    return r;
+    m_marcados = Habitual::marcados(m_actual, m_historia);
+    QStringList codigos;
+    for (int v : m_marcados)
+        codigos << m_tabla.conteos().value(v);
+    m_etiqueta->setText(texto(codigos));
+    return m_marcados;
+}
+
+QString MarcasHabituales::motivo(int posicion) const
+{
+    if (posicion < 0 || posicion >= int(m_actual.size()))
+        return {};
+    return Habitual::motivo(m_historia, posicion, m_actual[posicion], m_total);
+}
+
+Habitual::Serie MarcasHabituales::serie(int posicion) const
+{
+    const float actual = posicion >= 0 && posicion < int(m_actual.size())
+                             ? m_actual[posicion]
+                             : std::numeric_limits<float>::quiet_NaN();
+    return Habitual::serie(m_historia, posicion, actual);
+}
+
+bool MarcasHabituales::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == m_etiqueta && evento->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(evento)->button() == Qt::LeftButton && !m_marcados.empty()) {
+        emit primeraPedida(m_marcados.front());
+        return true;
+    }
+    return QObject::eventFilter(objeto, evento);
 }

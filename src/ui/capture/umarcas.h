@@ -1,7 +1,8 @@
 #pragma once
 // The capture windows' warning of counts out of the usual range: which
-// counts on screen to tint and the text beside them. Saving does not look
-// at it; it only tells the clerk.
+// counts on screen to tint, why (for their tooltips), and the text beside
+// them, which names the flagged variables and, clicked, asks for the first.
+// Saving does not look at it; it only tells the clerk.
 
 #include "core/model/habitual.h"
 
@@ -17,22 +18,41 @@ class Tabla;
 
 class MarcasHabituales : public QObject
 {
+    Q_OBJECT
 public:
     MarcasHabituales(const Tabla &tabla, QLabel *etiqueta, QObject *padre);
 
     // Positions (in count order) of the counts on screen out of the usual
     // range for the unit-month chosen (month by its key); none while the
     // choice is incomplete. The history is read once per unit-month; when it
-    // can't be read nothing is flagged. Shows the count in the label.
+    // can't be read nothing is flagged. Shows the flags in the label.
     std::vector<int> revisa(const QString &clues, const QString &claveMes, const QString &anio,
                             const QStringList &conteos);
 
-    static QString texto(int n);
+    // Of the last revisa(): why the count at a position is flagged ("" when
+    // it is not), the history held and whether a unit-month was chosen.
+    QString motivo(int posicion) const;
+    const Habitual::Historia &historia() const { return m_historia; }
+    bool elegida() const { return !m_clave.isEmpty(); }
+    // The picture of the count at a position with the value on screen.
+    Habitual::Serie serie(int posicion) const;
+
+    static QString texto(const QStringList &codigos);
     static QColor color();
+
+signals:
+    // The label was clicked: the first flagged count, by position.
+    void primeraPedida(int posicion);
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     const Tabla &m_tabla;
     QLabel *m_etiqueta;
-    QString m_clave; // unit-month of the history held
+    QString m_clave; // unit-month of the history held ("" while none is chosen)
     Habitual::Historia m_historia;
+    Habitual::Conteos m_actual;
+    double m_total = 0;
+    std::vector<int> m_marcados;
 };

@@ -7,6 +7,11 @@
 #include "core/model/habitual.h"
 #include "ui/capture/ucapturabiologico.h"
 #include "ui/capture/uinfluenza.h"
+#include "ui/capture/uhistoria.h"
+#include "ui/capture/umarcas.h"
+#include "core/model/diccionario.h"
+#include "archivosprueba.h"
+#include "vistas.h"
 #include "eleccion.h"
 #include "leelibro.h"
 #include "mensajesguion.h"
@@ -25,7 +30,10 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QImage>
+#include <QCategoryAxis>
+#include <QChart>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QScrollBar>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -98,6 +106,25 @@ template <typename Ventana> bool eligeCuatro(Ventana &v, const QStringList &text
         if (!elige(orden.at(i), textos.at(i)))
             return false;
     return true;
+}
+
+// What the capture picture draws: its stretches of line ("x:y" points,
+// " | " between stretches), the month being captured and the usual ("-").
+QStringList historia(const HistoriaConteo *h)
+{
+    const auto puntos = [](const QXYSeries *s) {
+        QStringList r;
+        for (const QPointF &p : s->points())
+            r << QStringLiteral("%1:%2").arg(p.x()).arg(p.y());
+        return r.join(QLatin1Char(' '));
+    };
+    QStringList tramos;
+    for (const QLineSeries *t : h->Tramos)
+        if (t->count() > 0)
+            tramos << puntos(t);
+    return {tramos.join(QStringLiteral(" | ")), puntos(h->EsteMes),
+            h->LineaHabitual->count() ? QString::number(h->LineaHabitual->at(0).y())
+                                      : QStringLiteral("-")};
 }
 
 } // namespace
@@ -632,7 +659,7 @@ private slots:
         QCOMPARE(modo, "Modificar");
         if (ventana == "TFrmCapturaBiologico") {
             QCOMPARE(conteo, "151,4");
-            QCOMPARE(marca, "1 valores fuera de lo habitual");
+            QCOMPARE(marca, "1 valor fuera de lo habitual: VBC01");
             QVERIFY(tenida);
         } else {
             QCOMPARE(conteo, "3");
@@ -652,7 +679,7 @@ private slots:
         v.fijaConteo(1, "755");
         QCOMPARE(v.LblFueraDeLoHabitual->text(), QString());
         v.fijaConteo(1, "756");
-        QCOMPARE(v.LblFueraDeLoHabitual->text(), "1 valores fuera de lo habitual");
+        QCOMPARE(v.LblFueraDeLoHabitual->text(), "1 valor fuera de lo habitual: VBC01");
         QCOMPARE(v.celda(1)->background().color(), QColor(255, 214, 140));
         v.BtnGuardarClick();
         QCOMPARE(guion.ultimo(), "Se ha guardado los Datos....");
@@ -670,12 +697,164 @@ private slots:
         insertaFila(base, kInf, "GRSSA000120", "01", "01", "2024", "BIE28", "'4'");
         QVERIFY(eligeCuatro(f, {"TIERRA CALIENTE", "GRSSA000120", "FEBRERO", "2024"}));
         f.campo("BIE28")->setText("21");
-        QCOMPARE(f.LblFueraDeLoHabitual->text(), "1 valores fuera de lo habitual");
+        QCOMPARE(f.LblFueraDeLoHabitual->text(), "1 valor fuera de lo habitual: BIE28");
         QCOMPARE(f.campo("BIE28")->palette().color(QPalette::Base), QColor(255, 214, 140));
         f.campo("BIE28")->setText("20");
         QCOMPARE(f.LblFueraDeLoHabitual->text(), QString());
         QCOMPARE(f.campo("BIE28")->palette().color(QPalette::Base),
                  f.campo("BIE01")->palette().color(QPalette::Base));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // The picture beside the routine capture follows the cursor: the count's
+    // months before (gaps where there is no row), the month being captured,
+    // and the usual line where the rule applies.
+    void captura_historiaDelConteo_data()
+    {
+        QTest::addColumn<int>("fila"); // of the grid, from 0
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QStringList>("tramos"); // "x:y" points of each stretch
+        QTest::addColumn<QString>("esteMes");
+        QTest::addColumn<QString>("habitual"); // "-" without the line
+        // GRSSA000110, April 2024: rows of April 2023 (VBC01 9) and of
+        // December to March (VBC01 10, 20, 30, 151; VBC02 4 in March): the
+        // months between have no row.
+        QTest::newRow("VBC01 con su línea")
+            << 0 << "756" << QStringList{"0:9", "8:10 9:20 10:30 11:151 12:756"} << "12:756"
+            << "755";
+        QTest::newRow("VBC02, un solo mes distinto de 0: sin línea")
+            << 1 << "5" << QStringList{"0:0", "8:0 9:0 10:0 11:4 12:5"} << "12:5" << "-";
+        QTest::newRow("vacío es 0")
+            << 2 << "" << QStringList{"0:0", "8:0 9:0 10:0 11:0 12:0"} << "12:0" << "-";
+    }
+    void captura_historiaDelConteo()
+    {
+        QFETCH(int, fila);
+        QFETCH(QString, tecleado);
+        QFETCH(QStringList, tramos);
+        QFETCH(QString, esteMes);
+        QFETCH(QString, habitual);
+        BaseDePrueba base;
+        cargaAvance(base);
+        insertaFila(base, kBio, "GRSSA000110", "01", "04", "2023", "VBC01", "'9'");
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        QVERIFY(v.Historia->visible());
+        QVERIFY(eligeCuatro(v, {"TIERRA CALIENTE", "GRSSA000110", "ABRIL", "2024"}));
+        v.sgBiologicos->setCurrentCell(fila, TFrmCapturaBiologico::kColumnaConteo);
+        v.fijaConteo(fila + 1, tecleado);
+        QCOMPARE(historia(v.Historia), (QStringList{tramos.join(" | "), esteMes, habitual}));
+        QVERIFY(v.Historia->GrfHistoria->chart()->title().startsWith(
+            Diccionario::biologicos().at(fila).codigo + " "));
+        QStringList meses = v.Historia->EjeMeses->categoriesLabels();
+        meses.first().remove(QChar(0x200B));
+        QCOMPARE(meses, (QStringList{"ABR", "JUL", "OCT", "ENE", "ABR"}));
+        QCOMPARE(v.Historia->EjeMeses->titleText(), "ABR 2023 a ABR 2024");
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // Moving the cursor and typing read nothing: with the connection closed
+    // after the choice, every count still draws and flags, and no error comes.
+    void captura_moverNoLeeLaBase()
+    {
+        BaseDePrueba base;
+        cargaAvance(base);
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        QVERIFY(eligeCuatro(v, {"TIERRA CALIENTE", "GRSSA000110", "ABRIL", "2024"}));
+        DMcx->Zcx().close();
+        for (int f = 0; f < v.sgBiologicos->rowCount(); ++f)
+            v.sgBiologicos->setCurrentCell(f, TFrmCapturaBiologico::kColumnaConteo);
+        v.sgBiologicos->setCurrentCell(0, TFrmCapturaBiologico::kColumnaConteo);
+        v.fijaConteo(1, "756");
+        QCOMPARE(v.LblFueraDeLoHabitual->text(), "1 valor fuera de lo habitual: VBC01");
+        QCOMPARE(historia(v.Historia).at(1), "12:756");
+        QVERIFY(!DMcx->Zcx().isOpen());
+        QCOMPARE(guion.verifica(), QString());
+        DMcx->Zcx().open();
+    }
+
+    // The flags in words: the tooltip of a tinted cell, the label naming the
+    // variables (a click goes to the first), the tint on the selected row.
+    void captura_motivoEtiquetaYSeleccion()
+    {
+        BaseDePrueba base;
+        cargaAvance(base);
+        insertaFila(base, kBio, "GRSSA000110", "01", "03", "2023", "VHB01", "'1'");
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        QVERIFY(eligeCuatro(v, {"TIERRA CALIENTE", "GRSSA000110", "ABRIL", "2024"}));
+        v.fijaConteo(1, "756");
+        QCOMPARE(v.celda(1)->toolTip(),
+                 QStringLiteral("5.1 veces el mayor de los 12 meses anteriores (151)"));
+        QCOMPARE(v.celda(2)->toolTip(), QString());
+        v.sgBiologicos->setCurrentCell(40, TFrmCapturaBiologico::kColumnaConteo);
+        QTest::mouseClick(v.LblFueraDeLoHabitual, Qt::LeftButton);
+        QCOMPARE(v.sgBiologicos->currentRow(), 0);
+
+        // Row 0 is selected now; its tinted count still shows its tint.
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.sgBiologicos->selectRow(0);
+        const QRect celda = v.sgBiologicos->visualItemRect(v.celda(1));
+        const QColor pintado = v.sgBiologicos->viewport()->grab().toImage().pixelColor(
+            celda.center() + QPoint(-celda.width() / 3, 0));
+        const auto cerca = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                       std::abs(a.blue() - b.blue()) <
+                   24;
+        };
+        QVERIFY2(cerca(pintado, MarcasHabituales::color().darker(115)),
+                 qPrintable(pintado.name()));
+        QVERIFY(!cerca(pintado, v.sgBiologicos->palette().color(QPalette::Highlight)));
+        guardaCaptura(&v, "captura-historia");
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // The picture can be hidden; the choice is kept in virko.ini and a new
+    // window starts as it was left.
+    void captura_ocultarHistoriaSeRecuerda()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        {
+            TFrmCapturaBiologico v;
+            QVERIFY(v.Historia->ChkHistoria->isChecked());
+            v.Historia->ChkHistoria->setChecked(false);
+            QVERIFY(!v.Historia->GrfHistoria->isVisibleTo(&v));
+        }
+        QVERIFY(lee(base.carpeta() + "virko.ini").contains("GraficaHistoria=0"));
+        TFrmInfluenza f;
+        QVERIFY(!f.Historia->ChkHistoria->isChecked());
+        QVERIFY(!f.Historia->GrfHistoria->isVisibleTo(&f));
+        f.Historia->ChkHistoria->setChecked(true);
+        QVERIFY(lee(base.carpeta() + "virko.ini").contains("GraficaHistoria=1"));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // Influenza: the field with the focus is drawn, and a flagged field says why.
+    void influenza_historiaYMotivo()
+    {
+        BaseDePrueba base;
+        insertaFila(base, kInf, "GRSSA000120", "01", "11", "2023", "BIE28", "'2'");
+        insertaFila(base, kInf, "GRSSA000120", "01", "12", "2023", "BIE28", "'3'");
+        insertaFila(base, kInf, "GRSSA000120", "01", "01", "2024", "BIE28", "'4'");
+        MensajesGuion guion;
+        TFrmInfluenza f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(eligeCuatro(f, {"TIERRA CALIENTE", "GRSSA000120", "FEBRERO", "2024"}));
+        f.campo("BIE28")->setFocus();
+        f.campo("BIE28")->setText("21");
+        QCOMPARE(historia(f.Historia), (QStringList{"9:2 10:3 11:4 12:21", "12:21", "20"}));
+        QCOMPARE(f.campo("BIE28")->toolTip(),
+                 QStringLiteral("BIE28: 5.3 veces el mayor de los 12 meses anteriores (4)"));
+        QCOMPARE(f.campo("BIE01")->toolTip(), QStringLiteral("BIE01"));
+        f.campo("BIE01")->setFocus();
+        QCOMPARE(historia(f.Historia).at(0), "9:0 10:0 11:0 12:0");
+        QTest::mouseClick(f.LblFueraDeLoHabitual, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), f.campo("BIE28"));
+        guardaCaptura(&f, "influenza-historia");
         QCOMPARE(guion.verifica(), QString());
     }
 
