@@ -7,10 +7,11 @@ tools/) and fails on one that a folder may not make.
 Inside the core, includes point down only: platform <- firebird <- model <-
 reports, interchange, respaldos <- sesion; xls uses platform only. The core
 includes nothing of Qt Gui or Widgets, and Firebird's own headers stay in
-core/firebird. The toolkit (ui/kit) runs no SQL: nothing of core/firebird or
-core/model. A window folder uses its own core folder, core/model, core/platform,
-the connection of core/firebird and the toolkit, plus the few edges between
-features named below with their reason; ui/app, above them all, may use all.
+core/firebird (libxlsxwriter's and zlib's in core/xls). The toolkit (ui/kit)
+runs no SQL: nothing of core/firebird or core/model. A window folder uses its
+own core folder, core/model, core/platform, the connection of core/firebird
+and the toolkit, plus the few edges between features named below with their
+reason; ui/app, above them all, may use all.
 """
 import os
 import re
@@ -52,6 +53,9 @@ PERMITIDO = {
 
 # Headers of the Firebird client library: only core/firebird speaks Firebird.
 FIREBIRD = re.compile(r'^(ibase\.h|iberror\.h|ib_util\.h|firebird/.*)$')
+# libxlsxwriter, and zlib that reads its workbooks back: only the workbook
+# writers of core/xls.
+LIBROS = re.compile(r'^(xlsxwriter\.h|xlsxwriter/.*|zlib\.h)$')
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -122,6 +126,8 @@ def main():
                     faltas.append(f'{rel}: el núcleo no usa ventanas ni Qt Gui (<{nombre}>)')
             if FIREBIRD.match(nombre) and origen != 'core/firebird':
                 faltas.append(f'{rel}: solo core/firebird habla con Firebird (<{nombre}>)')
+            if LIBROS.match(nombre) and origen != 'core/xls':
+                faltas.append(f'{rel}: solo core/xls escribe libros con libxlsxwriter (<{nombre}>)')
     for f in faltas:
         print(f)
     print(f'capas: {len(archivos)} archivos revisados, {len(faltas)} faltas')

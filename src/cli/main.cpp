@@ -415,11 +415,15 @@ const QList<Trabajo> &trabajos()
          {QStringLiteral("reemplaza")},
          QStringLiteral(
              "  virko-cli xls --mes-inicial NOMBRE_MES --mes-final NOMBRE_MES --anio AÑO\n"
-             "                --tipo biologicos|influenza --salida ARCHIVO.xls [--reemplaza]\n"),
+             "                --tipo biologicos|influenza --salida ARCHIVO.xls|ARCHIVO.xlsx\n"
+             "                [--reemplaza]\n"),
          QStringLiteral("      Escribe el libro de Excel con los registros de todas las "
                         "jurisdicciones de los\n"
                         "      meses indicados (como la ventana \"Exportar XLS\") e informa el "
                         "número de filas.\n"
+                        "      Un nombre que termina en .xlsx da un libro .xlsx, con todas las "
+                        "columnas en una\n"
+                        "      hoja; cualquier otro, un .xls (sin extensión se le agrega .xls).\n"
                         "      Un archivo que ya existe solo se reemplaza con --reemplaza; los "
                         "archivos de la\n"
                         "      aplicación (la base de datos, virko.ini, los programas) nunca.\n"),

@@ -267,26 +267,43 @@ private slots:
         QCOMPARE(c.salida, QString());
     }
 
+    // The name decides the format: ".xls" is added to one without extension;
+    // ".xlsx" gives every column on one sheet.
+    void xls_escribeElLibroYCuentaLasFilas_data()
+    {
+        QTest::addColumn<QString>("salida");
+        QTest::addColumn<QString>("escrito");
+        QTest::addColumn<int>("hojas");
+        QTest::newRow("sin extensión: .xls") << "marzo-abril"
+                                             << "marzo-abril.xls" << 2;
+        QTest::newRow(".xlsx") << "marzo-abril.xlsx"
+                               << "marzo-abril.xlsx" << 1;
+    }
     void xls_escribeElLibroYCuentaLasFilas()
     {
+        QFETCH(QString, salida);
+        QFETCH(QString, escrito);
+        QFETCH(int, hojas);
         QTemporaryDir dir;
         const Corrida c =
             corre({QStringLiteral("xls"), QStringLiteral("--mes-inicial"), QStringLiteral("MARZO"),
                    QStringLiteral("--mes-final"), QStringLiteral("ABRIL"), QStringLiteral("--anio"),
                    QStringLiteral("2024"), QStringLiteral("--tipo"), QStringLiteral("biologicos"),
-                   QStringLiteral("--salida"), dir.filePath(QStringLiteral("marzo-abril"))});
-        const QString ruta = dir.filePath(QStringLiteral("marzo-abril.xls"));
+                   QStringLiteral("--salida"), dir.filePath(salida)});
+        const QString ruta = dir.filePath(escrito);
         QCOMPARE(c.errores, QString());
         QCOMPARE(c.codigo, 0);
         QCOMPARE(c.salida,
                  QStringLiteral("Archivo: %1\nFilas: 5\n").arg(QDir::toNativeSeparators(ruta)));
         QString quejas;
-        const QJsonArray hojas = leeLibro(ruta, &quejas);
+        const QJsonArray leidas =
+            hojas == 1 ? leeLibroXlsx(ruta, &quejas) : leeLibro(ruta, &quejas);
         QCOMPARE(quejas, QString());
-        QCOMPARE(hojas.size(), 2);
-        QCOMPARE(hojas[0][QStringLiteral("filas")].toArray().size(), 6);
-        QCOMPARE(hojas[0][QStringLiteral("filas")][1][0].toString(),
+        QCOMPARE(leidas.size(), hojas);
+        QCOMPARE(leidas[0][QStringLiteral("filas")].toArray().size(), 6);
+        QCOMPARE(leidas[0][QStringLiteral("filas")][1][0].toString(),
                  QStringLiteral("GRSSA000110-03-2024"));
+        QCOMPARE(leeCeldas(ruta)[0].toArray().size(), 261);
     }
 
     // What --salida may name: never a file of the application nor anything
@@ -297,28 +314,41 @@ private slots:
         QTest::addColumn<bool>("reemplaza");
         QTest::addColumn<int>("codigo");
         QTest::addColumn<QString>("motivo"); // after "No se puede escribir en "<path>": "
+        QTest::addColumn<QString>("nombre"); // of the file in the test's folder
+        // An .xlsx name is refused, or replaced, as an .xls is.
+        for (const char *nombre : {"libro.xls", "libro.xlsx"}) {
+            const auto fila = [nombre](const char *caso) -> QTestData & {
+                return QTest::addRow("%s, %s", caso, nombre);
+            };
+            fila("enlace a la base de datos")
+                << "enlacebd" << true << 2
+                << "es una base de datos de la aplicación. Elija otro nombre." << nombre;
+            fila("carpeta") << "carpeta" << true << 2 << "es una carpeta, no un archivo." << nombre;
+            fila("archivo existente") << "existente" << false << 2 << "" << nombre;
+            fila("archivo existente, --reemplaza") << "existente" << true << 0 << "" << nombre;
+            fila("archivo nuevo") << "nuevo" << false << 0 << "" << nombre;
+        }
         QTest::newRow("la base de datos")
-            << "bd" << true << 2 << "es una base de datos de la aplicación. Elija otro nombre.";
+            << "bd" << true << 2 << "es una base de datos de la aplicación. Elija otro nombre."
+            << "libro.xls";
         QTest::newRow("otra FDB en Datos")
-            << "otrafdb" << true << 2
-            << "es una base de datos de la aplicación. Elija otro nombre.";
+            << "otrafdb" << true << 2 << "es una base de datos de la aplicación. Elija otro nombre."
+            << "libro.xls";
         QTest::newRow("virko.ini")
             << "ini" << true << 2
-            << "es el archivo de configuración de la aplicación. Elija otro nombre.";
-        QTest::newRow("enlace a la base de datos")
-            << "enlacebd" << true << 2
-            << "es una base de datos de la aplicación. Elija otro nombre.";
+            << "es el archivo de configuración de la aplicación. Elija otro nombre."
+            << "libro.xls";
         QTest::newRow("enlace al programa")
-            << "enlacecli" << true << 2 << "es un programa de la aplicación. Elija otro nombre.";
+            << "enlacecli" << true << 2 << "es un programa de la aplicación. Elija otro nombre."
+            << "libro.xls";
         QTest::newRow("enlace a /dev/null")
-            << "dispositivo" << true << 2 << "es un dispositivo, no un archivo.";
-        QTest::newRow("tubería") << "fifo" << true << 2 << "es una tubería (FIFO), no un archivo.";
-        QTest::newRow("carpeta") << "carpeta" << true << 2 << "es una carpeta, no un archivo.";
+            << "dispositivo" << true << 2 << "es un dispositivo, no un archivo."
+            << "libro.xls";
+        QTest::newRow("tubería") << "fifo" << true << 2 << "es una tubería (FIFO), no un archivo."
+                                 << "libro.xls";
         QTest::newRow("carpeta con barra final")
-            << "carpetabarra" << true << 2 << "es una carpeta, no un archivo.";
-        QTest::newRow("archivo existente") << "existente" << false << 2 << "";
-        QTest::newRow("archivo existente, --reemplaza") << "existente" << true << 0 << "";
-        QTest::newRow("archivo nuevo") << "nuevo" << false << 0 << "";
+            << "carpetabarra" << true << 2 << "es una carpeta, no un archivo."
+            << "libro.xls";
     }
     void xls_destinos()
     {
@@ -326,10 +356,11 @@ private slots:
         QFETCH(bool, reemplaza);
         QFETCH(int, codigo);
         QFETCH(QString, motivo);
+        QFETCH(QString, nombre);
         QTemporaryDir dir;
         const QString bd = m_carpeta + QStringLiteral("Datos/VIRKO24.FDB");
         const qint64 tamBd = QFileInfo(bd).size();
-        QString ruta = dir.filePath(QStringLiteral("libro.xls"));
+        QString ruta = dir.filePath(nombre);
         if (destino == QStringLiteral("bd"))
             ruta = bd;
         else if (destino == QStringLiteral("otrafdb"))
@@ -375,7 +406,7 @@ private slots:
             QCOMPARE(c.errores, QString());
             QCOMPARE(c.salida, QStringLiteral("Archivo: %1\nFilas: 3\n").arg(mostrada));
             QString quejas;
-            leeLibro(ruta, &quejas);
+            QCOMPARE(leeCeldas(ruta, &quejas).size(), 4);
             QCOMPARE(quejas, QString());
         } else if (destino == QStringLiteral("existente")) {
             QCOMPARE(

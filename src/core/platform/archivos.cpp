@@ -345,6 +345,7 @@ struct Archivos::Escritura::Datos {
     DispositivoFd dispositivo;
     QString error;
     bool confirmado = false;
+    bool porNombre = false; // another writer fills the temporary through its own descriptor
 
     bool falla(const QString &texto)
     {
@@ -413,6 +414,19 @@ bool Archivos::Escritura::abre()
     return true;
 }
 
+bool Archivos::Escritura::abrePorNombre()
+{
+    // The temporary is created and locked as for any write; the other
+    // writer opens the same file again, truncating it.
+    d->porNombre = abre();
+    return d->porNombre;
+}
+
+QString Archivos::Escritura::rutaTemporal() const
+{
+    return d->temporal;
+}
+
 QIODevice &Archivos::Escritura::dispositivo()
 {
     return d->dispositivo;
@@ -438,9 +452,22 @@ bool Archivos::Escritura::confirma()
     };
     if (f.numeroError || !f.vacia())
         return fallaYCancela(f.numeroError);
-    // Some file systems report a full disk only when the data reach it.
-    if (::fsync(f.fd) != 0 && errno != EINVAL)
-        return fallaYCancela(errno);
+    // Some file systems report a full disk only when the data reach it. A
+    // writer by name may have replaced the file instead of truncating it:
+    // what is flushed is what the name holds.
+    int sincroniza = f.fd;
+    if (d->porNombre) {
+        sincroniza =
+            ::open(QFile::encodeName(d->temporal).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (sincroniza < 0)
+            return fallaYCancela(errno);
+    }
+    const bool sincronizado = ::fsync(sincroniza) == 0 || errno == EINVAL;
+    const int numeroSincronia = errno;
+    if (sincroniza != f.fd)
+        ::close(sincroniza);
+    if (!sincronizado)
+        return fallaYCancela(numeroSincronia);
     const int fd = f.fd;
     f.fd = -1;
     f.close();
@@ -486,6 +513,7 @@ void Archivos::Escritura::cancela()
 struct Archivos::Escritura::Datos {
     QString ruta;
     std::unique_ptr<QSaveFile> archivo;
+    QString temporal; // abrePorNombre: the file the other writer fills
     QString error;
     bool confirmado = false;
 };
@@ -517,6 +545,28 @@ bool Archivos::Escritura::abre()
     return true;
 }
 
+bool Archivos::Escritura::abrePorNombre()
+{
+    const QFileInfo fi(d->ruta);
+    if (fi.exists() && !fi.isFile()) {
+        d->error = QStringLiteral("El destino no es un archivo");
+        return false;
+    }
+    d->temporal = nombreTemporal(d->ruta);
+    QFile vacio(d->temporal);
+    if (!vacio.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        d->error = vacio.errorString();
+        d->temporal.clear();
+        return false;
+    }
+    return true;
+}
+
+QString Archivos::Escritura::rutaTemporal() const
+{
+    return d->temporal;
+}
+
 QIODevice &Archivos::Escritura::dispositivo()
 {
     return *d->archivo;
@@ -532,6 +582,15 @@ bool Archivos::Escritura::escribe(const QByteArray &datos)
 
 bool Archivos::Escritura::confirma()
 {
+    if (!d->temporal.isEmpty()) {
+        if (!reemplaza(d->temporal, d->ruta, &d->error)) {
+            cancela();
+            return false;
+        }
+        d->temporal.clear();
+        d->confirmado = true;
+        return true;
+    }
     if (!d->archivo || !d->archivo->commit()) {
         d->error = d->archivo ? d->archivo->errorString() : QString();
         return false;
@@ -545,6 +604,9 @@ void Archivos::Escritura::cancela()
     if (d->archivo)
         d->archivo->cancelWriting();
     d->archivo.reset();
+    if (!d->temporal.isEmpty())
+        QFile::remove(d->temporal);
+    d->temporal.clear();
 }
 
 #endif

@@ -71,6 +71,10 @@ public:
     // Creates the temporary (after cleaning stale ones). False, with error()
     // set, when the target is not a regular file or the folder refuses it.
     bool abre();
+    // The same, for a library that opens and writes the file by its name
+    // itself: it writes rutaTemporal() whole and closes it; then confirma().
+    bool abrePorNombre();
+    QString rutaTemporal() const;
     // Where the bytes go; open after abre().
     QIODevice &dispositivo();
     bool escribe(const QByteArray &datos);

@@ -9,7 +9,7 @@
 #include "core/model/meses.h"
 #include "core/firebird/sql.h"
 #include "core/model/tabla.h"
-#include "core/xls/libroxls.h"
+#include "core/xls/libro.h"
 
 #include <QHash>
 #include <QMap>
@@ -642,7 +642,7 @@ void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, const QList<R
     QStringList titulos;
     for (Columna c : cols)
         titulos << titulo(c);
-    virko::LibroXls libro(QStringLiteral("Avance"), titulos, encabezado);
+    const auto libro = virko::Libro::nuevo(ruta, QStringLiteral("Avance"), titulos, encabezado);
     const auto agrega = [&](const Renglon &x) {
         QList<QVariant> f;
         for (Columna c : cols) {
@@ -653,24 +653,24 @@ void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, const QList<R
             else
                 f << QVariant(texto(x, c, tipo));
         }
-        libro.agregaFila(f);
+        libro->agregaFila(f);
     };
     for (const Renglon &x : lista)
         agrega(x);
     const QList<Renglon> cerradas = cerradasDe(r, tipo);
     if (!cerradas.isEmpty()) {
         // Below the list, after a blank line, under their own heading.
-        libro.agregaFila({});
-        libro.agregaFila({tituloCerradas()});
+        libro->agregaFila(QList<QVariant>());
+        libro->agregaFila(QList<QVariant>{tituloCerradas()});
         for (const Renglon &x : cerradas)
             agrega(x);
     }
     // The summaries close the sheet, after a blank line.
-    libro.agregaFila({});
+    libro->agregaFila(QList<QVariant>());
     for (const QString &l : resumenes(r, tipo))
-        libro.agregaFila({l});
-    if (!libro.guarda(ruta))
-        throw ErrorBD::archivo(libro.error());
+        libro->agregaFila(QList<QVariant>{l});
+    if (!libro->termina())
+        throw ErrorBD::archivo(libro->error());
 }
 
 } // namespace Avance

@@ -110,8 +110,8 @@ QString encabezadoXls(const QString &jurisdiccion, const QString &mes, const QSt
 
 // Writes the workbook: the heading above the titles, the units of the list
 // in the order given (the window's, as sorted on screen), then (after a
-// blank row, under their heading) the closed units, then the summaries.
-// Throws ErrorBD.
+// blank row, under their heading) the closed units, then the summaries. An
+// .xlsx name gives an .xlsx workbook, any other an .xls. Throws ErrorBD.
 void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, const QList<Renglon> &lista,
                const QString &encabezado);
 

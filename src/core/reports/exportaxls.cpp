@@ -3,11 +3,14 @@
 #include "core/reports/modelofilas.h"
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
-#include "core/xls/libroxls.h"
+#include "core/xls/libro.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QSqlField>
 #include <QSqlRecord>
 
+#include <optional>
 #include <vector>
 
 QString ExportaXls::sentencia(const Tabla &tabla)
@@ -45,55 +48,94 @@ bool ExportaXls::esTexto(const QString &columna)
     return Diccionario::columnasClave().contains(c) || Diccionario::columnasBitacora().contains(c);
 }
 
+namespace
+{
+
+using virko::Celda;
+
+// How a column goes into the workbook: keys and MODIFICADO as text (keys
+// keep their zeros), FECMOD as a date, every other column as a count.
+enum class Clase { Texto, Conteo, Fecha };
+
+Clase claseDe(const QString &titulo, bool esFecha)
+{
+    if (!ExportaXls::esTexto(titulo))
+        return Clase::Conteo;
+    return esFecha ? Clase::Fecha : Clase::Texto;
+}
+
+// The inverse of ModeloFilas::textoDe for a time stamp ("02/04/2024
+// 09:15:00"): the moment in the spreadsheets' count of days.
+std::optional<double> serialDeTexto(const QString &t)
+{
+    if (t.size() != 19 || t.at(2) != u'/' || t.at(5) != u'/' || t.at(10) != u' ' ||
+        t.at(13) != u':' || t.at(16) != u':')
+        return std::nullopt;
+    const auto numero = [&t](int desde, int cifras) {
+        int n = 0;
+        for (int i = desde; i < desde + cifras; ++i) {
+            const QChar c = t.at(i);
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c.unicode() - u'0');
+        }
+        return n;
+    };
+    const QDate dia(numero(6, 4), numero(3, 2), numero(0, 2));
+    const QTime hora(numero(11, 2), numero(14, 2), numero(17, 2));
+    if (!dia.isValid() || !hora.isValid())
+        return std::nullopt;
+    return Celda::serialDe(QDateTime(dia, hora));
+}
+
+} // namespace
+
 void ExportaXls::guarda(const QString &ruta, const ModeloFilas &modelo, const QList<int> &columnas,
                         const Avance &avance)
 {
     QStringList titulos;
-    QList<bool> comoTexto;
+    std::vector<Clase> clases;
     for (int c : columnas) {
         titulos << modelo.titulos().at(c);
-        comoTexto << esTexto(modelo.titulos().at(c));
+        clases.push_back(claseDe(titulos.last(), modelo.esFecha(c)));
     }
-    virko::LibroXls libro(QStringLiteral("Datos"), titulos);
-    QList<QVariant> fila(columnas.size());
+    const auto libro = virko::Libro::nuevo(ruta, QStringLiteral("Datos"), titulos);
+    const std::size_t n = clases.size();
+    std::vector<Celda> fila(n);
+    std::vector<QString> textos(n); // what the text cells point to
     for (int r = 0; r < modelo.rowCount(); ++r) {
-        for (qsizetype i = 0; i < columnas.size(); ++i) {
-            const int c = columnas.at(i);
-            // A count the model holds as a number is the number
-            // celdaNumericaSiEsEntero would read from its text.
-            const std::optional<int> n = comoTexto.at(i) ? std::nullopt : modelo.entero(r, c);
-            if (n)
-                fila[i] = QVariant::fromValue(qint64(*n));
-            else if (comoTexto.at(i))
-                fila[i] = modelo.texto(r, c);
-            else
-                fila[i] = virko::LibroXls::celdaNumericaSiEsEntero(modelo.texto(r, c));
+        for (std::size_t i = 0; i < n; ++i) {
+            const int c = columnas.at(qsizetype(i));
+            // A count the model holds as a number is the number deConteo
+            // would read from its text.
+            if (clases[i] == Clase::Conteo) {
+                if (const std::optional<int> e = modelo.entero(r, c)) {
+                    fila[i] = Celda::deNumero(*e);
+                    continue;
+                }
+            }
+            textos[i] = modelo.texto(r, c);
+            switch (clases[i]) {
+            case Clase::Conteo:
+                fila[i] = Celda::deConteo(textos[i]);
+                break;
+            case Clase::Texto:
+                fila[i] = Celda::deTexto(textos[i]);
+                break;
+            case Clase::Fecha: {
+                const std::optional<double> s = serialDeTexto(textos[i]);
+                fila[i] = s ? Celda::deFecha(*s, textos[i]) : Celda::deTexto(textos[i]);
+                break;
+            }
+            }
         }
-        libro.agregaFila(fila);
+        libro->agregaFila(fila.data(), qsizetype(n));
         if (avance)
             avance(r + 1);
     }
-    if (!libro.guarda(ruta))
-        throw ErrorBD::archivo(libro.error());
+    if (!libro->termina())
+        throw ErrorBD::archivo(libro->error());
 }
-
-namespace
-{
-
-// A count's cell from the database value as it comes, without the text
-// ModeloFilas::textoDe makes of it when that is the value's own text:
-// celdaNumericaSiEsEntero of that text.
-QVariant celdaConteo(const QVariant &valor)
-{
-    if (valor.typeId() == QMetaType::QString && !valor.isNull()) {
-        const QString &t = *static_cast<const QString *>(valor.constData());
-        if (!t.isEmpty() && t.back() != u' ')
-            return virko::LibroXls::celdaNumericaSiEsEntero(t);
-    }
-    return virko::LibroXls::celdaNumericaSiEsEntero(ModeloFilas::textoDe(valor));
-}
-
-} // namespace
 
 int ExportaXls::exporta(QSqlDatabase db, const Opciones &o, const QString &ruta,
                         const Avance &avance)
@@ -104,27 +146,52 @@ int ExportaXls::exporta(QSqlDatabase db, const Opciones &o, const QString &ruta,
     Reportes::abre(q, sentencia(*o.tabla), p);
     const QSqlRecord registro = q.record();
     QStringList titulos;
-    std::vector<bool> comoTexto;
+    std::vector<Clase> clases;
     for (int i = 0; i < registro.count(); ++i) {
         titulos << registro.fieldName(i);
-        comoTexto.push_back(esTexto(titulos.last()));
+        clases.push_back(
+            claseDe(titulos.last(), registro.field(i).metaType().id() == QMetaType::QDateTime));
     }
-    virko::LibroXls libro(QStringLiteral("Datos"), titulos);
-    QList<QVariant> fila(titulos.size());
+    const auto libro = virko::Libro::nuevo(ruta, QStringLiteral("Datos"), titulos);
+    const std::size_t n = clases.size();
+    std::vector<Celda> fila(n);
+    std::vector<QString> textos(n);
     int filas = 0;
     while (Sql::siguiente(q)) {
-        for (int i = 0; i < int(titulos.size()); ++i) {
-            const QVariant valor = q.value(i);
-            fila[i] = comoTexto[std::size_t(i)] ? QVariant(ModeloFilas::textoDe(valor))
-                                                : celdaConteo(valor);
+        for (std::size_t i = 0; i < n; ++i) {
+            const QVariant valor = q.value(int(i));
+            QString &t = textos[i];
+            // A count's own text when it is already the one ModeloFilas::textoDe
+            // would make of it; no copy with its blanks cut.
+            if (clases[i] == Clase::Conteo && valor.typeId() == QMetaType::QString &&
+                !valor.isNull()) {
+                const QString &propio = *static_cast<const QString *>(valor.constData());
+                t = !propio.isEmpty() && propio.back() != u' ' ? propio
+                                                               : ModeloFilas::textoDe(valor);
+            } else {
+                t = ModeloFilas::textoDe(valor);
+            }
+            switch (clases[i]) {
+            case Clase::Conteo:
+                fila[i] = Celda::deConteo(t);
+                break;
+            case Clase::Texto:
+                fila[i] = Celda::deTexto(t);
+                break;
+            case Clase::Fecha:
+                fila[i] = valor.typeId() == QMetaType::QDateTime && valor.toDateTime().isValid()
+                              ? Celda::deFecha(Celda::serialDe(valor.toDateTime()), t)
+                              : Celda::deTexto(t);
+                break;
+            }
         }
-        libro.agregaFila(fila);
+        libro->agregaFila(fila.data(), qsizetype(n));
         ++filas;
         if (avance)
             avance(filas);
     }
-    if (filas > 0 && !libro.guarda(ruta))
-        throw ErrorBD::archivo(libro.error());
+    if (filas > 0 && !libro->termina())
+        throw ErrorBD::archivo(libro->error());
     return filas;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// The .xls export: the unit-month rows of a range of months of one year,
-// every jurisdiction, loaded for a grid and written as a workbook whose
-// first sheet is "Datos". The window and the console tool share it.
+// The workbook export: the unit-month rows of a range of months of one
+// year, every jurisdiction, loaded for a grid and written as a workbook whose
+// first sheet is "Datos": an .xlsx (every column on that sheet) when the
+// file's name ends in ".xlsx", an .xls otherwise. The window and the console
+// tool share it.
 
-#include "core/reports/reportes.h"
 #include "core/model/tabla.h"
+#include "core/reports/reportes.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -36,23 +38,27 @@ Sql::Parametros parametros(const Opciones &o);
 int carga(QSqlDatabase db, const Opciones &o, ModeloFilas &modelo, const Avance &avance = {});
 
 // Columns kept as text in the workbook (keys keep their leading zeros);
-// every other column is a count, written as a number when it is one.
+// every other column is a count, written as a number when it is one. Of
+// these, the time stamp FECMOD is a date in an .xlsx (in an .xls, the text
+// the grid shows).
 bool esTexto(const QString &columna);
 
 // Writes the model's rows, in their shown order, with the given model
-// columns in the given order, to an .xls file (through a temporary file, so
+// columns in the given order, to a workbook (through a temporary file, so
 // a failure leaves no partial file). Throws ErrorBD with a Spanish message.
 void guarda(const QString &ruta, const ModeloFilas &modelo, const QList<int> &columnas,
             const Avance &avance = {});
 
 // The whole job in one pass, as the console runs it: the statement's rows,
 // every column in table order, go straight from the fetch to the workbook,
-// with no grid between; the file is byte for byte the one guarda writes from
-// a model of the same load with every column. No rows: writes nothing.
+// with no grid between; the cells are those guarda writes from a model of
+// the same load with every column (an .xls is the same byte for byte; times
+// are taken to the second, as the grid shows them). No rows: writes nothing.
 // Returns the number of rows. Throws ErrorBD.
 int exporta(QSqlDatabase db, const Opciones &o, const QString &ruta, const Avance &avance = {});
 
-// The name the user gave, with ".xls" added when it has no extension.
+// The name the user gave, with ".xls" added when it has no extension (the
+// format of a workbook follows its name: virko::Libro::formatoDe).
 QString conExtension(const QString &ruta);
 
 } // namespace ExportaXls

@@ -1,9 +1,11 @@
 #include "core/reports/modelofilas.h"
 
 #include "core/firebird/sql.h"
+#include "core/xls/libro.h"
 
 #include <QCollator>
 #include <QDateTime>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -22,7 +24,7 @@ QString ModeloFilas::textoDe(const QVariant &valor)
     if (valor.isNull())
         return {};
     if (valor.typeId() == QMetaType::QDateTime)
-        return valor.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+        return virko::Celda::textoDe(valor.toDateTime());
     // The driver pads CHAR columns with blanks to their width in bytes (four
     // per character in UTF8: MODIFICADO "A" arrives as "A   "); trailing
     // blanks carry nothing in a grid or a spreadsheet.
@@ -138,6 +140,8 @@ void ModeloFilas::cargaDe(QSqlQuery &q, const std::function<void(int)> &avance)
             m_titulos << r.fieldName(i);
         const int columnas = int(m_titulos.size());
         m_columnas.resize(std::size_t(columnas));
+        for (int i = 0; i < columnas; ++i)
+            m_columnas[std::size_t(i)].fecha = r.field(i).metaType().id() == QMetaType::QDateTime;
         while (Sql::siguiente(q)) {
             for (int i = 0; i < columnas; ++i)
                 agrega(m_columnas[std::size_t(i)], textoDe(q.value(i)));

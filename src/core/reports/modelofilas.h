@@ -36,6 +36,8 @@ public:
     // as counts are; nothing for any other text. A writer takes it instead of
     // parsing the text again.
     std::optional<int> entero(int fila, int columna) const;
+    // A column the query gave as a time stamp (its texts are textoDe's).
+    bool esFecha(int columna) const { return m_columnas[std::size_t(columna)].fecha; }
 
     // A condition on the text of a column. Two numbers compare by value
     // ("05" equals "5"); anything else as text, letter case aside.
@@ -84,6 +86,7 @@ private:
     // indices into m_textos.
     struct Columna {
         bool numerica = true;
+        bool fecha = false;
         std::vector<quint16> numeros;
         std::vector<std::pair<int, quint32>> otros; // (stored row, text) of kOtro cells, by row
         std::vector<quint32> textos;

@@ -52,7 +52,7 @@ public:
 // Entero: a whole number that fits Excel's 30-bit RK form.
 enum class Tipo : quint8 { Nada, Numero, Entero, Texto };
 
-struct Celda {
+struct CeldaBiff {
     Tipo tipo = Tipo::Nada;
     quint32 sst = 0; // Texto: index in the shared strings; Entero: the RK value
     double numero = 0;
@@ -117,7 +117,7 @@ struct Hoja {
         colMac = quint16(col + 1);
     }
 
-    void escribe(quint16 col, quint16 xf, const Celda &c)
+    void escribe(quint16 col, quint16 xf, const CeldaBiff &c)
     {
         marca(col);
         if (c.tipo == Tipo::Entero) {
@@ -251,9 +251,9 @@ struct LibroXls::Datos {
 
     QString error;
 
-    Celda celda(const QVariant &v)
+    CeldaBiff celda(const QVariant &v)
     {
-        Celda c;
+        CeldaBiff c;
         switch (v.typeId()) {
         case QMetaType::UnknownType:
             return c;
@@ -269,27 +269,50 @@ struct LibroXls::Datos {
         case QMetaType::ULong:
         case QMetaType::Float:
         case QMetaType::Double:
-            c.numero = v.toDouble();
-            if (esEntero30(c.numero)) {
-                // RK: the integer shifted left two bits, flag 2 = integer.
-                c.tipo = Tipo::Entero;
-                c.sst = (quint32(qint32(c.numero)) << 2) | 2u;
-                return c;
-            }
-            if (std::isfinite(c.numero)) {
-                c.tipo = Tipo::Numero;
-                return c;
-            }
+            if (std::isfinite(v.toDouble()))
+                return numero(v.toDouble());
             break;
         default:
             break;
         }
+        if (v.typeId() == QMetaType::QDateTime && !v.isNull())
+            return texto(Celda::textoDe(v.toDateTime()));
         return v.isNull() ? c : texto(v.toString());
     }
 
-    Celda texto(const QString &s)
+    CeldaBiff celda(const Celda &v)
     {
-        Celda c;
+        switch (v.tipo) {
+        case Celda::Tipo::Vacia:
+            break;
+        case Celda::Tipo::Numero:
+            return numero(v.numero);
+        case Celda::Tipo::Texto:
+        case Celda::Tipo::Fecha:
+            return v.texto ? texto(*v.texto) : CeldaBiff();
+        }
+        return {};
+    }
+
+    CeldaBiff numero(double v)
+    {
+        CeldaBiff c;
+        c.numero = v;
+        if (esEntero30(v)) {
+            // RK: the integer shifted left two bits, flag 2 = integer.
+            c.tipo = Tipo::Entero;
+            c.sst = (quint32(qint32(v)) << 2) | 2u;
+        } else if (std::isfinite(v)) {
+            c.tipo = Tipo::Numero;
+        } else {
+            return texto(QString::number(v));
+        }
+        return c;
+    }
+
+    CeldaBiff texto(const QString &s)
+    {
+        CeldaBiff c;
         if (s.isEmpty())
             return c;
         c.tipo = Tipo::Texto;
@@ -354,12 +377,15 @@ struct LibroXls::Datos {
 
     void escribeTexto(Hoja &h, quint16 col, quint16 xf, const QString &s)
     {
-        Celda c;
+        CeldaBiff c;
         c.tipo = Tipo::Texto;
         c.sst = indice(s);
         ++referencias;
         h.escribe(col, xf, c);
     }
+
+    // A row of QVariants or of typed cells.
+    template <typename Valor> void agrega(const Valor *fila, qsizetype cuantos);
 
     bool falla(const QString &ruta, const QString &causa)
     {
@@ -387,33 +413,43 @@ LibroXls::~LibroXls() = default;
 
 void LibroXls::agregaFila(const QList<QVariant> &fila)
 {
-    const qint64 n = d->filasDatos;
-    const int porHoja = d->filasPorHoja();
+    d->agrega(fila.constData(), fila.size());
+}
+
+void LibroXls::agregaFila(const Celda *celdas, qsizetype n)
+{
+    d->agrega(celdas, n);
+}
+
+template <typename Valor> void LibroXls::Datos::agrega(const Valor *fila, qsizetype cuantos)
+{
+    const qint64 n = filasDatos;
+    const int porHoja = filasPorHoja();
     if (n > 0 && n % porHoja == 0)
-        d->abreBanda();
-    const auto rw = quint16(d->arriba + n % porHoja);
-    const int ancho = int(std::min<qsizetype>(fila.size(), d->titulos.size()));
-    const Celda clave = ancho > 0 ? d->celda(fila.at(0)) : Celda();
-    for (auto i = std::size_t(d->primeraHojaBanda); i < d->hojas.size(); ++i) {
-        Hoja &h = *d->hojas[i];
+        abreBanda();
+    const auto rw = quint16(arriba + n % porHoja);
+    const int ancho = int(std::min<qsizetype>(cuantos, titulos.size()));
+    const CeldaBiff clave = ancho > 0 ? celda(fila[0]) : CeldaBiff();
+    for (auto i = std::size_t(primeraHojaBanda); i < hojas.size(); ++i) {
+        Hoja &h = *hojas[i];
         h.iniciaFila(rw);
         if (clave.tipo != Tipo::Nada) {
             h.escribe(0, xfCelda, clave);
-            d->referencias += clave.tipo == Tipo::Texto;
+            referencias += clave.tipo == Tipo::Texto;
         }
         const int desde = h.grupo == 0 ? 1 : h.colInicio;
         const int hasta = std::min(ancho, h.colFin);
         const int desplazamiento = h.grupo > 0 ? 1 - h.colInicio : 0;
         for (int c = desde; c < hasta; ++c) {
-            const Celda v = d->celda(fila.at(c));
+            const CeldaBiff v = celda(fila[c]);
             if (v.tipo == Tipo::Nada)
                 continue;
             h.escribe(quint16(c + desplazamiento), xfCelda, v);
-            d->referencias += v.tipo == Tipo::Texto;
+            referencias += v.tipo == Tipo::Texto;
         }
         h.terminaFila();
     }
-    ++d->filasDatos;
+    ++filasDatos;
 }
 
 qint64 LibroXls::filas() const

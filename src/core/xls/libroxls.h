@@ -10,10 +10,12 @@
 // 2^53 lose precision; NaN and infinities are written as their text; whole
 // numbers within ±2^29 take Excel's compact RK/MULRK records). A null
 // QVariant or an empty text leaves the cell blank. Anything else is written
-// as its QVariant::toString() text. Texts keep every character; a text longer
-// than 32,767 UTF-16 units (Excel's limit) is cut to that length, without
-// leaving half of a surrogate pair. Values past the last title are ignored:
-// the grid is as wide as its titles.
+// as its QVariant::toString() text, except a QDateTime, which is its
+// dd/MM/yyyy hh:mm:ss text: the .xls holds times as text, as it always has
+// (the typed cells of the common interface, Celda, do the same). Texts keep
+// every character; a text longer than 32,767 UTF-16 units (Excel's limit) is
+// cut to that length, without leaving half of a surrogate pair. Values past
+// the last title are ignored: the grid is as wide as its titles.
 //
 // Sheets: the title row (bold) is row 0 of every sheet; with a heading (a
 // plain text in the first cell, saying what the sheet holds) the heading is
@@ -32,6 +34,8 @@
 // is written to a temporary name in the target folder and renamed over the
 // target only when complete, so a failed write leaves an earlier file as it
 // was and no partial file behind.
+
+#include "core/xls/libro.h"
 
 #include <QList>
 #include <QString>
@@ -64,6 +68,9 @@ public:
     LibroXls &operator=(const LibroXls &) = delete;
 
     void agregaFila(const QList<QVariant> &fila);
+    // The same row as typed cells, without a QVariant per cell; a date is
+    // its text. Both forms give the same records.
+    void agregaFila(const Celda *celdas, qsizetype n);
 
     // May be called more than once; rows added afterwards go into the next
     // file written.

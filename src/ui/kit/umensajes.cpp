@@ -10,6 +10,7 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace
@@ -164,6 +165,16 @@ QString MensajesQt::archivoParaGuardar(const QString &tituloDlg, const QString &
     QFileDialog dialogo(ventanaActiva(), tituloDlg, sugerido, filtro);
     dialogo.setAcceptMode(QFileDialog::AcceptSave);
     dialogo.setOption(QFileDialog::DontConfirmOverwrite);
+    // A name typed without an extension takes the chosen type's, so the type
+    // chosen is the file written ("*.xlsx": "libro" becomes "libro.xlsx").
+    const auto extension = [](const QString &tipo) {
+        static const QRegularExpression patron(QStringLiteral("\\*\\.(\\w+)"));
+        return patron.match(tipo).captured(1);
+    };
+    dialogo.setDefaultSuffix(extension(dialogo.selectedNameFilter()));
+    QObject::connect(
+        &dialogo, &QFileDialog::filterSelected, &dialogo,
+        [&dialogo, extension](const QString &tipo) { dialogo.setDefaultSuffix(extension(tipo)); });
     return eligeArchivo(dialogo);
 }
 

@@ -43,11 +43,15 @@ TRadioGroup *creaTipoVacuna(const QString &titulo, QWidget *padre)
     return grupo;
 }
 
+QString filtroLibros()
+{
+    return QStringLiteral("Excel (*.xls);;Libro de Excel (*.xlsx)");
+}
+
 QString eligeLibroXls(const QString &sugerido)
 {
-    const QString elegido = mensajes().archivoParaGuardar(QStringLiteral("Guardar Excel"),
-                                                          QDir::home().filePath(sugerido),
-                                                          QStringLiteral("Excel (*.xls)"));
+    const QString elegido = mensajes().archivoParaGuardar(
+        QStringLiteral("Guardar Excel"), QDir::home().filePath(sugerido), filtroLibros());
     if (elegido.isEmpty())
         return {};
     const QString ruta = QFileInfo(ExportaXls::conExtension(elegido)).absoluteFilePath();

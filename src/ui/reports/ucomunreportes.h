@@ -42,10 +42,14 @@ protected:
 // vaccines or influenza side by side, its title in bold.
 TRadioGroup *creaTipoVacuna(const QString &titulo, QWidget *padre);
 
+// The types the save dialog offers: .xls first, then .xlsx.
+QString filtroLibros();
 // Asks where to save a workbook, offering `sugerido` in the home folder;
-// adds ".xls", refuses the application's own files and what is not a file,
-// and asks before replacing (the dialog does not: ".xls" may have been added
-// to the name after it). The absolute path, or "" when the user gives up.
+// adds ".xls" to a name without extension, refuses the application's own
+// files and what is not a file, and asks before replacing (the dialog does
+// not: ".xls" may have been added to the name after it). The name decides
+// the format: ".xlsx" is an .xlsx workbook. The absolute path, or "" when
+// the user gives up.
 QString eligeLibroXls(const QString &sugerido);
 // Opens a saved workbook with the desktop's program, or says where it is.
 void abreLibroXls(const QString &ruta);

@@ -29,6 +29,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace
+{
+
+// Rows measured for the column widths after a load: a screenful and more.
+constexpr int kFilasParaAnchos = 32;
+
+} // namespace
+
 TFrmExportaXls::TFrmExportaXls(QWidget *parent)
     : TFrmReporte(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
@@ -243,7 +251,13 @@ void TFrmExportaXls::BCButtonCargarDatosClick()
     // Each load shows the table's own columns in its own order, unfiltered.
     restableceColumnas();
     Filtro->olvida();
-    RxDBGrid1->resizeColumnsToContents(); // measures the rows in view only
+    // Widths from the first rows only: by default the header measures up to
+    // 1,000 rows of each of the 261 columns, a quarter of the whole load.
+    QHeaderView *h = RxDBGrid1->horizontalHeader();
+    const int precision = h->resizeContentsPrecision();
+    h->setResizeContentsPrecision(kFilasParaAnchos);
+    RxDBGrid1->resizeColumnsToContents();
+    h->setResizeContentsPrecision(precision);
     LblRegistros->setText(QString::number(filas) + QStringLiteral(" Unidades."));
     BtnGrabaXLS->setEnabled(true);
     if (filas == 0) {

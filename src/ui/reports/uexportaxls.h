@@ -1,7 +1,7 @@
 #pragma once
 // "Exportar XLS": loads the unit-month rows of a range of months of one year
 // (every jurisdiction) into a grid and saves them, as the grid shows them,
-// to an .xls workbook.
+// to an .xls workbook, or to an .xlsx when the name chosen ends in ".xlsx".
 
 #include "ui/reports/ucomunreportes.h"
 

@@ -11,13 +11,17 @@
 #include "core/firebird/conexion.h"
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
+#include "core/platform/lectorcsv.h"
 
 #include <QAbstractItemModelTester>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +91,79 @@ QByteArray contenido(const QString &ruta)
 {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What a selection of the grid must read back as, titles first: keys and
+// MODIFICADO as their text; a count as a number when it is digits without
+// zeros in front (15 at most), as its text otherwise; NULL and "" as
+// nothing; FECMOD as a date in an .xlsx and as its text in an .xls.
+QJsonArray celdasEsperadas(const ModeloFilas &m, const QList<int> &columnas, bool xlsx)
+{
+    static const QRegularExpression numero(QStringLiteral("^(0|[1-9][0-9]{0,14})$"));
+    const QStringList texto = Diccionario::columnasClave() + Diccionario::columnasBitacora();
+    QJsonArray filas, titulos;
+    for (int c : columnas)
+        titulos.append(m.titulos().at(c));
+    filas.append(titulos);
+    for (int r = 0; r < m.rowCount(); ++r) {
+        QJsonArray f;
+        for (int c : columnas) {
+            const QString t = m.texto(r, c);
+            const QString &titulo = m.titulos().at(c);
+            if (t.isEmpty())
+                f.append(QJsonValue::Null);
+            else if (xlsx && titulo == QStringLiteral("FECMOD"))
+                f.append(QJsonObject{{"fecha", t}, {"formato", "dd/mm/yyyy hh:mm:ss"}});
+            else if (!texto.contains(titulo) && numero.match(t).hasMatch())
+                f.append(t.toDouble());
+            else
+                f.append(t);
+        }
+        filas.append(f);
+    }
+    return filas;
+}
+
+// The first cell that differs, or "".
+QString diferencia(const QJsonArray &leidas, const QJsonArray &esperadas)
+{
+    for (qsizetype r = 0; r < std::max(leidas.size(), esperadas.size()); ++r) {
+        const QJsonArray a = leidas[r].toArray(), b = esperadas[r].toArray();
+        for (qsizetype c = 0; c < std::max(a.size(), b.size()); ++c)
+            if (a[c] != b[c])
+                return QStringLiteral("fila %1, columna %2 (%3): %4 en lugar de %5")
+                    .arg(r)
+                    .arg(c)
+                    .arg(esperadas[0][c].toString(),
+                         QString::fromUtf8(
+                             QJsonDocument(QJsonArray{a[c]}).toJson(QJsonDocument::Compact)),
+                         QString::fromUtf8(
+                             QJsonDocument(QJsonArray{b[c]}).toJson(QJsonDocument::Compact)));
+    }
+    return {};
+}
+
+// LibreOffice's own reading of a workbook: its CSV (UTF-8, cells as shown).
+QList<QStringList> segunLibreOffice(const QString &ruta, const QString &carpeta)
+{
+    QProcess soffice;
+    soffice.start(QStringLiteral("soffice"),
+                  {QStringLiteral("-env:UserInstallation=file://") + carpeta + "/perfil",
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                   QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                   QStringLiteral("--outdir"), carpeta, ruta});
+    if (!soffice.waitForFinished(300000) || soffice.exitCode() != 0)
+        return {};
+    QList<QStringList> filas;
+    const QString csv = carpeta + '/' + QFileInfo(ruta).completeBaseName() + ".csv";
+    for (const LectorCsv::Registro &r :
+         LectorCsv::registros(LectorCsv::Archivo(contenido(csv)), csv)) {
+        QStringList f;
+        for (const QByteArray &c : r.campos)
+            f << QString::fromUtf8(c);
+        filas << f;
+    }
+    return filas;
 }
 
 } // namespace
@@ -383,6 +460,109 @@ private slots:
         QVERIFY(contenido(deUnaPasada) == libro);
         QCOMPARE(QCryptographicHash::hash(libro, QCryptographicHash::Sha256).toHex(),
                  QByteArray("f4ce07e90486d422021913e9249b713be450981d9e7d2188e92c4669cdf79d12"));
+    }
+
+    // The same selection of the grid written as .xls and as .xlsx reads back
+    // (xlrd, openpyxl) to the same cells, the odd counts included: zeros in
+    // front, blanks, signs, text, empty, NULL, 65535 and wider numbers.
+    void guarda_xlsYXlsx_mismasCeldas_data()
+    {
+        QTest::addColumn<QString>("seleccion");
+        QTest::addColumn<QString>("extension");
+        for (const char *extension : {"xls", "xlsx"}) {
+            for (const char *seleccion : {"la rejilla entera",
+                                          "ordenada, sin dos columnas y otra "
+                                          "delante",
+                                          "filtrada", "de la consola"})
+                QTest::addRow("%s, %s", seleccion, extension) << seleccion << extension;
+        }
+    }
+    void guarda_xlsYXlsx_mismasCeldas()
+    {
+        QFETCH(QString, seleccion);
+        QFETCH(QString, extension);
+        BaseDePrueba base;
+        cargaCasos(base);
+        const ExportaXls::Opciones o =
+            opciones(Tipo::Biologicos, QStringLiteral("03"), QStringLiteral("03"));
+        ModeloFilas m;
+        ExportaXls::carga(DMcx->Zcx(), o, m);
+        QList<int> columnas(m.columnCount());
+        std::iota(columnas.begin(), columnas.end(), 0);
+        const auto columna = [&m](const char *t) { return int(m.titulos().indexOf(t)); };
+        if (seleccion.startsWith("ordenada")) {
+            m.sort(columna("VBC01"), Qt::DescendingOrder);
+            columnas.removeOne(columna("MPO"));
+            columnas.removeOne(columna("JS"));
+            columnas.move(columnas.indexOf(columna("VBC52")), 0);
+        } else if (seleccion == "filtrada") {
+            m.filtra({{columna("VBC01"), ModeloFilas::Operador::Mayor, "65533"}});
+            QCOMPARE(m.rowCount(), 61);
+        }
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath("casos." + extension);
+        if (seleccion == "de la consola")
+            QCOMPARE(ExportaXls::exporta(DMcx->Zcx(), o, ruta), 200);
+        else
+            ExportaXls::guarda(ruta, m, columnas);
+
+        QString quejas;
+        const QJsonArray leidas = leeCeldas(ruta, &quejas);
+        QCOMPARE(quejas, QString());
+        QCOMPARE(leidas.size(), m.rowCount() + 1);
+        const QString distinta =
+            diferencia(leidas, celdasEsperadas(m, columnas, extension == "xlsx"));
+        QVERIFY2(distinta.isEmpty(), qPrintable(distinta));
+    }
+
+    // The .xlsx holds the 261 columns on one sheet, its bold titles frozen
+    // above the rows; LibreOffice (where it is installed) reads every cell
+    // as the grid shows it.
+    void xlsx_unaHojaConTodasLasColumnas_LibreOfficeLeeLoMismo()
+    {
+        BaseDePrueba base;
+        cargaCasos(base);
+        const ExportaXls::Opciones o =
+            opciones(Tipo::Biologicos, QStringLiteral("03"), QStringLiteral("03"));
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath(QStringLiteral("casos.xlsx"));
+        QCOMPARE(ExportaXls::exporta(DMcx->Zcx(), o, ruta), 200);
+        QCOMPARE(contenido(ruta).left(4), QByteArray("PK\x03\x04"));
+
+        QString quejas;
+        const QJsonArray hojas = leeLibroXlsx(ruta, &quejas);
+        QCOMPARE(quejas, QString());
+        QCOMPARE(hojas.size(), 1);
+        const QJsonObject hoja = hojas[0].toObject();
+        QCOMPARE(hoja["nombre"].toString(), QStringLiteral("Datos"));
+        QCOMPARE(hoja["congelada"].toString(), QStringLiteral("A2"));
+        const QJsonArray filas = hoja["filas"].toArray();
+        QStringList titulos;
+        for (const auto &t : filas[0].toArray())
+            titulos << t.toString();
+        QCOMPARE(titulos, Diccionario::columnasFisicasBiologicos());
+        for (const auto &negrita : hoja["negritas"][0].toArray())
+            QVERIFY(negrita.toBool());
+        QVERIFY(!hoja["negritas"][1][0].toBool());
+        // FECMOD is wide enough for its date, the counts narrower than a title.
+        const QJsonArray anchos = hoja["anchos"].toArray();
+        QVERIFY(anchos[260].toDouble() >= 19);
+        QVERIFY(anchos[0].toDouble() >= 19); // ID_UNIDAD
+        QVERIFY(anchos[6].toDouble() < 12);  // VBC01
+
+        if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+            QSKIP("LibreOffice (soffice) no está instalado");
+        const QList<QStringList> csv = segunLibreOffice(ruta, dir.path());
+        ModeloFilas m;
+        ExportaXls::carga(DMcx->Zcx(), o, m);
+        QCOMPARE(csv.size(), 201);
+        QCOMPARE(csv[0], Diccionario::columnasFisicasBiologicos());
+        for (int r = 0; r < m.rowCount(); ++r) {
+            QStringList esperada;
+            for (int c = 0; c < m.columnCount(); ++c)
+                esperada << m.texto(r, c);
+            QCOMPARE(csv[r + 1], esperada);
+        }
     }
 
     void conExtension_data()

@@ -230,9 +230,12 @@ QString MensajesGuion::archivo(const QVariant &respuesta, const QString &titulo)
     return respuesta.toString();
 }
 
-QString MensajesGuion::archivoParaGuardar(const QString &titulo, const QString &, const QString &)
+QString MensajesGuion::archivoParaGuardar(const QString &titulo, const QString &,
+                                          const QString &filtro)
 {
-    return archivo(siguiente(Tipo::Guardar, titulo), titulo);
+    const QVariant r = siguiente(Tipo::Guardar, titulo);
+    m_registro.last().filtro = filtro;
+    return archivo(r, titulo);
 }
 
 QString MensajesGuion::archivoParaAbrir(const QString &titulo, const QString &, const QString &)

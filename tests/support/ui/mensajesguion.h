@@ -27,6 +27,7 @@ public:
         Botones botones = Botones::Ok;                  // of boxes and notices; Ok for file dialogs
         int intervalo = 0;                              // tick of the countdown notice, in ms
         PorOmision porOmision = PorOmision::Afirmativo; // the button Enter presses
+        QString filtro{};                               // the types a save dialog offers
     };
     // A button the user presses; a scripted answer given this way must be a
     // button of the question that takes it, or verifica() reports it.

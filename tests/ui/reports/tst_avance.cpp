@@ -588,6 +588,20 @@ private slots:
         QCOMPARE(filas.at(7).toArray().at(5).toDouble(), 2.0); // its doses, a number
         QCOMPARE(filas.last().toArray().at(0).toString(),
                  "Influenza: 1 de 4 unidades capturadas (25 %)");
+
+        // As .xlsx, the same cells, the heading and titles frozen above them.
+        Reloj::fija([] { return QDateTime(QDate(2024, 4, 5), QTime(10, 20)); });
+        const QString rutaXlsx = base.carpeta() + QStringLiteral("avance.xlsx");
+        guion.respondeArchivo(rutaXlsx);
+        v.BtnExportar->click();
+        Reloj::fija({});
+        QString quejas;
+        const QJsonArray xlsx = leeLibroXlsx(rutaXlsx, &quejas);
+        QCOMPARE(quejas, QString());
+        QCOMPARE(xlsx.size(), 1);
+        QCOMPARE(xlsx[0]["nombre"].toString(), "Avance");
+        QCOMPARE(xlsx[0]["congelada"].toString(), "A3");
+        QCOMPARE(xlsx[0]["filas"].toArray(), filas);
         QCOMPARE(guion.verifica(), QString());
     }
 

@@ -2,17 +2,18 @@
 // checks in order, the count, the grid (order, hidden and moved columns,
 // Ctrl+C, Ctrl+F) and the saved workbook read back with xlrd.
 
+#include "archivosprueba.h"
 #include "basedeprueba.h"
+#include "core/platform/configuracion.h"
+#include "core/reports/modelofilas.h"
 #include "eleccion.h"
 #include "leelibro.h"
 #include "mensajesguion.h"
 #include "muestra.h"
-#include "core/reports/modelofilas.h"
+#include "ui/kit/ucontroles.h"
 #include "ui/reports/ucomunreportes.h"
 #include "ui/reports/uexportaxls.h"
 #include "ui/reports/ufiltrorejilla.h"
-#include "ui/kit/ucontroles.h"
-#include "core/platform/configuracion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -169,8 +170,17 @@ private slots:
         QCOMPARE(guion.verifica(), QString());
     }
 
+    // The workbook follows the grid, as .xls (its 259 shown columns on two
+    // sheets) or as .xlsx (on one); the dialog offers .xls first.
+    void guardar_sigueLaRejilla_ordenOcultasYMovidas_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("xls") << "xls";
+        QTest::newRow("xlsx") << "xlsx";
+    }
     void guardar_sigueLaRejilla_ordenOcultasYMovidas()
     {
+        QFETCH(QString, extension);
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
@@ -191,71 +201,94 @@ private slots:
         QCOMPARE(v.DSexcel->texto(0, clues), QStringLiteral("GRSSA000220"));
 
         QTemporaryDir dir;
-        const QString ruta = dir.filePath(QStringLiteral("marzo-abril.xls"));
-        guion.respondeArchivo(dir.filePath(QStringLiteral("marzo-abril"))); // ".xls" is added
+        const bool xls = extension == QStringLiteral("xls");
+        const QString ruta = dir.filePath(QStringLiteral("marzo-abril.") + extension);
+        // ".xls" is added to a name without one.
+        guion.respondeArchivo(xls ? dir.filePath(QStringLiteral("marzo-abril")) : ruta);
         v.BtnGrabaXLS->click();
         QCOMPARE(guion.textos(), (QStringList{QStringLiteral("Guardar Excel"), ruta}));
+        QVERIFY2(guion.registro().first().filtro.startsWith(QStringLiteral("Excel (*.xls);;")) &&
+                     guion.registro().first().filtro.endsWith(QStringLiteral("(*.xlsx)")),
+                 qPrintable(guion.registro().first().filtro));
         QCOMPARE(guion.registro().last().tipo, MensajesGuion::Tipo::AbreArchivo);
         QVERIFY(!v.BtnGrabaXLS->isEnabled());
 
         QString quejas;
-        const QJsonArray hojas = leeLibro(ruta, &quejas);
+        const QJsonArray hojas = xls ? leeLibro(ruta, &quejas) : leeLibroXlsx(ruta, &quejas);
         QCOMPARE(quejas, QString());
-        QCOMPARE(hojas.size(), 2); // 259 columns shown: one continuation sheet
-        QCOMPARE(hojas[1][QStringLiteral("nombre")].toString(), QStringLiteral("Datos (2)"));
-        const QJsonArray datos = hojas[0][QStringLiteral("filas")].toArray();
-        const QJsonArray resto = hojas[1][QStringLiteral("filas")].toArray();
+        if (xls) {
+            QCOMPARE(hojas.size(), 2); // 259 columns shown: one continuation sheet
+            QCOMPARE(hojas[1][QStringLiteral("nombre")].toString(), QStringLiteral("Datos (2)"));
+            const QJsonArray resto = hojas[1][QStringLiteral("filas")].toArray();
+            QCOMPARE(textos(resto[0].toArray()),
+                     (QStringList{"ID_UNIDAD", "VCV62", "MODIFICADO", "FECMOD"}));
+            QCOMPARE(resto[4].toArray()[0].toString(), QStringLiteral("GRSSA000110-03-2024"));
+        } else {
+            QCOMPARE(hojas.size(), 1);
+        }
+        const QJsonArray datos = leeCeldas(ruta);
+        QCOMPARE(datos[0].toArray().size(), 259);
         QCOMPARE(textos(datos[0].toArray()).mid(0, 6),
                  (QStringList{"ID_UNIDAD", "VBC01", "CLUES", "MES", "ANNIO", "VBC02"}));
         QVERIFY(!textos(datos[0].toArray()).contains(QStringLiteral("MPO")));
-        QCOMPARE(textos(resto[0].toArray()),
-                 (QStringList{"ID_UNIDAD", "VCV62", "MODIFICADO", "FECMOD"}));
+        QCOMPARE(textos(datos[0].toArray()).mid(255),
+                 (QStringList{"VCV61", "VCV62", "MODIFICADO", "FECMOD"}));
         QStringList orden;
         for (qsizetype f = 1; f < datos.size(); ++f)
             orden << datos[f].toArray()[2].toString();
         QCOMPARE(orden, (QStringList{"GRSSA000220", "GRSSA000140", "GRSSA000120", "GRSSA000110",
                                      " GRSSA00019"}));
         QCOMPARE(datos[3].toArray()[1].toDouble(), 9999999999.0); // GRSSA000120's VBC01, a number
-        QCOMPARE(resto[4].toArray()[0].toString(), QStringLiteral("GRSSA000110-03-2024"));
+        // FECMOD: a date in the .xlsx, its text in the .xls.
+        const QString fecmod = v.DSexcel->texto(3, columnaDe(v, QStringLiteral("FECMOD")));
+        QCOMPARE(datos[4].toArray()[258].toVariant(),
+                 xls ? QVariant(fecmod)
+                     : QVariant(QVariantMap{{"fecha", fecmod}, {"formato", "dd/mm/yyyy hh:mm:ss"}}));
         QCOMPARE(guion.verifica(), QString());
     }
 
     // Where "Guardar Excel" may write: never over the application's files
     // nor anything that is not a file; an existing file only after a Yes.
     // A workbook no program can open says where it went.
+    // The same for an .xlsx name: a refused name is refused in both formats.
     void guardar_destinos_data()
     {
         QTest::addColumn<QString>("destino");
+        QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("respuesta"); // "si", "no" or "" when nothing is asked
         QTest::addColumn<bool>("hayPrograma");
         QTest::addColumn<bool>("escrito");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("nuevo") << "nuevo"
-                               << "" << true << true << "";
-        QTest::newRow("nuevo, sin programa que lo abra") << "nuevo"
-                                                         << "" << false << true << "";
-        QTest::newRow("existente, sí") << "existente"
-                                       << "si" << true << true << "";
-        QTest::newRow("existente, no") << "existente"
-                                       << "no" << true << false << "";
+        const QString propio = QStringLiteral("es una base de datos de la aplicación. Elija otro "
+                                              "nombre.");
+        for (const char *x : {"xls", "xlsx"}) {
+            const auto fila = [x](const char *caso) -> QTestData & {
+                return QTest::addRow("%s, %s", caso, x);
+            };
+            fila("nuevo") << "nuevo" << x << "" << true << true << "";
+            fila("nuevo, sin programa que lo abra") << "nuevo" << x << "" << false << true << "";
+            fila("existente, sí") << "existente" << x << "si" << true << true << "";
+            fila("existente, no") << "existente" << x << "no" << true << false << "";
+            fila("enlace a la base de datos") << "enlacebd" << x << "" << true << false << propio;
+            fila("carpeta") << "carpeta" << x << "" << true << false
+                            << "es una carpeta, no un archivo.";
+        }
         QTest::newRow("existente, escrito sin .xls") << "sinextension"
+                                                     << "xls"
                                                      << "no" << true << false << "";
-        QTest::newRow("la base de datos")
-            << "bd"
-            << "" << true << false << "es una base de datos de la aplicación. Elija otro nombre.";
-        QTest::newRow("enlace a la base de datos")
-            << "enlacebd"
-            << "" << true << false << "es una base de datos de la aplicación. Elija otro nombre.";
+        QTest::newRow("la base de datos") << "bd"
+                                          << "xls"
+                                          << "" << true << false << propio;
         QTest::newRow("virko.ini")
             << "ini"
+            << "xls"
             << "" << true << false
             << "es el archivo de configuración de la aplicación. Elija otro nombre.";
-        QTest::newRow("carpeta") << "carpeta"
-                                 << "" << true << false << "es una carpeta, no un archivo.";
     }
     void guardar_destinos()
     {
         QFETCH(QString, destino);
+        QFETCH(QString, extension);
         QFETCH(QString, respuesta);
         QFETCH(bool, hayPrograma);
         QFETCH(bool, escrito);
@@ -267,7 +300,7 @@ private slots:
         TFrmExportaXls v;
         carga(v, QStringLiteral("MARZO"), QStringLiteral("MARZO"), 1);
         QTemporaryDir dir;
-        QString ruta = dir.filePath(QStringLiteral("libro.xls"));
+        QString ruta = dir.filePath(QStringLiteral("libro.") + extension);
         QString elegido = ruta;
         if (destino == QStringLiteral("existente") || destino == QStringLiteral("sinextension")) {
             QFile f(ruta);
@@ -327,8 +360,11 @@ private slots:
                  !escrito); // refused or declined: the user may choose again
         if (escrito) {
             QString quejas;
-            QCOMPARE(leeLibro(ruta, &quejas)[0][QStringLiteral("filas")].toArray().size(), 4);
+            QCOMPARE(leeCeldas(ruta, &quejas).size(), 4);
             QCOMPARE(quejas, QString());
+            QCOMPARE(lee(ruta).left(2), extension == QStringLiteral("xlsx")
+                                            ? QByteArray("PK")
+                                            : QByteArray("\xD0\xCF"));
         } else if (destino == QStringLiteral("existente") ||
                    destino == QStringLiteral("sinextension")) {
             QFile f(ruta);
