@@ -139,7 +139,8 @@ void HistoriaConteo::pon(const QString &titulo, const QString &claveMes, const Q
 {
     ponMeses(claveMes, anio);
     GrfHistoria->chart()->setTitle(titulo);
-    GrfHistoria->setSugerido(titulo.section(QLatin1Char(' '), 0, 0) + QStringLiteral(".png"));
+    GrfHistoria->setSugerido(QStringLiteral("historia-") + titulo.section(QLatin1Char(' '), 0, 0) +
+                             QStringLiteral(".png"));
     QList<QList<QPointF>> tramos;
     QList<QPointF> puntos;
     double mayor = 0;
@@ -171,10 +172,18 @@ void HistoriaConteo::pon(const QString &titulo, const QString &claveMes, const Q
     } else {
         LineaHabitual->clear();
     }
-    // A little room above the highest point; whole steps for counts.
-    const double tope = mayor <= 0 ? 1 : std::ceil(mayor * 1.1);
-    if (EjeValores->max() != tope)
+    // A little room above the highest point, in whole steps: counts are
+    // whole numbers, and so are the axis labels.
+    int tope = mayor <= 0 ? 1 : int(std::ceil(mayor * 1.1));
+    int marcas = tope + 1;
+    if (tope > 4) {
+        tope = (tope + 3) / 4 * 4;
+        marcas = 5;
+    }
+    if (EjeValores->max() != tope || EjeValores->tickCount() != marcas) {
         EjeValores->setRange(0, tope);
+        EjeValores->setTickCount(marcas);
+    }
 }
 
 void HistoriaConteo::limpia()
@@ -182,5 +191,5 @@ void HistoriaConteo::limpia()
     Habitual::Serie vacia;
     vacia.valores.fill(std::numeric_limits<float>::quiet_NaN());
     vacia.habitual = std::numeric_limits<float>::quiet_NaN();
-    pon(QString(), QString(), QString(), vacia);
+    pon(QStringLiteral("Elija la unidad, el mes y el año"), QString(), QString(), vacia);
 }

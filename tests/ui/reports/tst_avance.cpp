@@ -834,6 +834,9 @@ private slots:
         {
             TFrmCapturaBiologico v;
             QVERIFY(v.Historia->ChkHistoria->isChecked());
+            // Nothing chosen yet: an empty picture that says what it waits for.
+            QCOMPARE(v.Historia->GrfHistoria->chart()->title(), "Elija la unidad, el mes y el año");
+            QCOMPARE(v.Historia->EjeValores->tickCount(), 2);
             v.Historia->ChkHistoria->setChecked(false);
             QVERIFY(!v.Historia->GrfHistoria->isVisibleTo(&v));
         }
