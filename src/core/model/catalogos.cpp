@@ -88,33 +88,37 @@ QSqlRecord TMDcat::datosUnidad(const QString &sentencia, const QString &clues)
     return r;
 }
 
-QList<Jurisdiccion> TMDcat::jurisdicciones()
+QList<TMDcat::Par> TMDcat::pares(const QString &sentencia)
 {
     QSqlQuery q(DMcx->Zcx());
     q.setForwardOnly(true);
-    Sql::ejecuta(q, Consultas::ListaJurisdicciones());
-    QList<Jurisdiccion> r;
+    Sql::ejecuta(q, sentencia);
+    QList<Par> r;
     while (Sql::siguiente(q))
-        r.append({q.value(1).toString().left(2), q.value(0).toString()});
+        r.append({q.value(0).toString(), q.value(1).toString().left(2)});
     Sql::cierra(q);
+    return r;
+}
+
+QList<Jurisdiccion> TMDcat::jurisdicciones()
+{
+    QList<Jurisdiccion> r;
+    for (const Par &p : pares(Consultas::ListaJurisdicciones()))
+        r.append({p.clave, p.nombre});
     return r;
 }
 
 QList<Mes> TMDcat::meses()
 {
-    QSqlQuery q(DMcx->Zcx());
-    q.setForwardOnly(true);
-    Sql::ejecuta(q, Consultas::ListaMeses());
     QList<Mes> r;
-    while (Sql::siguiente(q)) {
+    for (const Par &p : pares(Consultas::ListaMeses())) {
         // The number (and with it the season) follows the key; the name is
         // the catalogue's.
-        Mes m = Mes::deClave(q.value(1).toString());
-        m.clave = q.value(1).toString().left(2);
-        m.nombre = q.value(0).toString();
+        Mes m = Mes::deClave(p.clave);
+        m.clave = p.clave;
+        m.nombre = p.nombre;
         r.append(m);
     }
-    Sql::cierra(q);
     return r;
 }
 

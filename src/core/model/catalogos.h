@@ -66,6 +66,11 @@ public:
 private:
     // First column of every row, in the order returned.
     QStringList lista(const QString &sentencia);
+    // Name and key (cut to 2 characters) of every row of a two-column list.
+    struct Par {
+        QString nombre, clave;
+    };
+    QList<Par> pares(const QString &sentencia);
 };
 
 extern TMDcat *MDcat;

@@ -79,43 +79,43 @@ std::unique_ptr<Libro> Libro::nuevo(const QString &ruta, const QString &nombreHo
     return std::make_unique<LibroXlsEn>(ruta, nombreHoja, titulos, encabezado);
 }
 
+Celda Celda::deValor(const QVariant &v, QString &almacen)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+        return {};
+    case QMetaType::QString:
+        return deTexto(*static_cast<const QString *>(v.constData()));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return deNumero(v.toDouble());
+    case QMetaType::QDateTime:
+        if (!v.toDateTime().isValid())
+            return {};
+        almacen = textoDe(v.toDateTime());
+        return deFecha(serialDe(v.toDateTime()), almacen);
+    default:
+        if (v.isNull())
+            return {};
+        almacen = v.toString();
+        return deTexto(almacen);
+    }
+}
+
 void Libro::agregaFila(const QList<QVariant> &fila)
 {
     std::vector<Celda> celdas(std::size_t(fila.size()));
     std::vector<QString> textos(std::size_t(fila.size())); // what the cells point to
-    for (qsizetype i = 0; i < fila.size(); ++i) {
-        const QVariant &v = fila.at(i);
-        Celda &c = celdas[std::size_t(i)];
-        QString &t = textos[std::size_t(i)];
-        switch (v.typeId()) {
-        case QMetaType::UnknownType:
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Float:
-        case QMetaType::Double:
-            c = Celda::deNumero(v.toDouble());
-            break;
-        case QMetaType::QDateTime:
-            if (v.toDateTime().isValid()) {
-                t = Celda::textoDe(v.toDateTime());
-                c = Celda::deFecha(Celda::serialDe(v.toDateTime()), t);
-            }
-            break;
-        default:
-            if (!v.isNull()) {
-                t = v.toString();
-                c = Celda::deTexto(t);
-            }
-            break;
-        }
-    }
+    for (qsizetype i = 0; i < fila.size(); ++i)
+        celdas[std::size_t(i)] = Celda::deValor(fila.at(i), textos[std::size_t(i)]);
     agregaFila(celdas.data(), qsizetype(celdas.size()));
 }
 

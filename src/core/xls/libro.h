@@ -44,6 +44,11 @@ struct Celda {
     // (including "007", which would lose its zeros, and texts of more than
     // 15 digits) is the text.
     static Celda deConteo(const QString &t);
+    // A value: numbers of any kind are numbers, a valid QDateTime a date, a
+    // null value or an empty text a blank cell, anything else its
+    // QVariant::toString() text. A text the value does not hold as a QString
+    // is made in `almacen`, which must live until the row is added.
+    static Celda deValor(const QVariant &v, QString &almacen);
 
     // Days since 30/12/1899 of a local time, to the second.
     static double serialDe(const QDateTime &momento);

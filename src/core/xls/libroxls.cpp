@@ -251,35 +251,6 @@ struct LibroXls::Datos {
 
     QString error;
 
-    CeldaBiff celda(const QVariant &v)
-    {
-        CeldaBiff c;
-        switch (v.typeId()) {
-        case QMetaType::UnknownType:
-            return c;
-        case QMetaType::QString:
-            return texto(*static_cast<const QString *>(v.constData()));
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Float:
-        case QMetaType::Double:
-            if (std::isfinite(v.toDouble()))
-                return numero(v.toDouble());
-            break;
-        default:
-            break;
-        }
-        if (v.typeId() == QMetaType::QDateTime && !v.isNull())
-            return texto(Celda::textoDe(v.toDateTime()));
-        return v.isNull() ? c : texto(v.toString());
-    }
-
     CeldaBiff celda(const Celda &v)
     {
         switch (v.tipo) {
@@ -384,8 +355,11 @@ struct LibroXls::Datos {
         h.escribe(col, xf, c);
     }
 
-    // A row of QVariants or of typed cells.
-    template <typename Valor> void agrega(const Valor *fila, qsizetype cuantos);
+    void agrega(const Celda *fila, qsizetype cuantos);
+    // The cells of a row of values and the texts they point to, kept
+    // from row to row.
+    std::vector<Celda> celdas;
+    std::vector<QString> textosFila;
 
     bool falla(const QString &ruta, const QString &causa)
     {
@@ -413,7 +387,12 @@ LibroXls::~LibroXls() = default;
 
 void LibroXls::agregaFila(const QList<QVariant> &fila)
 {
-    d->agrega(fila.constData(), fila.size());
+    const auto n = std::size_t(fila.size());
+    d->celdas.resize(n);
+    d->textosFila.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        d->celdas[i] = Celda::deValor(fila.at(qsizetype(i)), d->textosFila[i]);
+    d->agrega(d->celdas.data(), fila.size());
 }
 
 void LibroXls::agregaFila(const Celda *celdas, qsizetype n)
@@ -421,7 +400,7 @@ void LibroXls::agregaFila(const Celda *celdas, qsizetype n)
     d->agrega(celdas, n);
 }
 
-template <typename Valor> void LibroXls::Datos::agrega(const Valor *fila, qsizetype cuantos)
+void LibroXls::Datos::agrega(const Celda *fila, qsizetype cuantos)
 {
     const qint64 n = filasDatos;
     const int porHoja = filasPorHoja();
@@ -477,16 +456,9 @@ QString LibroXls::error() const
 
 QVariant LibroXls::celdaNumericaSiEsEntero(const QString &texto)
 {
-    const qsizetype n = texto.size();
-    if (n == 0 || n > 15 || (n > 1 && texto.front() == u'0'))
-        return texto;
-    qint64 valor = 0;
-    for (QChar c : texto) {
-        if (c < u'0' || c > u'9')
-            return texto;
-        valor = valor * 10 + (c.unicode() - u'0');
-    }
-    return QVariant::fromValue(valor);
+    const Celda c = Celda::deConteo(texto);
+    return c.tipo == Celda::Tipo::Numero ? QVariant::fromValue(qint64(c.numero))
+                                         : QVariant(texto);
 }
 
 bool LibroXls::guarda(const QString &ruta, const Progreso &progreso)

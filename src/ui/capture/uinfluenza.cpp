@@ -392,7 +392,7 @@ void TFrmInfluenza::CbBmesesSelect()
 {
     // April to September are outside the vaccination season.
     if (CbBmeses->currentIndex() >= 0 &&
-        !Mes::deClave(CbBmeses->itemData(CbBmeses->currentIndex()).toString()).enTemporada()) {
+        !Mes::deClave(Seleccion::claveMes(CbBmeses)).enTemporada()) {
         CbBmeses->setCurrentIndex(-1);
         Tips(QStringLiteral("Mes no permitido.... para vacuna influenza"));
     }

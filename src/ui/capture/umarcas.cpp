@@ -21,11 +21,6 @@ MarcasHabituales::MarcasHabituales(const Tabla &tabla, QLabel *etiqueta, QObject
     m_etiqueta->installEventFilter(this);
 }
 
-QString MarcasHabituales::texto(const QStringList &codigos)
-{
-    return Habitual::textoMarcados(codigos);
-}
-
 QColor MarcasHabituales::color()
 {
     return QColor(255, 214, 140);
@@ -60,7 +55,7 @@ std::vector<int> MarcasHabituales::revisa(const QString &clues, const QString &c
     QStringList codigos;
     for (int v : m_marcados)
         codigos << m_tabla.conteos().value(v);
-    m_etiqueta->setText(texto(codigos));
+    m_etiqueta->setText(Habitual::textoMarcados(codigos));
     return m_marcados;
 }
 

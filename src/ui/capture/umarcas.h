@@ -37,7 +37,6 @@ public:
     // The picture of the count at a position with the value on screen.
     Habitual::Serie serie(int posicion) const;
 
-    static QString texto(const QStringList &codigos);
     static QColor color();
 
 signals:

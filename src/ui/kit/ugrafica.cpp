@@ -1,6 +1,7 @@
 #include "ui/kit/ugrafica.h"
 
 #include "ui/kit/umensajes.h"
+#include "ui/kit/uoperaciones.h"
 #include "core/platform/archivos.h"
 
 #include <QAction>
@@ -35,21 +36,14 @@ QByteArray TGrafica::png()
 
 void TGrafica::guardaImagen()
 {
-    QString ruta = mensajes().archivoParaGuardar(QStringLiteral("Guardar imagen"),
-                                                 QDir::home().filePath(m_sugerido),
-                                                 QStringLiteral("Imagen PNG (*.png)"));
+    const QString ruta = eligeDestino(
+        QStringLiteral("Guardar imagen"), QDir::home().filePath(m_sugerido),
+        QStringLiteral("Imagen PNG (*.png)"), [](const QString &r) {
+            return r.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)
+                       ? r
+                       : r + QStringLiteral(".png");
+        });
     if (ruta.isEmpty())
-        return;
-    if (!ruta.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
-        ruta += QStringLiteral(".png");
-    ruta = QFileInfo(ruta).absoluteFilePath();
-    const Archivos::Revision destino = Archivos::revisaDestino(ruta);
-    if (destino.destino == Archivos::Destino::Rechazado)
-        return mensajes().informa(destino.motivo);
-    if (destino.destino == Archivos::Destino::Existe &&
-        !mensajes().preguntaQueBorra(QStringLiteral("El archivo \"%1\" ya existe.\n¿Desea "
-                                                    "reemplazarlo?")
-                                         .arg(QDir::toNativeSeparators(ruta))))
         return;
     Archivos::Escritura e(ruta);
     if (!e.abre() || !e.escribe(png()) || !e.confirma())

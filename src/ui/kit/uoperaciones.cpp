@@ -1,6 +1,11 @@
 #include "ui/kit/uoperaciones.h"
 
+#include "ui/kit/umensajes.h"
+#include "core/platform/archivos.h"
+
 #include <QAbstractSpinBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -22,6 +27,27 @@ void LlenaCombo(const QStringList &textos, QComboBox *combo, const QStringList &
     // boxes keep "nothing chosen" until the user chooses.
     if (sinSeleccion)
         combo->setCurrentIndex(-1);
+}
+
+QString eligeDestino(const QString &titulo, const QString &sugerido, const QString &filtro,
+                     const std::function<QString(const QString &)> &conExtension)
+{
+    const QString elegido = mensajes().archivoParaGuardar(titulo, sugerido, filtro);
+    if (elegido.isEmpty())
+        return {};
+    const QString ruta =
+        QFileInfo(conExtension ? conExtension(elegido) : elegido).absoluteFilePath();
+    const Archivos::Revision destino = Archivos::revisaDestino(ruta);
+    if (destino.destino == Archivos::Destino::Rechazado) {
+        mensajes().informa(destino.motivo);
+        return {};
+    }
+    if (destino.destino == Archivos::Destino::Existe &&
+        !mensajes().preguntaQueBorra(
+            QStringLiteral("El archivo \"%1\" ya existe.\n¿Desea reemplazarlo?")
+                .arg(QDir::toNativeSeparators(ruta))))
+        return {};
+    return ruta;
 }
 
 QString claveElegida(const QComboBox *combo)

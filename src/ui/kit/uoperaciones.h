@@ -3,6 +3,7 @@
 // no SQL: a window passes them what the catalogue returned.
 
 #include <QComboBox>
+#include <functional>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,14 @@ template <typename Elemento> void LlenaCombo(const QList<Elemento> &elementos, Q
 // The key of the item the box shows: the item whose text is the box's text
 // (an editable box's typed text included); "" when no item has that text.
 QString claveElegida(const QComboBox *combo);
+
+// Asks where to save a file the user names (through the messages seam),
+// gives it its extension (conExtension, when given), refuses the
+// application's own files and what is not a regular file, and asks before
+// replacing one ("¿Desea reemplazarlo?", No by default). The absolute path,
+// or "" when nothing is to be written.
+QString eligeDestino(const QString &titulo, const QString &sugerido, const QString &filtro,
+                     const std::function<QString(const QString &)> &conExtension = {});
 
 // Empties every edit box and unselects every combo box of the window
 // (combo items stay).

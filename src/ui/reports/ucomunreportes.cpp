@@ -2,6 +2,7 @@
 
 #include "core/reports/exportaxls.h"
 #include "ui/kit/umensajes.h"
+#include "ui/kit/uoperaciones.h"
 #include "core/platform/archivos.h"
 
 #include <QCloseEvent>
@@ -50,22 +51,8 @@ QString filtroLibros()
 
 QString eligeLibroXls(const QString &sugerido)
 {
-    const QString elegido = mensajes().archivoParaGuardar(
-        QStringLiteral("Guardar Excel"), QDir::home().filePath(sugerido), filtroLibros());
-    if (elegido.isEmpty())
-        return {};
-    const QString ruta = QFileInfo(ExportaXls::conExtension(elegido)).absoluteFilePath();
-    const Archivos::Revision destino = Archivos::revisaDestino(ruta);
-    if (destino.destino == Archivos::Destino::Rechazado) {
-        mensajes().informa(destino.motivo);
-        return {};
-    }
-    if (destino.destino == Archivos::Destino::Existe &&
-        !mensajes().preguntaQueBorra(
-            QStringLiteral("El archivo \"%1\" ya existe.\n¿Desea reemplazarlo?")
-                .arg(QDir::toNativeSeparators(ruta))))
-        return {};
-    return ruta;
+    return eligeDestino(QStringLiteral("Guardar Excel"), QDir::home().filePath(sugerido),
+                        filtroLibros(), &ExportaXls::conExtension);
 }
 
 void abreLibroXls(const QString &ruta)
