@@ -3,8 +3,10 @@
 #include "ui/app/uprincipal.h"
 #include "ui/kit/ubanda.h"
 #include "ui/kit/umensajes.h"
+#include "core/platform/configuracion.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -120,10 +122,19 @@ TFrmAcerca::TFrmAcerca(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     BtnBD = new QPushButton(QStringLiteral("Inf. BD"), this);
     BtnBD->setObjectName(QStringLiteral("BtnBD"));
 
+    LblCarpeta = new QLabel(QStringLiteral("Carpeta de datos: ") +
+                                QDir::toNativeSeparators(RutaAplicacion()),
+                            this);
+    LblCarpeta->setObjectName(QStringLiteral("LblCarpeta"));
+    LblCarpeta->setWordWrap(true);
+    LblCarpeta->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LblCarpeta->setToolTip(LblCarpeta->text());
+
     auto *texto = new QGridLayout;
     texto->setContentsMargins(8, 8, 8, 8);
     texto->addWidget(Memo1, 0, 0, 2, 2);
     texto->addWidget(Image2, 1, 1, Qt::AlignRight | Qt::AlignBottom);
+    texto->addWidget(LblCarpeta, 2, 0);
     texto->addWidget(BtnBD, 2, 1, Qt::AlignRight);
     texto->setRowStretch(0, 1);
     auto *columna = new QVBoxLayout(this);

@@ -253,7 +253,14 @@ private slots:
     void acerca()
     {
         MensajesGuion guion;
+        // The window says which folder holds this installation's data.
+        const QString antes = RutaAplicacion();
+        QTemporaryDir dir;
+        fijaRutaAplicacion(dir.path() + "/.local/share/virko");
         TFrmAcerca v;
+        fijaRutaAplicacion(antes);
+        QCOMPARE(v.LblCarpeta->text(),
+                 "Carpeta de datos: " + dir.path() + "/.local/share/virko/");
         QCOMPARE(v.windowTitle(), QStringLiteral("Acerca "));
         QCOMPARE(v.size(), QSize(648, 472));
         QVERIFY(v.PanelTit->text().endsWith(QStringLiteral(" - Vacunación")));

@@ -1,0 +1,52 @@
+#include "core/carpetadatos.h"
+
+#include "core/model/esquema.h"
+#include "core/platform/archivos.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace
+{
+void creaCarpeta(const QString &carpeta)
+{
+    if (!QDir().mkpath(carpeta))
+        throw ErrorBD::archivo(QStringLiteral("No se pudo crear la carpeta de datos \"%1\".")
+                                   .arg(QDir::toNativeSeparators(carpeta)));
+}
+} // namespace
+
+bool CarpetaDatos::prepara()
+{
+    const QString compartida = Rutas::compartida();
+    if (compartida.isEmpty() || RutaAplicacion() != Rutas::datosUsuario())
+        return false;
+    creaCarpeta(RutaAplicacion());
+    // The settings first: the database is built with the user they name.
+    // The template holds the default password, so the copy is the user's
+    // alone (the atomic write creates it 0600).
+    const QString ini = Rutas::configuracion();
+    if (!QFileInfo::exists(ini)) {
+        QFile plantilla(compartida + QStringLiteral("virko.ini"));
+        if (!plantilla.open(QIODevice::ReadOnly))
+            throw ErrorBD::archivo(QStringLiteral("No se pudo leer \"%1\": %2")
+                                       .arg(QDir::toNativeSeparators(plantilla.fileName()),
+                                            plantilla.errorString()));
+        Archivos::Escritura copia(ini);
+        const bool hecha = copia.abre() &&
+                           QFile::setPermissions(copia.rutaTemporal(),
+                                                 QFile::ReadOwner | QFile::WriteOwner) &&
+                           copia.escribe(plantilla.readAll()) && copia.confirma();
+        if (!hecha)
+            throw ErrorBD::archivo(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
+                                       .arg(QDir::toNativeSeparators(ini), copia.error()));
+    }
+    if (QFileInfo::exists(Rutas::baseDatos()))
+        return false;
+    creaCarpeta(Rutas::datos());
+    Esquema::construye(Rutas::baseDatos(), compartida + QStringLiteral("catalogos"));
+    return true;
+}
