@@ -47,6 +47,13 @@ bool CarpetaDatos::prepara()
     if (QFileInfo::exists(Rutas::baseDatos()))
         return false;
     creaCarpeta(Rutas::datos());
-    Esquema::construye(Rutas::baseDatos(), compartida + QStringLiteral("catalogos"));
+    try {
+        Esquema::construye(Rutas::baseDatos(), compartida + QStringLiteral("catalogos"));
+    } catch (const ErrorBD &) {
+        // virko and virko-cli started at once: the other one built it.
+        if (QFileInfo::exists(Rutas::baseDatos()))
+            return false;
+        throw;
+    }
     return true;
 }

@@ -103,10 +103,7 @@ static void atiendeSenalesDeTerminacion(QApplication &app)
     });
 }
 
-// "--datos CARPETA" or "--datos=CARPETA": another application folder (an
-// office's shared disk, another disk). It must exist: nothing is created in
-// a folder that may be a disk that is not mounted.
-static bool carpetaElegida(const QStringList &argumentos, QString &carpeta, QString &error)
+bool carpetaElegida(const QStringList &argumentos, QString &carpeta, QString &error)
 {
     const QString opcion = QStringLiteral("--datos");
     for (qsizetype i = 1; i < argumentos.size(); ++i) {
