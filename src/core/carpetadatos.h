@@ -10,11 +10,12 @@
 namespace CarpetaDatos
 {
 
-// Makes what is missing of the application folder when the program runs
-// installed and the folder is the user's data folder; a folder chosen with
-// --datos, or a build tree, is used as it is: an office's shared disk that
-// is not mounted must not get a fresh sample database of its own. Never
-// replaces a file. Returns true when it built the database. Throws ErrorBD.
+// Makes the application folder on the first start (no virko.ini yet) when
+// the program runs installed and the folder is the user's data folder; a
+// folder chosen with --datos, or a build tree, is used as it is: an
+// office's shared disk that is not mounted must not get a fresh sample
+// database of its own. Never replaces a database. Returns true when it
+// built the database. Throws ErrorBD.
 bool prepara();
 
 } // namespace CarpetaDatos

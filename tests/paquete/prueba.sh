@@ -136,6 +136,14 @@ EXTRA=("XDG_DATA_HOME=$casa/otra")
 usuario "$casa" "$bin/virko-cli" avance --jurisdiccion NORTE --mes MARZO --anio 2024 >/dev/null ||
   falla "virko-cli con XDG_DATA_HOME"
 [ -f "$casa/otra/virko/Datos/VIRKO24.FDB" ] || falla "XDG_DATA_HOME no movió la carpeta de datos"
+# A used folder whose database went missing says so; no new sample hides it.
+rm "$casa/otra/virko/Datos/VIRKO24.FDB"
+codigo=0
+usuario "$casa" "$bin/virko-cli" avance --jurisdiccion NORTE --mes MARZO --anio 2024 \
+  >/dev/null 2>"$tmp/sin-base.err" || codigo=$?
+[ "$codigo" -eq 3 ] && grep -q "Error en la conexión a la Base de Datos" "$tmp/sin-base.err" ||
+  falla "sin su base, virko-cli dio $codigo: $(cat "$tmp/sin-base.err")"
+[ ! -e "$casa/otra/virko/Datos/VIRKO24.FDB" ] || falla "se creó una base nueva en una carpeta usada"
 [ -n "$(sinba "$casa" "$bin/virko-cli" --datos "$datos")" ] || falla "virko-cli --datos"
 EXTRA=()
 
