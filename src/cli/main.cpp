@@ -679,7 +679,7 @@ int main(int argc, char *argv[])
     if (a.tiene(QStringLiteral("carpeta")) && a.tiene(QStringLiteral("datos")))
         return rechaza(QStringLiteral("Use --datos o --carpeta, no las dos.") + verAyuda);
     const QString carpeta = a.valor(a.tiene(QStringLiteral("datos")) ? QStringLiteral("datos")
-                                                                      : QStringLiteral("carpeta"));
+                                                                     : QStringLiteral("carpeta"));
     if ((a.tiene(QStringLiteral("carpeta")) || a.tiene(QStringLiteral("datos"))) &&
         !QFileInfo(carpeta).isDir())
         return rechaza(QStringLiteral("No existe la carpeta \"%1\".").arg(carpeta));

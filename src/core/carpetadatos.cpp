@@ -50,14 +50,14 @@ bool CarpetaDatos::prepara()
     // alone.
     QFile plantilla(compartida + QStringLiteral("virko.ini"));
     if (!plantilla.open(QIODevice::ReadOnly))
-        throw ErrorBD::archivo(QStringLiteral("No se pudo leer \"%1\": %2")
-                                   .arg(QDir::toNativeSeparators(plantilla.fileName()),
-                                        plantilla.errorString()));
+        throw ErrorBD::archivo(
+            QStringLiteral("No se pudo leer \"%1\": %2")
+                .arg(QDir::toNativeSeparators(plantilla.fileName()), plantilla.errorString()));
     Archivos::Escritura copia(ini);
-    const bool hecha = copia.abre() &&
-                       QFile::setPermissions(copia.rutaTemporal(),
-                                             QFile::ReadOwner | QFile::WriteOwner) &&
-                       copia.escribe(plantilla.readAll()) && copia.confirma();
+    const bool hecha =
+        copia.abre() &&
+        QFile::setPermissions(copia.rutaTemporal(), QFile::ReadOwner | QFile::WriteOwner) &&
+        copia.escribe(plantilla.readAll()) && copia.confirma();
     if (!hecha)
         throw ErrorBD::archivo(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
                                    .arg(QDir::toNativeSeparators(ini), copia.error()));

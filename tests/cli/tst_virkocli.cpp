@@ -98,8 +98,9 @@ private slots:
         QCOMPARE(corre({"sinba", "--version"}, false).errores,
                  "La opción --version va sola. Use virko-cli --help para ver las opciones.\n");
         // --datos is the window application's name for --carpeta.
-        const QStringList sinba = {"sinba", "--jurisdiccion", "TIERRA CALIENTE", "--mes",
-                                   "MARZO", "--anio", "2024", "--tipo", "biologicos"};
+        const QStringList sinba = {"sinba", "--jurisdiccion", "TIERRA CALIENTE",
+                                   "--mes", "MARZO",          "--anio",
+                                   "2024",  "--tipo",         "biologicos"};
         const Corrida d = corre(sinba + QStringList{"--datos", m_carpeta}, false);
         QCOMPARE(d.errores, QString());
         QCOMPARE(d.codigo, 0);

@@ -116,7 +116,8 @@ private slots:
         const QString casa = QDir::homePath();
         QTest::newRow("sin XDG_DATA_HOME") << QByteArray() << casa + "/.local/share/virko/";
         QTest::newRow("XDG_DATA_HOME") << QByteArray("/srv/datos/") << "/srv/datos/virko/";
-        QTest::newRow("relativa, se ignora") << QByteArray("datos") << casa + "/.local/share/virko/";
+        QTest::newRow("relativa, se ignora")
+            << QByteArray("datos") << casa + "/.local/share/virko/";
     }
     void carpetaDeDatosDelUsuario()
     {

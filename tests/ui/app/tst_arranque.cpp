@@ -57,10 +57,12 @@ private slots:
         QTest::addColumn<QString>("esperado"); // the folder, or the message
         const QString existe = QDir::tempPath();
         QTest::newRow("ninguna") << QStringList{"virko"} << true << QString();
-        QTest::newRow("--datos CARPETA") << QStringList{"virko", "--datos", existe} << true << existe;
-        QTest::newRow("--datos=CARPETA") << QStringList{"virko", "--datos=" + existe} << true << existe;
-        QTest::newRow("sin valor") << QStringList{"virko", "--datos"} << false
-                                   << "Falta la carpeta de la opción --datos.";
+        QTest::newRow("--datos CARPETA")
+            << QStringList{"virko", "--datos", existe} << true << existe;
+        QTest::newRow("--datos=CARPETA")
+            << QStringList{"virko", "--datos=" + existe} << true << existe;
+        QTest::newRow("sin valor")
+            << QStringList{"virko", "--datos"} << false << "Falta la carpeta de la opción --datos.";
         QTest::newRow("no existe") << QStringList{"virko", "--datos", "/no/existe"} << false
                                    << "No existe la carpeta de datos \"/no/existe\".";
     }

@@ -262,8 +262,7 @@ private slots:
         fijaRutaAplicacion(larga);
         TFrmAcerca conLarga;
         fijaRutaAplicacion(antes);
-        QCOMPARE(v.LblCarpeta->text(),
-                 "Carpeta de datos: " + dir.path() + "/.local/share/virko/");
+        QCOMPARE(v.LblCarpeta->text(), "Carpeta de datos: " + dir.path() + "/.local/share/virko/");
         // A folder too long for its line loses its middle; the tooltip has it whole.
         QCOMPARE(conLarga.LblCarpeta->toolTip(), "Carpeta de datos: " + larga + "/");
         QVERIFY(conLarga.LblCarpeta->text().startsWith("Carpeta de datos: /"));
