@@ -16,7 +16,7 @@ construccion="$1"
 pruebas="$2"
 tmp="$(mktemp -d /tmp/virko-paquete.XXXXXX)"
 app=""
-trap '[ -n "$app" ] && kill -KILL "$app" 2>/dev/null; rm -rf "$tmp"' EXIT
+trap 'if [ -n "$app" ]; then kill -KILL "$app" 2>/dev/null; fi; rm -rf "$tmp"' EXIT
 # The ordinary user must reach the unpacked tree and the files it is given.
 chmod 755 "$tmp"
 
@@ -62,7 +62,9 @@ chmod 644 "$tmp/unidad-marzo.csv"
 nueva_casa() {
   local casa
   casa="$(mktemp -d "$tmp/casa.XXXXXX")"
-  [ "$(id -u)" -eq 0 ] && chown nobody:nogroup "$casa"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown nobody:nogroup "$casa"
+  fi
   echo "$casa"
 }
 # orden CASA ORDEN...: sets ORDEN to the command as nobody (or, not being
