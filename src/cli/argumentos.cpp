@@ -12,6 +12,10 @@ Argumentos leeArgumentos(const QStringList &args, const QStringList &conValor,
             a.ayuda = true;
             continue;
         }
+        if (arg == QStringLiteral("--version")) {
+            a.version = true;
+            continue;
+        }
         if (!esOpcion(arg)) {
             if (a.orden.isEmpty())
                 a.orden = arg;

@@ -12,6 +12,7 @@ struct Argumentos {
     QStringList posicionales;       // plain arguments after the job's name (a file)
     QMap<QString, QString> valores; // option without "--" -> value ("" for a flag)
     bool ayuda = false;
+    bool version = false; // --version
     QString error; // Spanish text when the line can't be read
 
     QString valor(const QString &opcion) const { return valores.value(opcion); }

@@ -546,9 +546,12 @@ QString ayuda()
                "pegado a su opción: --salida=--raro.xls.\n"
                "\n"
                "Opciones comunes:\n"
-               "  --carpeta DIR   carpeta de la aplicación (Datos/, Envios/, virko.ini); por "
+               "  --datos DIR, --carpeta DIR\n"
+               "                  carpeta de la aplicación (Datos/, Envios/, virko.ini); por "
                "omisión,\n"
-               "                  la carpeta donde está virko-cli.\n"
+               "                  la carpeta donde está virko-cli o, instalado desde el paquete,\n"
+               "                  la carpeta de datos del usuario (~/.local/share/virko).\n"
+               "  --version       muestra la versión.\n"
                "  --help, -h      muestra esta ayuda.\n"
                "\n"
                "Los nombres de jurisdicción y de mes se escriben como en las listas de las "
@@ -579,7 +582,8 @@ QString enumera(const QStringList &nombres)
            nombres.last();
 }
 
-const QStringList kComunes{QStringLiteral("carpeta")};
+// --datos is the window application's name for the same folder.
+const QStringList kComunes{QStringLiteral("carpeta"), QStringLiteral("datos")};
 
 const Trabajo *trabajo(const QString &nombre)
 {
@@ -647,6 +651,10 @@ int main(int argc, char *argv[])
         salida() << ayuda();
         return Bien;
     }
+    if (a.version && a.error.isEmpty() && a.orden.isEmpty()) {
+        salida() << "virko-cli " << VIRKO_VERSION << Qt::endl;
+        return Bien;
+    }
     if (!a.error.isEmpty())
         return rechaza(a.error + verAyuda);
     const Trabajo *t = trabajo(a.orden);
@@ -666,8 +674,14 @@ int main(int argc, char *argv[])
     if (!t->posicional.isEmpty() && a.posicionales.isEmpty())
         return rechaza(QStringLiteral("Falta %1.").arg(t->posicional) + verAyuda);
 
-    const QString carpeta = a.valor(QStringLiteral("carpeta"));
-    if (a.tiene(QStringLiteral("carpeta")) && !QFileInfo(carpeta).isDir())
+    if (a.version)
+        return rechaza(QStringLiteral("La opción --version va sola.") + verAyuda);
+    if (a.tiene(QStringLiteral("carpeta")) && a.tiene(QStringLiteral("datos")))
+        return rechaza(QStringLiteral("Use --datos o --carpeta, no las dos.") + verAyuda);
+    const QString carpeta = a.valor(a.tiene(QStringLiteral("datos")) ? QStringLiteral("datos")
+                                                                     : QStringLiteral("carpeta"));
+    if ((a.tiene(QStringLiteral("carpeta")) || a.tiene(QStringLiteral("datos"))) &&
+        !QFileInfo(carpeta).isDir())
         return rechaza(QStringLiteral("No existe la carpeta \"%1\".").arg(carpeta));
     if (t->sinSesion) {
         if (!carpeta.isEmpty())

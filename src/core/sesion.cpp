@@ -1,5 +1,6 @@
 #include "core/sesion.h"
 
+#include "core/carpetadatos.h"
 #include "core/model/catalogos.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
@@ -12,7 +13,14 @@ Sesion::Sesion(const QString &rutaAplicacion)
     if (!rutaAplicacion.isEmpty())
         fijaRutaAplicacion(rutaAplicacion);
     else
-        RutaAplicacion(); // the executable's folder
+        RutaAplicacion(); // the executable's folder, or the user's data folder
+    try {
+        CarpetaDatos::prepara(); // an installed program's first start
+    } catch (const ErrorBD &e) {
+        m_falla = Falla::Instalacion;
+        m_error = e.mensaje();
+        return;
+    }
     // The installation constants go into statement text: bad ones are
     // refused before the database file is even opened.
     if (const QString problema = Configuracion::validaInstalacion(); !problema.isEmpty()) {

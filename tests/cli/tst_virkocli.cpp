@@ -90,6 +90,29 @@ private slots:
             QVERIFY2(c.salida.contains(QString::fromUtf8(parte)), parte);
     }
 
+    void version_yCarpetaDeDatos()
+    {
+        const Corrida v = corre({QStringLiteral("--version")}, false);
+        QCOMPARE(v.codigo, 0);
+        QCOMPARE(v.salida, QStringLiteral("virko-cli " VIRKO_VERSION "\n"));
+        QCOMPARE(corre({"sinba", "--version"}, false).errores,
+                 "La opción --version va sola. Use virko-cli --help para ver las opciones.\n");
+        // --datos is the window application's name for --carpeta.
+        const QStringList sinba = {"sinba", "--jurisdiccion", "TIERRA CALIENTE",
+                                   "--mes", "MARZO",          "--anio",
+                                   "2024",  "--tipo",         "biologicos"};
+        const Corrida d = corre(sinba + QStringList{"--datos", m_carpeta}, false);
+        QCOMPARE(d.errores, QString());
+        QCOMPARE(d.codigo, 0);
+        QVERIFY(d.salida.startsWith("Archivo: " + QDir::toNativeSeparators(envios())));
+        const Corrida dos = corre(sinba + QStringList{"--datos", m_carpeta});
+        QCOMPARE(dos.errores, "Use --datos o --carpeta, no las dos. Use virko-cli --help para "
+                              "ver las opciones.\n");
+        QCOMPARE(dos.codigo, 2);
+        QCOMPARE(corre(sinba + QStringList{"--datos", m_carpeta + "no-existe"}, false).errores,
+                 "No existe la carpeta \"" + m_carpeta + "no-existe\".\n");
+    }
+
     void rechazos_mensajeEnEspanolYCodigo_data()
     {
         QTest::addColumn<QStringList>("args");

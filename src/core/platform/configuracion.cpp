@@ -36,7 +36,8 @@ const QString kGraficaHistoria = QStringLiteral("GraficaHistoria");
 QString RutaAplicacion()
 {
     if (ruta().isEmpty())
-        fijaRutaAplicacion(QCoreApplication::applicationDirPath());
+        fijaRutaAplicacion(Rutas::instalada() ? Rutas::datosUsuario()
+                                              : QCoreApplication::applicationDirPath());
     return ruta();
 }
 
@@ -76,6 +77,30 @@ QString Rutas::aseguraEnvios()
         throw ErrorBD::archivo(QStringLiteral("No se pudo crear la carpeta \"%1\".")
                                    .arg(QDir::toNativeSeparators(carpeta)));
     return carpeta;
+}
+
+QString Rutas::compartida()
+{
+    // /usr/bin/virko finds /usr/share/virko; an unpacked or relocated tree
+    // finds its own, so nothing depends on the prefix.
+    const QDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/virko"));
+    if (!dir.exists(QStringLiteral("virko.ini")))
+        return {};
+    return QDir::cleanPath(dir.absolutePath()) + QLatin1Char('/');
+}
+
+bool Rutas::instalada()
+{
+    return !compartida().isEmpty();
+}
+
+QString Rutas::datosUsuario()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    // A relative value is invalid and is ignored, as the XDG rules say.
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(base + QStringLiteral("/virko")) + QLatin1Char('/');
 }
 
 Configuracion::Credenciales Configuracion::credenciales()

@@ -7,7 +7,9 @@
 #include <QStringList>
 
 // The application's folder with its trailing separator; "Datos", "Envios"
-// and "Fbdb" hang from it.
+// and "Fbdb" hang from it. Unless one is set, it is the executable's folder
+// in a build tree and the user's data folder (Rutas::datosUsuario) when the
+// program runs installed.
 QString RutaAplicacion();
 void fijaRutaAplicacion(const QString &carpeta);
 
@@ -20,6 +22,15 @@ QString baseDatos();     // RutaAplicacion + "Datos/VIRKO24.FDB"
 QString configuracion(); // RutaAplicacion + "virko.ini"
 // Creates "Envios" when it is missing; throws ErrorBD when it can't.
 QString aseguraEnvios();
+
+// The package's read-only folder (the virko.ini template and the sample
+// catalogues), found beside the executable's folder as ../share/virko/;
+// empty when the program runs from a build tree.
+QString compartida();
+bool instalada(); // !compartida().isEmpty()
+// $XDG_DATA_HOME/virko/ (~/.local/share/virko/ when it is unset or not an
+// absolute path): where an installed program keeps its application folder.
+QString datosUsuario();
 } // namespace Rutas
 
 namespace Configuracion

@@ -3,8 +3,10 @@
 #include "ui/app/uprincipal.h"
 #include "ui/kit/ubanda.h"
 #include "ui/kit/umensajes.h"
+#include "core/platform/configuracion.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -120,11 +122,26 @@ TFrmAcerca::TFrmAcerca(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     BtnBD = new QPushButton(QStringLiteral("Inf. BD"), this);
     BtnBD->setObjectName(QStringLiteral("BtnBD"));
 
+    // One line beside the button: a folder too long for it loses its middle,
+    // and the tooltip keeps it whole.
+    const QString carpeta =
+        QStringLiteral("Carpeta de datos: ") + QDir::toNativeSeparators(RutaAplicacion());
+    LblCarpeta = new QLabel(this);
+    LblCarpeta->setObjectName(QStringLiteral("LblCarpeta"));
+    const int ancho = width() - 40 - BtnBD->sizeHint().width();
+    LblCarpeta->setText(LblCarpeta->fontMetrics().elidedText(carpeta, Qt::ElideMiddle, ancho));
+    LblCarpeta->setToolTip(carpeta);
+    LblCarpeta->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LblCarpeta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
     auto *texto = new QGridLayout;
     texto->setContentsMargins(8, 8, 8, 8);
     texto->addWidget(Memo1, 0, 0, 2, 2);
     texto->addWidget(Image2, 1, 1, Qt::AlignRight | Qt::AlignBottom);
-    texto->addWidget(BtnBD, 2, 1, Qt::AlignRight);
+    auto *pie = new QHBoxLayout;
+    pie->addWidget(LblCarpeta, 1);
+    pie->addWidget(BtnBD);
+    texto->addLayout(pie, 2, 0, 1, 2);
     texto->setRowStretch(0, 1);
     auto *columna = new QVBoxLayout(this);
     columna->setContentsMargins(0, 0, 0, 0);

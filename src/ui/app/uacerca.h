@@ -20,6 +20,9 @@ public:
     QPlainTextEdit *Memo1;
     QLabel *Image2;
     QPushButton *BtnBD;
+    // Where this installation keeps its database, settings and files
+    // (RutaAplicacion): the user's data folder when installed.
+    QLabel *LblCarpeta;
 
     void BCBtnSalirClick();
     void BtnBDClick();

@@ -11,6 +11,8 @@
 #include "core/platform/senales.h"
 #include "core/sesion.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -101,10 +103,38 @@ static void atiendeSenalesDeTerminacion(QApplication &app)
     });
 }
 
+bool carpetaElegida(const QStringList &argumentos, QString &carpeta, QString &error)
+{
+    const QString opcion = QStringLiteral("--datos");
+    for (qsizetype i = 1; i < argumentos.size(); ++i) {
+        const QString &a = argumentos.at(i);
+        if (a == opcion) {
+            if (i + 1 >= argumentos.size() || argumentos.at(i + 1).isEmpty()) {
+                error = QStringLiteral("Falta la carpeta de la opción --datos.");
+                return false;
+            }
+            carpeta = argumentos.at(i + 1);
+        } else if (a.startsWith(opcion + QLatin1Char('='))) {
+            carpeta = a.mid(opcion.size() + 1);
+        }
+    }
+    if (!carpeta.isEmpty() && !QFileInfo(carpeta).isDir()) {
+        error = QStringLiteral("No existe la carpeta de datos \"%1\".")
+                    .arg(QDir::toNativeSeparators(carpeta));
+        return false;
+    }
+    return true;
+}
+
 int ejecutaAplicacion(QApplication &app)
 {
     preparaAplicacion(app);
-    if (!iniciaModulos())
+    QString carpeta, error;
+    if (!carpetaElegida(QCoreApplication::arguments(), carpeta, error)) {
+        mensajes().error(error);
+        return 2;
+    }
+    if (!iniciaModulos(carpeta))
         return 1;
     atiendeSenalesDeTerminacion(app);
     int codigo = 0;

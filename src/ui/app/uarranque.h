@@ -26,5 +26,11 @@ void preparaAplicacion(QApplication &app);
 bool iniciaModulos(const QString &rutaAplicacion = {});
 void terminaModulos();
 
+// "--datos CARPETA" or "--datos=CARPETA" among the arguments: another
+// application folder (an office's shared disk, another disk); empty when
+// none is given. It must exist: nothing is created in a folder that may be
+// a disk that is not mounted. False, with the Spanish message, otherwise.
+bool carpetaElegida(const QStringList &argumentos, QString &carpeta, QString &error);
+
 // Start-up, main window and event loop. Returns the exit code.
 int ejecutaAplicacion(QApplication &app);

@@ -107,6 +107,34 @@ private slots:
             QCOMPARE(*v, esperado);
     }
 
+    // Where an installed program keeps its application folder; a test
+    // binary runs from the build tree, which has no package folder.
+    void carpetaDeDatosDelUsuario_data()
+    {
+        QTest::addColumn<QByteArray>("xdg");
+        QTest::addColumn<QString>("esperada");
+        const QString casa = QDir::homePath();
+        QTest::newRow("sin XDG_DATA_HOME") << QByteArray() << casa + "/.local/share/virko/";
+        QTest::newRow("XDG_DATA_HOME") << QByteArray("/srv/datos/") << "/srv/datos/virko/";
+        QTest::newRow("relativa, se ignora")
+            << QByteArray("datos") << casa + "/.local/share/virko/";
+    }
+    void carpetaDeDatosDelUsuario()
+    {
+        QFETCH(QByteArray, xdg);
+        QFETCH(QString, esperada);
+        const QByteArray antes = qgetenv("XDG_DATA_HOME");
+        if (xdg.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", xdg);
+        const QString r = Rutas::datosUsuario();
+        qputenv("XDG_DATA_HOME", antes);
+        QCOMPARE(r, esperada);
+        QVERIFY(!Rutas::instalada());
+        QCOMPARE(Rutas::compartida(), QString());
+    }
+
     void credencialesDelArchivo()
     {
         QTemporaryDir dir;

@@ -50,6 +50,32 @@ class TstArranque : public QObject
 {
     Q_OBJECT
 private slots:
+    void carpetaDeDatosElegida_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("bien");
+        QTest::addColumn<QString>("esperado"); // the folder, or the message
+        const QString existe = QDir::tempPath();
+        QTest::newRow("ninguna") << QStringList{"virko"} << true << QString();
+        QTest::newRow("--datos CARPETA")
+            << QStringList{"virko", "--datos", existe} << true << existe;
+        QTest::newRow("--datos=CARPETA")
+            << QStringList{"virko", "--datos=" + existe} << true << existe;
+        QTest::newRow("sin valor")
+            << QStringList{"virko", "--datos"} << false << "Falta la carpeta de la opción --datos.";
+        QTest::newRow("no existe") << QStringList{"virko", "--datos", "/no/existe"} << false
+                                   << "No existe la carpeta de datos \"/no/existe\".";
+    }
+    void carpetaDeDatosElegida()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, bien);
+        QFETCH(QString, esperado);
+        QString carpeta, error;
+        QCOMPARE(carpetaElegida(args, carpeta, error), bien);
+        QCOMPARE(bien ? carpeta : error, esperado);
+    }
+
     void sinArchivoDeBaseDeDatos_avisaYNoCreaNada()
     {
         QTemporaryDir dir;

@@ -253,7 +253,23 @@ private slots:
     void acerca()
     {
         MensajesGuion guion;
+        // The window says which folder holds this installation's data.
+        const QString antes = RutaAplicacion();
+        QTemporaryDir dir;
+        fijaRutaAplicacion(dir.path() + "/.local/share/virko");
         TFrmAcerca v;
+        const QString larga = dir.path() + "/" + QString(30, 'x') + "/" + QString(60, 'y');
+        fijaRutaAplicacion(larga);
+        TFrmAcerca conLarga;
+        fijaRutaAplicacion(antes);
+        QCOMPARE(v.LblCarpeta->text(), "Carpeta de datos: " + dir.path() + "/.local/share/virko/");
+        // A folder too long for its line loses its middle; the tooltip has it whole.
+        QCOMPARE(conLarga.LblCarpeta->toolTip(), "Carpeta de datos: " + larga + "/");
+        QVERIFY(conLarga.LblCarpeta->text().startsWith("Carpeta de datos: /"));
+        QVERIFY(conLarga.LblCarpeta->text().endsWith("yyy/"));
+        QVERIFY(conLarga.LblCarpeta->text().contains(QChar(0x2026)));
+        conLarga.show();
+        QCOMPARE(textosRecortados(&conLarga).join('\n'), QString());
         QCOMPARE(v.windowTitle(), QStringLiteral("Acerca "));
         QCOMPARE(v.size(), QSize(648, 472));
         QVERIFY(v.PanelTit->text().endsWith(QStringLiteral(" - Vacunación")));
