@@ -241,6 +241,26 @@ const QList<Serie> &biologicos()
     return s;
 }
 
+const QList<ParInfluenza> &influenza()
+{
+    static const QList<ParInfluenza> p = [] {
+        QList<ParInfluenza> r;
+        const QList<Diccionario::VariableInfluenza> &v = Diccionario::influenza();
+        QList<const Diccionario::VariableInfluenza *> primeras, segundas;
+        for (const Diccionario::VariableInfluenza &x : v) {
+            if (x.renglon == QStringLiteral("Primera dosis"))
+                primeras << &x;
+            else if (x.renglon == QStringLiteral("Segunda dosis"))
+                segundas << &x;
+        }
+        for (qsizetype i = 0; i < std::min(primeras.size(), segundas.size()); ++i)
+            if (primeras.at(i)->pagina == segundas.at(i)->pagina)
+                r.append({primeras.at(i)->columna, primeras.at(i)->codigo, segundas.at(i)->codigo});
+        return r;
+    }();
+    return p;
+}
+
 const QStringList &columnas()
 {
     static const QStringList c = [] {

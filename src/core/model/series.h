@@ -67,6 +67,14 @@ struct Serie {
 // Total and Migrantes).
 const QList<Serie> &biologicos();
 
+// Influenza: the first and second doses of one age band (the rows
+// "Primera dosis" and "Segunda dosis" of a page, paired column by column).
+struct ParInfluenza {
+    QString grupo; // the first dose's column label ("6 a 11 meses")
+    QString primera, segunda;
+};
+const QList<ParInfluenza> &influenza();
+
 // The columns the series read, each once, in set order.
 const QStringList &columnas();
 

@@ -4,10 +4,12 @@
 #include "core/model/diccionario.h"
 #include "core/model/habitual.h"
 #include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
 #include "core/reports/metas.h"
 #include "core/reports/reportes.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -215,7 +217,8 @@ void llena(Unidad &u, const Suma *s, const MetaUnidad &meta)
     u.series.clear();
     u.mensualPrimera.assign(series.size(), {});
     u.mensualUltima.assign(series.size(), {});
-    u.meses = s ? std::popcount(s->meses) : 0;
+    u.conFila = s ? s->meses : 0;
+    u.meses = std::popcount(u.conFila);
     for (int i = 0; i < int(series.size()); ++i) {
         Indicador ind;
         for (int d = m.inicio.at(i); d < m.inicio.at(i + 1); ++d) {
@@ -391,7 +394,12 @@ QString avisoCaptura(QSqlDatabase db, const QString &clues, const QString &clave
     const int m = claveMes.trimmed().toInt(&bienMes);
     if (clues.trimmed().isEmpty() || !bien || !bienMes || m < 1 || m > 12)
         return {};
-    const QHash<QString, Suma> filas = leeFilas(db, QString(), clues.trimmed(), a, m);
+    QHash<QString, Suma> filas;
+    try {
+        filas = leeFilas(db, QString(), clues.trimmed(), a, m);
+    } catch (const ErrorBD &) {
+        return {};
+    }
     Unidad u;
     llena(u, filas.isEmpty() ? nullptr : &filas.cbegin().value(), {});
     QStringList l;
@@ -400,6 +408,58 @@ QString avisoCaptura(QSqlDatabase db, const QString &clues, const QString &clave
         if (u.series.at(i).negativo())
             l << series.at(i).corto() + QStringLiteral(": ") +
                      textoNegativo(series.at(i), u.series.at(i)) + QStringLiteral(" en el año");
+    return l.join(QStringLiteral("; "));
+}
+
+QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QString &claveMes,
+                              const QString &anio)
+{
+    bool bien = false, bienMes = false;
+    const int a = anio.trimmed().toInt(&bien);
+    const int m = claveMes.trimmed().toInt(&bienMes);
+    const QList<Series::ParInfluenza> &pares = Series::influenza();
+    if (clues.trimmed().isEmpty() || !bien || !bienMes || (m > 3 && m < 10) || m < 1 || m > 12 ||
+        a < 1 || a > 9999 || pares.isEmpty())
+        return {};
+    // The season began in October of this year, or of the year before.
+    QMap<int, QList<QByteArray>> porAnio;
+    for (int x = 10; x <= (m >= 10 ? m : 12); ++x)
+        porAnio[m >= 10 ? a : a - 1] += formas(x, 2);
+    for (int x = 1; m <= 3 && x <= m; ++x)
+        porAnio[a] += formas(x, 2);
+    QStringList cols, partes;
+    for (const Series::ParInfluenza &p : pares)
+        cols << p.primera << p.segunda;
+    QList<QByteArray> valores{clues.trimmed().toUtf8()};
+    for (auto it = porAnio.cbegin(); it != porAnio.cend(); ++it) {
+        const QList<QByteArray> anios = formas(it.key(), 4);
+        valores += anios;
+        valores += it.value();
+        partes << QStringLiteral("(ANNIO IN (%1) AND MES IN (%2))")
+                      .arg(QStringList(anios.size(), QStringLiteral("?")).join(QStringLiteral(", ")),
+                           QStringList(it.value().size(), QStringLiteral("?"))
+                               .join(QStringLiteral(", ")));
+    }
+    std::vector<double> suma(cols.size(), 0.0);
+    try {
+        CursorFb q(db,
+                   QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
+                       QStringLiteral(" FROM TBL_INFLUENZA WHERE CLUES = ? AND (") +
+                       partes.join(QStringLiteral(" OR ")) + u')',
+                   valores);
+        while (q.siguiente())
+            for (int c = 0; c < int(cols.size()); ++c) {
+                const float v = Habitual::valor(q.bytes(c));
+                suma[c] += std::isnan(v) ? 0.0 : v;
+            }
+    } catch (const ErrorBD &) {
+        return {};
+    }
+    QStringList l;
+    for (int i = 0; i < int(pares.size()); ++i)
+        if (suma[2 * i + 1] > suma[2 * i])
+            l << QStringLiteral("Influenza %1: 2ª (%2) mayor que 1ª (%3) en la temporada")
+                     .arg(pares.at(i).grupo, numero(suma[2 * i + 1]), numero(suma[2 * i]));
     return l.join(QStringLiteral("; "));
 }
 

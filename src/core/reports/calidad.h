@@ -53,7 +53,8 @@ struct Indicador {
 struct Unidad {
     QString clues, nombre, municipio;
     bool enCatalogo = true;
-    int meses = 0; // months of the year up to the chosen one with a row
+    int meses = 0;      // months of the year up to the chosen one with a row
+    quint16 conFila = 0; // bit m - 1: month m has a row
     QList<Indicador> series; // one per Series::biologicos(), same order
     // Month by month (0 = January) doses of each series' first and last dose.
     std::vector<std::array<float, 12>> mensualPrimera, mensualUltima;
@@ -94,8 +95,13 @@ QString problemas(const Unidad &u);
 // After a save: the negative dropouts the unit's counts of the year up to
 // that month now show, in words ("Hexavalente: 3ª (41) mayor que 1ª (38)
 // en el año"), joined by "; "; "" when there is none. Reads the unit's rows.
+// A warning only: rows that can't be read give "".
 QString avisoCaptura(QSqlDatabase db, const QString &clues, const QString &claveMes,
                      const QString &anio);
+// The same for influenza over the season up to that month (October to
+// March): "Influenza 12 a 23 meses: 2ª (5) mayor que 1ª (3) en la temporada".
+QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QString &claveMes,
+                              const QString &anio);
 
 // The console table (aligned or CSV): summaries first, then one line per
 // unit and series (all series, or the problems only).
