@@ -95,8 +95,13 @@ TFrmCalidadDatos::TFrmCalidadDatos(QWidget *parent)
     CbBSerie->setMaxVisibleItems(20);
     CbBSerie->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     CbBSerie->setMinimumContentsLength(40);
-    for (const Series::Serie &s : Series::biologicos())
+    for (const Series::Serie &s : Series::biologicos()) {
         CbBSerie->addItem(s.nombre());
+        // The infant schedule's dropout is the one looked at first.
+        if (CbBSerie->count() > 1 && s.vacuna == QStringLiteral("Hexavalente acelular") &&
+            s.poblacion == QStringLiteral("Total") && s.esquema.isEmpty() && !s.cruzada)
+            CbBSerie->setCurrentIndex(CbBSerie->count() - 1);
+    }
     CbBGrafica = new QComboBox(this);
     CbBGrafica->setObjectName(QStringLiteral("CbBGrafica"));
     CbBGrafica->setMinimumContentsLength(28);
@@ -197,6 +202,7 @@ TFrmCalidadDatos::TFrmCalidadDatos(QWidget *parent)
     connect(TblUnidades, &QTableView::doubleClicked, this,
             [this](const QModelIndex &i) { protege([this, i] { TblUnidadesDblClick(i); }); });
     protege([this] { FormCreate(); });
+    muestra();
 }
 
 TFrmCalidadDatos::~TFrmCalidadDatos() = default;
@@ -243,17 +249,19 @@ void TFrmCalidadDatos::BtnConsultarClick()
 
 void TFrmCalidadDatos::muestra()
 {
-    if (!m_hay)
-        return;
+    // Until a year is read the titles still name the series' doses.
     const Calidad::Resultado &r = m_resultado;
-    const bool metas = r.metas == Calidad::EstadoMetas::ConMetas;
-    m_modelo->pon(r.unidades, serie(), r.opciones.hasta, metas);
+    const bool metas = m_hay && r.metas == Calidad::EstadoMetas::ConMetas;
+    m_modelo->pon(m_hay ? r.unidades : QList<Calidad::Unidad>(), serie(),
+                  m_hay ? r.opciones.hasta : 12, metas);
     QHeaderView *h = TblUnidades->horizontalHeader();
     for (int c = 0; c < ModeloCalidad::NumColumnas; ++c)
         h->setSectionResizeMode(c, c == ModeloCalidad::Unidad ? QHeaderView::Stretch
                                                               : QHeaderView::ResizeToContents);
     TblUnidades->setColumnHidden(ModeloCalidad::CobPrimera, !metas);
     TblUnidades->setColumnHidden(ModeloCalidad::CobUltima, !metas);
+    if (!m_hay)
+        return;
 
     int datos = 0, programa = 0;
     for (const Calidad::Unidad &u : r.unidades) {

@@ -57,7 +57,6 @@ GraficaCalidad::GraficaCalidad(QWidget *padre) : QWidget(padre)
     m_ejeMeses->setRange(0.5, 12.5);
     m_ejeDosis = new QValueAxis;
     m_ejeDosis->setLabelFormat(QStringLiteral("%d"));
-    m_ejeDosis->setTitleText(QStringLiteral("Dosis acumuladas"));
     c->addAxis(m_ejeMeses, Qt::AlignBottom);
     c->addAxis(m_ejeDosis, Qt::AlignLeft);
     for (QAbstractSeries *s : c->series()) {
