@@ -129,8 +129,8 @@ int main(int argc, char *argv[])
         std::printf("lista: %lld unidades, %d con dosis que no cuadran\n",
                     static_cast<long long>(r.unidades.size()), datos);
         std::printf("Calidad::calcula (mediana de %d): %.1f ms\n", veces, mp);
-        std::printf("base, SELECT de las mismas filas y columnas (mediana de %d): %.1f ms\n",
-                    veces, mb);
+        std::printf("base, SELECT de las mismas filas y columnas (mediana de %d): %.1f ms\n", veces,
+                    mb);
         std::printf("razón núcleo/base: %.2f\n", mp / mb);
         std::printf("ventana, Consultar hasta la lista pintada (mediana de %d): %.1f ms (meta < "
                     "1000 ms), razón contra la base %.2f (meta <= 3)\n",

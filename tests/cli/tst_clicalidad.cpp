@@ -91,17 +91,17 @@ private slots:
                              << "Debe seleccionar un mes (\"MARZ\" no está en la lista).";
         QTest::newRow("año") << QStringList{"calidad", "--anio", "2023", "--hasta", "MARZO"}
                              << "Debe seleccionar un año (años de la instalación: 2024).";
-        QTest::newRow("unidad") << b + QStringList{"--hasta", "MARZO", "--jurisdiccion",
+        QTest::newRow("unidad") << b + QStringList{"--hasta",         "MARZO",    "--jurisdiccion",
                                                    "TIERRA CALIENTE", "--unidad", "GRSSA000220"}
                                 << "La CLUES \"GRSSA000220\" no está en la lista de la "
                                    "jurisdicción TIERRA CALIENTE.";
-        QTest::newRow("csv y libro") << b + QStringList{"--hasta", "MARZO", "--csv", "--salida",
-                                                        "x.xls"}
-                                     << "Use --csv o --salida, no las dos.";
+        QTest::newRow("csv y libro")
+            << b + QStringList{"--hasta", "MARZO", "--csv", "--salida", "x.xls"}
+            << "Use --csv o --salida, no las dos.";
         QTest::newRow("acción") << QStringList{"metas", "borra", "x.csv"}
                                 << "Acción desconocida: \"borra\".";
-        QTest::newRow("sin archivo") << QStringList{"metas"}
-                                     << "Falta la acción (importa) y el archivo de metas.";
+        QTest::newRow("sin archivo")
+            << QStringList{"metas"} << "Falta la acción (importa) y el archivo de metas.";
     }
     void rechazos()
     {

@@ -140,7 +140,9 @@ QList<Serie> deriva()
         const DosisSerie *srp = primeraDe(QStringLiteral("S R P Triple viral"));
         if (!hexa || !srp)
             continue;
-        Serie c{QStringLiteral("Hexavalente acelular → S R P Triple viral"), poblacion, {},
+        Serie c{QStringLiteral("Hexavalente acelular → S R P Triple viral"),
+                poblacion,
+                {},
                 {*hexa, *srp}};
         c.cruzada = true;
         if (poblacion == QStringLiteral("Total")) {
@@ -224,7 +226,8 @@ QString Serie::corto() const
         detalle << poblacion;
     if (!esquema.isEmpty())
         detalle << esquema;
-    return detalle.isEmpty() ? r : r + QStringLiteral(" (") + detalle.join(QStringLiteral(", ")) + u')';
+    return detalle.isEmpty() ? r
+                             : r + QStringLiteral(" (") + detalle.join(QStringLiteral(", ")) + u')';
 }
 
 QStringList Serie::codigos() const

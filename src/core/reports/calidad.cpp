@@ -136,8 +136,8 @@ int entero(QByteArrayView b)
 
 // The rows of the year up to the month of a jurisdiction (of the state when
 // it is empty), or of one unit, summed per CLUES.
-QHash<QString, Suma> leeFilas(QSqlDatabase db, const QString &js, const QString &clues,
-                              int anio, int hasta)
+QHash<QString, Suma> leeFilas(QSqlDatabase db, const QString &js, const QString &clues, int anio,
+                              int hasta)
 {
     QHash<QString, Suma> r;
     if (anio < 0 || anio > 9999 || hasta < 1)
@@ -246,9 +246,9 @@ QList<UnidadCat> catalogo(QSqlDatabase db, const QString &js, const QString &clu
 {
     QSqlQuery q(db);
     Reportes::CierraAlSalir cierra(q);
-    QString sql = QStringLiteral(
-        "SELECT clues, nombredelaunidad, nombredelmunicipio FROM CATCLUES WHERE "
-        "CLAVEDEESTATUSDEOPERACION <> 3 AND CLUES LIKE :PATRON");
+    QString sql =
+        QStringLiteral("SELECT clues, nombredelaunidad, nombredelmunicipio FROM CATCLUES WHERE "
+                       "CLAVEDEESTATUSDEOPERACION <> 3 AND CLUES LIKE :PATRON");
     Sql::Parametros p{
         {QStringLiteral("PATRON"), QString(Configuracion::prefijoClues() + QLatin1Char('%'))}};
     if (js.isEmpty()) {
@@ -436,9 +436,10 @@ QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QStri
         valores += anios;
         valores += it.value();
         partes << QStringLiteral("(ANNIO IN (%1) AND MES IN (%2))")
-                      .arg(QStringList(anios.size(), QStringLiteral("?")).join(QStringLiteral(", ")),
-                           QStringList(it.value().size(), QStringLiteral("?"))
-                               .join(QStringLiteral(", ")));
+                      .arg(
+                          QStringList(anios.size(), QStringLiteral("?")).join(QStringLiteral(", ")),
+                          QStringList(it.value().size(), QStringLiteral("?"))
+                              .join(QStringLiteral(", ")));
     }
     std::vector<double> suma(cols.size(), 0.0);
     try {

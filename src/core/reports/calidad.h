@@ -28,8 +28,8 @@ inline constexpr double kAbandonoAlto = 10.0;
 struct Opciones {
     QString claveJurisdiccion; // catalog_key; empty: every jurisdiction of the state
     QString anio;
-    int hasta = 12;  // months 1..hasta of the year
-    QString clues;   // one unit only; empty: every unit
+    int hasta = 12; // months 1..hasta of the year
+    QString clues;  // one unit only; empty: every unit
 };
 
 // One series for one unit (or summed).
@@ -53,8 +53,8 @@ struct Indicador {
 struct Unidad {
     QString clues, nombre, municipio;
     bool enCatalogo = true;
-    int meses = 0;      // months of the year up to the chosen one with a row
-    quint16 conFila = 0; // bit m - 1: month m has a row
+    int meses = 0;           // months of the year up to the chosen one with a row
+    quint16 conFila = 0;     // bit m - 1: month m has a row
     QList<Indicador> series; // one per Series::biologicos(), same order
     // Month by month (0 = January) doses of each series' first and last dose.
     std::vector<std::array<float, 12>> mensualPrimera, mensualUltima;
@@ -86,9 +86,9 @@ struct Acumulado {
 Acumulado acumulado(const Unidad &u, int serie, int hasta);
 
 // Texts in words.
-QString porcentaje(std::optional<double> p); // "12.5 %" or "—"
+QString porcentaje(std::optional<double> p);                       // "12.5 %" or "—"
 QString textoNegativo(const Series::Serie &s, const Indicador &i); // "3ª (41) mayor que 1ª (38)"
-QString sinMetas();   // what the reports say when coverage can't be worked out
+QString sinMetas(); // what the reports say when coverage can't be worked out
 // Every problem of a unit, one per line ("" when none).
 QString problemas(const Unidad &u);
 

@@ -73,9 +73,9 @@ QString tablaTexto(const Resultado &r, bool csv)
 {
     const bool metas = r.metas == EstadoMetas::ConMetas;
     const int meses = std::clamp(r.opciones.hasta, 1, 12);
-    QStringList titulos{QStringLiteral("CLUES"),     QStringLiteral("Unidad"),
-                        QStringLiteral("Serie"),     QStringLiteral("Primera"),
-                        QStringLiteral("Última"),    QStringLiteral("Abandono")};
+    QStringList titulos{QStringLiteral("CLUES"),  QStringLiteral("Unidad"),
+                        QStringLiteral("Serie"),  QStringLiteral("Primera"),
+                        QStringLiteral("Última"), QStringLiteral("Abandono")};
     if (metas)
         titulos << QStringLiteral("Cobertura primera") << QStringLiteral("Cobertura última");
     titulos << QStringLiteral("Problema");
@@ -148,16 +148,23 @@ void guardaXls(const QString &ruta, const Resultado &r, const QList<Unidad> &lis
     const bool metas = r.metas == EstadoMetas::ConMetas;
     const int meses = std::clamp(r.opciones.hasta, 1, 12);
     const QList<Series::Serie> &series = Series::biologicos();
-    QStringList titulos{QStringLiteral("CLUES"), QStringLiteral("Unidad"),
-                        QStringLiteral("Municipio"), QStringLiteral("Meses con captura"),
+    QStringList titulos{QStringLiteral("CLUES"),
+                        QStringLiteral("Unidad"),
+                        QStringLiteral("Municipio"),
+                        QStringLiteral("Meses con captura"),
                         QStringLiteral("Dosis que no cuadran"),
-                        QStringLiteral("Abandono mayor que 10 %"), QStringLiteral("Problemas")};
+                        QStringLiteral("Abandono mayor que 10 %"),
+                        QStringLiteral("Problemas")};
     for (const Series::Serie &s : series)
         titulos << titulosSerie(s, metas);
     const auto libro = virko::Libro::nuevo(ruta, QStringLiteral("Calidad"), titulos, encabezado);
     const auto agrega = [&](const Unidad &u) {
-        QList<QVariant> f{u.clues,      u.nombre,     u.municipio, u.meses,
-                          u.negativos(), u.altos(),
+        QList<QVariant> f{u.clues,
+                          u.nombre,
+                          u.municipio,
+                          u.meses,
+                          u.negativos(),
+                          u.altos(),
                           QString(problemas(u)).replace(u'\n', QStringLiteral("; "))};
         for (int i = 0; i < int(series.size()); ++i) {
             const Indicador &x = u.series.at(i);

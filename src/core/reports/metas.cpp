@@ -69,9 +69,9 @@ QSet<QString> cluesDelCatalogo(QSqlDatabase db)
 {
     QSqlQuery q(db);
     Reportes::CierraAlSalir cierra(q);
-    Reportes::abre(q, QStringLiteral("SELECT clues FROM CATCLUES WHERE CLUES LIKE :PATRON"),
-                   {{QStringLiteral("PATRON"),
-                     QString(Configuracion::prefijoClues() + QLatin1Char('%'))}});
+    Reportes::abre(
+        q, QStringLiteral("SELECT clues FROM CATCLUES WHERE CLUES LIKE :PATRON"),
+        {{QStringLiteral("PATRON"), QString(Configuracion::prefijoClues() + QLatin1Char('%'))}});
     QSet<QString> r;
     while (Sql::siguiente(q))
         r.insert(q.value(0).toString().trimmed());
@@ -126,12 +126,12 @@ QList<Meta> revisa(QSqlDatabase db, const LectorCsv::Archivo &archivo)
         const auto menores = meta(g.campos.at(2));
         const auto unAnio = meta(g.campos.at(3));
         if (!menores || !unAnio)
-            throw falla(g.linea,
-                        QStringLiteral("la meta \"%1\" no es un número entero de 0 a 10000000.")
-                            .arg(recortaParaMensaje(
-                                QString::fromUtf8((!menores ? g.campos.at(2) : g.campos.at(3))
-                                                      .trimmed()),
-                                20)));
+            throw falla(
+                g.linea,
+                QStringLiteral("la meta \"%1\" no es un número entero de 0 a 10000000.")
+                    .arg(recortaParaMensaje(
+                        QString::fromUtf8((!menores ? g.campos.at(2) : g.campos.at(3)).trimmed()),
+                        20)));
         const QString clave = clues + u'|' + QString::fromLatin1(anio);
         if (const auto ya = vistas.constFind(clave); ya != vistas.cend())
             throw falla(g.linea, QStringLiteral("la CLUES %1 y el año %2 ya están en la línea %3.")
@@ -167,8 +167,9 @@ Resultado importa(QSqlDatabase db, const QString &ruta)
     Resultado r;
     Transaccion t(db);
     QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("UPDATE OR INSERT INTO TBL_METAS (CLUES, ANNIO, MENORES1, "
-                                  "UNANIO, FECMOD) VALUES (?, ?, ?, ?, ?) MATCHING (CLUES, ANNIO)")))
+    if (!q.prepare(
+            QStringLiteral("UPDATE OR INSERT INTO TBL_METAS (CLUES, ANNIO, MENORES1, "
+                           "UNANIO, FECMOD) VALUES (?, ?, ?, ?, ?) MATCHING (CLUES, ANNIO)")))
         throw ErrorBD(q.lastError(), QStringLiteral("TBL_METAS"));
     const QDateTime ahora = Reloj::ahora();
     for (const Meta &m : metas) {

@@ -277,8 +277,8 @@ void TFrmCalidadDatos::muestra()
             .arg(programa)
             .arg(Series::biologicos().at(serie()).corto(), QString::number(t.primera()),
                  QString::number(t.ultima()), Calidad::porcentaje(t.abandono())) +
-        (metas ? QStringLiteral(", cobertura %1").arg(Calidad::porcentaje(
-                                                       t.coberturaUltima(r.opciones.hasta)))
+        (metas ? QStringLiteral(", cobertura %1")
+                     .arg(Calidad::porcentaje(t.coberturaUltima(r.opciones.hasta)))
                : QString()));
     LblMetas->setText(metas ? QString() : Calidad::sinMetas());
     LblMetas->setVisible(!metas);
@@ -295,8 +295,8 @@ void TFrmCalidadDatos::muestraGrafica()
     for (const Calidad::Unidad &x : m_resultado.unidades)
         if (!clues.isEmpty() && x.clues == clues)
             u = &x;
-    Grafica->pon(*u, serie(), m_resultado.opciones.hasta, u == &m_resultado.total ? m_juris : u->clues,
-                 m_anio);
+    Grafica->pon(*u, serie(), m_resultado.opciones.hasta,
+                 u == &m_resultado.total ? m_juris : u->clues, m_anio);
 }
 
 const Calidad::Unidad *TFrmCalidadDatos::unidad(int filaMostrada) const
@@ -344,9 +344,9 @@ void TFrmCalidadDatos::BtnExportarClick()
 
 void TFrmCalidadDatos::BtnImportarMetasClick()
 {
-    const QString ruta = mensajes().archivoParaAbrir(
-        QStringLiteral("Importar metas de población"), QDir::homePath(),
-        QStringLiteral("Archivos CSV (*.csv);;Todos los archivos (*)"));
+    const QString ruta =
+        mensajes().archivoParaAbrir(QStringLiteral("Importar metas de población"), QDir::homePath(),
+                                    QStringLiteral("Archivos CSV (*.csv);;Todos los archivos (*)"));
     if (ruta.isEmpty())
         return;
     try {

@@ -46,8 +46,8 @@ GraficaCalidad::GraficaCalidad(QWidget *padre) : QWidget(padre)
     LineaUltima->setPen(QPen(kUltima, 2.5));
     LineaMeta->setPen(QPen(kMeta, 1.5, Qt::DashLine));
     LineaMeta->setName(QStringLiteral("Meta a la fecha"));
-    for (QAbstractSeries *s : std::initializer_list<QAbstractSeries *>{
-             Abandono, LineaMeta, LineaPrimera, LineaUltima})
+    for (QAbstractSeries *s :
+         std::initializer_list<QAbstractSeries *>{Abandono, LineaMeta, LineaPrimera, LineaUltima})
         c->addSeries(s);
     m_ejeMeses = new QCategoryAxis;
     m_ejeMeses->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
@@ -87,7 +87,8 @@ void GraficaCalidad::pon(const Calidad::Unidad &u, int serie, int hasta, const Q
         m << QPointF(i + 1, a.meta.at(i));
         tope = std::max(tope, a.meta.at(i));
     }
-    LineaPrimera->setName(QStringLiteral("%1 acumulada").arg(Series::abreviatura(s.primera().dosis)));
+    LineaPrimera->setName(
+        QStringLiteral("%1 acumulada").arg(Series::abreviatura(s.primera().dosis)));
     LineaUltima->setName(QStringLiteral("%1 acumulada").arg(Series::abreviatura(s.ultima().dosis)));
     LineaPrimera->replace(p);
     LineaUltima->replace(l);
@@ -101,9 +102,9 @@ void GraficaCalidad::pon(const Calidad::Unidad &u, int serie, int hasta, const Q
     m_ejeDosis->setRange(0, std::max(5.0, tope * 1.05));
     m_ejeDosis->applyNiceNumbers();
     GrfMonitoreo->chart()->setTitle(
-        QStringLiteral("%1 — %2 — %3, enero a %4").arg(quien, s.nombre(), anio,
-                                                       Mes::deNumero(std::clamp(hasta, 1, 12))
-                                                           .nombre.toLower()));
+        QStringLiteral("%1 — %2 — %3, enero a %4")
+            .arg(quien, s.nombre(), anio,
+                 Mes::deNumero(std::clamp(hasta, 1, 12)).nombre.toLower()));
     QString sugerido = QStringLiteral("Calidad-%1-%2-%3.png").arg(quien, s.corto(), anio);
     sugerido.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|→]")), QStringLiteral("-"));
     GrfMonitoreo->setSugerido(sugerido);

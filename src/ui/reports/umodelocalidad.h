@@ -10,8 +10,19 @@
 class ModeloCalidad : public QAbstractTableModel
 {
 public:
-    enum Columna { Clues, Unidad, Meses, Datos, Programa, Primera, Ultima, Abandono, CobPrimera,
-                   CobUltima, NumColumnas };
+    enum Columna {
+        Clues,
+        Unidad,
+        Meses,
+        Datos,
+        Programa,
+        Primera,
+        Ultima,
+        Abandono,
+        CobPrimera,
+        CobUltima,
+        NumColumnas
+    };
 
     using QAbstractTableModel::QAbstractTableModel;
 

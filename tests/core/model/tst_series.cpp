@@ -112,15 +112,19 @@ private slots:
         QTest::newRow("sin guiones") << "VHB02"
                                      << "Hepatitis B|Total|Mayores de 11 años (sin antecedente "
                                         "vacunal)|2ª";
-        QTest::newRow("dosis pegada") << "VCV64" << "COVID-19|Migrantes|60 años y más|2ª";
-        QTest::newRow("refuerzo") << "VAC70" << "Hexavalente acelular|Total||Refuerzo";
-        QTest::newRow("única con dos puntos") << "VPH05" << "VPH Mujeres|Total||Única";
+        QTest::newRow("dosis pegada") << "VCV64"
+                                      << "COVID-19|Migrantes|60 años y más|2ª";
+        QTest::newRow("refuerzo") << "VAC70"
+                                  << "Hexavalente acelular|Total||Refuerzo";
+        QTest::newRow("única con dos puntos") << "VPH05"
+                                              << "VPH Mujeres|Total||Única";
         QTest::newRow("sin dosis") << "VBC01"
                                    << "BCG|Total|Recién nacido (primeras 24 horas)|";
         QTest::newRow("dosis en la vacuna") << "VTD31"
                                             << "Td|Total|Mujeres No Embarazadas 15 a 19 años|"
                                                "Refuerzo";
-        QTest::newRow("adicional") << "VAC91" << "S R Doble viral|Total||Adicional";
+        QTest::newRow("adicional") << "VAC91"
+                                   << "S R Doble viral|Total||Adicional";
     }
     void lecturaDeEtiquetas()
     {

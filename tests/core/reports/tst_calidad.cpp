@@ -5,11 +5,11 @@
 
 #include "archivosprueba.h"
 #include "basedeprueba.h"
-#include "muestra.h"
 #include "core/model/series.h"
 #include "core/platform/errorbd.h"
 #include "core/reports/calidad.h"
 #include "core/reports/metas.h"
+#include "muestra.h"
 
 #include <QFile>
 #include <QtTest>
@@ -51,8 +51,7 @@ void cargaAnio(const BaseDePrueba &b)
     fila("GRSSA000110", "01", "01", "2023", "VAC67", "'7'");
     fila("GRSSA000120", "01", "01", "2024", "VAC67, VAC68, VAC69", "'10', '9', '8'");
     fila("GRSSA000120", "01", "3", "2024", "VAC67, VAC68, VAC69", "'10', '8', ' 7'");
-    fila("GRIMB000130", "01", "01", "2024", "VAC67, VAC68, VAC69, VAC23",
-         "'10', '10', '10', '12'");
+    fila("GRIMB000130", "01", "01", "2024", "VAC67, VAC68, VAC69, VAC23", "'10', '10', '10', '12'");
     fila("GRSSA000220", "02", "01", "2024", "VAC67", "'50'");
 }
 
@@ -94,8 +93,8 @@ private slots:
         QTest::addColumn<int>("hasta");
         QTest::addColumn<bool>("cruzada");
         QTest::addColumn<QString>("esperado"); // first|last|dropout|negative|months
-        QTest::newRow("3ª mayor que 1ª") << "GRSSA000110" << 3 << false
-                                         << "38|41|-7.9 %|3ª (41) mayor que 1ª (38)|2";
+        QTest::newRow("3ª mayor que 1ª")
+            << "GRSSA000110" << 3 << false << "38|41|-7.9 %|3ª (41) mayor que 1ª (38)|2";
         QTest::newRow("hasta enero cuadra") << "GRSSA000110" << 1 << false << "20|5|75.0 %||1";
         QTest::newRow("mes faltante") << "GRSSA000120" << 3 << false << "20|15|25.0 %||2";
         QTest::newRow("sin filas, 1ª en 0") << "GRSSA000140" << 3 << false << "0|0|—||0";
@@ -119,8 +118,7 @@ private slots:
         QVERIFY(u);
         const int s = serie(cruzada);
         const Calidad::Indicador &x = u->series.at(s);
-        const QString visto = QStringList{QString::number(x.primera()),
-                                          QString::number(x.ultima()),
+        const QString visto = QStringList{QString::number(x.primera()), QString::number(x.ultima()),
                                           Calidad::porcentaje(x.abandono()),
                                           Calidad::textoNegativo(Series::biologicos().at(s), x),
                                           QString::number(u->meses)}
@@ -277,14 +275,22 @@ private slots:
         QTest::addColumn<QString>("clues");
         QTest::addColumn<QString>("mes");
         QTest::addColumn<QString>("aviso");
-        QTest::newRow("febrero") << "GRSSA000110" << "02"
+        QTest::newRow("febrero") << "GRSSA000110"
+                                 << "02"
                                  << "Hexavalente: 3ª (41) mayor que 1ª (38) en el año";
-        QTest::newRow("enero cuadra") << "GRSSA000110" << "01" << "";
-        QTest::newRow("cruzada") << "GRIMB000130" << "01"
+        QTest::newRow("enero cuadra") << "GRSSA000110"
+                                      << "01"
+                                      << "";
+        QTest::newRow("cruzada") << "GRIMB000130"
+                                 << "01"
                                  << "Hexavalente → SRP: SRP 1ª (12) mayor que Hexavalente 1ª "
                                     "(10) en el año";
-        QTest::newRow("sin filas") << "GRSSA000140" << "12" << "";
-        QTest::newRow("mes no válido") << "GRSSA000110" << "" << "";
+        QTest::newRow("sin filas") << "GRSSA000140"
+                                   << "12"
+                                   << "";
+        QTest::newRow("mes no válido") << "GRSSA000110"
+                                       << ""
+                                       << "";
     }
     void avisoTrasGuardar()
     {

@@ -4,12 +4,12 @@
 // window, and the capture windows' warning after a save.
 
 #include "basedeprueba.h"
+#include "core/platform/reloj.h"
+#include "core/reports/calidad.h"
 #include "eleccion.h"
 #include "leelibro.h"
 #include "mensajesguion.h"
 #include "muestra.h"
-#include "core/platform/reloj.h"
-#include "core/reports/calidad.h"
 #include "ui/capture/ucapturabiologico.h"
 #include "ui/capture/uinfluenza.h"
 #include "ui/kit/ucontroles.h"
@@ -39,10 +39,14 @@ const QString kBio = QStringLiteral("TBL_BIOLOGICOS");
 //   GRSSA000140  nothing
 void carga(const BaseDePrueba &b)
 {
-    insertaFila(b, kBio, "GRSSA000110", "01", "01", "2024", "VAC67, VAC68, VAC69", "'20', '10', '5'");
-    insertaFila(b, kBio, "GRSSA000110", "01", "02", "2024", "VAC67, VAC68, VAC69", "'18', '30', '36'");
-    insertaFila(b, kBio, "GRSSA000120", "01", "01", "2024", "VAC67, VAC68, VAC69", "'10', '9', '8'");
-    insertaFila(b, kBio, "GRSSA000120", "01", "03", "2024", "VAC67, VAC68, VAC69", "'10', '8', '7'");
+    insertaFila(b, kBio, "GRSSA000110", "01", "01", "2024", "VAC67, VAC68, VAC69",
+                "'20', '10', '5'");
+    insertaFila(b, kBio, "GRSSA000110", "01", "02", "2024", "VAC67, VAC68, VAC69",
+                "'18', '30', '36'");
+    insertaFila(b, kBio, "GRSSA000120", "01", "01", "2024", "VAC67, VAC68, VAC69",
+                "'10', '9', '8'");
+    insertaFila(b, kBio, "GRSSA000120", "01", "03", "2024", "VAC67, VAC68, VAC69",
+                "'10', '8', '7'");
     insertaFila(b, kBio, "GRIMB000130", "01", "01", "2024", "VAC67, VAC68, VAC69, VAC23",
                 "'10', '10', '10', '10'");
 }
@@ -107,7 +111,8 @@ private slots:
         const QModelIndex alto = m->index(0, ModeloCalidad::Abandono);
         QCOMPARE(alto.data().toString(), "25.0 %");
         QCOMPARE(alto.data(Qt::BackgroundRole).value<QColor>(), ModeloCalidad::colorPrograma());
-        QVERIFY(alto.data(Qt::ToolTipRole).toString().startsWith("Abandono de 25.0 %, mayor que 10 %"));
+        QVERIFY(
+            alto.data(Qt::ToolTipRole).toString().startsWith("Abandono de 25.0 %, mayor que 10 %"));
         QCOMPARE(m->index(0, ModeloCalidad::Programa).data().toString(), "2");
         QCOMPARE(m->index(2, ModeloCalidad::Abandono).data().toString(), "-7.9 %"); // GRSSA000110
         QCOMPARE(m->index(2, ModeloCalidad::Ultima).data(Qt::BackgroundRole).value<QColor>(),
@@ -159,8 +164,7 @@ private slots:
         consulta(v);
         GraficaCalidad *g = v.Grafica;
         // The jurisdiction first.
-        QCOMPARE(puntos(g->LineaPrimera),
-                 (QList<QPointF>{{1, 40}, {2, 58}, {3, 68}}));
+        QCOMPARE(puntos(g->LineaPrimera), (QList<QPointF>{{1, 40}, {2, 58}, {3, 68}}));
         QCOMPARE(puntos(g->LineaUltima), (QList<QPointF>{{1, 23}, {2, 59}, {3, 66}}));
         QVERIFY(puntos(g->LineaMeta).isEmpty());
         QCOMPARE(g->Abandono->upperSeries()->points(), puntos(g->LineaPrimera));
@@ -177,7 +181,8 @@ private slots:
         const QString malo = d.filePath("malo.csv"), bueno = d.filePath("metas.csv");
         QFile f(malo);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("CLUES,ANIO,MENORES_DE_1,DE_1_ANIO\nGRSSA000110,2024,120,110\nGRSSA000120,2024,x,1\n");
+        f.write(
+            "CLUES,ANIO,MENORES_DE_1,DE_1_ANIO\nGRSSA000110,2024,120,110\nGRSSA000120,2024,x,1\n");
         f.close();
         guion.respondeArchivo(malo);
         v.BtnImportarMetas->click();
@@ -205,8 +210,12 @@ private slots:
         QTest::addColumn<QString>("juris");
         QTest::addColumn<QString>("mes");
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("jurisdicción") << "" << "MARZO" << "Debe seleccionar una Jurisdicción";
-        QTest::newRow("mes") << "TIERRA CALIENTE" << "" << "Debe seleccionar un mes";
+        QTest::newRow("jurisdicción") << ""
+                                      << "MARZO"
+                                      << "Debe seleccionar una Jurisdicción";
+        QTest::newRow("mes") << "TIERRA CALIENTE"
+                             << ""
+                             << "Debe seleccionar un mes";
     }
     void faltaElegir()
     {
