@@ -297,6 +297,7 @@ Resultado calcula(QSqlDatabase db, const Opciones &o)
         r.metas = EstadoMetas::SinMetas;
     }
     MetaUnidad metaTotal;
+    qsizetype conMenores = 0, conUnAnio = 0;
     for (const UnidadCat &c : cat) {
         Unidad u;
         u.clues = c.clues;
@@ -310,9 +311,17 @@ Resultado calcula(QSqlDatabase db, const Opciones &o)
             metaTotal.menores = metaTotal.menores.value_or(0) + *m.menores;
         if (m.unAnio)
             metaTotal.unAnio = metaTotal.unAnio.value_or(0) + *m.unAnio;
+        conMenores += m.menores.has_value();
+        conUnAnio += m.unAnio.has_value();
         llena(u, f == filas.cend() ? nullptr : &f.value(), m);
         r.unidades << u;
     }
+    // The doses of every unit against the targets of some would overstate
+    // the coverage: the whole has a target only when every unit has one.
+    if (conMenores < cat.size())
+        metaTotal.menores.reset();
+    if (conUnAnio < cat.size())
+        metaTotal.unAnio.reset();
     Suma todo;
     for (const Suma &s : filas)
         todo.junta(s);

@@ -172,9 +172,15 @@ private slots:
         QCOMPARE(Calidad::porcentaje(unidad(r, "GRIMB000130")->series.at(c).coberturaUltima(3)),
                  QStringLiteral("100.0 %"));
         QVERIFY(!unidad(r, "GRSSA000120")->series.at(s).coberturaPrimera(3)); // no target
-        // The jurisdiction against the sum of its units' targets: 68 / (160 × 3 / 12).
-        QCOMPARE(Calidad::porcentaje(r.total.series.at(s).coberturaPrimera(3)),
-                 QStringLiteral("170.0 %"));
+        // Two units without targets: the jurisdiction's doses against half its
+        // targets would overstate it, so it has none.
+        QVERIFY(!r.total.series.at(s).coberturaPrimera(3));
+        Metas::importa(b.db(), escribeCsv(d, "CLUES,ANIO,MENORES_DE_1,DE_1_ANIO\n"
+                                             "GRSSA000120,2024,20,20\nGRSSA000140,2024,20,20\n"));
+        // Every unit has one: 68 / (200 × 3 / 12).
+        QCOMPARE(Calidad::porcentaje(
+                     Calidad::calcula(b.db(), opciones(3)).total.series.at(s).coberturaPrimera(3)),
+                 QStringLiteral("136.0 %"));
         QVERIFY(!Calidad::tablaTexto(r, true).contains(Calidad::sinMetas()));
 
         // A second file replaces what it names.
