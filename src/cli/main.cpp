@@ -2,6 +2,7 @@
 // or batch jobs, on the same database and settings as the window application.
 
 #include "argumentos.h"
+#include "calidad.h"
 #include "respaldos.h"
 
 #include "core/interchange/importacsv.h"
@@ -392,6 +393,7 @@ struct Trabajo {
     QString posicional = {}; // what its one plain argument names; "" when it takes none
     // Jobs on the database file as a whole run without a session.
     int (*sinSesion)(const Argumentos &) = nullptr;
+    int posicionales = 1; // how many plain arguments, when it takes any
 };
 
 const QList<Trabajo> &trabajos()
@@ -487,6 +489,37 @@ const QList<Trabajo> &trabajos()
              "      --faltantes deja solo las unidades sin capturar; --tipo muestra un solo tipo;\n"
              "      --csv escribe la tabla separada por comas.\n"),
          avance},
+        {QStringLiteral("calidad"),
+         {QStringLiteral("jurisdiccion"), QStringLiteral("anio"), QStringLiteral("hasta"),
+          QStringLiteral("unidad"), QStringLiteral("salida")},
+         {QStringLiteral("csv"), QStringLiteral("reemplaza")},
+         QStringLiteral("  virko-cli calidad [--jurisdiccion NOMBRE] --anio AÑO --hasta NOMBRE_MES "
+                        "[--unidad CLUES]\n"
+                        "                   [--csv | --salida ARCHIVO.xls|ARCHIVO.xlsx "
+                        "[--reemplaza]]\n"),
+         QStringLiteral(
+             "      Imprime la calidad de las dosis del año hasta el mes (como la ventana\n"
+             "      \"Calidad de Datos\"): por unidad en operación y serie de dosis, la primera y\n"
+             "      la última dosis, el abandono, si una dosis posterior supera a una anterior\n"
+             "      (error de registro) o el abandono pasa de 10 %, y la cobertura cuando hay\n"
+             "      metas de población; al final el total. Sin --jurisdiccion, todo el estado;\n"
+             "      con --unidad, solo esa unidad. --csv escribe la tabla separada por comas;\n"
+             "      --salida escribe el libro con una fila por unidad y todas las series.\n"),
+         TrabajosCalidad::calidad},
+        {QStringLiteral("metas"),
+         {},
+         {},
+         QStringLiteral("  virko-cli metas importa ARCHIVO\n"),
+         QStringLiteral(
+             "      Importa las metas de población por CLUES y año de un CSV con el encabezado\n"
+             "      CLUES,ANIO,MENORES_DE_1,DE_1_ANIO (menores de un año y de un año). Revisa\n"
+             "      todo el archivo y, sin errores, lo escribe en una sola transacción; una\n"
+             "      CLUES y año que ya tienen meta se reemplazan. Crea la tabla de metas si la\n"
+             "      base de datos no la tiene.\n"),
+         TrabajosCalidad::metas,
+         QStringLiteral("la acción (importa) y el archivo de metas"),
+         nullptr,
+         2},
         {QStringLiteral("respalda"),
          {QStringLiteral("destino"), QStringLiteral("servidor"), QStringLiteral("puerto"),
           QStringLiteral("base")},
@@ -667,7 +700,7 @@ int main(int argc, char *argv[])
     const QString ajena = ajenas(a, *t);
     if (!ajena.isEmpty())
         return rechaza(ajena + verAyuda);
-    if (a.posicionales.size() > (t->posicional.isEmpty() ? 0 : 1))
+    if (a.posicionales.size() > (t->posicional.isEmpty() ? 0 : t->posicionales))
         return rechaza(
             QStringLiteral("Argumento inesperado: \"%1\".").arg(a.posicionales.constLast()) +
             verAyuda);

@@ -121,8 +121,8 @@ private slots:
         const QString tc = QStringLiteral("TIERRA CALIENTE");
         QTest::newRow("sin trabajo")
             << QStringList() << 2
-            << "Indique el trabajo: sinba, xls, envia, incorpora, importa, avance, respalda, "
-               "restaura o revisa. Use virko-cli "
+            << "Indique el trabajo: sinba, xls, envia, incorpora, importa, avance, calidad, "
+               "metas, respalda, restaura o revisa. Use virko-cli "
                "--help para ver las opciones.";
         QTest::newRow("opción desconocida")
             << QStringList{"sinba", "--color", "rojo"} << 2

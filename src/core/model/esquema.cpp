@@ -49,6 +49,17 @@ QString Esquema::creaTabla(const Tabla &tabla)
         .arg(tabla.nombre(), cols.join(QStringLiteral(",\n  ")));
 }
 
+QString Esquema::creaMetas()
+{
+    return QStringLiteral("CREATE TABLE TBL_METAS (\n"
+                          "  CLUES VARCHAR(11) NOT NULL,\n"
+                          "  ANNIO VARCHAR(4) NOT NULL,\n"
+                          "  MENORES1 INTEGER,\n"
+                          "  UNANIO INTEGER,\n"
+                          "  FECMOD TIMESTAMP DEFAULT CURRENT_TIMESTAMP,\n"
+                          "  CONSTRAINT PK_TBL_METAS PRIMARY KEY (CLUES, ANNIO)\n)");
+}
+
 QStringList Esquema::sentencias()
 {
     return {
@@ -81,6 +92,7 @@ QStringList Esquema::sentencias()
                        "  CLAVEDEESTATUSDEOPERACION INTEGER,\n"
                        "  CONSTRAINT PK_CATCLUES PRIMARY KEY (CLUES)\n)"),
         QStringLiteral("CREATE INDEX IX_CATCLUES_JURIS ON CATCLUES (CLAVEDELAJURISDICCION)"),
+        creaMetas(),
     };
 }
 

@@ -18,6 +18,10 @@ namespace Esquema
 // when the table has one.
 QString creaTabla(const Tabla &tabla);
 
+// CREATE TABLE of the office's annual targets per CLUES and year; a database
+// built before it existed gets it when targets are first imported.
+QString creaMetas();
+
 // CREATE statements of every table and index of the application's database,
 // in order.
 QStringList sentencias();

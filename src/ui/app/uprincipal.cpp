@@ -13,6 +13,7 @@
 #include "ui/interchange/uimportadatos.h"
 #include "ui/interchange/uimportar.h"
 #include "ui/reports/uavance.h"
+#include "ui/reports/ucalidad.h"
 #include "ui/reports/ucsv.h"
 #include "ui/reports/uexportaxls.h"
 #include "core/model/operaciones.h"
@@ -110,9 +111,11 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
                          QStringLiteral("influenza"), &TFrmPrincipal::SpkInfluenzaClick);
     SpkAvance = boton(QStringLiteral("SpkAvance"), QStringLiteral("Avance de Captura"),
                       QStringLiteral("avance"), &TFrmPrincipal::SpkAvanceClick);
+    SpkCalidad = boton(QStringLiteral("SpkCalidad"), QStringLiteral("Calidad de Datos"),
+                       QStringLiteral("calidad"), &TFrmPrincipal::SpkCalidadClick);
     SpkSalir = boton(QStringLiteral("SpkSalir"), QStringLiteral("Salir"), QStringLiteral("salir"),
                      &TFrmPrincipal::SpkSalirClick);
-    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkAvance, SpkSalir})
+    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkAvance, SpkCalidad, SpkSalir})
         pane1->addWidget(b);
 
     QHBoxLayout *pane2 = panel(QStringLiteral("SpkHerramientas"), QStringLiteral("SpkPane2"));
@@ -143,8 +146,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
     pane2->addWidget(BtnConecionWeb);
     SpkMenu->addTab(pane1->parentWidget()->parentWidget(), QStringLiteral("Captura"));
     SpkMenu->addTab(pane2->parentWidget()->parentWidget(), QStringLiteral("Herramientas"));
-    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkAvance, SPK_BorraUM, SPK_ExportarXls,
-                           SPK_CSV, SPK_Importar, SPK_Respaldos, SpkSalir})
+    for (QToolButton *b : {SpkBiologico, SpkInfluenza, SpkAvance, SpkCalidad, SPK_BorraUM,
+                           SPK_ExportarXls, SPK_CSV, SPK_Importar, SPK_Respaldos, SpkSalir})
         menu->addAction(b->icon(), b->text(), b, &QToolButton::click);
     menu->addAction(BtnConecionWeb->icon(), BtnConecionWeb->text(), BtnConecionWeb,
                     &QToolButton::click);
@@ -318,6 +321,11 @@ void TFrmPrincipal::SpkInfluenzaClick()
 void TFrmPrincipal::SpkAvanceClick()
 {
     abreModal<TFrmAvanceCaptura>();
+}
+
+void TFrmPrincipal::SpkCalidadClick()
+{
+    abreModal<TFrmCalidadDatos>();
 }
 
 void TFrmPrincipal::SpkSalirClick()

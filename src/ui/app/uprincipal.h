@@ -23,6 +23,7 @@ public:
     QToolButton *SPK_BorraUM, *SPK_ExportarXls, *SPK_CSV, *SPK_Importar;
     QToolButton *Spk_ExportarDatos, *Spk_ImportarDatos, *Spk_TDinamica;
     QToolButton *SPK_Respaldos;
+    QToolButton *SpkCalidad; // "Calidad de Datos", beside "Avance de Captura"
     TDTAnalogClock *DTAnalogClock1;
     QLabel *PnlDia, *PnlSemana, *Image1, *LblVIRKOVac, *LblVIRKO;
     QToolButton *BtnConecionWeb;
@@ -34,6 +35,7 @@ public:
     void SpkBiologicoClick();
     void SpkInfluenzaClick();
     void SpkAvanceClick();
+    void SpkCalidadClick();
     void SpkSalirClick();
     void SPK_BorraUMClick();
     void SPK_ExportarXlsClick();

@@ -15,6 +15,7 @@
 #include "core/model/filas.h"
 #include "core/model/capturaunidad.h"
 #include "core/model/tablas.h"
+#include "core/reports/calidad.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -433,7 +434,8 @@ void TFrmCapturaBiologico::BtnGuardarClick()
     if (!revisaSeleccion(Uso::Guardado))
         return;
     // On any refusal what was typed stays on screen, to be corrected or loaded.
-    if (!hecho(m_captura.guarda(datos()),
+    const CapturaUnidad::Datos d = datos();
+    if (!hecho(m_captura.guarda(d),
                {.sinDatos = QStringLiteral("No contiene datos de biologicos"),
                 .duplicada = QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "),
                 .error = QStringLiteral("Error al guardar el registro\n"),
@@ -443,6 +445,8 @@ void TFrmCapturaBiologico::BtnGuardarClick()
     CmbCLUES->setCurrentIndex(-1);
     LimpiaTStringGrid();
     ponModo(kNuevo);
+    // Saved as typed; the label says when the year's doses no longer agree.
+    LblFueraDeLoHabitual->setText(Calidad::avisoCaptura(DMcx->Zcx(), d.clues, d.mes, d.annio));
 }
 
 void TFrmCapturaBiologico::BtnModificarClick()
@@ -454,7 +458,8 @@ void TFrmCapturaBiologico::BtnModificarClick()
     // Only the row as it was loaded is overwritten; on any refusal nothing
     // is written and the typed counts stay.
     const QString otraVez = QStringLiteral("Error al grabar...intente otra vez");
-    if (!hecho(m_captura.modifica(datos()), {.borrada = otraVez, .error = otraVez}))
+    const CapturaUnidad::Datos d = datos();
+    if (!hecho(m_captura.modifica(d), {.borrada = otraVez, .error = otraVez}))
         return;
     MuestraAviso(QStringLiteral("Se ha guardado lo cambios...."));
     LimpiaComponentes();
@@ -463,6 +468,7 @@ void TFrmCapturaBiologico::BtnModificarClick()
     BtnGuardar->show();
     HabilitaCombos();
     ponModo(kNuevo);
+    LblFueraDeLoHabitual->setText(Calidad::avisoCaptura(DMcx->Zcx(), d.clues, d.mes, d.annio));
 }
 
 void TFrmCapturaBiologico::BtnCancelarClick()

@@ -3,6 +3,7 @@
 #include "core/firebird/conexion.h"
 #include "core/model/capturaunidad.h"
 #include "core/platform/errorbd.h"
+#include "core/reports/calidad.h"
 
 #include "ui/capture/uestilo.h"
 #include "ui/capture/uhistoria.h"
@@ -515,6 +516,9 @@ void TFrmInfluenza::BCButtonGrabarClick()
     Tips(QStringLiteral("Se ha guardado la Consulta...."));
     limpiaTodo();
     CbBnumJuris->setFocus();
+    // Saved as typed; the label says when the season's doses no longer agree.
+    LblFueraDeLoHabitual->setText(
+        Calidad::avisoCapturaInfluenza(DMcx->Zcx(), d.clues, d.mes, d.annio));
 }
 
 void TFrmInfluenza::BCButtonModificarClick()
@@ -524,7 +528,8 @@ void TFrmInfluenza::BCButtonModificarClick()
     if (m_modo != kModificar)
         return;
     const QString otraVez = QStringLiteral("Error al grabar...intente otra vez");
-    if (!hecho(m_captura.modifica(datos()), {.borrada = otraVez, .error = otraVez}))
+    const CapturaUnidad::Datos d = datos();
+    if (!hecho(m_captura.modifica(d), {.borrada = otraVez, .error = otraVez}))
         return;
     Tips(QStringLiteral("Se ha guardado los cambios...."));
     ponModo(kNuevo);
@@ -534,6 +539,8 @@ void TFrmInfluenza::BCButtonModificarClick()
     habilitaSelectores(true);
     CbBnumJuris->setFocus();
     limpiaTodo();
+    LblFueraDeLoHabitual->setText(
+        Calidad::avisoCapturaInfluenza(DMcx->Zcx(), d.clues, d.mes, d.annio));
 }
 
 void TFrmInfluenza::BCButtonCancelarClick()

@@ -1,0 +1,141 @@
+#include "calidad.h"
+
+#include "core/model/catalogos.h"
+#include "core/platform/archivos.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
+#include "core/platform/reloj.h"
+#include "core/reports/calidad.h"
+#include "core/reports/exportaxls.h"
+#include "core/reports/metas.h"
+#include "core/reports/reportes.h"
+#include "core/sesion.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace TrabajosCalidad
+{
+namespace
+{
+
+enum Salida { Bien = 0, Rechazo = 2, Falla = 3 };
+
+QTextStream &salida()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+int rechaza(const QString &mensaje, int codigo = Rechazo)
+{
+    QTextStream(stderr) << mensaje << Qt::endl;
+    return codigo;
+}
+
+QString noEsta(const QString &mensaje, const QString &valor)
+{
+    return valor.isEmpty() ? mensaje
+                           : QStringLiteral("%1 (\"%2\" no está en la lista).").arg(mensaje, valor);
+}
+
+} // namespace
+
+int calidad(const Sesion &sesion, const Argumentos &a)
+{
+    using namespace Reportes::Textos;
+    Calidad::Opciones o;
+    QString jurisdiccion = QStringLiteral("todo el estado");
+    // Without a jurisdiction: every jurisdiction of the state.
+    if (a.tiene(QStringLiteral("jurisdiccion"))) {
+        const QString nombre = a.valor(QStringLiteral("jurisdiccion"));
+        bool hallada = false;
+        for (const Jurisdiccion &j : MDcat->jurisdicciones())
+            if (!nombre.isEmpty() && j.nombre == nombre) {
+                o.claveJurisdiccion = j.clave;
+                jurisdiccion = j.nombre;
+                hallada = true;
+            }
+        if (!hallada)
+            return rechaza(noEsta(faltaJurisdiccion(), nombre));
+    }
+    o.anio = a.valor(QStringLiteral("anio"));
+    const QStringList anios = Configuracion::anios();
+    if (o.anio.isEmpty() || !anios.contains(o.anio))
+        return rechaza(QStringLiteral("%1 (años de la instalación: %2).")
+                           .arg(faltaAnio(), anios.join(QStringLiteral(", "))));
+    const QString hasta = a.valor(QStringLiteral("hasta"));
+    QString nombreMes;
+    for (const Mes &m : MDcat->meses())
+        if (!hasta.isEmpty() && m.nombre == hasta) {
+            o.hasta = m.numero;
+            nombreMes = m.nombre;
+        }
+    if (nombreMes.isEmpty())
+        return rechaza(noEsta(faltaMes(), hasta));
+    if (a.tiene(QStringLiteral("unidad"))) {
+        o.clues = a.valor(QStringLiteral("unidad"));
+        const bool enLista = !o.claveJurisdiccion.isEmpty()
+                                 ? MDcat->cluesCaptura(o.claveJurisdiccion).contains(o.clues)
+                                 : MDcat->unidad(o.clues).existe;
+        if (o.clues.isEmpty() || !enLista)
+            return rechaza(cluesFueraDeLista(o.clues, jurisdiccion));
+    }
+    if (a.tiene(QStringLiteral("csv")) && a.tiene(QStringLiteral("salida")))
+        return rechaza(QStringLiteral("Use --csv o --salida, no las dos."));
+
+    QString ruta;
+    if (a.tiene(QStringLiteral("salida"))) {
+        if (a.valor(QStringLiteral("salida")).isEmpty())
+            return rechaza(QStringLiteral("Debe indicar el libro que se escribe (--salida "
+                                          "ARCHIVO.xls o ARCHIVO.xlsx)."));
+        // Checked before any row is read: the target may be the database itself.
+        ruta = QFileInfo(ExportaXls::conExtension(a.valor(QStringLiteral("salida"))))
+                   .absoluteFilePath();
+        const Archivos::Revision destino = Archivos::revisaDestino(ruta);
+        if (destino.destino == Archivos::Destino::Rechazado)
+            return rechaza(destino.motivo);
+        if (destino.destino == Archivos::Destino::Existe && !a.tiene(QStringLiteral("reemplaza")))
+            return rechaza(
+                QStringLiteral("El archivo \"%1\" ya existe; use --reemplaza para reemplazarlo.")
+                    .arg(QDir::toNativeSeparators(ruta)));
+    }
+    const Calidad::Resultado r = Calidad::calcula(sesion.db(), o);
+    if (!ruta.isEmpty()) {
+        Calidad::guardaXls(ruta, r, r.unidades,
+                           Calidad::encabezadoXls(jurisdiccion, o.anio, nombreMes, Reloj::ahora()));
+        salida() << "Archivo: " << QDir::toNativeSeparators(ruta) << Qt::endl;
+        salida() << "Unidades: " << r.unidades.size() << Qt::endl;
+        return Bien;
+    }
+    salida() << Calidad::tablaTexto(r, a.tiene(QStringLiteral("csv")));
+    salida().flush();
+    return Bien;
+}
+
+int metas(const Sesion &sesion, const Argumentos &a)
+{
+    if (a.posicionales.value(0) != QStringLiteral("importa"))
+        return rechaza(QStringLiteral("Acción desconocida: \"%1\". Use virko-cli metas importa "
+                                      "ARCHIVO.")
+                           .arg(a.posicionales.value(0)));
+    if (a.posicionales.size() < 2)
+        return rechaza(QStringLiteral("Falta el archivo de metas (virko-cli metas importa "
+                                      "ARCHIVO)."));
+    const QString ruta = QFileInfo(a.posicionales.at(1)).absoluteFilePath();
+    Metas::Resultado r;
+    try {
+        r = Metas::importa(sesion.db(), ruta);
+    } catch (const ErrorBD &e) {
+        // A fault of the file is the file's; one of the database is ours.
+        return rechaza(QStringLiteral("No se importaron las metas: ") + e.mensaje(),
+                       e.clase() == ErrorBD::Clase::Formato ? Rechazo : Falla);
+    }
+    salida() << "Archivo: " << QDir::toNativeSeparators(ruta) << Qt::endl;
+    salida() << "Metas nuevas: " << r.insertadas << Qt::endl;
+    salida() << "Metas reemplazadas: " << r.reemplazadas << Qt::endl;
+    return Bien;
+}
+
+} // namespace TrabajosCalidad
