@@ -135,6 +135,9 @@ TFrmCSV::TFrmCSV(QWidget *parent) : TFrmReporte(parent, Qt::Dialog | Qt::Framele
     conecta(BCButtonAceptar, &QPushButton::clicked, this, &TFrmCSV::BCButtonAceptarClick);
 
     protege([this] { FormCreate(); });
+    // The band's close button comes first in the window; the clerk starts
+    // with the jurisdiction, and Space must not close the window.
+    CbBJuris->setFocus();
 }
 
 void TFrmCSV::FormCreate()

@@ -6,6 +6,7 @@
 #include "ui/app/uconexion.h"
 #include "ui/app/uprincipal.h"
 #include "basedeprueba.h"
+#include "ui/capture/uborraum.h"
 #include "ui/capture/ucapturabiologico.h"
 #include "ui/capture/uinfluenza.h"
 #include "mensajesguion.h"
@@ -436,6 +437,37 @@ private slots:
         // The drag ended with the button: moving the mouse moves nothing.
         QTest::mouseMove(banda, QPoint(10, 10));
         QCOMPARE(v->pos(), antes + QPoint(100, 40));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // A window opens with the focus on its first selector, never on the
+    // band's close button: the first keys typed are the clerk's choice.
+    void abreConFocoEnPrimerSelector_data()
+    {
+        QTest::addColumn<QString>("ventana");
+        QTest::addColumn<QString>("selector");
+        QTest::newRow("CSV para SINBA") << "TFrmCSV"
+                                        << "CbBJuris";
+        QTest::newRow("Borrar Unidad-Mes") << "TFrmBorraUM"
+                                           << "CbNumJuris";
+    }
+    void abreConFocoEnPrimerSelector()
+    {
+        QFETCH(QString, ventana);
+        QFETCH(QString, selector);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        std::unique_ptr<QWidget> v;
+        if (ventana == "TFrmCSV")
+            v = std::make_unique<TFrmCSV>();
+        else
+            v = std::make_unique<TFrmBorraUM>();
+        v->show();
+        QApplication::setActiveWindow(v.get());
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        QWidget *foco = QApplication::focusWidget();
+        QVERIFY(foco);
+        QCOMPARE(foco->objectName(), selector);
         QCOMPARE(guion.verifica(), QString());
     }
 
