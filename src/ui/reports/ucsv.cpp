@@ -11,6 +11,8 @@
 #include "core/platform/configuracion.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,6 +73,7 @@ TFrmCSV::TFrmCSV(QWidget *parent) : TFrmReporte(parent, Qt::Dialog | Qt::Framele
     ProgressBar->hide();
     Lblregaextra = con_nombre(new QLabel(QStringLiteral("."), this), "Lblregaextra");
     Lblregaextra->setFont(RadioGroupVacuna->font()); // bold like the type
+    Lblregaextra->setWordWrap(true); // the written file's whole path
     PickIni = con_nombre(new QDateEdit(this), "PickIni");
     PickFin = con_nombre(new QDateEdit(this), "PickFin");
     for (QDateEdit *p : {PickIni, PickFin}) {
@@ -243,9 +247,27 @@ void TFrmCSV::genera()
             }
             QCoreApplication::processEvents();
         });
+    if (r.unidades > 0 && !r.ruta.isEmpty())
+        muestraArchivo(r.ruta);
     if (r.unidades == 0) {
         mensajes().informa(Reportes::Textos::sinRegistros());
         LimpiaControles(this);
         RadioGroupVacuna->setItemIndex(-1);
     }
+}
+
+void TFrmCSV::muestraArchivo(const QString &archivo)
+{
+    // The clerk uploads this file to SINBA: say where it went. A path may
+    // break after any separator, and the window grows (within the screen)
+    // until the whole of it shows.
+    const QString ruta = QDir::toNativeSeparators(QFileInfo(archivo).absoluteFilePath());
+    QString partida = ruta;
+    partida.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
+    Lblregaextra->setText(Lblregaextra->text() + QStringLiteral("\r\n  Archivo: ") + partida);
+    Lblregaextra->setToolTip(ruta);
+    int alto = qMax(height(), layout()->totalHeightForWidth(width()));
+    if (const QScreen *pantalla = screen())
+        alto = qMin(alto, pantalla->availableGeometry().height());
+    setFixedHeight(alto);
 }
