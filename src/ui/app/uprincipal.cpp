@@ -200,6 +200,9 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
     columna->addWidget(LblVIRKO);
 
     // Status bar: four panels of 175, 200, 200 and the rest of the width.
+    // The first three grow with their text ("Tipo de conexión: RED" and a
+    // server's name is wider than 175); the folder takes what they leave,
+    // and its tooltip holds it whole.
     auto *estado = new QStatusBar(this);
     estado->setObjectName(QStringLiteral("StbPrincipal"));
     estado->setSizeGripEnabled(false);
@@ -208,8 +211,11 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
         panelEstado[i] = new QLabel(estado);
         panelEstado[i]->setFrameShape(QFrame::StyledPanel);
         panelEstado[i]->setMinimumWidth(anchos[i]);
-        if (i < 3)
-            panelEstado[i]->setFixedWidth(anchos[i]);
+        panelEstado[i]->setMargin(1);
+        if (i == 3)
+            panelEstado[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        else
+            panelEstado[i]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         if (i == 0 || i == 3)
             panelEstado[i]->setAlignment(Qt::AlignCenter);
         estado->addWidget(panelEstado[i], i == 3 ? 1 : 0);

@@ -89,6 +89,35 @@ private slots:
         QVERIFY(v.PnlDia->text() != dia);
     }
 
+    // The status bar's panels show their whole text in the main window's
+    // designed width, the longest texts they take included.
+    void principal_panelesCabenSuTexto_data()
+    {
+        QTest::addColumn<QString>("conexion");
+        QTest::addColumn<QString>("respaldo");
+        QTest::newRow("local") << "Tipo de conexión: PC LOCAL"
+                               << "Respaldo: 31/12/2024 23:59";
+        QTest::newRow("red") << "Tipo de conexión: RED 127.0.0.1"
+                             << "Respaldando la base de datos…";
+        QTest::newRow("servidor con nombre") << "Tipo de conexión: RED SERVIDOR-JURIS-01"
+                                             << "Sin respaldo verificado";
+    }
+    void principal_panelesCabenSuTexto()
+    {
+        QFETCH(QString, conexion);
+        QFETCH(QString, respaldo);
+        BaseDePrueba base;
+        TFrmPrincipal v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.panelEstado[0]->setText(conexion);
+        v.panelEstado[1]->setText(respaldo);
+        v.panelEstado[3]->setText(QStringLiteral("C:\\VIRKO\\"));
+        QCOMPARE(v.width(), 1000);
+        QCOMPARE(textosRecortados(&v), QStringList());
+        guardaCaptura(&v, QStringLiteral("principal-estado"));
+    }
+
     void principal_cinta()
     {
         BaseDePrueba base;
