@@ -289,8 +289,15 @@ void TFrmPrincipal::FormActivate()
 
     panelEstado[0]->setText(DMcx ? DMcx->tipoConexion()
                                  : QStringLiteral("Tipo de conexión: PC LOCAL"));
-    panelEstado[3]->setText(QDir::toNativeSeparators(RutaAplicacion()));
-    panelEstado[3]->setToolTip(panelEstado[3]->text());
+    // A folder longer than its panel shows its end, where the installation's
+    // own name is; the tooltip has it whole.
+    const QString carpeta = QDir::toNativeSeparators(RutaAplicacion());
+    QLabel *panelCarpeta = panelEstado[3];
+    panelCarpeta->setToolTip(carpeta);
+    panelCarpeta->setText(panelCarpeta->isVisible()
+                              ? panelCarpeta->fontMetrics().elidedText(
+                                    carpeta, Qt::ElideLeft, panelCarpeta->contentsRect().width() - 4)
+                              : carpeta);
     muestraRespaldo();
 
     const QDate hoy = Reloj::ahora().date();

@@ -12,11 +12,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -258,15 +260,31 @@ void TFrmCSV::genera()
 
 void TFrmCSV::muestraArchivo(const QString &archivo)
 {
-    // The clerk uploads this file to SINBA: say where it went. A path may
-    // break after any separator, and the window grows (within the screen)
-    // until the whole of it shows.
+    // The clerk uploads this file to SINBA: say where it went. The path may
+    // break after any separator (and inside a name too long for a line), and
+    // the window grows (within the screen) until the whole of it shows.
     const QString ruta = QDir::toNativeSeparators(QFileInfo(archivo).absoluteFilePath());
-    QString partida = ruta;
-    partida.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
+    const QFontMetrics medida(Lblregaextra->font());
+    const int ancho = Lblregaextra->width() - 8;
+    QString partida, tramo;
+    for (const QChar c : ruta) {
+        if (medida.horizontalAdvance(tramo + c) > ancho) {
+            partida += tramo + QChar(0x200B);
+            tramo.clear();
+        }
+        tramo += c;
+        if (c == QDir::separator() || c == QLatin1Char(' ')) {
+            partida += tramo + (c == QDir::separator() ? QString(QChar(0x200B)) : QString());
+            tramo.clear();
+        }
+    }
+    partida += tramo;
     Lblregaextra->setText(Lblregaextra->text() + QStringLiteral("\r\n  Archivo: ") + partida);
     Lblregaextra->setToolTip(ruta);
-    int alto = qMax(height(), layout()->totalHeightForWidth(width()));
+    if (QLayout *l = layout())
+        l->activate();
+    const int falta = Lblregaextra->heightForWidth(Lblregaextra->width()) - Lblregaextra->height();
+    int alto = height() + qMax(0, falta);
     if (const QScreen *pantalla = screen())
         alto = qMin(alto, pantalla->availableGeometry().height());
     setFixedHeight(alto);

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -137,6 +138,37 @@ private slots:
         QCOMPARE(guion.textos(), QStringList());
         QCOMPARE(v.CmbMes->currentText(), QStringLiteral("MARZO"));
         QCOMPARE(v.RadioGroupVacuna->itemIndex(), 0);
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // A long folder breaks inside its names, and the window grows until the
+    // whole path shows.
+    void rutaLarga_laVentanaCrece()
+    {
+        BaseDePrueba base;
+        cargaMuestra(base);
+        MensajesGuion guion;
+        TFrmCSV v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        const QString larga = base.carpeta() +
+                              QStringLiteral("InstalacionDeLaJurisdiccionSanitariaTierraCaliente/"
+                                             "CarpetaDeTrabajoDeLaCapturistaDelTurnoMatutino/");
+        QVERIFY(QDir().mkpath(larga));
+        QFile::copy(base.carpeta() + QStringLiteral("virko.ini"), larga + QStringLiteral("virko.ini"));
+        fijaRutaAplicacion(larga);
+        eligeTodo(v, QStringLiteral("MARZO"), 0);
+        fijaRutaAplicacion(base.carpeta());
+        QCOMPARE(aviso(v), QString());
+        const QString archivo = QStringLiteral("JS-Biologico-TIERRA CALIENTE-MARZO-2024.csv");
+        QVERIFY(QFileInfo::exists(larga + QStringLiteral("Envios/") + archivo));
+        QVERIFY(v.Lblregaextra->text().remove(QChar(0x200B)).endsWith(
+            QDir::toNativeSeparators(larga + QStringLiteral("Envios/") + archivo)));
+        QCoreApplication::processEvents();
+        QCOMPARE(textosRecortados(&v), QStringList());
+        QVERIFY(v.height() > 239);
+        QVERIFY(v.height() <= v.screen()->availableGeometry().height());
+        guardaCaptura(&v, QStringLiteral("sinba-ruta-larga"));
         QCOMPARE(guion.verifica(), QString());
     }
 
