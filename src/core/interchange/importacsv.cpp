@@ -168,6 +168,12 @@ QString listaCorta(const QStringList &nombres, qsizetype maximo)
            QStringLiteral(" y %1 más").arg(nombres.size() - maximo);
 }
 
+QString textoUtf16()
+{
+    return QStringLiteral("Archivo no es de Vacunación\nEl archivo parece estar en UTF-16; "
+                          "guárdelo como UTF-8.");
+}
+
 QString preguntaTemporada(qsizetype unidades, const QStringList &meses)
 {
     const QString lista = meses.join(QStringLiteral(", "));
@@ -298,9 +304,7 @@ Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso
         r.falla = Falla::NoEsVacunacion;
         r.registro = 0;
         r.linea = 1;
-        r.mensaje =
-            QStringLiteral("Archivo no es de Vacunación\nEl archivo parece estar en UTF-16; "
-                           "guárdelo como UTF-8.");
+        r.mensaje = textoUtf16();
         return r;
     }
     const QByteArrayView tipo = reg.campos >= 2 ? reg.campo[1] : QByteArrayView();

@@ -49,6 +49,9 @@ QString listaCorta(const QStringList &nombres, qsizetype maximo = 20);
 // temporada (MAYO). ¿Desea importarlas?".
 QString preguntaTemporada(qsizetype unidades, const QStringList &meses);
 
+// The refusal of a file in UTF-16 (its bytes are no SINBA lines).
+QString textoUtf16();
+
 // A load file held in memory (the one CSV reader of the application).
 using Archivo = LectorCsv::Archivo;
 

@@ -290,6 +290,25 @@ void Configuracion::guardaMuestraHistoria(bool si)
     ini.guarda();
 }
 
+QString Configuracion::recuerdoVentana(const QString &clave)
+{
+    try {
+        return valor(kVentanas, clave);
+    } catch (const ErrorBD &) {
+        return {};
+    }
+}
+
+void Configuracion::guardaRecuerdoVentana(const QString &clave, const QString &valor)
+{
+    try {
+        ArchivoIni ini = ArchivoIni::lee(Rutas::configuracion(), ArchivoIni::Para::Escribir);
+        ini.fija(kVentanas, clave, valor);
+        ini.guarda();
+    } catch (const ErrorBD &) {
+    }
+}
+
 void Configuracion::guardaServidor(const QString &servidor)
 {
     // The write keeps every other line, so it starts by reading them.

@@ -110,4 +110,11 @@ bool muestraHistoria();
 // Remembers the choice; throws ErrorBD when the file can't be written.
 void guardaMuestraHistoria(bool si);
 
+// What a window remembers between runs in section VENTANAS: a key of its
+// own (CarpetaImportar, DivisionAvance), empty until the first save. An
+// unreadable file reads as empty, and a save that can't be written is
+// dropped: a window's memory is no reason to stop a clerk's work.
+QString recuerdoVentana(const QString &clave);
+void guardaRecuerdoVentana(const QString &clave, const QString &valor);
+
 } // namespace Configuracion

@@ -203,6 +203,9 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
     columna->addWidget(LblVIRKO);
 
     // Status bar: four panels of 175, 200, 200 and the rest of the width.
+    // The first three grow with their text ("Tipo de conexión: RED" and a
+    // server's name is wider than 175); the folder takes what they leave,
+    // and its tooltip holds it whole.
     auto *estado = new QStatusBar(this);
     estado->setObjectName(QStringLiteral("StbPrincipal"));
     estado->setSizeGripEnabled(false);
@@ -211,8 +214,11 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
         panelEstado[i] = new QLabel(estado);
         panelEstado[i]->setFrameShape(QFrame::StyledPanel);
         panelEstado[i]->setMinimumWidth(anchos[i]);
-        if (i < 3)
-            panelEstado[i]->setFixedWidth(anchos[i]);
+        panelEstado[i]->setMargin(1);
+        if (i == 3)
+            panelEstado[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        else
+            panelEstado[i]->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         if (i == 0 || i == 3)
             panelEstado[i]->setAlignment(Qt::AlignCenter);
         estado->addWidget(panelEstado[i], i == 3 ? 1 : 0);
@@ -286,8 +292,15 @@ void TFrmPrincipal::FormActivate()
 
     panelEstado[0]->setText(DMcx ? DMcx->tipoConexion()
                                  : QStringLiteral("Tipo de conexión: PC LOCAL"));
-    panelEstado[3]->setText(QDir::toNativeSeparators(RutaAplicacion()));
-    panelEstado[3]->setToolTip(panelEstado[3]->text());
+    // A folder longer than its panel shows its end, where the installation's
+    // own name is; the tooltip has it whole.
+    const QString carpeta = QDir::toNativeSeparators(RutaAplicacion());
+    QLabel *panelCarpeta = panelEstado[3];
+    panelCarpeta->setToolTip(carpeta);
+    panelCarpeta->setText(panelCarpeta->isVisible()
+                              ? panelCarpeta->fontMetrics().elidedText(
+                                    carpeta, Qt::ElideLeft, panelCarpeta->contentsRect().width() - 4)
+                              : carpeta);
     muestraRespaldo();
 
     const QDate hoy = Reloj::ahora().date();

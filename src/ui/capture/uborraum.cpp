@@ -177,6 +177,9 @@ TFrmBorraUM::TFrmBorraUM(QWidget *parent)
     connect(BCBtnSalir, &QToolButton::clicked, this, [this] { BCBtnSalirClick(); });
 
     protege([this] { FormCreate(); });
+    // The band's close button comes first in the window; the clerk starts
+    // with the jurisdiction, and Space must not close the window.
+    CbNumJuris->setFocus();
 }
 
 TFrmBorraUM::~TFrmBorraUM()

@@ -5,6 +5,7 @@
 #include "ui/kit/uocupado.h"
 #include "ui/respaldos/urespaldoprevio.h"
 #include "core/firebird/conexion.h"
+#include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 
 #include <QAbstractTableModel>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -82,6 +84,8 @@ private:
 
 namespace
 {
+
+const QString kCarpetaImportar = QStringLiteral("CarpetaImportar");
 
 template <typename T> T *nombrado(T *w, const char *nombre)
 {
@@ -254,10 +258,20 @@ void TFrmImportar::carga(const QString &ruta, const QString &separador)
 {
     LimpiaFrm();
     cierraArchivo();
+    LblNomArch->setText(QStringLiteral("Nombre Archivo")); // nothing of the file before
     // Read whole here: what the grid shows is what "Procesar" imports, even
     // if the file changes on the disk meanwhile. A file that can't be read
     // reaches the general error handling and nothing is loaded.
     m_archivo = ImportaCsv::Archivo::lee(ruta);
+    recuerdaCarpeta(ruta);
+    if (m_archivo.pareceUtf16()) {
+        // Its bytes would show as garbage lines: say so now, not at "Procesar".
+        m_archivo = {};
+        LblNomArch->setText(QDir::toNativeSeparators(ruta) + separador +
+                            QStringLiteral("Archivo en UTF-16: no se cargó"));
+        mensajes().informa(ImportaCsv::textoUtf16());
+        return;
+    }
     m_cargado = true;
     SdfImportaCsv->pon(&m_archivo);
     // A whole CLUES in view (the reset gave every column the default width).
@@ -267,13 +281,29 @@ void TFrmImportar::carga(const QString &ruta, const QString &separador)
                         QString::number(m_archivo.registros()));
 }
 
+QString TFrmImportar::carpetaInicial()
+{
+    // Where the last file came from; the first time, where SINBA files are
+    // written.
+    const QString ultima = Configuracion::recuerdoVentana(kCarpetaImportar);
+    if (!ultima.isEmpty() && QFileInfo(ultima).isDir())
+        return ultima;
+    return QFileInfo(Rutas::envios()).isDir() ? Rutas::envios() : RutaAplicacion();
+}
+
+void TFrmImportar::recuerdaCarpeta(const QString &ruta)
+{
+    Configuracion::guardaRecuerdoVentana(kCarpetaImportar, QFileInfo(ruta).absolutePath());
+}
+
 void TFrmImportar::BCButtonCargarDatosClick()
 {
     if (m_ocupado)
         return;
     LimpiaFrm();
     cierraArchivo();
-    const QString ruta = mensajes().archivoParaAbrir({}, {}, {});
+    LblNomArch->setText(QStringLiteral("Nombre Archivo"));
+    const QString ruta = mensajes().archivoParaAbrir({}, carpetaInicial(), {});
     if (ruta.isEmpty())
         return;
     // A line break between the name and the count (a lone CR breaks no line
@@ -357,8 +387,10 @@ void TFrmImportar::procesa()
     // Influenza of months the capture window refuses: the national system
     // may take them, but only if the user means it. "No" writes nothing.
     if (!r.fueraDeTemporada.isEmpty() && !mensajes().preguntaQueBorra(preguntaTemporada(
-                                             r.fueraDeTemporada.size(), r.mesesFueraDeTemporada)))
+                                             r.fueraDeTemporada.size(), r.mesesFueraDeTemporada))) {
+        mensajes().informa(QStringLiteral("No se importó nada; el archivo sigue cargado."));
         return;
+    }
     // The file is sound and will replace unit-months: a backup first.
     if (!RespaldoPrevio::antesDeImportar(this))
         return;

@@ -52,6 +52,8 @@ protected:
 
 private:
     void carga(const QString &ruta, const QString &separador);
+    QString carpetaInicial();
+    void recuerdaCarpeta(const QString &ruta);
     void cierraArchivo();
     void procesa();
 

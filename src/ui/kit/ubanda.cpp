@@ -10,6 +10,12 @@
 namespace
 {
 
+bool posicionNativaAlDia(const QWidget *ventana)
+{
+    const QWindow *nativa = ventana->windowHandle();
+    return nativa && nativa->position() == ventana->geometry().topLeft();
+}
+
 // Moves the band's window while the left button drags the band.
 class Arrastre : public QObject
 {
@@ -30,8 +36,11 @@ protected:
             if (raton->button() != Qt::LeftButton)
                 return false;
             m_arrastra = false;
-            // The window manager knows the screens' edges and snapping.
-            if (ventana->windowHandle() && ventana->windowHandle()->startSystemMove())
+            // The window manager knows the screens' edges and snapping; but
+            // until it has moved a borderless window once, the native window
+            // may still believe it sits at the screen's corner, and the move
+            // it asks for would leap by the window's whole offset.
+            if (posicionNativaAlDia(ventana) && ventana->windowHandle()->startSystemMove())
                 return true;
             m_desde = donde - ventana->pos();
             m_arrastra = true;

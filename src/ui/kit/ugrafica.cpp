@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QValueAxis>
+
+#include <cmath>
 
 TGrafica::TGrafica(const QString &sugerido, QWidget *padre)
     : QChartView(new QChart, padre), m_sugerido(sugerido)
@@ -49,4 +52,23 @@ void TGrafica::guardaImagen()
     if (!e.abre() || !e.escribe(png()) || !e.confirma())
         mensajes().informa(QStringLiteral("No se pudo guardar la imagen \"%1\": %2")
                                .arg(QDir::toNativeSeparators(ruta), e.error()));
+}
+
+void ponEjeRedondo(QValueAxis *eje, double maximo, int intervalos)
+{
+    const double tope = std::max(1.0, std::ceil(maximo));
+    intervalos = std::max(1, intervalos);
+    double paso = 1;
+    for (double potencia = 1; tope / paso > intervalos; potencia *= 10) {
+        for (const double f : {1.0, 2.0, 5.0}) {
+            paso = f * potencia;
+            if (tope / paso <= intervalos)
+                break;
+        }
+    }
+    const int pasos = int(std::ceil(tope / paso - 1e-9));
+    eje->setLabelFormat(QStringLiteral("%d"));
+    eje->setRange(0, pasos * paso);
+    eje->setTickCount(pasos + 1);
+    eje->setMinorTickCount(0);
 }

@@ -6,6 +6,12 @@
 #include <QString>
 
 class QAction;
+class QValueAxis;
+
+// A value axis from 0 to a round top, marked in whole, round steps (1, 2 or
+// 5 times a power of ten: 0, 10, 20… and never 0, 8, 17, 26), at most
+// `intervalos` of them; the top is at least `maximo` and at least 1.
+void ponEjeRedondo(QValueAxis *eje, double maximo, int intervalos = 5);
 
 class TGrafica : public QChartView
 {

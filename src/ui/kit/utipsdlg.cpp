@@ -2,21 +2,32 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 int TFrmTipsDlg::cuentaRegresiva = 10;
+
+namespace
+{
+constexpr int kAncho = 360; // the dialog as designed, for a short text
+constexpr int kAlto = 112;
+constexpr int kTextoAncho = 330;
+constexpr int kTextoAlto = 45;
+} // namespace
 
 TFrmTipsDlg::TFrmTipsDlg(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FrmTipsDlg"));
-    setFixedSize(360, 112);
+    setFixedSize(kAncho, kAlto);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(135, 206, 235)); // sky blue
@@ -25,7 +36,7 @@ TFrmTipsDlg::TFrmTipsDlg(QWidget *parent)
 
     LblText = new QLabel(this);
     LblText->setObjectName(QStringLiteral("LblText"));
-    LblText->setFixedSize(330, 45);
+    LblText->setFixedSize(kTextoAncho, kTextoAlto);
     LblText->setAlignment(Qt::AlignCenter);
     LblText->setWordWrap(true);
     QFont negrita = LblText->font();
@@ -69,6 +80,34 @@ void TFrmTipsDlg::preparaAviso(const QString &mensaje, const QString &titulo, in
     cuentaRegresiva = 10;
     setWindowTitle(titulo.isEmpty() ? QApplication::applicationName() : titulo);
     LblText->setText(mensaje);
+    ajustaAlTexto();
+}
+
+void TFrmTipsDlg::ajustaAlTexto()
+{
+    // The designed 330 by 45 holds two or three lines; a longer text makes
+    // the label taller, and wider once it would pass a third of the screen's
+    // height, never past the screen.
+    const QScreen *pantalla = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = pantalla ? pantalla->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int marcoAncho = kAncho - kTextoAncho;
+    const int marcoAlto = kAlto - kTextoAlto;
+    const int anchoMaximo = qMax(kTextoAncho, area.width() - 40 - marcoAncho);
+    const int altoMaximo = qMax(kTextoAlto, area.height() - 40 - marcoAlto);
+    const QFontMetrics medida(LblText->font());
+    const auto lineas = [&](int ancho) {
+        return medida.boundingRect(QRect(0, 0, ancho, 1000000), Qt::TextWordWrap,
+                                   LblText->text());
+    };
+    int ancho = kTextoAncho;
+    QRect caja = lineas(ancho);
+    while ((caja.height() > area.height() / 3 || caja.width() > ancho) && ancho < anchoMaximo) {
+        ancho = qMin(anchoMaximo, qMax(ancho + 120, caja.width()));
+        caja = lineas(ancho);
+    }
+    const int alto = qBound(kTextoAlto, caja.height() + 4, altoMaximo);
+    LblText->setFixedSize(ancho, alto);
+    setFixedSize(ancho + marcoAncho, alto + marcoAlto);
 }
 
 bool TFrmTipsDlg::event(QEvent *e)

@@ -31,4 +31,8 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+
+private:
+    // Grows the dialog until its whole text shows, wrapped, within the screen.
+    void ajustaAlTexto();
 };

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -99,6 +100,8 @@ private:
 
 namespace
 {
+
+const QString kDivisionAvance = QStringLiteral("DivisionAvance");
 
 QTableView *creaTabla(QWidget *padre, const QString &nombre, QAbstractItemModel *modelo)
 {
@@ -209,9 +212,30 @@ TFrmAvanceCaptura::TFrmAvanceCaptura(QWidget *parent)
     LblCerradas = etiqueta(Avance::tituloCerradas());
     LblCerradas->setObjectName(QStringLiteral("LblCerradas"));
     TblCerradas = creaTabla(this, QStringLiteral("TblCerradas"), m_modeloCerradas);
-    TblCerradas->setMaximumHeight(130);
-    LblCerradas->hide();
-    TblCerradas->hide();
+    // Down to one row in view (a scroll area asks for more on its own).
+    TblCerradas->setMinimumHeight(TblCerradas->horizontalHeader()->sizeHint().height() +
+                                  TblCerradas->verticalHeader()->defaultSectionSize() +
+                                  2 * TblCerradas->frameWidth());
+
+    // The closed units under the list, as high as their rows need (or as
+    // the clerk last left the divider, if lower); the list takes the rest.
+    DivCerradas = new QSplitter(Qt::Vertical, this);
+    DivCerradas->setObjectName(QStringLiteral("DivCerradas"));
+    DivCerradas->setChildrenCollapsible(false);
+    PnlCerradas = new QWidget(DivCerradas);
+    PnlCerradas->setObjectName(QStringLiteral("PnlCerradas"));
+    auto *pilaCerradas = new QVBoxLayout(PnlCerradas);
+    pilaCerradas->setContentsMargins(0, 2, 0, 0);
+    pilaCerradas->setSpacing(2);
+    pilaCerradas->addWidget(LblCerradas);
+    pilaCerradas->addWidget(TblCerradas, 1);
+    DivCerradas->addWidget(TblUnidades);
+    DivCerradas->addWidget(PnlCerradas);
+    DivCerradas->setStretchFactor(0, 1);
+    DivCerradas->setStretchFactor(1, 0);
+    PnlCerradas->hide();
+    connect(DivCerradas, &QSplitter::splitterMoved, this,
+            [this] { m_altoCerradas = DivCerradas->sizes().value(1); });
 
     auto *eleccion = new QHBoxLayout;
     eleccion->addWidget(etiqueta(QStringLiteral("Jurisdicción:")));
@@ -234,9 +258,7 @@ TFrmAvanceCaptura::TFrmAvanceCaptura(QWidget *parent)
     columna->addWidget(LblAvanceBiologicos);
     columna->addWidget(LblAvanceInfluenza);
     columna->addWidget(Graficas);
-    columna->addWidget(TblUnidades, 1);
-    columna->addWidget(LblCerradas);
-    columna->addWidget(TblCerradas);
+    columna->addWidget(DivCerradas, 1);
     columna->addLayout(botones);
 
     conecta(BtnConsultar, &QPushButton::clicked, this, &TFrmAvanceCaptura::BtnConsultarClick);
@@ -251,7 +273,30 @@ TFrmAvanceCaptura::TFrmAvanceCaptura(QWidget *parent)
     protege([this] { FormCreate(); });
 }
 
-TFrmAvanceCaptura::~TFrmAvanceCaptura() = default;
+TFrmAvanceCaptura::~TFrmAvanceCaptura()
+{
+    if (m_altoCerradas > 0)
+        Configuracion::guardaRecuerdoVentana(kDivisionAvance, QString::number(m_altoCerradas));
+}
+
+int TFrmAvanceCaptura::altoCerradas() const
+{
+    // The label, the header and every row, with the table's frame.
+    const int filas = m_modeloCerradas->rowCount();
+    const int necesario = LblCerradas->sizeHint().height() + 4 +
+                          TblCerradas->horizontalHeader()->sizeHint().height() +
+                          filas * TblCerradas->verticalHeader()->defaultSectionSize() +
+                          2 * TblCerradas->frameWidth() + 2;
+    const int recordado = Configuracion::recuerdoVentana(kDivisionAvance).toInt();
+    return recordado > 0 ? std::min(necesario, recordado) : necesario;
+}
+
+void TFrmAvanceCaptura::acomodaCerradas()
+{
+    const int alto = altoCerradas();
+    const int total = std::max(DivCerradas->height(), height() / 2);
+    DivCerradas->setSizes({std::max(1, total - alto), alto});
+}
 
 void TFrmAvanceCaptura::FormCreate()
 {
@@ -316,8 +361,9 @@ void TFrmAvanceCaptura::muestra()
             cerradas << r;
     m_modeloCerradas->pon(cerradas, t);
     ajustaColumnas(TblCerradas, m_modeloCerradas);
-    LblCerradas->setVisible(!cerradas.isEmpty());
-    TblCerradas->setVisible(!cerradas.isEmpty());
+    PnlCerradas->setVisible(!cerradas.isEmpty());
+    if (!cerradas.isEmpty())
+        acomodaCerradas();
 }
 
 const Avance::Renglon *TFrmAvanceCaptura::renglon(int filaMostrada) const

@@ -14,6 +14,7 @@ class QLabel;
 class QModelIndex;
 class QPushButton;
 class QSortFilterProxyModel;
+class QSplitter;
 class QTableView;
 class TCbB;
 class ModeloAvance;
@@ -38,6 +39,10 @@ public:
     QLabel *LblAvanceInfluenza;
     GraficasAvance *Graficas; // follows "Consultar"
     QTableView *TblUnidades;
+    // Between the list and the closed units; the clerk's last height of the
+    // closed units is kept in virko.ini (VENTANAS/DivisionAvance).
+    QSplitter *DivCerradas;
+    QWidget *PnlCerradas;
     QLabel *LblCerradas;
     QTableView *TblCerradas;
 
@@ -57,6 +62,8 @@ public:
 private:
     void muestra();
     void abreCaptura(const Avance::Renglon &r, bool influenza);
+    int altoCerradas() const;
+    void acomodaCerradas();
 
     Avance::Resultado m_resultado;
     bool m_hay = false;
@@ -64,4 +71,5 @@ private:
     ModeloAvance *m_modelo;
     QSortFilterProxyModel *m_orden;
     ModeloAvance *m_modeloCerradas;
+    int m_altoCerradas = 0; // moved by the clerk: saved when the window goes
 };

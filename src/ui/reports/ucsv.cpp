@@ -11,13 +11,18 @@
 #include "core/platform/configuracion.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QFileInfo>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,6 +75,7 @@ TFrmCSV::TFrmCSV(QWidget *parent) : TFrmReporte(parent, Qt::Dialog | Qt::Framele
     ProgressBar->hide();
     Lblregaextra = con_nombre(new QLabel(QStringLiteral("."), this), "Lblregaextra");
     Lblregaextra->setFont(RadioGroupVacuna->font()); // bold like the type
+    Lblregaextra->setWordWrap(true); // the written file's whole path
     PickIni = con_nombre(new QDateEdit(this), "PickIni");
     PickFin = con_nombre(new QDateEdit(this), "PickFin");
     for (QDateEdit *p : {PickIni, PickFin}) {
@@ -135,6 +141,9 @@ TFrmCSV::TFrmCSV(QWidget *parent) : TFrmReporte(parent, Qt::Dialog | Qt::Framele
     conecta(BCButtonAceptar, &QPushButton::clicked, this, &TFrmCSV::BCButtonAceptarClick);
 
     protege([this] { FormCreate(); });
+    // The band's close button comes first in the window; the clerk starts
+    // with the jurisdiction, and Space must not close the window.
+    CbBJuris->setFocus();
 }
 
 void TFrmCSV::FormCreate()
@@ -240,9 +249,43 @@ void TFrmCSV::genera()
             }
             QCoreApplication::processEvents();
         });
+    if (r.unidades > 0 && !r.ruta.isEmpty())
+        muestraArchivo(r.ruta);
     if (r.unidades == 0) {
         mensajes().informa(Reportes::Textos::sinRegistros());
         LimpiaControles(this);
         RadioGroupVacuna->setItemIndex(-1);
     }
+}
+
+void TFrmCSV::muestraArchivo(const QString &archivo)
+{
+    // The clerk uploads this file to SINBA: say where it went. The path may
+    // break after any separator (and inside a name too long for a line), and
+    // the window grows (within the screen) until the whole of it shows.
+    const QString ruta = QDir::toNativeSeparators(QFileInfo(archivo).absoluteFilePath());
+    const QFontMetrics medida(Lblregaextra->font());
+    const int ancho = Lblregaextra->width() - 8;
+    QString partida, tramo;
+    for (const QChar c : ruta) {
+        if (medida.horizontalAdvance(tramo + c) > ancho) {
+            partida += tramo + QChar(0x200B);
+            tramo.clear();
+        }
+        tramo += c;
+        if (c == QDir::separator() || c == QLatin1Char(' ')) {
+            partida += tramo + (c == QDir::separator() ? QString(QChar(0x200B)) : QString());
+            tramo.clear();
+        }
+    }
+    partida += tramo;
+    Lblregaextra->setText(Lblregaextra->text() + QStringLiteral("\r\n  Archivo: ") + partida);
+    Lblregaextra->setToolTip(ruta);
+    if (QLayout *l = layout())
+        l->activate();
+    const int falta = Lblregaextra->heightForWidth(Lblregaextra->width()) - Lblregaextra->height();
+    int alto = height() + qMax(0, falta);
+    if (const QScreen *pantalla = screen())
+        alto = qMin(alto, pantalla->availableGeometry().height());
+    setFixedHeight(alto);
 }

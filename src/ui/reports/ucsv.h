@@ -51,6 +51,7 @@ public:
 
 private:
     void genera();
+    void muestraArchivo(const QString &archivo);
 
     QString m_claveJurisdiccion;
     QString m_claveMes;

@@ -50,7 +50,6 @@ GraficasAvance::GraficasAvance(QWidget *padre) : QWidget(padre)
     cm->addSeries(barras);
     EjeTipos = new QBarCategoryAxis;
     m_ejeUnidades = new QValueAxis;
-    m_ejeUnidades->setLabelFormat(QStringLiteral("%d"));
     cm->addAxis(EjeTipos, Qt::AlignLeft);
     cm->addAxis(m_ejeUnidades, Qt::AlignBottom);
     barras->attachAxis(EjeTipos);
@@ -104,10 +103,10 @@ void GraficasAvance::pon(const Avance::Resultado &r, Avance::Tipo tipo, const QS
     }
     EjeTipos->clear();
     EjeTipos->append(tipos);
-    m_ejeUnidades->setRange(0, std::max(1, total));
-    m_ejeUnidades->setTickCount(std::min(6, std::max(2, total + 1)));
+    ponEjeRedondo(m_ejeUnidades, total);
+    // A saved picture says whose month it is.
     GrfMes->chart()->setTitle(
-        QStringLiteral("%1 %2: %3 unidades en operación").arg(mes, anio).arg(total));
+        QStringLiteral("%1, %2 %3: %4 unidades en operación").arg(juris, mes, anio).arg(total));
 
     // The year: the percentage of each month up to the chosen one.
     QChart *ca = GrfAnio->chart();
@@ -145,7 +144,8 @@ void GraficasAvance::pon(const Avance::Resultado &r, Avance::Tipo tipo, const QS
     for (int m = 1; m <= ultimo; ++m)
         EjeMeses->append(Mes::deNumero(m).abreviatura(), m + 0.5);
     EjeMeses->setRange(0.5, ultimo + 0.5);
-    ca->setTitle(QStringLiteral("%1 %2: porcentaje capturado por mes").arg(juris, anio));
+    ca->setTitle(QStringLiteral("%1, ENERO a %2 %3: porcentaje capturado por mes")
+                     .arg(juris, mes, anio));
     // One legend entry per type, not per piece of the influenza line.
     for (int i = 1; i < LineasInfluenza.size(); ++i)
         for (QLegendMarker *mk : ca->legend()->markers(LineasInfluenza.at(i)))

@@ -238,9 +238,12 @@ QString MensajesGuion::archivoParaGuardar(const QString &titulo, const QString &
     return archivo(r, titulo);
 }
 
-QString MensajesGuion::archivoParaAbrir(const QString &titulo, const QString &, const QString &)
+QString MensajesGuion::archivoParaAbrir(const QString &titulo, const QString &carpeta,
+                                        const QString &)
 {
-    return archivo(siguiente(Tipo::Abrir, titulo), titulo);
+    const QVariant r = siguiente(Tipo::Abrir, titulo);
+    m_registro.last().carpeta = carpeta;
+    return archivo(r, titulo);
 }
 
 bool MensajesGuion::abreConAplicacion(const QString &ruta)

@@ -28,6 +28,7 @@ public:
         int intervalo = 0;                              // tick of the countdown notice, in ms
         PorOmision porOmision = PorOmision::Afirmativo; // the button Enter presses
         QString filtro{};                               // the types a save dialog offers
+        QString carpeta{};                              // where a file dialog opens
     };
     // A button the user presses; a scripted answer given this way must be a
     // button of the question that takes it, or verifica() reports it.

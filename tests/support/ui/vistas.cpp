@@ -23,8 +23,29 @@ QStringList textosRecortados(QWidget *ventana)
         QString texto;
         int disponible = 0;
         if (auto *l = qobject_cast<QLabel *>(w)) {
-            if (l->wordWrap() || l->text().isEmpty() || l->textFormat() == Qt::RichText)
+            if (l->text().isEmpty() || l->textFormat() == Qt::RichText)
                 continue;
+            if (l->wordWrap()) {
+                // A wrapped text is cut when its lines need more height than it
+                // has, or when one word is wider than the label.
+                const int alto = l->heightForWidth(l->width());
+                const int anchoLineas =
+                    l->fontMetrics()
+                        .boundingRect(QRect(0, 0, l->contentsRect().width(), 100000),
+                                      Qt::TextWordWrap, l->text())
+                        .width();
+                if (anchoLineas > l->contentsRect().width())
+                    r << QStringLiteral("%1 \"%2\" (%3 > %4)")
+                             .arg(w->objectName(), l->text())
+                             .arg(anchoLineas)
+                             .arg(l->contentsRect().width());
+                else if (alto > l->height())
+                    r << QStringLiteral("%1 \"%2\" (alto %3 > %4)")
+                             .arg(w->objectName(), l->text())
+                             .arg(alto)
+                             .arg(l->height());
+                continue;
+            }
             texto = l->text();
             disponible = l->contentsRect().width() - 2 * qMax(0, l->indent() < 0 ? 0 : l->indent());
         } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {

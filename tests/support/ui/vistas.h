@@ -7,7 +7,7 @@
 class QWidget;
 
 // Texts of visible labels and buttons of the window that are wider than the
-// room their control gives them.
+// room their control gives them; of a word-wrapped label, higher.
 QStringList textosRecortados(QWidget *ventana);
 
 // Saves the window to $VIRKO_CAPTURAS/<nombre>.png when the variable is set.

@@ -6,6 +6,7 @@
 #include "ui/app/uconexion.h"
 #include "ui/app/uprincipal.h"
 #include "basedeprueba.h"
+#include "ui/capture/uborraum.h"
 #include "ui/capture/ucapturabiologico.h"
 #include "ui/capture/uinfluenza.h"
 #include "mensajesguion.h"
@@ -86,6 +87,35 @@ private slots:
         Reloj::fija([ahora] { return ahora.addDays(1); });
         v.FormActivate();
         QVERIFY(v.PnlDia->text() != dia);
+    }
+
+    // The status bar's panels show their whole text in the main window's
+    // designed width, the longest texts they take included.
+    void principal_panelesCabenSuTexto_data()
+    {
+        QTest::addColumn<QString>("conexion");
+        QTest::addColumn<QString>("respaldo");
+        QTest::newRow("local") << "Tipo de conexión: PC LOCAL"
+                               << "Respaldo: 31/12/2024 23:59";
+        QTest::newRow("red") << "Tipo de conexión: RED 127.0.0.1"
+                             << "Respaldando la base de datos…";
+        QTest::newRow("servidor con nombre") << "Tipo de conexión: RED SERVIDOR-JURIS-01"
+                                             << "Sin respaldo verificado";
+    }
+    void principal_panelesCabenSuTexto()
+    {
+        QFETCH(QString, conexion);
+        QFETCH(QString, respaldo);
+        BaseDePrueba base;
+        TFrmPrincipal v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.panelEstado[0]->setText(conexion);
+        v.panelEstado[1]->setText(respaldo);
+        v.panelEstado[3]->setText(QStringLiteral("C:\\VIRKO\\"));
+        QCOMPARE(v.width(), 1000);
+        QCOMPARE(textosRecortados(&v), QStringList());
+        guardaCaptura(&v, QStringLiteral("principal-estado"));
     }
 
     void principal_cinta()
@@ -452,6 +482,37 @@ private slots:
         // The drag ended with the button: moving the mouse moves nothing.
         QTest::mouseMove(banda, QPoint(10, 10));
         QCOMPARE(v->pos(), antes + QPoint(100, 40));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // A window opens with the focus on its first selector, never on the
+    // band's close button: the first keys typed are the clerk's choice.
+    void abreConFocoEnPrimerSelector_data()
+    {
+        QTest::addColumn<QString>("ventana");
+        QTest::addColumn<QString>("selector");
+        QTest::newRow("CSV para SINBA") << "TFrmCSV"
+                                        << "CbBJuris";
+        QTest::newRow("Borrar Unidad-Mes") << "TFrmBorraUM"
+                                           << "CbNumJuris";
+    }
+    void abreConFocoEnPrimerSelector()
+    {
+        QFETCH(QString, ventana);
+        QFETCH(QString, selector);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        std::unique_ptr<QWidget> v;
+        if (ventana == "TFrmCSV")
+            v = std::make_unique<TFrmCSV>();
+        else
+            v = std::make_unique<TFrmBorraUM>();
+        v->show();
+        QApplication::setActiveWindow(v.get());
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        QWidget *foco = QApplication::focusWidget();
+        QVERIFY(foco);
+        QCOMPARE(foco->objectName(), selector);
         QCOMPARE(guion.verifica(), QString());
     }
 

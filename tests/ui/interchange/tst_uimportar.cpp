@@ -5,9 +5,11 @@
 #include "apoyoimporta.h"
 #include "eleccion.h"
 #include "ui/interchange/uimportar.h"
+#include "core/platform/configuracion.h"
 #include "mensajesguion.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -326,11 +328,86 @@ private slots:
                  QStringLiteral("pregunta||pregunta|Sí/No (No por omisión)|2 unidades-mes de "
                                 "influenza son de meses fuera de la temporada (MAYO). ¿Desea "
                                 "importarlas?"));
-        // Yes goes on to the import and its closing message; No ends there.
-        QCOMPARE(guion.formas().size(), importa ? 2 : 1);
+        // Yes goes on to the import and its closing message; No says that
+        // nothing was imported.
+        QCOMPARE(guion.formas().size(), 2);
+        if (!importa)
+            QCOMPARE(guion.ultimo(),
+                     QStringLiteral("No se importó nada; el archivo sigue cargado."));
         QCOMPARE(base.valor("SELECT COUNT(*) FROM TBL_INFLUENZA").toInt(), importa ? 3 : 0);
         QCOMPARE(v.ListBoxClues->count(), importa ? 3 : 0);
         QCOMPARE(v.DBGrid1->model()->rowCount(), importa ? 0 : 3 * 46);
+    }
+
+    // A file in UTF-16 is refused when it is loaded, by dialog or by drop:
+    // its bytes never show as lines.
+    void cargar_utf16_avisaAlCargar_data()
+    {
+        QTest::addColumn<bool>("soltado");
+        QTest::addColumn<bool>("marca"); // with its byte order mark
+        QTest::newRow("Cargar Datos, con marca") << false << true;
+        QTest::newRow("soltado, sin marca") << true << false;
+    }
+    void cargar_utf16_avisaAlCargar()
+    {
+        QFETCH(bool, soltado);
+        QFETCH(bool, marca);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmImportar v;
+        const QString texto = QString::fromLatin1(bio(kClues1) + bio(kClues2));
+        QByteArray bytes = marca ? QByteArray("\xFF\xFE") : QByteArray();
+        bytes += QByteArray(reinterpret_cast<const char *>(texto.utf16()), texto.size() * 2);
+        const QString ruta = escribeArchivo(base, bytes);
+        if (soltado) {
+            suelta(&v, {ruta});
+        } else {
+            guion.respondeArchivo(ruta);
+            v.BCButtonCargarDatos->click();
+        }
+        QCOMPARE(cajas(guion), QStringList{ImportaCsv::textoUtf16()});
+        QCOMPARE(v.DBGrid1->model()->rowCount(), 0);
+        QVERIFY2(v.LblNomArch->text().endsWith(QStringLiteral("Archivo en UTF-16: no se cargó")),
+                 qPrintable(v.LblNomArch->text()));
+        guion.limpia();
+        v.BCButtonProcesar->click();
+        QCOMPARE(cajas(guion), QStringList{"No hay registros que importar...."});
+        QCOMPARE(base.valor("SELECT COUNT(*) FROM TBL_BIOLOGICOS").toInt(), 0);
+    }
+
+    // The file dialog opens in "Envios" the first time, then in the folder
+    // the last file came from (by dialog or by drop), in this window and the
+    // next one.
+    void cargar_carpetaDelDialogo()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        Rutas::aseguraEnvios();
+        const auto carpetaVista = [&] {
+            for (qsizetype i = guion.registro().size() - 1; i >= 0; --i)
+                if (guion.registro().at(i).tipo == MensajesGuion::Tipo::Abrir)
+                    return guion.registro().at(i).carpeta;
+            return QString();
+        };
+        QDir(base.carpeta()).mkpath(QStringLiteral("otra"));
+        QDir(base.carpeta()).mkpath(QStringLiteral("soltados"));
+        const QString otra = escribeArchivo(base, bio(kClues1), QStringLiteral("otra/a.csv"));
+        const QString soltado = escribeArchivo(base, bio(kClues2), QStringLiteral("soltados/b.csv"));
+        {
+            TFrmImportar v;
+            guion.respondeArchivo(otra);
+            v.BCButtonCargarDatos->click();
+            QCOMPARE(QDir(carpetaVista()), QDir(Rutas::envios()));
+            guion.respondeArchivo(QString());
+            v.BCButtonCargarDatos->click();
+            QCOMPARE(QDir(carpetaVista()), QDir(base.carpeta() + "otra"));
+            suelta(&v, {soltado});
+        }
+        TFrmImportar siguiente;
+        guion.respondeArchivo(QString());
+        siguiente.BCButtonCargarDatos->click();
+        QCOMPARE(QDir(carpetaVista()), QDir(base.carpeta() + "soltados"));
+        QCOMPARE(guion.verifica(), QString());
     }
 
     void cargar_archivoIlegible_errorGeneral()
@@ -338,7 +415,11 @@ private slots:
         BaseDePrueba base;
         MensajesGuion guion;
         TFrmImportar v;
+        suelta(&v, {escribeArchivo(base, bio(kClues1))});
+        QVERIFY(v.LblNomArch->text().endsWith(QStringLiteral("Registros: 229")));
         suelta(&v, {base.carpeta() + "Datos"});
+        // Nothing of the file loaded before stays on screen.
+        QCOMPARE(v.LblNomArch->text(), QStringLiteral("Nombre Archivo"));
         QCOMPARE(guion.registro().size(), 1);
         QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Error);
         QCOMPARE(guion.ultimo(),

@@ -5,6 +5,7 @@
 #include "ui/kit/uidioma.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/utipsdlg.h"
+#include "vistas.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -212,6 +214,47 @@ private slots:
         QCOMPARE(v.clase, QStringLiteral("TFrmTipsDlg"));
         QCOMPARE(v.titulo, tituloVisto);
         QCOMPARE(v.texto, QStringLiteral("Se ha guardado los Datos...."));
+    }
+
+    // The countdown notice shows its whole text, wrapped, within the screen;
+    // a short one keeps the designed size.
+    void avisoMuestraTodoSuTexto_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("disenado");
+        QTest::newRow("corto") << "Se ha guardado los Datos...." << true;
+        QTest::newRow("conteo no válido")
+            << "La cantidad de VHX54 \"275 Hexavalente acelular-Migrantes-Refuerzo 18 a 23 "
+               "meses\" no es válida: escriba un número entero de 0 a 2147483647"
+            << false;
+        QTest::newRow("conexión perdida")
+            << "Se perdió la conexión con el servidor de la base de datos. Lo capturado sigue "
+               "en pantalla; revise la red y vuelva a intentarlo (si se perdió al guardar, "
+               "cargue los datos después para revisar si quedaron guardados)."
+            << false;
+        QTest::newRow("una palabra larga")
+            << "No se pudo escribir C:\\VIRKO\\Envios\\JS-Biologico-TIERRA_CALIENTE_Y_"
+               "OTRAS_MAS_LARGAS-MARZO-2024.csv"
+            << false;
+        QTest::newRow("muy largo") << QString("Texto de prueba muy largo. ").repeated(80) << false;
+    }
+    void avisoMuestraTodoSuTexto()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, disenado);
+        TFrmTipsDlg aviso;
+        aviso.preparaAviso(texto, {}, 1000);
+        aviso.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&aviso));
+        QCOMPARE(aviso.LblText->text(), texto);
+        QCOMPARE(textosRecortados(&aviso), QStringList());
+        if (disenado)
+            QCOMPARE(aviso.size(), QSize(360, 112));
+        const QRect pantalla = aviso.screen()->availableGeometry();
+        QVERIFY2(aviso.width() <= pantalla.width() && aviso.height() <= pantalla.height(),
+                 qPrintable(QString("%1x%2").arg(aviso.width()).arg(aviso.height())));
+        QVERIFY(aviso.BtnOk->isVisible());
+        guardaCaptura(&aviso, QStringLiteral("aviso-") + QTest::currentDataTag());
     }
 };
 

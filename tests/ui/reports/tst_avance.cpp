@@ -23,6 +23,7 @@
 #include "ui/kit/ucontroles.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/reloj.h"
+#include "core/platform/configuracion.h"
 #include "core/firebird/sql.h"
 
 #include <QAction>
@@ -35,6 +36,8 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QValueAxis>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -472,6 +475,11 @@ private slots:
         for (const QLineSeries *l : g->LineasInfluenza)
             tramos << puntos(l);
         QCOMPARE(tramos, influenza);
+        // A saved picture says whose month it shows.
+        for (TGrafica *grafica : {g->GrfMes, g->GrfAnio})
+            for (const QString &parte : {QStringLiteral("TIERRA CALIENTE"), mes, QStringLiteral("2024")})
+                QVERIFY2(grafica->chart()->title().contains(parte),
+                         qPrintable(grafica->chart()->title()));
         QCOMPARE(recortadosAlMostrar(&v, "avance-" + mes.toLower()), QString());
         // Every column in view at its size: nothing to scroll sideways to.
         QVERIFY(!v.TblUnidades->horizontalScrollBar()->isVisible());
@@ -481,6 +489,87 @@ private slots:
         QCOMPARE(g->EjeTipos->categories(), QStringList{"Biológicos"});
         QVERIFY(g->LineasInfluenza.isEmpty());
         QVERIFY(g->LineaBiologicos->isVisible());
+    }
+
+    // A value axis counts in whole, round steps, from 0 to a round top.
+    void ejeRedondo_data()
+    {
+        QTest::addColumn<double>("maximo");
+        QTest::addColumn<QList<int>>("marcas");
+        QTest::newRow("ninguna unidad") << 0.0 << QList<int>{0, 1};
+        QTest::newRow("4") << 4.0 << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("7") << 7.0 << QList<int>{0, 2, 4, 6, 8};
+        QTest::newRow("26") << 26.0 << QList<int>{0, 10, 20, 30};
+        QTest::newRow("43") << 43.0 << QList<int>{0, 10, 20, 30, 40, 50};
+        QTest::newRow("50") << 50.0 << QList<int>{0, 10, 20, 30, 40, 50};
+        QTest::newRow("120") << 120.0 << QList<int>{0, 50, 100, 150};
+        QTest::newRow("475") << 475.0 << QList<int>{0, 100, 200, 300, 400, 500};
+    }
+    void ejeRedondo()
+    {
+        QFETCH(double, maximo);
+        QFETCH(QList<int>, marcas);
+        QValueAxis eje;
+        ponEjeRedondo(&eje, maximo);
+        QList<int> vistas;
+        const double paso = (eje.max() - eje.min()) / (eje.tickCount() - 1);
+        for (int i = 0; i < eje.tickCount(); ++i)
+            vistas << int(std::lround(eje.min() + i * paso));
+        QCOMPARE(vistas, marcas);
+        QCOMPARE(eje.minorTickCount(), 0);
+    }
+
+    // The closed units take only the rows they need, and the list the rest;
+    // the divider the clerk moves is remembered in virko.ini.
+    void ventana_cerradasSoloLoQueNecesitan()
+    {
+        BaseDePrueba base;
+        cargaAvance(base);
+        MensajesGuion guion;
+        int altoMovido = 0;
+        {
+            TFrmAvanceCaptura v;
+            v.resize(1340, 700);
+            v.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&v));
+            QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
+            QVERIFY(elige(v.CmbMes, "MARZO"));
+            v.BtnConsultar->click();
+            QCoreApplication::processEvents();
+            QVERIFY(v.PnlCerradas->isVisible());
+            QCOMPARE(v.TblCerradas->model()->rowCount(), 1);
+            // Its one row in view, nothing to scroll, and no room wasted.
+            QVERIFY(!v.TblCerradas->verticalScrollBar()->isVisible());
+            const int fila = v.TblCerradas->verticalHeader()->defaultSectionSize();
+            QVERIFY(v.TblCerradas->viewport()->height() >= fila);
+            QVERIFY2(v.TblCerradas->viewport()->height() < 2 * fila,
+                     qPrintable(QString::number(v.TblCerradas->viewport()->height())));
+            QVERIFY(v.TblUnidades->height() > 3 * v.PnlCerradas->height());
+            guardaCaptura(&v, QStringLiteral("avance-cerradas"));
+
+            // The clerk drags the divider 20 pixels down.
+            QSplitterHandle *asa = v.DivCerradas->handle(1);
+            const QPoint centro = asa->rect().center();
+            QTest::mousePress(asa, Qt::LeftButton, {}, centro);
+            QTest::mouseMove(asa, centro + QPoint(0, 10));
+            QTest::mouseMove(asa, centro + QPoint(0, 20));
+            QTest::mouseRelease(asa, Qt::LeftButton, {}, centro + QPoint(0, 20));
+            altoMovido = v.DivCerradas->sizes().value(1);
+            QVERIFY2(altoMovido < v.PnlCerradas->sizeHint().height() + 60 && altoMovido > 0,
+                     qPrintable(QString::number(altoMovido)));
+        }
+        QCOMPARE(Configuracion::recuerdoVentana(QStringLiteral("DivisionAvance")).toInt(),
+                 altoMovido);
+        TFrmAvanceCaptura otra;
+        otra.resize(1340, 700);
+        otra.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&otra));
+        QVERIFY(elige(otra.CbBJuris, "TIERRA CALIENTE"));
+        QVERIFY(elige(otra.CmbMes, "MARZO"));
+        otra.BtnConsultar->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(otra.DivCerradas->sizes().value(1), altoMovido);
+        QCOMPARE(guion.verifica(), QString());
     }
 
     // "Guardar imagen…" of a chart's context menu writes a PNG, asks before

@@ -17,10 +17,12 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -39,6 +41,14 @@ QString aviso(TFrmCSV &v)
     v.PopupNotifier1->hide();
     v.BCButtonAceptar->click();
     return v.PopupNotifier1->isVisible() ? v.PopupNotifier1->texto() : QString();
+}
+
+// The line that ends the progress text once the file is written: its whole
+// path, for the clerk to find what to upload.
+QString escrito(const QString &archivo)
+{
+    return QStringLiteral("\r\n  Archivo: ") +
+           QDir::toNativeSeparators(QFileInfo(Rutas::envios() + archivo).absoluteFilePath());
 }
 
 void eligeTodo(TFrmCSV &v, const QString &mes, int tipo)
@@ -116,12 +126,49 @@ private slots:
         QCOMPARE(v.ProgressBar->maximum(), 3);
         QCOMPARE(posiciones, (QList<int>{0, 1, 2, 3}));
         QVERIFY(v.ProgressBar->isHidden());
-        QCOMPARE(v.Lblregaextra->text(),
-                 QStringLiteral("CLUES actual -> GRSSA00019\r\n  Unidades Exportadas -> 3"));
+        QCOMPARE(v.Lblregaextra->text().remove(QChar(0x200B)),
+                 QStringLiteral("CLUES actual -> GRSSA00019\r\n  Unidades Exportadas -> 3") +
+                     escrito(archivo));
+        // The whole path shows, wrapped within the window.
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QCOMPARE(textosRecortados(&v), QStringList());
+        guardaCaptura(&v, QStringLiteral("sinba-archivo"));
         // No completion message; the choices stay for the next file.
         QCOMPARE(guion.textos(), QStringList());
         QCOMPARE(v.CmbMes->currentText(), QStringLiteral("MARZO"));
         QCOMPARE(v.RadioGroupVacuna->itemIndex(), 0);
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // A long folder breaks inside its names, and the window grows until the
+    // whole path shows.
+    void rutaLarga_laVentanaCrece()
+    {
+        BaseDePrueba base;
+        cargaMuestra(base);
+        MensajesGuion guion;
+        TFrmCSV v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        const QString larga = base.carpeta() +
+                              QStringLiteral("InstalacionDeLaJurisdiccionSanitariaTierraCaliente/"
+                                             "CarpetaDeTrabajoDeLaCapturistaDelTurnoMatutino/");
+        QVERIFY(QDir().mkpath(larga));
+        QFile::copy(base.carpeta() + QStringLiteral("virko.ini"), larga + QStringLiteral("virko.ini"));
+        fijaRutaAplicacion(larga);
+        eligeTodo(v, QStringLiteral("MARZO"), 0);
+        fijaRutaAplicacion(base.carpeta());
+        QCOMPARE(aviso(v), QString());
+        const QString archivo = QStringLiteral("JS-Biologico-TIERRA CALIENTE-MARZO-2024.csv");
+        QVERIFY(QFileInfo::exists(larga + QStringLiteral("Envios/") + archivo));
+        QVERIFY(v.Lblregaextra->text().remove(QChar(0x200B)).endsWith(
+            QDir::toNativeSeparators(larga + QStringLiteral("Envios/") + archivo)));
+        QCoreApplication::processEvents();
+        QCOMPARE(textosRecortados(&v), QStringList());
+        QVERIFY(v.height() > 239);
+        QVERIFY(v.height() <= v.screen()->availableGeometry().height());
+        guardaCaptura(&v, QStringLiteral("sinba-ruta-larga"));
         QCOMPARE(guion.verifica(), QString());
     }
 
@@ -143,8 +190,9 @@ private slots:
         QCOMPARE(aviso(v), QString());
         const QString unidad = QStringLiteral("UM-Influenza-GRSSA000120-MARZO-2024.csv");
         QCOMPARE(lee(Rutas::envios() + unidad), referencia(unidad));
-        QCOMPARE(v.Lblregaextra->text(),
-                 QStringLiteral("CLUES Exportada -> GRSSA000120\r\n  Unidades Exportadas -> 1"));
+        QCOMPARE(v.Lblregaextra->text().remove(QChar(0x200B)),
+                 QStringLiteral("CLUES Exportada -> GRSSA000120\r\n  Unidades Exportadas -> 1") +
+                     escrito(unidad));
         guardaCaptura(&v, QStringLiteral("sinba-unidad"));
 
         elige(v.CbBJuris, QStringLiteral("TIERRA CALIENTE"));
@@ -152,8 +200,9 @@ private slots:
         QCOMPARE(aviso(v), QString());
         const QString juris = QStringLiteral("JS-Influenza-TIERRA CALIENTE-MARZO-2024.csv");
         QCOMPARE(lee(Rutas::envios() + juris), referencia(juris));
-        QCOMPARE(v.Lblregaextra->text(),
-                 QStringLiteral("CLUES actual -> GRSSA000120\r\n  Unidades Exportadas -> 2"));
+        QCOMPARE(v.Lblregaextra->text().remove(QChar(0x200B)),
+                 QStringLiteral("CLUES actual -> GRSSA000120\r\n  Unidades Exportadas -> 2") +
+                     escrito(juris));
         QCOMPARE(guion.verifica(), QString());
     }
 
