@@ -37,6 +37,11 @@ HistoriaConteo::HistoriaConteo(QWidget *padre) : QWidget(padre)
     GrfHistoria = new TGrafica(QStringLiteral("historia.png"), this);
     GrfHistoria->setObjectName(QStringLiteral("GrfHistoria"));
     GrfHistoria->setMinimumSize(300, 220);
+    // Hidden, the picture keeps its room: the grid beside it keeps its
+    // column widths and the check box its place.
+    QSizePolicy forma = GrfHistoria->sizePolicy();
+    forma.setRetainSizeWhenHidden(true);
+    GrfHistoria->setSizePolicy(forma);
     GrfHistoria->setVisible(ChkHistoria->isChecked());
 
     QChart *c = GrfHistoria->chart();

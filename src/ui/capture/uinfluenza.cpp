@@ -4,6 +4,7 @@
 #include "core/model/capturaunidad.h"
 #include "core/platform/errorbd.h"
 
+#include "ui/capture/ucambios.h"
 #include "ui/capture/uestilo.h"
 #include "ui/capture/uhistoria.h"
 #include "ui/capture/umarcas.h"
@@ -86,9 +87,16 @@ void TFrmInfluenza::instalaMarcas()
     static_cast<QBoxLayout *>(Historia->layout())->addWidget(LblFueraDeLoHabitual);
     m_marcas = new MarcasHabituales(Tabla::influenza(), LblFueraDeLoHabitual, this);
     m_fondo = m_campos.first()->ColorExit;
-    const auto revisa = [this] { protege([this] { revisaHabitual(); }); };
-    for (TTxt *t : m_campos)
-        connect(t, &QLineEdit::textChanged, this, revisa);
+    const auto revisa = [this] { protege([this] { pideRevision(); }); };
+    m_tocados.assign(m_campos.size(), false);
+    for (int i = 0; i < m_campos.size(); ++i)
+        connect(m_campos.at(i), &QLineEdit::textChanged, this, [this, i] {
+            if (!m_propio) {
+                m_cambios->marca();
+                m_tocados[size_t(i)] = true;
+            }
+            protege([this] { pideRevision(); });
+        });
     for (QComboBox *c : {CmbCLUES, CbBmeses, CbBanniocaptura})
         connect(c, &QComboBox::currentIndexChanged, this, revisa);
     // A field that takes the focus is drawn; nothing is read for it.
@@ -133,7 +141,7 @@ void TFrmInfluenza::revisaHabitual()
                          Seleccion::eligio(CbBanniocaptura);
     const std::vector<int> marcados =
         m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), Seleccion::claveMes(CbBmeses),
-                         CbBanniocaptura->currentText(), conteos);
+                         CbBanniocaptura->currentText(), conteos, m_tocados);
     std::vector<bool> marca(m_campos.size(), false);
     for (int v : marcados)
         marca[v] = true;
@@ -151,6 +159,30 @@ void TFrmInfluenza::revisaHabitual()
             pintaFondo(t, fondo);
     }
     muestraHistoria();
+}
+
+void TFrmInfluenza::pideRevision()
+{
+    if (!m_marcas)
+        return;
+    if (m_propio) {
+        m_revisionPendiente = true;
+        return;
+    }
+    m_revisionPendiente = false;
+    revisaHabitual();
+}
+
+template <typename F> void TFrmInfluenza::llena(F &&f, bool cargados)
+{
+    {
+        const QScopedValueRollback propio(m_propio, true);
+        f();
+    }
+    std::fill(m_tocados.begin(), m_tocados.end(), cargados);
+    m_cambios->limpia();
+    m_revisionPendiente = true;
+    pideRevision();
 }
 
 void TFrmInfluenza::construye()
@@ -247,7 +279,8 @@ void TFrmInfluenza::construye()
     QList<QWidget *> orden = {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura, Image1};
     for (TTxt *t : m_orden)
         orden << t;
-    orden << BCButtonGrabar << BCButtonModificar << BCButtonCancelar << PageControl;
+    // The close button last: the window opens with the focus on the first selector.
+    orden << BCButtonGrabar << BCButtonModificar << BCButtonCancelar << PageControl << BCBtnSalir;
     for (int i = 0; i + 1 < orden.size(); ++i)
         setTabOrder(orden.at(i), orden.at(i + 1));
     enterAvanza(this, [this] { focusNextChild(); });
@@ -255,6 +288,9 @@ void TFrmInfluenza::construye()
     conecta(CbBnumJuris, &QComboBox::activated, this, &TFrmInfluenza::CbBnumJurisSelect);
     conecta(CmbCLUES, &QComboBox::activated, this, &TFrmInfluenza::CmbCLUESSelect);
     conecta(CbBmeses, &QComboBox::activated, this, &TFrmInfluenza::CbBmesesSelect);
+    conecta(CbBanniocaptura, &QComboBox::activated, this, &TFrmInfluenza::CbBanniocapturaSelect);
+    conecta(CmbCLUES->lineEdit(), &QLineEdit::textEdited, this, &TFrmInfluenza::cluesEscrita);
+    m_cambios = std::make_unique<CambiosSinGuardar>(selectores());
     conecta(Image1, &QPushButton::clicked, this, &TFrmInfluenza::ImageBuscarUnidad);
     conecta(BCButtonGrabar, &QPushButton::clicked, this, &TFrmInfluenza::BCButtonGrabarClick);
     conecta(BCButtonModificar, &QPushButton::clicked, this, &TFrmInfluenza::BCButtonModificarClick);
@@ -339,6 +375,7 @@ void TFrmInfluenza::FormCreate()
     BCButtonModificar->hide();
     BCButtonCancelar->hide();
     PageControl->setCurrentIndex(0);
+    CbBnumJuris->setFocus();
     LlenaCombo(MDcat->jurisdicciones(), CbBnumJuris);
     LlenaCombo(MDcat->meses(), CbBmeses);
 }
@@ -375,27 +412,77 @@ Seleccion::Selectores TFrmInfluenza::selectores() const
     return {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura};
 }
 
+bool TFrmInfluenza::sinGuardar() const
+{
+    return m_cambios->hay();
+}
+
+bool TFrmInfluenza::saleDeLaUnidad()
+{
+    switch (m_cambios->cambiaSeleccion()) {
+    case CambiosSinGuardar::Cambio::Queda:
+        return false;
+    case CambiosSinGuardar::Cambio::Descarta:
+        limpiaCampos();
+        break;
+    case CambiosSinGuardar::Cambio::Sigue:
+        break;
+    }
+    return true;
+}
+
+void TFrmInfluenza::limpiaCampos()
+{
+    llena(
+        [this] {
+            for (TTxt *t : m_campos)
+                t->clear();
+        },
+        false);
+}
+
 void TFrmInfluenza::CbBnumJurisSelect()
 {
+    if (!saleDeLaUnidad())
+        return;
     m_claveJuris = Seleccion::llenaClues(CbBnumJuris, CmbCLUES);
+    m_cambios->recuerda();
 }
 
 void TFrmInfluenza::CmbCLUESSelect()
 {
+    if (!saleDeLaUnidad())
+        return;
     m_unidad = Seleccion::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio, QStringLiteral("."),
                                         QStringLiteral("."));
+    m_cambios->recuerda();
     if (!m_unidad.existe)
         Tips(Seleccion::cluesInexistente());
 }
 
 void TFrmInfluenza::CbBmesesSelect()
 {
+    if (!saleDeLaUnidad())
+        return;
     // April to September are outside the vaccination season.
     if (CbBmeses->currentIndex() >= 0 &&
         !Mes::deClave(Seleccion::claveMes(CbBmeses)).enTemporada()) {
         CbBmeses->setCurrentIndex(-1);
         Tips(QStringLiteral("Mes no permitido.... para vacuna influenza"));
     }
+    m_cambios->recuerda();
+}
+
+void TFrmInfluenza::CbBanniocapturaSelect()
+{
+    if (saleDeLaUnidad())
+        m_cambios->recuerda();
+}
+
+void TFrmInfluenza::cluesEscrita()
+{
+    Seleccion::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio, QStringLiteral("."),
+                              QStringLiteral("."));
 }
 
 bool TFrmInfluenza::revisaSeleccion()
@@ -469,12 +556,18 @@ void TFrmInfluenza::ImageBuscarUnidad()
         CbBnumJuris->setFocus();
         return;
     }
+    if (!m_cambios->dejaSalir())
+        return;
     BCButtonCancelar->show();
     BCButtonModificar->show();
     BCButtonGrabar->hide();
     habilitaSelectores(false);
-    for (int i = 0; i < m_campos.size(); ++i)
-        m_campos.at(i)->setText(guardados->conteos.at(i));
+    llena(
+        [&] {
+            for (int i = 0; i < m_campos.size(); ++i)
+                m_campos.at(i)->setText(guardados->conteos.at(i));
+        },
+        true);
     m_version = guardados->version;
     ponModo(kModificar);
     m_campos.first()->setFocus();
@@ -482,8 +575,12 @@ void TFrmInfluenza::ImageBuscarUnidad()
 
 void TFrmInfluenza::limpiaTodo()
 {
-    LimpiaControles(this);
-    CbBanniocaptura->setCurrentIndex(0);
+    llena(
+        [this] {
+            LimpiaControles(this);
+            CbBanniocaptura->setCurrentIndex(0);
+        },
+        false);
     LblNomUnidad->setText(QStringLiteral("."));
     LblMunicipio->setText(QStringLiteral("."));
 }
@@ -538,7 +635,7 @@ void TFrmInfluenza::BCButtonModificarClick()
 
 void TFrmInfluenza::BCButtonCancelarClick()
 {
-    LimpiaControles(this);
+    llena([this] { LimpiaControles(this); }, false);
     BCButtonCancelar->hide();
     BCButtonModificar->hide();
     BCButtonGrabar->show();
@@ -552,6 +649,12 @@ void TFrmInfluenza::BCButtonCancelarClick()
 void TFrmInfluenza::BCBtnSalirClick()
 {
     close();
+}
+
+void TFrmInfluenza::reject()
+{
+    if (m_cambios->dejaSalir())
+        QDialog::reject();
 }
 
 // From a field, Tab and Enter go to the next field as the pages read, on to

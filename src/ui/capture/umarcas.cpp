@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 
 #include <cmath>
+#include <limits>
 
 MarcasHabituales::MarcasHabituales(const Tabla &tabla, QLabel *etiqueta, QObject *padre)
     : QObject(padre), m_tabla(tabla), m_etiqueta(etiqueta)
@@ -27,10 +28,15 @@ QColor MarcasHabituales::color()
 }
 
 std::vector<int> MarcasHabituales::revisa(const QString &clues, const QString &claveMes,
-                                          const QString &anio, const QStringList &conteos)
+                                          const QString &anio, const QStringList &conteos,
+                                          const std::vector<bool> &tocados)
 {
     m_marcados.clear();
     m_actual = Habitual::conteos(conteos);
+    // A cell the clerk has not reached yet is no 0.
+    for (size_t i = 0; i < tocados.size() && i < m_actual.size(); ++i)
+        if (!tocados[i] && conteos.at(qsizetype(i)).isEmpty())
+            m_actual[i] = std::numeric_limits<float>::quiet_NaN();
     m_total = 0;
     for (float x : m_actual)
         if (!std::isnan(x))

@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <tuple>
+
 using namespace Apoyo;
 
 namespace
@@ -88,6 +90,16 @@ QStringList pantalla(const TFrmCapturaBiologico &v)
         r << v.conteo(i);
     return r;
 }
+
+// What the selectors and unit labels show, and how many CLUES are listed.
+QStringList seleccion(const TFrmCapturaBiologico &v)
+{
+    return {v.CbBnumJuris->currentText(), v.CmbCLUES->currentText(), v.CbBmeses->currentText(),
+            v.CbBanniocaptura->currentText(), v.LblNomUnidad->text(), v.LblMunicipio->text(),
+            QString::number(v.CmbCLUES->count())};
+}
+
+const QString kDosAnios = QStringLiteral("[INSTALACION]\nAnios = 2025, 2024\n");
 } // namespace
 
 class TstCapturaBiologico : public QObject
@@ -134,7 +146,8 @@ private slots:
 
     // Every message of the window is the countdown notice with the
     // application's title and a tick of one second, but the confirmation of
-    // a load: a question with OK and Cancel and the information icon.
+    // a load: a question with OK and Cancel and the information icon; and
+    // the question before typed counts are discarded, whose Enter keeps them.
     void mensajes_avisosYUnaConfirmacion()
     {
         BaseDePrueba base;
@@ -148,7 +161,9 @@ private slots:
         QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
         v.fijaConteo(1, QStringLiteral("1"));
         v.BtnGuardarClick();
-        cargaParaCorregir(v, guion);
+        guion.responde(MensajesGuion::Boton::Ok);
+        guion.responde(MensajesGuion::Boton::Si); // the "1" typed is discarded by the load
+        v.ImageBuscaUMClick();
         v.BtnModificarClick();
         v.BtnModificarClick();
         const auto aviso = [](const char *texto) -> QString {
@@ -162,6 +177,8 @@ private slots:
                               aviso("Al parecer ya se capturo esta unidad, Verifique!! "),
                               "confirma||información|Aceptar/Cancelar|El registro existe, desea "
                               "realizar alguna modificación?",
+                              "pregunta||pregunta|Sí/No (No por omisión)|Hay conteos sin guardar "
+                              "de GRSSA000120-05-2024. ¿Desea descartarlos?",
                               aviso("Se ha guardado lo cambios...."),
                               aviso("Debe elegir una unida a modificar...")}));
         QCOMPARE(guion.verifica(), QString());
@@ -552,8 +569,141 @@ private slots:
         QCOMPARE(cuenta(base, kTabla), 0);
     }
 
+
+    // Typed counts are never left behind without a word: every way out of
+    // the unit-month asks, with No the default. No leaves everything as it
+    // was, and a save then stores the counts under the unit they were typed
+    // for; Sí goes on with the counts cleared. Nothing typed, nothing asked.
+    void sinGuardar_preguntaAlSalir_data()
+    {
+        QTest::addColumn<QString>("salida");
+        QTest::addColumn<QString>("respuesta"); // "No", "Sí", or "" for nothing typed
+        for (const char *s : {"cerrar", "Escape", "Salir", "cerrar sin unidad elegida",
+                              "jurisdicción", "CLUES", "mes", "año", "cargar", "cargada y cerrar"})
+            for (const char *r : {"No", "Sí", ""})
+                QTest::addRow("%s, %s", s, *r ? r : "nada tecleado") << QString(s) << QString(r);
+    }
+    void sinGuardar_preguntaAlSalir()
+    {
+        QFETCH(QString, salida);
+        QFETCH(QString, respuesta);
+        BaseDePrueba base(kDosAnios);
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        muestraActiva(v);
+        const bool carga = salida.startsWith(QStringLiteral("carga"));
+        QStringList guardados;
+        if (carga) {
+            eligeUnidad(v);
+            guardados = guardaFilaDePrueba(v);
+            QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
+        } else if (salida != QStringLiteral("cerrar sin unidad elegida")) {
+            eligeUnidad(v);
+        }
+        if (salida == QStringLiteral("cargada y cerrar")) {
+            guion.responde(MensajesGuion::Boton::Ok);
+            v.ImageBuscaUMClick();
+            guardados[2] = QStringLiteral("33");
+        }
+        guion.limpia();
+        if (!respuesta.isEmpty())
+            v.fijaConteo(3, QStringLiteral("33"));
+        QCOMPARE(v.sinGuardar(), !respuesta.isEmpty());
+        const QStringList antes = pantalla(v);
+        const QStringList eleccion = seleccion(v);
+        const QString modo = v.modo();
+
+        QStringList formas;
+        if (salida == QStringLiteral("cargar")) {
+            guion.responde(MensajesGuion::Boton::Ok);
+            formas << "confirma||información|Aceptar/Cancelar|El registro existe, desea realizar "
+                      "alguna modificación?";
+        }
+        if (!respuesta.isEmpty()) {
+            guion.responde(respuesta == QStringLiteral("No") ? MensajesGuion::Boton::No
+                                                             : MensajesGuion::Boton::Si);
+            formas << "pregunta||pregunta|Sí/No (No por omisión)|" +
+                          (salida == QStringLiteral("cerrar sin unidad elegida")
+                               ? QStringLiteral("Hay conteos sin guardar. ¿Desea descartarlos?")
+                               : QStringLiteral("Hay conteos sin guardar de GRSSA000120-05-2024. "
+                                                "¿Desea descartarlos?"));
+        }
+        QComboBox *cambiado = nullptr;
+        QString nuevo;
+        if (salida == QStringLiteral("Escape"))
+            QTest::keyClick(v.sgBiologicos, Qt::Key_Escape);
+        else if (salida == QStringLiteral("Salir"))
+            QTest::mouseClick(v.BtnSalir, Qt::LeftButton);
+        else if (salida.startsWith(QStringLiteral("cerrar")) || salida.endsWith(QStringLiteral("cerrar")))
+            v.close();
+        else if (salida == QStringLiteral("cargar"))
+            v.ImageBuscaUMClick();
+        else {
+            const QMap<QString, QPair<QComboBox *, QString>> otra = {
+                {"jurisdicción", {v.CbBnumJuris, "NORTE"}},
+                {"CLUES", {v.CmbCLUES, "GRSSA000110"}},
+                {"mes", {v.CbBmeses, "JUNIO"}},
+                {"año", {v.CbBanniocaptura, "2025"}}};
+            std::tie(cambiado, nuevo) = otra.value(salida);
+            QVERIFY(elige(cambiado, nuevo));
+        }
+        QCOMPARE(guion.formas(), formas);
+        QCOMPARE(guion.verifica(), QString());
+
+        const bool cierra = salida.contains(QStringLiteral("cerrar")) ||
+                            salida == QStringLiteral("Escape") || salida == QStringLiteral("Salir");
+        if (respuesta == QStringLiteral("No")) {
+            QVERIFY(v.isVisible());
+            QCOMPARE(pantalla(v), antes);
+            QCOMPARE(seleccion(v), eleccion);
+            QCOMPARE(v.modo(), modo);
+            QVERIFY(v.sinGuardar());
+            if (!carga && salida != QStringLiteral("cerrar sin unidad elegida")) {
+                v.BtnGuardarClick();
+                QCOMPARE(guion.ultimo(), QStringLiteral("Se ha guardado los Datos...."));
+                QCOMPARE(cuenta(base, kTabla), 1);
+                QCOMPARE(filaGuardada(base, kTabla, kId).value(6 + 2), QStringLiteral("33"));
+            }
+            return;
+        }
+        QVERIFY(!v.sinGuardar() || cierra);
+        QCOMPARE(v.isVisible(), !cierra);
+        if (cierra)
+            return;
+        if (carga) {
+            QCOMPARE(pantalla(v), guardados);
+            QCOMPARE(v.modo(), QStringLiteral("Modificar"));
+        } else {
+            QCOMPARE(pantalla(v), QStringList(229, QString()));
+            QCOMPARE(cambiado->currentText(), nuevo);
+        }
+    }
+
     // Enter goes from control to control in tab order and presses no button
     // on its way; Space presses the focused one.
+
+    // A CLUES typed that names no listed unit shows no unit beside it; typed
+    // back to the one chosen, it shows that one again.
+    void cluesEscrita_vaciaLaUnidad()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        muestraActiva(v);
+        eligeUnidad(v);
+        const QString unidad = v.LblNomUnidad->text();
+        QVERIFY(unidad.startsWith(QStringLiteral("Unidad: ")));
+        QLineEdit *texto = v.CmbCLUES->lineEdit();
+        texto->selectAll();
+        QTest::keyClicks(texto, "GRXXX000000");
+        QCOMPARE(v.LblNomUnidad->text(), QString());
+        QCOMPARE(v.LblMunicipio->text(), QString());
+        texto->selectAll();
+        QTest::keyClicks(texto, "GRSSA000120");
+        QCOMPARE(v.LblNomUnidad->text(), unidad);
+        QCOMPARE(guion.verifica(), QString());
+    }
+
     void teclado_enterNoPulsaBotones_data()
     {
         QTest::addColumn<QString>("boton");
@@ -575,7 +725,6 @@ private slots:
         TFrmCapturaBiologico v;
         muestraActiva(v);
         eligeUnidad(v);
-        v.fijaConteo(1, QStringLiteral("5"));
         v.CbBnumJuris->setFocus();
         QStringList visitados{QApplication::focusWidget()->objectName()};
         for (int i = 0; i < 7; ++i) {
@@ -598,6 +747,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), v.CbBmeses);
         QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000110"));
         QCOMPARE(v.LblNomUnidad->text().left(8), QStringLiteral("Unidad: "));
+        // Typed now: typed before, they would be asked about when the CLUES changed.
+        v.fijaConteo(1, QStringLiteral("5"));
 
         auto *b = v.findChild<QPushButton *>(boton);
         QSignalSpy pulsado(b, &QPushButton::clicked);
@@ -751,7 +902,8 @@ private slots:
         QTest::keyClick(g, Qt::Key_Return);
         QCOMPARE(g->currentRow(), 228);
         QCOMPARE(guion.textos().size(), 8);
-        QVERIFY(v.isVisible()); // Escape and Enter never close the window
+        QVERIFY(v.isVisible()); // Enter never closes the window, Escape asks first
+        guion.responde(MensajesGuion::Boton::No);
         QTest::keyClick(g, Qt::Key_Escape);
         QVERIFY(v.isVisible());
     }
