@@ -661,11 +661,13 @@ void TFrmInfluenza::reject()
 // the other page when this one ends; elsewhere the tab order holds.
 bool TFrmInfluenza::focusNextPrevChild(bool siguiente)
 {
-    const int i = m_orden.indexOf(qobject_cast<TTxt *>(focusWidget()));
+    QWidget *foco = focusWidget();
+    const int i = m_orden.indexOf(qobject_cast<TTxt *>(foco));
     const int j = i + (siguiente ? 1 : -1);
     // Turning the page hides the focused field, and Qt moves the focus on
-    // by itself meanwhile: that move is not the user's.
-    if (m_cambiandoPagina || i < 0 || j < 0 || j >= m_orden.size())
+    // by itself meanwhile: that move is not the user's. Turning the page
+    // back from here would leave the tab bar on one page and show the other.
+    if (m_cambiandoPagina || i < 0 || !foco->isVisible() || j < 0 || j >= m_orden.size())
         return QDialog::focusNextPrevChild(siguiente);
     TTxt *t = m_orden.at(j);
     {

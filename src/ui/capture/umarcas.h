@@ -54,6 +54,7 @@ private:
     QString m_clave; // unit-month of the history held ("" while none is chosen)
     Habitual::Historia m_historia;
     Habitual::Conteos m_actual;
+    Habitual::Conteos m_juzgados; // m_actual without the empty counts not reached yet
     double m_total = 0;
     std::vector<int> m_marcados;
 };

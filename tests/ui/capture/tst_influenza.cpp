@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -752,6 +753,44 @@ private slots:
         texto->selectAll();
         QTest::keyClicks(texto, "GRSSA000230");
         QCOMPARE(v.LblNomUnidad->text(), unidad);
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+
+    // The window turns the page while the focus is in a field of the other
+    // one (a load shows the first page, a refused count its own): the tab
+    // bar and the page shown agree, before and after Grabar.
+    void paginaQueCambiaLaVentana_pestanaYPaginaCoinciden_data()
+    {
+        QTest::addColumn<QString>("accion");
+        QTest::newRow("cargar") << "cargar";
+        QTest::newRow("conteo rechazado en la otra página") << "rechazado";
+        QTest::newRow("grabar") << "grabar";
+    }
+    void paginaQueCambiaLaVentana_pestanaYPaginaCoinciden()
+    {
+        QFETCH(QString, accion);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        muestraActiva(v);
+        eligeUnidad(v);
+        if (accion == "rechazado")
+            v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("1.2.3"));
+        v.PageControl->setCurrentIndex(1);
+        TTxt *t = v.campo(QStringLiteral("BIE09"));
+        t->setFocus();
+        QTest::keyClicks(t, "4");
+        if (accion == "cargar")
+            v.ImageBuscarUnidad();
+        else
+            v.BCButtonGrabarClick();
+        QApplication::processEvents();
+        const int pagina = v.PageControl->currentIndex();
+        QCOMPARE(pagina, accion == "grabar" ? 1 : 0);
+        QCOMPARE(v.PageControl->tabBar()->currentIndex(), pagina);
+        QVERIFY(v.PageControl->widget(pagina)->isVisible());
+        QVERIFY(!v.PageControl->widget(1 - pagina)->isVisible());
         QCOMPARE(guion.verifica(), QString());
     }
 
