@@ -19,11 +19,13 @@
 // lists and typing the counts are not timed. Medians of 200 runs each,
 // interleaved with the baseline, after one untimed run of each.
 //
-// bench_captura [--unidades N] [--veces N]
+// bench_captura [--unidades N] [--veces N] [--sin-historia]
 
 #include "apoyobanco.h"
 #include "ventanabanco.h"
 #include "ui/capture/ucapturabiologico.h"
+#include "ui/capture/uhistoria.h"
+#include <QCheckBox>
 #include "mensajesguion.h"
 #include "ui/kit/ucontroles.h"
 #include "core/model/catalogos.h"
@@ -188,6 +190,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCommandLineParser par;
     Banco::agregaTamano(par, 200);
+    par.addOption({QStringLiteral("sin-historia"),
+                   QStringLiteral("La ventana sin la historia del conteo junto a la rejilla.")});
     par.process(app);
     const auto [unidades, veces] = tamano(par);
 
@@ -238,6 +242,9 @@ int main(int argc, char *argv[])
         }
 
         TFrmCapturaBiologico v;
+        // The picture beside the grid redraws with each load; the baseline has none.
+        if (par.isSet(QStringLiteral("sin-historia")))
+            v.Historia->ChkHistoria->setChecked(false);
         Pinturas pinturas(v.sgBiologicos->viewport());
         v.show();
         pinturas.espera();

@@ -2,6 +2,7 @@
 // and the messages seam on a fresh database.
 
 #include "apoyocaptura.h"
+#include "muestra.h"
 #include "basedeprueba.h"
 #include "ui/capture/ucapturabiologico.h"
 #include "mensajesguion.h"
@@ -9,7 +10,9 @@
 #include "core/model/diccionario.h"
 #include "core/platform/reloj.h"
 #include "vistas.h"
+#include "ui/capture/uhistoria.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -702,6 +705,96 @@ private slots:
         QTest::keyClicks(texto, "GRSSA000120");
         QCOMPARE(v.LblNomUnidad->text(), unidad);
         QCOMPARE(guion.verifica(), QString());
+    }
+
+
+    // Only a count typed or loaded is judged for the out-of-range tint: an
+    // empty cell the clerk has not reached is no 0 after months of counts.
+    void habitual_soloConteosTecleadosOCargados_data()
+    {
+        QTest::addColumn<QString>("accion");
+        QTest::addColumn<bool>("tenida");
+        QTest::newRow("vacía sin tocar") << "nada" << false;
+        QTest::newRow("0 tecleado") << "cero" << true;
+        QTest::newRow("tecleada y vaciada") << "vaciada" << true;
+        QTest::newRow("cargada vacía") << "cargada" << true;
+    }
+    void habitual_soloConteosTecleadosOCargados()
+    {
+        QFETCH(QString, accion);
+        QFETCH(bool, tenida);
+        BaseDePrueba base;
+        // VBC01 and VBC02 counted in each of the six months before May.
+        for (const auto &[mes, anio] : QList<QPair<QString, QString>>{
+                 {"11", "2023"}, {"12", "2023"}, {"01", "2024"}, {"02", "2024"}, {"03", "2024"},
+                 {"04", "2024"}})
+            insertaFila(base, kTabla, "GRSSA000120", "01", mes, anio, "VBC01, VBC02", "'8', '8'");
+        if (accion == "cargada")
+            insertaFila(base, kTabla, "GRSSA000120", "01", "05", "2024", "VBC01", "'8'");
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        eligeUnidad(v);
+        if (accion == "cargada") {
+            guion.responde(MensajesGuion::Boton::Ok);
+            v.ImageBuscaUMClick();
+        } else {
+            v.fijaConteo(1, QStringLiteral("8"));
+        }
+        if (accion == "cero")
+            v.fijaConteo(2, QStringLiteral("0"));
+        if (accion == "vaciada") {
+            v.fijaConteo(2, QStringLiteral("5"));
+            v.fijaConteo(2, QString());
+        }
+        QCOMPARE(v.celda(2)->background() != QBrush(), tenida);
+        QCOMPARE(v.LblFueraDeLoHabitual->text(),
+                 tenida ? QStringLiteral("1 valor fuera de lo habitual: VBC02") : QString());
+        QCOMPARE(v.celda(3)->background(), QBrush());
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // After a refused count the focus is on its cell: the digits typed next
+    // go there, not to the button pressed.
+    void conteoRechazado_elFocoVaALaCelda()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        muestraActiva(v);
+        eligeUnidad(v);
+        v.fijaConteo(5, QStringLiteral("99999999999"));
+        QTest::mouseClick(v.BtnGuardar, Qt::LeftButton);
+        QCOMPARE(guion.textos().size(), 1);
+        QCOMPARE(QApplication::focusWidget(), v.sgBiologicos);
+        QCOMPARE(v.sgBiologicos->currentRow(), 4);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+        QVERIFY(editorAbierto(v.sgBiologicos));
+        QTest::keyClick(editorAbierto(v.sgBiologicos), Qt::Key_Return);
+        QCOMPARE(v.conteo(5), QStringLiteral("7"));
+    }
+
+    // Hiding the history keeps the grid's column widths and the check box
+    // where it was.
+    void historiaOculta_rejillaYCasillaEnSuLugar()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        muestraActiva(v);
+        QVERIFY(v.Historia->ChkHistoria->isChecked());
+        const auto anchos = [&v] {
+            QList<int> r;
+            for (int c = 0; c < 3; ++c)
+                r << v.sgBiologicos->columnWidth(c);
+            return r;
+        };
+        const QList<int> antes = anchos();
+        const QPoint casilla = v.Historia->ChkHistoria->mapTo(&v, QPoint());
+        v.Historia->ChkHistoria->setChecked(false);
+        QApplication::processEvents();
+        QCOMPARE(anchos(), antes);
+        QCOMPARE(v.Historia->ChkHistoria->mapTo(&v, QPoint()), casilla);
+        guardaCaptura(&v, QStringLiteral("biologicos-sin-historia"));
     }
 
     void teclado_enterNoPulsaBotones_data()

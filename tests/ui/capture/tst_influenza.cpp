@@ -794,6 +794,18 @@ private slots:
         QCOMPARE(guion.verifica(), QString());
     }
 
+
+    // The window opens with the focus on its first selector, not on its
+    // close button (Space would close it and the first keys be lost).
+    void abre_conElFocoEnLaJurisdiccion()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        muestraActiva(v);
+        QCOMPARE(QApplication::focusWidget(), v.CbBnumJuris);
+    }
+
     void teclado_enterNoPulsaBotones_data()
     {
         QTest::addColumn<QString>("boton");
