@@ -402,6 +402,7 @@ bool TFrmCapturaBiologico::saleDeLaUnidad()
 {
     switch (m_cambios->cambiaSeleccion()) {
     case CambiosSinGuardar::Cambio::Queda:
+        cluesEscrita(); // the unit labels of the choice put back
         return false;
     case CambiosSinGuardar::Cambio::Descarta:
         LimpiaTStringGrid();

@@ -421,6 +421,7 @@ bool TFrmInfluenza::saleDeLaUnidad()
 {
     switch (m_cambios->cambiaSeleccion()) {
     case CambiosSinGuardar::Cambio::Queda:
+        cluesEscrita(); // the unit labels of the choice put back
         return false;
     case CambiosSinGuardar::Cambio::Descarta:
         limpiaCampos();
