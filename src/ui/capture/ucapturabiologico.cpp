@@ -664,6 +664,9 @@ void TFrmCapturaBiologico::keyPressEvent(QKeyEvent *e)
 
 void TFrmCapturaBiologico::reject()
 {
+    // A count still in its editor was typed too (Escape there drops it).
+    if (QWidget *editor = sgBiologicos->indexWidget(sgBiologicos->currentIndex()))
+        emit sgBiologicos->itemDelegateForColumn(kColumnaConteo)->commitData(editor);
     if (m_cambios->dejaSalir())
         QDialog::reject();
 }

@@ -125,6 +125,28 @@ private slots:
         QVERIFY(!v.isVisible());
         QCOMPARE(guion.verifica(), QString());
     }
+
+    // A count still in the cell's editor, not yet entered, is typed too.
+    void altF4_conConteoEnElEditorPregunta()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        v.show();
+        QApplication::setActiveWindow(&v);
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        v.sgBiologicos->setFocus();
+        QTest::keyClick(v.sgBiologicos, Qt::Key_7);
+        QWidget *editor = v.sgBiologicos->indexWidget(v.sgBiologicos->currentIndex());
+        QVERIFY(editor);
+        guion.responde(MensajesGuion::Boton::No);
+        QTest::keyClick(editor, Qt::Key_F4, Qt::AltModifier);
+        QVERIFY(v.isVisible());
+        QCOMPARE(v.conteo(1), QStringLiteral("7"));
+        QCOMPARE(guion.textos(),
+                 QStringList{QStringLiteral("Hay conteos sin guardar. ¿Desea descartarlos?")});
+        QCOMPARE(guion.verifica(), QString());
+    }
 };
 
 QTEST_MAIN(TstCierre)
