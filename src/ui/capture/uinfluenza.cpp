@@ -463,15 +463,15 @@ void TFrmInfluenza::CmbCLUESSelect()
 
 void TFrmInfluenza::CbBmesesSelect()
 {
-    if (!saleDeLaUnidad())
-        return;
-    // April to September are outside the vaccination season.
+    // April to September are outside the vaccination season. Refused first,
+    // so that the question is about the month left, and "No" brings it back.
     if (CbBmeses->currentIndex() >= 0 &&
         !Mes::deClave(Seleccion::claveMes(CbBmeses)).enTemporada()) {
         CbBmeses->setCurrentIndex(-1);
         Tips(QStringLiteral("Mes no permitido.... para vacuna influenza"));
     }
-    m_cambios->recuerda();
+    if (saleDeLaUnidad())
+        m_cambios->recuerda();
 }
 
 void TFrmInfluenza::CbBanniocapturaSelect()

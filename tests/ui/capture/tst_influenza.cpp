@@ -590,7 +590,8 @@ private slots:
         QTest::addColumn<QString>("salida");
         QTest::addColumn<QString>("respuesta"); // "No", "Sí", or "" for nothing typed
         for (const char *s : {"cerrar", "BCBtnSalir", "cerrar sin unidad elegida", "jurisdicción",
-                              "CLUES", "mes", "año", "cargar", "cargada y cerrar"})
+                              "CLUES", "mes", "mes fuera de temporada", "año", "cargar",
+                              "cargada y cerrar"})
             for (const char *r : {"No", "Sí", ""})
                 QTest::addRow("%s, %s", s, *r ? r : "nada tecleado") << QString(s) << QString(r);
     }
@@ -652,6 +653,7 @@ private slots:
                 {"jurisdicción", {v.CbBnumJuris, "TIERRA CALIENTE"}},
                 {"CLUES", {v.CmbCLUES, "GRSSA000220"}},
                 {"mes", {v.CbBmeses, "NOVIEMBRE"}},
+                {"mes fuera de temporada", {v.CbBmeses, "MAYO"}},
                 {"año", {v.CbBanniocaptura, "2025"}}};
             std::tie(cambiado, nuevo) = otra.value(salida);
             QVERIFY(elige(cambiado, nuevo));
@@ -685,7 +687,9 @@ private slots:
             QCOMPARE(v.modo(), QStringLiteral("Modificar"));
         } else {
             QCOMPARE(pantalla(v), QStringList(46, QString()));
-            QCOMPARE(cambiado->currentText(), nuevo);
+            // A month out of season is refused whatever the answer.
+            QCOMPARE(cambiado->currentText(),
+                     salida == QStringLiteral("mes fuera de temporada") ? QString() : nuevo);
         }
     }
 
