@@ -1,8 +1,8 @@
 #include "ui/capture/ucambios.h"
 
+#include "core/model/filas.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
-#include "core/model/filas.h"
 
 #include <QComboBox>
 
@@ -41,7 +41,8 @@ QString CambiosSinGuardar::pregunta(const QString &idUnidad)
 {
     return idUnidad.isEmpty()
                ? QStringLiteral("Hay conteos sin guardar. ¿Desea descartarlos?")
-               : QStringLiteral("Hay conteos sin guardar de %1. ¿Desea descartarlos?").arg(idUnidad);
+               : QStringLiteral("Hay conteos sin guardar de %1. ¿Desea descartarlos?")
+                     .arg(idUnidad);
 }
 
 bool CambiosSinGuardar::dejaSalir()
@@ -56,8 +57,9 @@ CambiosSinGuardar::Cambio CambiosSinGuardar::cambiaSeleccion()
     const auto c = cuatro(m_s);
     bool sale = false;
     for (size_t i = 0; i < c.size(); ++i)
-        sale = sale || (m_eleccion[i].indice >= 0 && (c[i]->currentIndex() != m_eleccion[i].indice ||
-                                                       c[i]->currentText() != m_eleccion[i].texto));
+        sale =
+            sale || (m_eleccion[i].indice >= 0 && (c[i]->currentIndex() != m_eleccion[i].indice ||
+                                                   c[i]->currentText() != m_eleccion[i].texto));
     if (!m_hay || !sale) {
         recuerda();
         return Cambio::Sigue;

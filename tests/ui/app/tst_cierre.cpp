@@ -53,8 +53,9 @@ private slots:
     void teclado_data()
     {
         QTest::addColumn<Fabrica>("crea");
-        QTest::addColumn<QString>("boton"); // its own close button; "" where only the title bar has one
-        QTest::addColumn<bool>("escape");   // Escape closes it too
+        // Its own close button; "" where only the title bar has one.
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<bool>("escape"); // Escape closes it too
         QTest::newRow("Biológicos") << fabrica<TFrmCapturaBiologico>() << "BtnSalir" << true;
         // Escape there only says "Escape".
         QTest::newRow("Anti Influenza") << fabrica<TFrmInfluenza>() << "BCBtnSalir" << false;
@@ -74,8 +75,8 @@ private slots:
         QFETCH(bool, escape);
         BaseDePrueba base;
         MensajesGuion guion;
-        for (const QString &forma : {QStringLiteral("Alt+F4"), QStringLiteral("Escape"),
-                                     QStringLiteral("clic")}) {
+        for (const QString &forma :
+             {QStringLiteral("Alt+F4"), QStringLiteral("Escape"), QStringLiteral("clic")}) {
             if ((forma == "Escape" && !escape) || (forma == "clic" && boton.isEmpty()))
                 continue;
             std::unique_ptr<QDialog> v = crea();
