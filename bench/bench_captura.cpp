@@ -8,7 +8,10 @@
 //  - saving a correction: BtnModificarClick (UPDATE) of a loaded one.
 // Each against the bare statements through the same driver: prepare, bind
 // and exec of the same SELECT / INSERT / UPDATE on a QSqlQuery, committed as
-// the window's are (for opening, the two list SELECTs the window runs).
+// the window's are (for opening, the two list SELECTs the window runs). The
+// baseline of load, INSERT and UPDATE adds the least screen work of the
+// click: filling the same grid once with its signals blocked (the loaded
+// counts, or emptied after a save) and painting it; its ratio is the goal.
 // Window and statements work on different unit-months of the same kind:
 // every save is a unit-month not yet stored, every correction one stored
 // once, every load one of the year's rows. Times are taken when the handler
@@ -16,11 +19,13 @@
 // lists and typing the counts are not timed. Medians of 200 runs each,
 // interleaved with the baseline, after one untimed run of each.
 //
-// bench_captura [--unidades N] [--veces N]
+// bench_captura [--unidades N] [--veces N] [--sin-historia]
 
 #include "apoyobanco.h"
 #include "ventanabanco.h"
 #include "ui/capture/ucapturabiologico.h"
+#include "ui/capture/uhistoria.h"
+#include <QCheckBox>
 #include "mensajesguion.h"
 #include "ui/kit/ucontroles.h"
 #include "core/model/catalogos.h"
@@ -32,6 +37,7 @@
 #include <QCommandLineParser>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSqlRecord>
 #include <QTableWidget>
 
@@ -105,8 +111,21 @@ Sql::Parametros fila(int unidad, const QStringList &c, const QString &modificado
 struct Tiempos {
     QList<double> manejador; // when the handler returns
     QList<double> pintado;   // when the grid has painted
-    QList<double> base;
+    QList<double> base;      // the statements alone
+    QList<double> rejilla;   // the statements, then the grid filled once and painted
 };
+
+// The counts column of the grid set once, with its signals blocked, and
+// painted; an empty list empties it.
+bool llenaYPinta(QTableWidget *g, Pinturas &pinturas, const QStringList &conteos)
+{
+    {
+        const QSignalBlocker bloqueo(g);
+        for (int r = 0; r < g->rowCount(); ++r)
+            g->item(r, TFrmCapturaBiologico::kColumnaConteo)->setText(conteos.value(r));
+    }
+    return pinturas.espera();
+}
 
 // Bare statements: prepare, bind by name, exec, on a fresh QSqlQuery (the
 // driver commits each on its own). Returns the rows touched.
@@ -122,19 +141,25 @@ int ejecuta(const QString &sentencia, const Sql::Parametros &valores = {})
     return q.numRowsAffected();
 }
 
-int leeTodo(const QString &sentencia, int primera = 0)
+// The texts of every row from column `primera` on, one after another.
+QStringList leeTextos(const QString &sentencia, int primera = 0)
 {
     QSqlQuery q(DMcx->Zcx());
     q.setForwardOnly(true);
     if (!q.prepare(sentencia) || !q.exec())
         throw ErrorBD(q.lastError());
     const int columnas = q.record().count();
-    int n = 0;
+    QStringList r;
     while (q.next()) {
         for (int i = primera; i < columnas; ++i)
-            n += int(q.value(i).toString().size());
+            r << q.value(i).toString();
     }
-    return n;
+    return r;
+}
+
+int leeTodo(const QString &sentencia, int primera = 0)
+{
+    return int(leeTextos(sentencia, primera).size());
 }
 
 void imprime(const char *que, const Tiempos &t, int veces)
@@ -145,6 +170,18 @@ void imprime(const char *que, const Tiempos &t, int veces)
                 que, veces, m, p, b, m / b, p / b);
 }
 
+// A click against its statements alone and against the statements with the
+// grid filled once and painted.
+void imprimeClic(const char *que, const Tiempos &t, int veces)
+{
+    const double m = mediana(t.manejador), p = mediana(t.pintado), b = mediana(t.base),
+                 r = mediana(t.rejilla);
+    std::printf("%s (mediana de %d): manejador %.2f ms, hasta pintar %.2f ms; sentencias %.2f ms "
+                "(razón %.2f / %.2f); sentencias + llenar la rejilla una vez y pintarla %.2f ms: "
+                "razón %.2f (meta <= 1.3)\n",
+                que, veces, m, p, b, m / b, p / b, r, p / r);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -153,6 +190,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCommandLineParser par;
     Banco::agregaTamano(par, 200);
+    par.addOption({QStringLiteral("sin-historia"),
+                   QStringLiteral("La ventana sin la historia del conteo junto a la rejilla.")});
     par.process(app);
     const auto [unidades, veces] = tamano(par);
 
@@ -165,7 +204,7 @@ int main(int argc, char *argv[])
         return unidades > 0 ? (i * 7 + otra) % unidades : (otra ? deBase(i) : deVentana(i));
     };
     try {
-        Carpeta carpeta(unidades + 2 * (veces + 1));
+        Carpeta carpeta(unidades + 3 * (veces + 1));
         MensajesGuion guion;
         QElapsedTimer reloj;
         reloj.start();
@@ -203,6 +242,9 @@ int main(int argc, char *argv[])
         }
 
         TFrmCapturaBiologico v;
+        // The picture beside the grid redraws with each load; the baseline has none.
+        if (par.isSet(QStringLiteral("sin-historia")))
+            v.Historia->ChkHistoria->setChecked(false);
         Pinturas pinturas(v.sgBiologicos->viewport());
         v.show();
         pinturas.espera();
@@ -231,10 +273,19 @@ int main(int argc, char *argv[])
             t.start();
             ejecuta(inserta, valores);
             const double b = ms(t);
+            // The same statement, then the grid emptied as after the save.
+            const Sql::Parametros otros = fila(deBase(i) + veces + 1, c, QStringLiteral("A"));
+            llenaYPinta(v.sgBiologicos, pinturas, c);
+            t.start();
+            ejecuta(inserta, otros);
+            if (!llenaYPinta(v.sgBiologicos, pinturas, {}))
+                falla(QStringLiteral("la rejilla de la base no se pintó"));
+            const double r = ms(t);
             if (i > 0) {
                 nuevo.manejador << m;
                 nuevo.pintado << p;
                 nuevo.base << b;
+                nuevo.rejilla << r;
             }
         }
 
@@ -260,10 +311,19 @@ int main(int argc, char *argv[])
             if (leeTodo(lee, primeraCuenta) == 0)
                 falla(QStringLiteral("la sentencia no leyó la unidad"));
             const double b = ms(t);
+            // The same statement, then its counts into the grid.
+            const QString leeOtra =
+                Filas::sentenciaLee(Tabla::biologicos(), idUnidad(guardada(i, 5)));
+            t.start();
+            const QStringList leidos = leeTextos(leeOtra, primeraCuenta);
+            if (leidos.isEmpty() || !llenaYPinta(v.sgBiologicos, pinturas, leidos))
+                falla(QStringLiteral("la base no leyó ni pintó la unidad"));
+            const double r = ms(t);
             if (i > 0) {
                 carga.manejador << m;
                 carga.pintado << p;
                 carga.base << b;
+                carga.rejilla << r;
             }
         }
 
@@ -293,10 +353,19 @@ int main(int argc, char *argv[])
             const double b = ms(t);
             if (tocadas != 1)
                 falla(QStringLiteral("la sentencia no actualizó la unidad"));
+            // The same statement, then the grid emptied as after the correction.
+            const Sql::Parametros otros = fila(deBase(i) + veces + 1, c, QStringLiteral("S"));
+            llenaYPinta(v.sgBiologicos, pinturas, c);
+            t.start();
+            const int otrasTocadas = ejecuta(actualiza, otros);
+            if (otrasTocadas != 1 || !llenaYPinta(v.sgBiologicos, pinturas, {}))
+                falla(QStringLiteral("la base no actualizó ni pintó la unidad"));
+            const double r = ms(t);
             if (i > 0) {
                 cambio.manejador << m;
                 cambio.pintado << p;
                 cambio.base << b;
+                cambio.rejilla << r;
             }
         }
         if (!guion.verifica().isEmpty()) {
@@ -305,9 +374,9 @@ int main(int argc, char *argv[])
         }
 
         imprime("abrir la ventana", abrir, veces);
-        imprime("cargar una unidad-mes", carga, veces);
-        imprime("guardar una nueva (INSERT)", nuevo, veces);
-        imprime("guardar cambios (UPDATE)", cambio, veces);
+        imprimeClic("cargar una unidad-mes", carga, veces);
+        imprimeClic("guardar una nueva (INSERT)", nuevo, veces);
+        imprimeClic("guardar cambios (UPDATE)", cambio, veces);
         std::printf(
             "elegir la unidad en las cuatro listas, sin medir arriba (mediana de %d): %.2f ms\n",
             veces, mediana(eleccion));

@@ -4,6 +4,7 @@
 #include "ui/app/uprincipal.h"
 #include "ui/interchange/uexportadatos.h"
 #include "ui/interchange/uimportadatos.h"
+#include "ui/kit/ucierre.h"
 #include "ui/kit/ufoco.h"
 #include "ui/kit/uidioma.h"
 #include "ui/kit/umensajes.h"
@@ -40,6 +41,7 @@ void preparaAplicacion(QApplication &app)
     instalaEspanol(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/iconos/logo.svg")));
     instalaEstiloFoco();
+    cierraConAltF4(app);
 }
 
 namespace

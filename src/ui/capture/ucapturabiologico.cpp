@@ -1,5 +1,6 @@
 #include "ui/capture/ucapturabiologico.h"
 
+#include "ui/capture/ucambios.h"
 #include "ui/capture/uhistoria.h"
 #include "ui/capture/umarcas.h"
 #include "ui/capture/useleccion.h"
@@ -119,8 +120,17 @@ void TFrmCapturaBiologico::instalaMarcas()
     LblFueraDeLoHabitual = new QLabel(PnlBotones);
     static_cast<QBoxLayout *>(PnlBotones->layout())->insertWidget(0, LblFueraDeLoHabitual, 1);
     m_marcas = new MarcasHabituales(Tabla::biologicos(), LblFueraDeLoHabitual, this);
-    const auto revisa = [this] { protege([this] { revisaHabitual(); }); };
-    connect(sgBiologicos, &QTableWidget::itemChanged, this, revisa);
+    const auto revisa = [this] { protege([this] { pideRevision(); }); };
+    // The window fills and empties the grid with its signals blocked: a
+    // change seen here was typed.
+    connect(sgBiologicos, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *c) {
+        if (c->column() != kColumnaConteo)
+            return;
+        m_cambios->marca();
+        if (size_t(c->row()) < m_tocados.size())
+            m_tocados[size_t(c->row())] = true;
+        protege([this] { pideRevision(); });
+    });
     for (QComboBox *c : {CmbCLUES, CbBmeses, CbBanniocaptura})
         connect(c, &QComboBox::currentIndexChanged, this, revisa);
     // Moving the cursor only draws: the history is already here.
@@ -159,7 +169,7 @@ void TFrmCapturaBiologico::revisaHabitual()
                          Seleccion::eligio(CbBanniocaptura);
     const std::vector<int> marcados =
         m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), Seleccion::claveMes(CbBmeses),
-                         CbBanniocaptura->currentText(), conteos);
+                         CbBanniocaptura->currentText(), conteos, m_tocados);
     std::vector<bool> marca(conteos.size(), false);
     for (int v : marcados)
         marca[v] = true;
@@ -178,6 +188,32 @@ void TFrmCapturaBiologico::revisaHabitual()
             c->setToolTip(porque);
     }
     muestraHistoria();
+}
+
+void TFrmCapturaBiologico::pideRevision()
+{
+    if (!m_marcas)
+        return;
+    if (m_bloque > 0) {
+        m_revisionPendiente = true;
+        return;
+    }
+    m_revisionPendiente = false;
+    revisaHabitual();
+}
+
+template <typename F> void TFrmCapturaBiologico::enBloque(F &&f)
+{
+    ++m_bloque;
+    struct Fin {
+        TFrmCapturaBiologico *v;
+        ~Fin()
+        {
+            if (--v->m_bloque == 0 && v->m_revisionPendiente)
+                v->pideRevision();
+        }
+    } fin{this};
+    f();
 }
 
 TFrmCapturaBiologico::~TFrmCapturaBiologico() = default;
@@ -216,7 +252,10 @@ void TFrmCapturaBiologico::construye()
     auto *botones = new QHBoxLayout(PnlBotones);
     botones->setContentsMargins(8, 4, 8, 4);
     botones->addStretch();
-    for (QPushButton *b : {BtnGuardar, BtnModificar, BtnCancelar}) {
+    BtnSalir = new QPushButton(QStringLiteral("Salir"), PnlBotones);
+    BtnSalir->setObjectName(QStringLiteral("BtnSalir"));
+    BtnSalir->setToolTip(QStringLiteral("Cerrar la ventana (Esc)"));
+    for (QPushButton *b : {BtnGuardar, BtnModificar, BtnCancelar, BtnSalir}) {
         b->setMinimumWidth(100);
         botones->addWidget(b);
     }
@@ -245,9 +284,9 @@ void TFrmCapturaBiologico::construye()
     columna->addWidget(PnlBotones);
     columna->addWidget(StatusBar);
 
-    // Selectors, then the buttons, then the grid.
+    // Selectors, then the buttons, then the grid; the way out last.
     QWidget *orden[] = {CbBnumJuris, CmbCLUES,     CbBmeses,    CbBanniocaptura, ImageBuscaUM,
-                        BtnGuardar,  BtnModificar, BtnCancelar, sgBiologicos};
+                        BtnGuardar,  BtnModificar, BtnCancelar, sgBiologicos,    BtnSalir};
     for (size_t i = 0; i + 1 < std::size(orden); ++i)
         setTabOrder(orden[i], orden[i + 1]);
     // The grid moves down its column on Enter; elsewhere Enter goes on.
@@ -255,6 +294,13 @@ void TFrmCapturaBiologico::construye()
 
     conecta(CbBnumJuris, &QComboBox::activated, this, &TFrmCapturaBiologico::CbBnumJurisSelect);
     conecta(CmbCLUES, &QComboBox::activated, this, &TFrmCapturaBiologico::CmbCLUESSelect);
+    conecta(CbBmeses, &QComboBox::activated, this, &TFrmCapturaBiologico::CbBmesesSelect);
+    conecta(CbBanniocaptura, &QComboBox::activated, this,
+            &TFrmCapturaBiologico::CbBanniocapturaSelect);
+    conecta(CmbCLUES->lineEdit(), &QLineEdit::textEdited, this,
+            &TFrmCapturaBiologico::cluesEscrita);
+    connect(BtnSalir, &QPushButton::clicked, this, &QWidget::close);
+    m_cambios = std::make_unique<CambiosSinGuardar>(selectores());
     conecta(ImageBuscaUM, &QPushButton::clicked, this, &TFrmCapturaBiologico::ImageBuscaUMClick);
     conecta(BtnGuardar, &QPushButton::clicked, this, &TFrmCapturaBiologico::BtnGuardarClick);
     conecta(BtnModificar, &QPushButton::clicked, this, &TFrmCapturaBiologico::BtnModificarClick);
@@ -271,6 +317,7 @@ void TFrmCapturaBiologico::FormCreate()
     QTableWidget *g = sgBiologicos;
     g->setColumnCount(3);
     g->setRowCount(variables.size());
+    m_tocados.assign(variables.size(), false);
     g->setHorizontalHeaderLabels({QStringLiteral("DESCRIPCION DE BIOLOGICO"),
                                   QStringLiteral("CLAVE"), QStringLiteral("TOTAL")});
     g->horizontalHeader()->setStyleSheet(
@@ -347,17 +394,61 @@ void TFrmCapturaBiologico::ponModo(const QString &modo)
     panelEstado[0]->setText(m_modo);
 }
 
+bool TFrmCapturaBiologico::sinGuardar() const
+{
+    return m_cambios->hay();
+}
+
+bool TFrmCapturaBiologico::saleDeLaUnidad()
+{
+    switch (m_cambios->cambiaSeleccion()) {
+    case CambiosSinGuardar::Cambio::Queda:
+        cluesEscrita(); // the unit labels of the choice put back
+        return false;
+    case CambiosSinGuardar::Cambio::Descarta:
+        LimpiaTStringGrid();
+        break;
+    case CambiosSinGuardar::Cambio::Sigue:
+        break;
+    }
+    return true;
+}
+
 void TFrmCapturaBiologico::CbBnumJurisSelect()
 {
+    if (!saleDeLaUnidad())
+        return;
     m_claveJuris = Seleccion::llenaClues(CbBnumJuris, CmbCLUES);
+    m_cambios->recuerda();
 }
 
 void TFrmCapturaBiologico::CmbCLUESSelect()
 {
+    if (!saleDeLaUnidad())
+        return;
     m_unidad = Seleccion::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio,
                                         QStringLiteral("Unidad"), QStringLiteral("Municipio"));
+    m_cambios->recuerda();
     if (!m_unidad.existe)
         MuestraAviso(Seleccion::cluesInexistente());
+}
+
+void TFrmCapturaBiologico::CbBmesesSelect()
+{
+    if (saleDeLaUnidad())
+        m_cambios->recuerda();
+}
+
+void TFrmCapturaBiologico::CbBanniocapturaSelect()
+{
+    if (saleDeLaUnidad())
+        m_cambios->recuerda();
+}
+
+void TFrmCapturaBiologico::cluesEscrita()
+{
+    Seleccion::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio, QString(),
+                              QString());
 }
 
 Seleccion::Selectores TFrmCapturaBiologico::selectores() const
@@ -392,6 +483,8 @@ bool TFrmCapturaBiologico::hecho(const CapturaUnidad::Respuesta &r,
     if (r.resultado == CapturaUnidad::Resultado::ConteoNoValido) {
         const auto &v = Diccionario::biologicos().at(r.conteo);
         sgBiologicos->setCurrentCell(v.fila - 1, kColumnaConteo);
+        // The digits typed next go to the cell (the notice gives the focus back).
+        sgBiologicos->setFocus();
         MuestraAviso(QStringLiteral("La cantidad de %1 \"%2\" no es válida: escriba un número "
                                     "entero de 0 a 2147483647")
                          .arg(v.codigo, v.etiqueta));
@@ -420,8 +513,9 @@ void TFrmCapturaBiologico::ImageBuscaUMClick()
         ponModo(kNuevo);
         return;
     }
-    for (int r = 1; r <= guardados->conteos.size(); ++r)
-        fijaConteo(r, guardados->conteos.at(r - 1));
+    if (!m_cambios->dejaSalir())
+        return;
+    llenaConteos(guardados->conteos);
     m_version = guardados->version;
     BtnModificar->show();
     BtnGuardar->hide();
@@ -442,8 +536,10 @@ void TFrmCapturaBiologico::BtnGuardarClick()
                 .conMensaje = true}))
         return;
     MuestraAviso(QStringLiteral("Se ha guardado los Datos...."));
-    CmbCLUES->setCurrentIndex(-1);
-    LimpiaTStringGrid();
+    enBloque([this] {
+        CmbCLUES->setCurrentIndex(-1);
+        LimpiaTStringGrid();
+    });
     ponModo(kNuevo);
     // Saved as typed; the label says when the year's doses no longer agree.
     LblFueraDeLoHabitual->setText(Calidad::avisoCaptura(DMcx->Zcx(), d.clues, d.mes, d.annio));
@@ -462,8 +558,10 @@ void TFrmCapturaBiologico::BtnModificarClick()
     if (!hecho(m_captura.modifica(d), {.borrada = otraVez, .error = otraVez}))
         return;
     MuestraAviso(QStringLiteral("Se ha guardado lo cambios...."));
-    LimpiaComponentes();
-    LimpiaTStringGrid();
+    enBloque([this] {
+        LimpiaComponentes();
+        LimpiaTStringGrid();
+    });
     BtnModificar->hide();
     BtnGuardar->show();
     HabilitaCombos();
@@ -476,8 +574,10 @@ void TFrmCapturaBiologico::BtnCancelarClick()
     BtnModificar->hide();
     BtnGuardar->show();
     HabilitaCombos();
-    LimpiaComponentes();
-    LimpiaTStringGrid();
+    enBloque([this] {
+        LimpiaComponentes();
+        LimpiaTStringGrid();
+    });
     ponModo(kNuevo);
     CbBnumJuris->setFocus();
 }
@@ -489,8 +589,19 @@ void TFrmCapturaBiologico::SoloNumeros()
 
 void TFrmCapturaBiologico::LimpiaTStringGrid()
 {
-    for (int r = 1; r <= sgBiologicos->rowCount(); ++r)
-        fijaConteo(r, QString());
+    llenaConteos({});
+}
+
+void TFrmCapturaBiologico::llenaConteos(const QStringList &conteos)
+{
+    {
+        const QSignalBlocker bloqueo(sgBiologicos);
+        for (int r = 1; r <= sgBiologicos->rowCount(); ++r)
+            fijaConteo(r, conteos.value(r - 1));
+    }
+    std::fill(m_tocados.begin(), m_tocados.end(), !conteos.isEmpty());
+    m_cambios->limpia();
+    pideRevision();
 }
 
 void TFrmCapturaBiologico::LimpiaComponentes()
@@ -551,11 +662,17 @@ void TFrmCapturaBiologico::keyPressEvent(QKeyEvent *e)
         // Enter goes on to the next control; it never presses a button of its own.
         focusNextChild();
         return;
-    case Qt::Key_Escape:
-        // Escape would close the window and throw away the typed counts.
-        e->accept();
-        return;
     default:
+        // Escape closes, asking first about typed counts (reject).
         QDialog::keyPressEvent(e);
     }
+}
+
+void TFrmCapturaBiologico::reject()
+{
+    // A count still in its editor was typed too (Escape there drops it).
+    if (QWidget *editor = sgBiologicos->indexWidget(sgBiologicos->currentIndex()))
+        emit sgBiologicos->itemDelegateForColumn(kColumnaConteo)->commitData(editor);
+    if (m_cambios->dejaSalir())
+        QDialog::reject();
 }

@@ -8,7 +8,9 @@
 #include <QDialog>
 
 #include <memory>
+#include <vector>
 
+class CambiosSinGuardar;
 class FiltroNumeros;
 class HistoriaConteo;
 class MarcasHabituales;
@@ -46,6 +48,7 @@ public:
     QPushButton *BtnGuardar;
     QPushButton *BtnModificar;
     QPushButton *BtnCancelar;
+    QPushButton *BtnSalir; // closes the window, also where no window manager draws a title bar
     QStatusBar *StatusBar;
     QLabel *panelEstado[5];
     QLabel *LblFueraDeLoHabitual; // "N valores fuera de lo habitual: ..."; a click goes to the first
@@ -64,11 +67,19 @@ public:
     void BtnGuardarClick();
     void BtnModificarClick();
     void BtnCancelarClick();
+    // A month or a year chosen: only asks about the counts of the one left.
+    void CbBmesesSelect();
+    void CbBanniocapturaSelect();
     void SoloNumeros(); // the notice of a refused key
     void LimpiaTStringGrid();
     void LimpiaComponentes();
     void DeshabilitaCombos();
     void HabilitaCombos();
+    // Whether counts were typed since the last load, save or clear.
+    bool sinGuardar() const;
+
+    // Closing (its close box, Salir, Escape, Alt+F4) asks first about typed counts.
+    void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override; // FormKeyPress
@@ -84,6 +95,15 @@ private:
     bool hecho(const CapturaUnidad::Respuesta &r, const Seleccion::Rechazos &textos);
     void ponModo(const QString &modo);
     void bajaFila();
+    // Counts set by the window (a load) or emptied, not typed: one judging
+    // of the whole grid at the end.
+    void llenaConteos(const QStringList &conteos);
+    // The clerk changed a selector: asks about the counts typed for the
+    // unit-month left; false when the answer keeps them (the selection is
+    // back as it was).
+    bool saleDeLaUnidad();
+    // A CLUES typed that is not the one chosen shows no unit.
+    void cluesEscrita();
     void construye();
     Seleccion::Selectores selectores() const;
 
@@ -97,6 +117,12 @@ private:
     // Tints the counts out of the usual range for the chosen unit-month.
     void instalaMarcas();
     void revisaHabitual();
+    void pideRevision(); // now, or once at the end of the block running
+    template <typename F> void enBloque(F &&f);
     void muestraHistoria();
     MarcasHabituales *m_marcas = nullptr;
+    std::unique_ptr<CambiosSinGuardar> m_cambios;
+    std::vector<bool> m_tocados; // per row: the count was typed or loaded
+    int m_bloque = 0;
+    bool m_revisionPendiente = false;
 };

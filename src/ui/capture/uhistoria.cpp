@@ -37,6 +37,11 @@ HistoriaConteo::HistoriaConteo(QWidget *padre) : QWidget(padre)
     GrfHistoria = new TGrafica(QStringLiteral("historia.png"), this);
     GrfHistoria->setObjectName(QStringLiteral("GrfHistoria"));
     GrfHistoria->setMinimumSize(300, 220);
+    // Hidden, the picture keeps its room: the grid beside it keeps its
+    // column widths and the check box its place.
+    QSizePolicy forma = GrfHistoria->sizePolicy();
+    forma.setRetainSizeWhenHidden(true);
+    GrfHistoria->setSizePolicy(forma);
     GrfHistoria->setVisible(ChkHistoria->isChecked());
 
     QChart *c = GrfHistoria->chart();
@@ -138,7 +143,8 @@ void HistoriaConteo::pon(const QString &titulo, const QString &claveMes, const Q
                          const Habitual::Serie &serie)
 {
     ponMeses(claveMes, anio);
-    GrfHistoria->chart()->setTitle(titulo);
+    if (GrfHistoria->chart()->title() != titulo)
+        GrfHistoria->chart()->setTitle(titulo);
     GrfHistoria->setSugerido(QStringLiteral("historia-") + titulo.section(QLatin1Char(' '), 0, 0) +
                              QStringLiteral(".png"));
     QList<QList<QPointF>> tramos;
@@ -159,18 +165,24 @@ void HistoriaConteo::pon(const QString &titulo, const QString &claveMes, const Q
             puntos << QPointF(x, y);
         mayor = std::max(mayor, double(y));
     }
+    // Only what changed is redrawn: a load or a keystroke usually moves
+    // this month's point alone.
+    const auto pone = [](QXYSeries *s, const QList<QPointF> &p) {
+        if (s->points() != p)
+            s->replace(p);
+    };
     for (int i = 0; i < kTramos; ++i)
-        Tramos.at(i)->replace(i < tramos.size() ? tramos.at(i) : QList<QPointF>());
-    Meses->replace(puntos);
+        pone(Tramos.at(i), i < tramos.size() ? tramos.at(i) : QList<QPointF>());
+    pone(Meses, puntos);
     const float actual = serie.valores[kPuntos - 1];
-    EsteMes->replace(std::isnan(actual) ? QList<QPointF>()
-                                        : QList<QPointF>{QPointF(kPuntos - 1, actual)});
+    pone(EsteMes, std::isnan(actual) ? QList<QPointF>()
+                                     : QList<QPointF>{QPointF(kPuntos - 1, actual)});
     if (serie.hayHabitual()) {
-        LineaHabitual->replace(
-            {QPointF(-0.5, serie.habitual), QPointF(kPuntos - 0.5, serie.habitual)});
+        pone(LineaHabitual,
+             {QPointF(-0.5, serie.habitual), QPointF(kPuntos - 0.5, serie.habitual)});
         mayor = std::max(mayor, double(serie.habitual));
     } else {
-        LineaHabitual->clear();
+        pone(LineaHabitual, {});
     }
     // A little room above the highest point, in whole steps: counts are
     // whole numbers, and so are the axis labels.

@@ -5,6 +5,7 @@
 #include "core/platform/errorbd.h"
 #include "core/reports/calidad.h"
 
+#include "ui/capture/ucambios.h"
 #include "ui/capture/uestilo.h"
 #include "ui/capture/uhistoria.h"
 #include "ui/capture/umarcas.h"
@@ -87,9 +88,16 @@ void TFrmInfluenza::instalaMarcas()
     static_cast<QBoxLayout *>(Historia->layout())->addWidget(LblFueraDeLoHabitual);
     m_marcas = new MarcasHabituales(Tabla::influenza(), LblFueraDeLoHabitual, this);
     m_fondo = m_campos.first()->ColorExit;
-    const auto revisa = [this] { protege([this] { revisaHabitual(); }); };
-    for (TTxt *t : m_campos)
-        connect(t, &QLineEdit::textChanged, this, revisa);
+    const auto revisa = [this] { protege([this] { pideRevision(); }); };
+    m_tocados.assign(m_campos.size(), false);
+    for (int i = 0; i < m_campos.size(); ++i)
+        connect(m_campos.at(i), &QLineEdit::textChanged, this, [this, i] {
+            if (!m_propio) {
+                m_cambios->marca();
+                m_tocados[size_t(i)] = true;
+            }
+            protege([this] { pideRevision(); });
+        });
     for (QComboBox *c : {CmbCLUES, CbBmeses, CbBanniocaptura})
         connect(c, &QComboBox::currentIndexChanged, this, revisa);
     // A field that takes the focus is drawn; nothing is read for it.
@@ -134,7 +142,7 @@ void TFrmInfluenza::revisaHabitual()
                          Seleccion::eligio(CbBanniocaptura);
     const std::vector<int> marcados =
         m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), Seleccion::claveMes(CbBmeses),
-                         CbBanniocaptura->currentText(), conteos);
+                         CbBanniocaptura->currentText(), conteos, m_tocados);
     std::vector<bool> marca(m_campos.size(), false);
     for (int v : marcados)
         marca[v] = true;
@@ -152,6 +160,30 @@ void TFrmInfluenza::revisaHabitual()
             pintaFondo(t, fondo);
     }
     muestraHistoria();
+}
+
+void TFrmInfluenza::pideRevision()
+{
+    if (!m_marcas)
+        return;
+    if (m_propio) {
+        m_revisionPendiente = true;
+        return;
+    }
+    m_revisionPendiente = false;
+    revisaHabitual();
+}
+
+template <typename F> void TFrmInfluenza::llena(F &&f, bool cargados)
+{
+    {
+        const QScopedValueRollback propio(m_propio, true);
+        f();
+    }
+    std::fill(m_tocados.begin(), m_tocados.end(), cargados);
+    m_cambios->limpia();
+    m_revisionPendiente = true;
+    pideRevision();
 }
 
 void TFrmInfluenza::construye()
@@ -248,7 +280,8 @@ void TFrmInfluenza::construye()
     QList<QWidget *> orden = {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura, Image1};
     for (TTxt *t : m_orden)
         orden << t;
-    orden << BCButtonGrabar << BCButtonModificar << BCButtonCancelar << PageControl;
+    // The close button last: the window opens with the focus on the first selector.
+    orden << BCButtonGrabar << BCButtonModificar << BCButtonCancelar << PageControl << BCBtnSalir;
     for (int i = 0; i + 1 < orden.size(); ++i)
         setTabOrder(orden.at(i), orden.at(i + 1));
     enterAvanza(this, [this] { focusNextChild(); });
@@ -256,6 +289,9 @@ void TFrmInfluenza::construye()
     conecta(CbBnumJuris, &QComboBox::activated, this, &TFrmInfluenza::CbBnumJurisSelect);
     conecta(CmbCLUES, &QComboBox::activated, this, &TFrmInfluenza::CmbCLUESSelect);
     conecta(CbBmeses, &QComboBox::activated, this, &TFrmInfluenza::CbBmesesSelect);
+    conecta(CbBanniocaptura, &QComboBox::activated, this, &TFrmInfluenza::CbBanniocapturaSelect);
+    conecta(CmbCLUES->lineEdit(), &QLineEdit::textEdited, this, &TFrmInfluenza::cluesEscrita);
+    m_cambios = std::make_unique<CambiosSinGuardar>(selectores());
     conecta(Image1, &QPushButton::clicked, this, &TFrmInfluenza::ImageBuscarUnidad);
     conecta(BCButtonGrabar, &QPushButton::clicked, this, &TFrmInfluenza::BCButtonGrabarClick);
     conecta(BCButtonModificar, &QPushButton::clicked, this, &TFrmInfluenza::BCButtonModificarClick);
@@ -340,6 +376,7 @@ void TFrmInfluenza::FormCreate()
     BCButtonModificar->hide();
     BCButtonCancelar->hide();
     PageControl->setCurrentIndex(0);
+    CbBnumJuris->setFocus();
     LlenaCombo(MDcat->jurisdicciones(), CbBnumJuris);
     LlenaCombo(MDcat->meses(), CbBmeses);
 }
@@ -376,27 +413,78 @@ Seleccion::Selectores TFrmInfluenza::selectores() const
     return {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura};
 }
 
+bool TFrmInfluenza::sinGuardar() const
+{
+    return m_cambios->hay();
+}
+
+bool TFrmInfluenza::saleDeLaUnidad()
+{
+    switch (m_cambios->cambiaSeleccion()) {
+    case CambiosSinGuardar::Cambio::Queda:
+        cluesEscrita(); // the unit labels of the choice put back
+        return false;
+    case CambiosSinGuardar::Cambio::Descarta:
+        limpiaCampos();
+        break;
+    case CambiosSinGuardar::Cambio::Sigue:
+        break;
+    }
+    return true;
+}
+
+void TFrmInfluenza::limpiaCampos()
+{
+    llena(
+        [this] {
+            for (TTxt *t : m_campos)
+                t->clear();
+        },
+        false);
+}
+
 void TFrmInfluenza::CbBnumJurisSelect()
 {
+    if (!saleDeLaUnidad())
+        return;
     m_claveJuris = Seleccion::llenaClues(CbBnumJuris, CmbCLUES);
+    m_cambios->recuerda();
 }
 
 void TFrmInfluenza::CmbCLUESSelect()
 {
+    if (!saleDeLaUnidad())
+        return;
     m_unidad = Seleccion::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio, QStringLiteral("."),
                                         QStringLiteral("."));
+    m_cambios->recuerda();
     if (!m_unidad.existe)
         Tips(Seleccion::cluesInexistente());
 }
 
 void TFrmInfluenza::CbBmesesSelect()
 {
-    // April to September are outside the vaccination season.
+    // April to September are outside the vaccination season. Refused first,
+    // so that the question is about the month left, and "No" brings it back.
     if (CbBmeses->currentIndex() >= 0 &&
         !Mes::deClave(Seleccion::claveMes(CbBmeses)).enTemporada()) {
         CbBmeses->setCurrentIndex(-1);
         Tips(QStringLiteral("Mes no permitido.... para vacuna influenza"));
     }
+    if (saleDeLaUnidad())
+        m_cambios->recuerda();
+}
+
+void TFrmInfluenza::CbBanniocapturaSelect()
+{
+    if (saleDeLaUnidad())
+        m_cambios->recuerda();
+}
+
+void TFrmInfluenza::cluesEscrita()
+{
+    Seleccion::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio, QStringLiteral("."),
+                              QStringLiteral("."));
 }
 
 bool TFrmInfluenza::revisaSeleccion()
@@ -470,12 +558,18 @@ void TFrmInfluenza::ImageBuscarUnidad()
         CbBnumJuris->setFocus();
         return;
     }
+    if (!m_cambios->dejaSalir())
+        return;
     BCButtonCancelar->show();
     BCButtonModificar->show();
     BCButtonGrabar->hide();
     habilitaSelectores(false);
-    for (int i = 0; i < m_campos.size(); ++i)
-        m_campos.at(i)->setText(guardados->conteos.at(i));
+    llena(
+        [&] {
+            for (int i = 0; i < m_campos.size(); ++i)
+                m_campos.at(i)->setText(guardados->conteos.at(i));
+        },
+        true);
     m_version = guardados->version;
     ponModo(kModificar);
     m_campos.first()->setFocus();
@@ -483,8 +577,12 @@ void TFrmInfluenza::ImageBuscarUnidad()
 
 void TFrmInfluenza::limpiaTodo()
 {
-    LimpiaControles(this);
-    CbBanniocaptura->setCurrentIndex(0);
+    llena(
+        [this] {
+            LimpiaControles(this);
+            CbBanniocaptura->setCurrentIndex(0);
+        },
+        false);
     LblNomUnidad->setText(QStringLiteral("."));
     LblMunicipio->setText(QStringLiteral("."));
 }
@@ -545,7 +643,7 @@ void TFrmInfluenza::BCButtonModificarClick()
 
 void TFrmInfluenza::BCButtonCancelarClick()
 {
-    LimpiaControles(this);
+    llena([this] { LimpiaControles(this); }, false);
     BCButtonCancelar->hide();
     BCButtonModificar->hide();
     BCButtonGrabar->show();
@@ -561,15 +659,23 @@ void TFrmInfluenza::BCBtnSalirClick()
     close();
 }
 
+void TFrmInfluenza::reject()
+{
+    if (m_cambios->dejaSalir())
+        QDialog::reject();
+}
+
 // From a field, Tab and Enter go to the next field as the pages read, on to
 // the other page when this one ends; elsewhere the tab order holds.
 bool TFrmInfluenza::focusNextPrevChild(bool siguiente)
 {
-    const int i = m_orden.indexOf(qobject_cast<TTxt *>(focusWidget()));
+    QWidget *foco = focusWidget();
+    const int i = m_orden.indexOf(qobject_cast<TTxt *>(foco));
     const int j = i + (siguiente ? 1 : -1);
     // Turning the page hides the focused field, and Qt moves the focus on
-    // by itself meanwhile: that move is not the user's.
-    if (m_cambiandoPagina || i < 0 || j < 0 || j >= m_orden.size())
+    // by itself meanwhile: that move is not the user's. Turning the page
+    // back from here would leave the tab bar on one page and show the other.
+    if (m_cambiandoPagina || i < 0 || !foco->isVisible() || j < 0 || j >= m_orden.size())
         return QDialog::focusNextPrevChild(siguiente);
     TTxt *t = m_orden.at(j);
     {

@@ -10,7 +10,9 @@
 #include <QList>
 
 #include <memory>
+#include <vector>
 
+class CambiosSinGuardar;
 class FiltroNumeros;
 class HistoriaConteo;
 class MarcasHabituales;
@@ -69,6 +71,7 @@ public:
     void CbBnumJurisSelect();
     void CmbCLUESSelect();
     void CbBmesesSelect();
+    void CbBanniocapturaSelect(); // only asks about the counts of the year left
     void ImageBuscarUnidad();
     void BCButtonGrabarClick();
     void BCButtonModificarClick();
@@ -76,6 +79,11 @@ public:
     void BCBtnSalirClick();
     void solonum(); // the notice of a refused key
     void Tips(const QString &mensaje);
+    // Whether counts were typed since the last load, save or clear.
+    bool sinGuardar() const;
+
+    // Closing (BCBtnSalir, Alt+F4) asks first about typed counts.
+    void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override; // FormKeyPress and FormKeyDown
@@ -93,6 +101,14 @@ private:
     void ponModo(const QString &modo);
     void habilitaSelectores(bool si);
     void limpiaTodo();
+    // The window's own change of the fields (a load, a clear): no typing.
+    template <typename F> void llena(F &&f, bool cargados);
+    void limpiaCampos();
+    // The clerk changed a selector: asks about the counts typed for the
+    // unit-month left; false when the answer keeps them (the selection is
+    // back as it was).
+    bool saleDeLaUnidad();
+    void cluesEscrita();
     void construye();
     QWidget *construyePagina(int pagina);
 
@@ -109,8 +125,13 @@ private:
     // Tints the counts out of the usual range for the chosen unit-month.
     void instalaMarcas();
     void revisaHabitual();
+    void pideRevision(); // now, or once when the window's own change ends
     void muestraHistoria();
     MarcasHabituales *m_marcas = nullptr;
     int m_campoHistoria = 0; // the field the picture shows (the last with the focus)
     QColor m_fondo; // of a field not flagged
+    std::unique_ptr<CambiosSinGuardar> m_cambios;
+    std::vector<bool> m_tocados; // per field: the count was typed or loaded
+    bool m_propio = false;       // the window is changing the fields itself
+    bool m_revisionPendiente = false;
 };

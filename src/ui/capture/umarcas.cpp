@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 
 #include <cmath>
+#include <limits>
 
 MarcasHabituales::MarcasHabituales(const Tabla &tabla, QLabel *etiqueta, QObject *padre)
     : QObject(padre), m_tabla(tabla), m_etiqueta(etiqueta)
@@ -27,10 +28,17 @@ QColor MarcasHabituales::color()
 }
 
 std::vector<int> MarcasHabituales::revisa(const QString &clues, const QString &claveMes,
-                                          const QString &anio, const QStringList &conteos)
+                                          const QString &anio, const QStringList &conteos,
+                                          const std::vector<bool> &tocados)
 {
     m_marcados.clear();
     m_actual = Habitual::conteos(conteos);
+    // A cell the clerk has not reached yet is judged no 0 (the picture
+    // still draws it as one).
+    m_juzgados = m_actual;
+    for (size_t i = 0; i < tocados.size() && i < m_juzgados.size(); ++i)
+        if (!tocados[i] && conteos.at(qsizetype(i)).isEmpty())
+            m_juzgados[i] = std::numeric_limits<float>::quiet_NaN();
     m_total = 0;
     for (float x : m_actual)
         if (!std::isnan(x))
@@ -51,7 +59,7 @@ std::vector<int> MarcasHabituales::revisa(const QString &clues, const QString &c
         }
         m_clave = clave;
     }
-    m_marcados = Habitual::marcados(m_actual, m_historia);
+    m_marcados = Habitual::marcados(m_juzgados, m_historia);
     QStringList codigos;
     for (int v : m_marcados)
         codigos << m_tabla.conteos().value(v);
@@ -61,9 +69,9 @@ std::vector<int> MarcasHabituales::revisa(const QString &clues, const QString &c
 
 QString MarcasHabituales::motivo(int posicion) const
 {
-    if (posicion < 0 || posicion >= int(m_actual.size()))
+    if (posicion < 0 || posicion >= int(m_juzgados.size()))
         return {};
-    return Habitual::motivo(m_historia, posicion, m_actual[posicion], m_total);
+    return Habitual::motivo(m_historia, posicion, m_juzgados[posicion], m_total);
 }
 
 Habitual::Serie MarcasHabituales::serie(int posicion) const

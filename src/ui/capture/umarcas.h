@@ -25,9 +25,11 @@ public:
     // Positions (in count order) of the counts on screen out of the usual
     // range for the unit-month chosen (month by its key); none while the
     // choice is incomplete. The history is read once per unit-month; when it
-    // can't be read nothing is flagged. Shows the flags in the label.
+    // can't be read nothing is flagged. Shows the flags in the label. An
+    // empty count not `tocados` (neither typed nor loaded) is not judged;
+    // with no `tocados` every count is.
     std::vector<int> revisa(const QString &clues, const QString &claveMes, const QString &anio,
-                            const QStringList &conteos);
+                            const QStringList &conteos, const std::vector<bool> &tocados = {});
 
     // Of the last revisa(): why the count at a position is flagged ("" when
     // it is not), the history held and whether a unit-month was chosen.
@@ -52,6 +54,7 @@ private:
     QString m_clave; // unit-month of the history held ("" while none is chosen)
     Habitual::Historia m_historia;
     Habitual::Conteos m_actual;
+    Habitual::Conteos m_juzgados; // m_actual without the empty counts not reached yet
     double m_total = 0;
     std::vector<int> m_marcados;
 };

@@ -161,6 +161,18 @@ Unidad muestraUnidad(QComboBox *clues, QLabel *nombre, QLabel *municipio, const 
     return u;
 }
 
+void muestraEscrita(const QComboBox *clues, const Unidad &u, QLabel *nombre, QLabel *municipio,
+                    const QString &sinNombre, const QString &sinMunicipio)
+{
+    if (eligio(clues) && u.existe) {
+        nombre->setText(QStringLiteral("Unidad: ") + u.nombre);
+        municipio->setText(QStringLiteral("Municipio: ") + u.municipio);
+    } else {
+        nombre->setText(sinNombre);
+        municipio->setText(sinMunicipio);
+    }
+}
+
 void habilita(const Selectores &s, bool si)
 {
     for (QComboBox *c : {s.juris, s.clues, s.anio, s.meses})

@@ -99,6 +99,11 @@ QString falta(const Selectores &s, const QString &faltaMes);
 Unidad muestraUnidad(QComboBox *clues, QLabel *nombre, QLabel *municipio, const QString &sinNombre,
                      const QString &sinMunicipio);
 
+// While the CLUES typed in its box is not the one chosen, the labels show
+// the given texts; typed back, they show the chosen unit again.
+void muestraEscrita(const QComboBox *clues, const Unidad &u, QLabel *nombre, QLabel *municipio,
+                    const QString &sinNombre, const QString &sinMunicipio);
+
 // A loaded row keeps its unit-month: the selectors go off and on together.
 void habilita(const Selectores &s, bool si);
 

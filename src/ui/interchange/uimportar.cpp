@@ -1,5 +1,6 @@
 #include "ui/interchange/uimportar.h"
 
+#include "ui/kit/ucierre.h"
 #include "ui/kit/ubanda.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uocupado.h"
@@ -147,7 +148,10 @@ TFrmImportar::TFrmImportar(QWidget *parent)
         {QStringLiteral("BCBtnSalir"), QStringLiteral("Cerrar"), 17, 4, {}, QSize(26, 26)},
         &BCBtnSalir);
     Pnltitulo->setObjectName(QStringLiteral("Pnltitulo"));
-    BCBtnSalir->hide();
+    // Closed with the system's close box; with no window manager to draw
+    // one, with the band's.
+    BCBtnSalir->setVisible(!hayGestorDeVentanas());
+    connect(BCBtnSalir, &QToolButton::clicked, this, &QWidget::close);
 
     BCButtonCargarDatos =
         nombrado(new QPushButton(QStringLiteral("Cargar Datos"), this), "BCButtonCargarDatos");

@@ -4,6 +4,7 @@
 #include "core/reports/modelofilas.h"
 #include "ui/reports/ucomunreportes.h"
 #include "ui/reports/ufiltrorejilla.h"
+#include "ui/kit/ucierre.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
@@ -46,7 +47,9 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
     setFixedSize(684, 304);
 
     PnlTitulo = creaPanelTitulo(this, QStringLiteral("Exportar Datos a Excel"), &BCBtnSalir);
-    BCBtnSalir->hide(); // closed with the system's close box
+    // Closed with the system's close box; with no window manager to draw
+    // one, with the band's.
+    BCBtnSalir->setVisible(!hayGestorDeVentanas());
 
     Label1 = con_nombre(new QLabel(QStringLiteral("Mes Inicial"), this), "Label1");
     CbBmesIni = con_nombre(new TCbB(this), "CbBmesIni");

@@ -2,6 +2,7 @@
 // and the messages seam on a fresh database.
 
 #include "apoyocaptura.h"
+#include "muestra.h"
 #include "basedeprueba.h"
 #include "ui/capture/ucapturabiologico.h"
 #include "mensajesguion.h"
@@ -9,7 +10,9 @@
 #include "core/model/diccionario.h"
 #include "core/platform/reloj.h"
 #include "vistas.h"
+#include "ui/capture/uhistoria.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -19,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
+
+#include <tuple>
 
 using namespace Apoyo;
 
@@ -88,6 +93,16 @@ QStringList pantalla(const TFrmCapturaBiologico &v)
         r << v.conteo(i);
     return r;
 }
+
+// What the selectors and unit labels show, and how many CLUES are listed.
+QStringList seleccion(const TFrmCapturaBiologico &v)
+{
+    return {v.CbBnumJuris->currentText(), v.CmbCLUES->currentText(), v.CbBmeses->currentText(),
+            v.CbBanniocaptura->currentText(), v.LblNomUnidad->text(), v.LblMunicipio->text(),
+            QString::number(v.CmbCLUES->count())};
+}
+
+const QString kDosAnios = QStringLiteral("[INSTALACION]\nAnios = 2025, 2024\n");
 } // namespace
 
 class TstCapturaBiologico : public QObject
@@ -134,7 +149,8 @@ private slots:
 
     // Every message of the window is the countdown notice with the
     // application's title and a tick of one second, but the confirmation of
-    // a load: a question with OK and Cancel and the information icon.
+    // a load: a question with OK and Cancel and the information icon; and
+    // the question before typed counts are discarded, whose Enter keeps them.
     void mensajes_avisosYUnaConfirmacion()
     {
         BaseDePrueba base;
@@ -148,7 +164,9 @@ private slots:
         QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
         v.fijaConteo(1, QStringLiteral("1"));
         v.BtnGuardarClick();
-        cargaParaCorregir(v, guion);
+        guion.responde(MensajesGuion::Boton::Ok);
+        guion.responde(MensajesGuion::Boton::Si); // the "1" typed is discarded by the load
+        v.ImageBuscaUMClick();
         v.BtnModificarClick();
         v.BtnModificarClick();
         const auto aviso = [](const char *texto) -> QString {
@@ -162,6 +180,8 @@ private slots:
                               aviso("Al parecer ya se capturo esta unidad, Verifique!! "),
                               "confirma||información|Aceptar/Cancelar|El registro existe, desea "
                               "realizar alguna modificación?",
+                              "pregunta||pregunta|Sí/No (No por omisión)|Hay conteos sin guardar "
+                              "de GRSSA000120-05-2024. ¿Desea descartarlos?",
                               aviso("Se ha guardado lo cambios...."),
                               aviso("Debe elegir una unida a modificar...")}));
         QCOMPARE(guion.verifica(), QString());
@@ -552,8 +572,231 @@ private slots:
         QCOMPARE(cuenta(base, kTabla), 0);
     }
 
+
+    // Typed counts are never left behind without a word: every way out of
+    // the unit-month asks, with No the default. No leaves everything as it
+    // was, and a save then stores the counts under the unit they were typed
+    // for; Sí goes on with the counts cleared. Nothing typed, nothing asked.
+    void sinGuardar_preguntaAlSalir_data()
+    {
+        QTest::addColumn<QString>("salida");
+        QTest::addColumn<QString>("respuesta"); // "No", "Sí", or "" for nothing typed
+        for (const char *s : {"cerrar", "Escape", "Salir", "cerrar sin unidad elegida",
+                              "jurisdicción", "CLUES", "mes", "año", "cargar", "cargada y cerrar"})
+            for (const char *r : {"No", "Sí", ""})
+                QTest::addRow("%s, %s", s, *r ? r : "nada tecleado") << QString(s) << QString(r);
+    }
+    void sinGuardar_preguntaAlSalir()
+    {
+        QFETCH(QString, salida);
+        QFETCH(QString, respuesta);
+        BaseDePrueba base(kDosAnios);
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        muestraActiva(v);
+        const bool carga = salida.startsWith(QStringLiteral("carga"));
+        QStringList guardados;
+        if (carga) {
+            eligeUnidad(v);
+            guardados = guardaFilaDePrueba(v);
+            QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
+        } else if (salida != QStringLiteral("cerrar sin unidad elegida")) {
+            eligeUnidad(v);
+        }
+        if (salida == QStringLiteral("cargada y cerrar")) {
+            guion.responde(MensajesGuion::Boton::Ok);
+            v.ImageBuscaUMClick();
+            guardados[2] = QStringLiteral("33");
+        }
+        guion.limpia();
+        if (!respuesta.isEmpty())
+            v.fijaConteo(3, QStringLiteral("33"));
+        QCOMPARE(v.sinGuardar(), !respuesta.isEmpty());
+        const QStringList antes = pantalla(v);
+        const QStringList eleccion = seleccion(v);
+        const QString modo = v.modo();
+
+        QStringList formas;
+        if (salida == QStringLiteral("cargar")) {
+            guion.responde(MensajesGuion::Boton::Ok);
+            formas << "confirma||información|Aceptar/Cancelar|El registro existe, desea realizar "
+                      "alguna modificación?";
+        }
+        if (!respuesta.isEmpty()) {
+            guion.responde(respuesta == QStringLiteral("No") ? MensajesGuion::Boton::No
+                                                             : MensajesGuion::Boton::Si);
+            formas << "pregunta||pregunta|Sí/No (No por omisión)|" +
+                          (salida == QStringLiteral("cerrar sin unidad elegida")
+                               ? QStringLiteral("Hay conteos sin guardar. ¿Desea descartarlos?")
+                               : QStringLiteral("Hay conteos sin guardar de GRSSA000120-05-2024. "
+                                                "¿Desea descartarlos?"));
+        }
+        QComboBox *cambiado = nullptr;
+        QString nuevo;
+        if (salida == QStringLiteral("Escape"))
+            QTest::keyClick(v.sgBiologicos, Qt::Key_Escape);
+        else if (salida == QStringLiteral("Salir"))
+            QTest::mouseClick(v.BtnSalir, Qt::LeftButton);
+        else if (salida.startsWith(QStringLiteral("cerrar")) || salida.endsWith(QStringLiteral("cerrar")))
+            v.close();
+        else if (salida == QStringLiteral("cargar"))
+            v.ImageBuscaUMClick();
+        else {
+            const QMap<QString, QPair<QComboBox *, QString>> otra = {
+                {"jurisdicción", {v.CbBnumJuris, "NORTE"}},
+                {"CLUES", {v.CmbCLUES, "GRSSA000110"}},
+                {"mes", {v.CbBmeses, "JUNIO"}},
+                {"año", {v.CbBanniocaptura, "2025"}}};
+            std::tie(cambiado, nuevo) = otra.value(salida);
+            QVERIFY(elige(cambiado, nuevo));
+        }
+        QCOMPARE(guion.formas(), formas);
+        QCOMPARE(guion.verifica(), QString());
+
+        const bool cierra = salida.contains(QStringLiteral("cerrar")) ||
+                            salida == QStringLiteral("Escape") || salida == QStringLiteral("Salir");
+        if (respuesta == QStringLiteral("No")) {
+            QVERIFY(v.isVisible());
+            QCOMPARE(pantalla(v), antes);
+            QCOMPARE(seleccion(v), eleccion);
+            QCOMPARE(v.modo(), modo);
+            QVERIFY(v.sinGuardar());
+            if (!carga && salida != QStringLiteral("cerrar sin unidad elegida")) {
+                v.BtnGuardarClick();
+                QCOMPARE(guion.ultimo(), QStringLiteral("Se ha guardado los Datos...."));
+                QCOMPARE(cuenta(base, kTabla), 1);
+                QCOMPARE(filaGuardada(base, kTabla, kId).value(6 + 2), QStringLiteral("33"));
+            }
+            return;
+        }
+        QVERIFY(!v.sinGuardar() || cierra);
+        QCOMPARE(v.isVisible(), !cierra);
+        if (cierra)
+            return;
+        if (carga) {
+            QCOMPARE(pantalla(v), guardados);
+            QCOMPARE(v.modo(), QStringLiteral("Modificar"));
+        } else {
+            QCOMPARE(pantalla(v), QStringList(229, QString()));
+            QCOMPARE(cambiado->currentText(), nuevo);
+        }
+    }
+
     // Enter goes from control to control in tab order and presses no button
     // on its way; Space presses the focused one.
+
+    // A CLUES typed that names no listed unit shows no unit beside it; typed
+    // back to the one chosen, it shows that one again.
+    void cluesEscrita_vaciaLaUnidad()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        muestraActiva(v);
+        eligeUnidad(v);
+        const QString unidad = v.LblNomUnidad->text();
+        QVERIFY(unidad.startsWith(QStringLiteral("Unidad: ")));
+        QLineEdit *texto = v.CmbCLUES->lineEdit();
+        texto->selectAll();
+        QTest::keyClicks(texto, "GRXXX000000");
+        QCOMPARE(v.LblNomUnidad->text(), QString());
+        QCOMPARE(v.LblMunicipio->text(), QString());
+        texto->selectAll();
+        QTest::keyClicks(texto, "GRSSA000120");
+        QCOMPARE(v.LblNomUnidad->text(), unidad);
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+
+    // Only a count typed or loaded is judged for the out-of-range tint: an
+    // empty cell the clerk has not reached is no 0 after months of counts.
+    void habitual_soloConteosTecleadosOCargados_data()
+    {
+        QTest::addColumn<QString>("accion");
+        QTest::addColumn<bool>("tenida");
+        QTest::newRow("vacía sin tocar") << "nada" << false;
+        QTest::newRow("0 tecleado") << "cero" << true;
+        QTest::newRow("tecleada y vaciada") << "vaciada" << true;
+        QTest::newRow("cargada vacía") << "cargada" << true;
+    }
+    void habitual_soloConteosTecleadosOCargados()
+    {
+        QFETCH(QString, accion);
+        QFETCH(bool, tenida);
+        BaseDePrueba base;
+        // VBC01 and VBC02 counted in each of the six months before May.
+        for (const auto &[mes, anio] : QList<QPair<QString, QString>>{
+                 {"11", "2023"}, {"12", "2023"}, {"01", "2024"}, {"02", "2024"}, {"03", "2024"},
+                 {"04", "2024"}})
+            insertaFila(base, kTabla, "GRSSA000120", "01", mes, anio, "VBC01, VBC02", "'8', '8'");
+        if (accion == "cargada")
+            insertaFila(base, kTabla, "GRSSA000120", "01", "05", "2024", "VBC01", "'8'");
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        eligeUnidad(v);
+        if (accion == "cargada") {
+            guion.responde(MensajesGuion::Boton::Ok);
+            v.ImageBuscaUMClick();
+        } else {
+            v.fijaConteo(1, QStringLiteral("8"));
+        }
+        if (accion == "cero")
+            v.fijaConteo(2, QStringLiteral("0"));
+        if (accion == "vaciada") {
+            v.fijaConteo(2, QStringLiteral("5"));
+            v.fijaConteo(2, QString());
+        }
+        QCOMPARE(v.celda(2)->background() != QBrush(), tenida);
+        QCOMPARE(v.LblFueraDeLoHabitual->text(),
+                 tenida ? QStringLiteral("1 valor fuera de lo habitual: VBC02") : QString());
+        QCOMPARE(v.celda(3)->background(), QBrush());
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // After a refused count the focus is on its cell: the digits typed next
+    // go there, not to the button pressed.
+    void conteoRechazado_elFocoVaALaCelda()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        muestraActiva(v);
+        eligeUnidad(v);
+        v.fijaConteo(5, QStringLiteral("99999999999"));
+        QTest::mouseClick(v.BtnGuardar, Qt::LeftButton);
+        QCOMPARE(guion.textos().size(), 1);
+        QCOMPARE(QApplication::focusWidget(), v.sgBiologicos);
+        QCOMPARE(v.sgBiologicos->currentRow(), 4);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+        QVERIFY(editorAbierto(v.sgBiologicos));
+        QTest::keyClick(editorAbierto(v.sgBiologicos), Qt::Key_Return);
+        QCOMPARE(v.conteo(5), QStringLiteral("7"));
+    }
+
+    // Hiding the history keeps the grid's column widths and the check box
+    // where it was.
+    void historiaOculta_rejillaYCasillaEnSuLugar()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmCapturaBiologico v;
+        muestraActiva(v);
+        QVERIFY(v.Historia->ChkHistoria->isChecked());
+        const auto anchos = [&v] {
+            QList<int> r;
+            for (int c = 0; c < 3; ++c)
+                r << v.sgBiologicos->columnWidth(c);
+            return r;
+        };
+        const QList<int> antes = anchos();
+        const QPoint casilla = v.Historia->ChkHistoria->mapTo(&v, QPoint());
+        v.Historia->ChkHistoria->setChecked(false);
+        QApplication::processEvents();
+        QCOMPARE(anchos(), antes);
+        QCOMPARE(v.Historia->ChkHistoria->mapTo(&v, QPoint()), casilla);
+        guardaCaptura(&v, QStringLiteral("biologicos-sin-historia"));
+    }
+
     void teclado_enterNoPulsaBotones_data()
     {
         QTest::addColumn<QString>("boton");
@@ -575,7 +818,6 @@ private slots:
         TFrmCapturaBiologico v;
         muestraActiva(v);
         eligeUnidad(v);
-        v.fijaConteo(1, QStringLiteral("5"));
         v.CbBnumJuris->setFocus();
         QStringList visitados{QApplication::focusWidget()->objectName()};
         for (int i = 0; i < 7; ++i) {
@@ -598,6 +840,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), v.CbBmeses);
         QCOMPARE(v.CmbCLUES->currentText(), QStringLiteral("GRSSA000110"));
         QCOMPARE(v.LblNomUnidad->text().left(8), QStringLiteral("Unidad: "));
+        // Typed now: typed before, they would be asked about when the CLUES changed.
+        v.fijaConteo(1, QStringLiteral("5"));
 
         auto *b = v.findChild<QPushButton *>(boton);
         QSignalSpy pulsado(b, &QPushButton::clicked);
@@ -751,7 +995,8 @@ private slots:
         QTest::keyClick(g, Qt::Key_Return);
         QCOMPARE(g->currentRow(), 228);
         QCOMPARE(guion.textos().size(), 8);
-        QVERIFY(v.isVisible()); // Escape and Enter never close the window
+        QVERIFY(v.isVisible()); // Enter never closes the window, Escape asks first
+        guion.responde(MensajesGuion::Boton::No);
         QTest::keyClick(g, Qt::Key_Escape);
         QVERIFY(v.isVisible());
     }

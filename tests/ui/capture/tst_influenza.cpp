@@ -14,11 +14,15 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
+
+#include <tuple>
 
 using namespace Apoyo;
 
@@ -105,6 +109,16 @@ void cargaParaCorregir(TFrmInfluenza &v, MensajesGuion &guion)
     guion.responde(MensajesGuion::Boton::Ok);
     v.ImageBuscarUnidad();
 }
+
+// What the selectors and unit labels show, and how many CLUES are listed.
+QStringList seleccion(const TFrmInfluenza &v)
+{
+    return {v.CbBnumJuris->currentText(), v.CmbCLUES->currentText(), v.CbBmeses->currentText(),
+            v.CbBanniocaptura->currentText(), v.LblNomUnidad->text(), v.LblMunicipio->text(),
+            QString::number(v.CmbCLUES->count())};
+}
+
+const QString kDosAnios = QStringLiteral("[INSTALACION]\nAnios = 2025, 2024\n");
 } // namespace
 
 class TstInfluenza : public QObject
@@ -566,6 +580,119 @@ private slots:
 
     // Tab, Enter and Shift+Tab visit the 46 fields as the pages read, from
     // one page on to the other.
+
+    // Typed counts are never left behind without a word: every way out of
+    // the unit-month asks, with No the default. No leaves everything as it
+    // was, and a save then stores the counts under the unit they were typed
+    // for; Sí goes on with the counts cleared. Nothing typed, nothing asked.
+    void sinGuardar_preguntaAlSalir_data()
+    {
+        QTest::addColumn<QString>("salida");
+        QTest::addColumn<QString>("respuesta"); // "No", "Sí", or "" for nothing typed
+        for (const char *s : {"cerrar", "BCBtnSalir", "cerrar sin unidad elegida", "jurisdicción",
+                              "CLUES", "mes", "mes fuera de temporada", "año", "cargar",
+                              "cargada y cerrar"})
+            for (const char *r : {"No", "Sí", ""})
+                QTest::addRow("%s, %s", s, *r ? r : "nada tecleado") << QString(s) << QString(r);
+    }
+    void sinGuardar_preguntaAlSalir()
+    {
+        QFETCH(QString, salida);
+        QFETCH(QString, respuesta);
+        BaseDePrueba base(kDosAnios);
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        muestraActiva(v);
+        const bool carga = salida.startsWith(QStringLiteral("carga"));
+        QStringList guardados;
+        if (carga) {
+            eligeUnidad(v);
+            guardados = guardaFilaDePrueba(v);
+            eligeUnidad(v);
+        } else if (salida != QStringLiteral("cerrar sin unidad elegida")) {
+            eligeUnidad(v);
+        }
+        if (salida == QStringLiteral("cargada y cerrar")) {
+            guion.responde(MensajesGuion::Boton::Ok);
+            v.ImageBuscarUnidad();
+            guardados[0] = QStringLiteral("33");
+        }
+        guion.limpia();
+        if (!respuesta.isEmpty())
+            v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("33"));
+        QCOMPARE(v.sinGuardar(), !respuesta.isEmpty());
+        const QStringList antes = pantalla(v);
+        const QStringList eleccion = seleccion(v);
+        const QString modo = v.modo();
+
+        QStringList formas;
+        if (salida == QStringLiteral("cargar")) {
+            guion.responde(MensajesGuion::Boton::Ok);
+            formas << "confirma||información|Aceptar/Cancelar|El registro existe, desea realizar "
+                      "alguna modificación?";
+        }
+        if (!respuesta.isEmpty()) {
+            guion.responde(respuesta == QStringLiteral("No") ? MensajesGuion::Boton::No
+                                                             : MensajesGuion::Boton::Si);
+            formas << "pregunta||pregunta|Sí/No (No por omisión)|" +
+                          (salida == QStringLiteral("cerrar sin unidad elegida")
+                               ? QStringLiteral("Hay conteos sin guardar. ¿Desea descartarlos?")
+                               : QStringLiteral("Hay conteos sin guardar de GRSSA000230-10-2024. "
+                                                "¿Desea descartarlos?"));
+        }
+        QComboBox *cambiado = nullptr;
+        QString nuevo;
+        if (salida == QStringLiteral("BCBtnSalir"))
+            QTest::mouseClick(v.BCBtnSalir, Qt::LeftButton);
+        else if (salida.contains(QStringLiteral("cerrar")))
+            v.close();
+        else if (salida == QStringLiteral("cargar"))
+            v.ImageBuscarUnidad();
+        else {
+            const QMap<QString, QPair<QComboBox *, QString>> otra = {
+                {"jurisdicción", {v.CbBnumJuris, "TIERRA CALIENTE"}},
+                {"CLUES", {v.CmbCLUES, "GRSSA000220"}},
+                {"mes", {v.CbBmeses, "NOVIEMBRE"}},
+                {"mes fuera de temporada", {v.CbBmeses, "MAYO"}},
+                {"año", {v.CbBanniocaptura, "2025"}}};
+            std::tie(cambiado, nuevo) = otra.value(salida);
+            QVERIFY(elige(cambiado, nuevo));
+        }
+        QCOMPARE(guion.formas(), formas);
+        QCOMPARE(guion.verifica(), QString());
+
+        const bool cierra =
+            salida.contains(QStringLiteral("cerrar")) || salida == QStringLiteral("BCBtnSalir");
+        if (respuesta == QStringLiteral("No")) {
+            QVERIFY(v.isVisible());
+            QCOMPARE(pantalla(v), antes);
+            QCOMPARE(seleccion(v), eleccion);
+            QCOMPARE(v.modo(), modo);
+            QVERIFY(v.sinGuardar());
+            if (!carga && salida != QStringLiteral("cerrar sin unidad elegida")) {
+                v.BCButtonGrabarClick();
+                QCOMPARE(aviso(v), QStringLiteral("Se ha guardado la Consulta...."));
+                QCOMPARE(cuenta(base, kTabla), 1);
+                QCOMPARE(filaGuardada(base, kTabla, kId).value(6 + indice("BIE01")),
+                         QStringLiteral("33"));
+            }
+            return;
+        }
+        QVERIFY(!v.sinGuardar() || cierra);
+        QCOMPARE(v.isVisible(), !cierra);
+        if (cierra)
+            return;
+        if (carga) {
+            QCOMPARE(pantalla(v), guardados);
+            QCOMPARE(v.modo(), QStringLiteral("Modificar"));
+        } else {
+            QCOMPARE(pantalla(v), QStringList(46, QString()));
+            // A month out of season is refused whatever the answer.
+            QCOMPARE(cambiado->currentText(),
+                     salida == QStringLiteral("mes fuera de temporada") ? QString() : nuevo);
+        }
+    }
+
     void teclado_ordenDeLectura_data()
     {
         QTest::addColumn<int>("tecla");
@@ -610,6 +737,79 @@ private slots:
 
     // Enter past the last field goes on through the buttons without pressing
     // them: nothing is saved. Space presses the focused button.
+
+    // A CLUES typed that names no listed unit shows no unit beside it; typed
+    // back to the one chosen, it shows that one again.
+    void cluesEscrita_vaciaLaUnidad()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        muestraActiva(v);
+        eligeUnidad(v);
+        const QString unidad = v.LblNomUnidad->text();
+        QVERIFY(unidad.startsWith(QStringLiteral("Unidad: ")));
+        QLineEdit *texto = v.CmbCLUES->lineEdit();
+        texto->selectAll();
+        QTest::keyClicks(texto, "GRXXX000000");
+        QCOMPARE(v.LblNomUnidad->text(), QStringLiteral("."));
+        QCOMPARE(v.LblMunicipio->text(), QStringLiteral("."));
+        texto->selectAll();
+        QTest::keyClicks(texto, "GRSSA000230");
+        QCOMPARE(v.LblNomUnidad->text(), unidad);
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+
+    // The window turns the page while the focus is in a field of the other
+    // one (a load shows the first page, a refused count its own): the tab
+    // bar and the page shown agree, before and after Grabar.
+    void paginaQueCambiaLaVentana_pestanaYPaginaCoinciden_data()
+    {
+        QTest::addColumn<QString>("accion");
+        QTest::newRow("cargar") << "cargar";
+        QTest::newRow("conteo rechazado en la otra página") << "rechazado";
+        QTest::newRow("grabar") << "grabar";
+    }
+    void paginaQueCambiaLaVentana_pestanaYPaginaCoinciden()
+    {
+        QFETCH(QString, accion);
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        muestraActiva(v);
+        eligeUnidad(v);
+        if (accion == "rechazado")
+            v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("1.2.3"));
+        v.PageControl->setCurrentIndex(1);
+        TTxt *t = v.campo(QStringLiteral("BIE09"));
+        t->setFocus();
+        QTest::keyClicks(t, "4");
+        if (accion == "cargar")
+            v.ImageBuscarUnidad();
+        else
+            v.BCButtonGrabarClick();
+        QApplication::processEvents();
+        const int pagina = v.PageControl->currentIndex();
+        QCOMPARE(pagina, accion == "grabar" ? 1 : 0);
+        QCOMPARE(v.PageControl->tabBar()->currentIndex(), pagina);
+        QVERIFY(v.PageControl->widget(pagina)->isVisible());
+        QVERIFY(!v.PageControl->widget(1 - pagina)->isVisible());
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+
+    // The window opens with the focus on its first selector, not on its
+    // close button (Space would close it and the first keys be lost).
+    void abre_conElFocoEnLaJurisdiccion()
+    {
+        BaseDePrueba base;
+        MensajesGuion guion;
+        TFrmInfluenza v;
+        muestraActiva(v);
+        QCOMPARE(QApplication::focusWidget(), v.CbBnumJuris);
+    }
+
     void teclado_enterNoPulsaBotones_data()
     {
         QTest::addColumn<QString>("boton");
