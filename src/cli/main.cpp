@@ -236,8 +236,12 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
     // Measured as the window measures the path its dialog gives: whole.
     const QString ruta = QFileInfo(a.posicionales.value(0)).absoluteFilePath();
     const QString mostrada = QDir::toNativeSeparators(ruta);
-    if (!QFileInfo(ruta).isFile())
+    if (!QFileInfo::exists(ruta))
         return rechaza(QStringLiteral("No existe el archivo \"%1\".").arg(mostrada));
+    if (!QFileInfo(ruta).isFile())
+        return rechaza(QStringLiteral("No es un archivo común: \"%1\" no puede ser un archivo de "
+                                      "envío.")
+                           .arg(mostrada));
     if (!Incorpora::rutaAceptable(ruta))
         return rechaza(Transferencia::Textos::nombreIncorrecto() +
                        QStringLiteral(" (\"%1\": la ruta completa debe tener al menos %2 "
@@ -252,7 +256,14 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
         archivo.abre();
         o.biologicos = archivo.cuenta(Tabla::biologicosTmp()) > 0;
         o.influenza = archivo.cuenta(Tabla::influenzaTmp()) > 0;
+        if (!o.biologicos && !o.influenza)
+            return rechaza(QStringLiteral("El archivo de envío \"%1\" no tiene registros; no se "
+                                          "incorporó nada.")
+                               .arg(mostrada),
+                           SinRegistros);
     } catch (const ErrorBD &e) {
+        if (e.clase() == ErrorBD::Clase::Archivo)
+            return rechaza(e.mensaje(), Falla);
         if (e.tipo() == ErrorBD::Tipo::NoEsBase)
             return rechaza(QStringLiteral("El archivo \"%1\" no es una base de datos de envío o "
                                           "está dañado: %2")
@@ -296,6 +307,8 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
     if (!r.fueraDeTemporada.claves.isEmpty())
         salida() << fueraDeTemporada(r.fueraDeTemporada.claves, r.fueraDeTemporada.meses, simulacro)
                  << Qt::endl;
+    if (const QString ajenas = Incorpora::avisoOtraEntidad(r.deOtraEntidad); !ajenas.isEmpty())
+        salida() << ajenas << Qt::endl;
     if (simulacro)
         salida() << "Simulacro: la base de datos no se modificó." << Qt::endl;
     if (!respaldo.isEmpty())
@@ -370,6 +383,10 @@ int importa(const Sesion &sesion, const Argumentos &a)
         salida() << "CLUES que no están en el catálogo (sus filas no llevan JS ni MPO y no "
                     "saldrán en el archivo SINBA): "
                  << ImportaCsv::listaCorta(v.fueraDeCatalogo) << Qt::endl;
+    for (const QString &aviso :
+         {ImportaCsv::avisoOtraEntidad(v, r.omitidas), ImportaCsv::avisoRepetidas(v)})
+        if (!aviso.isEmpty())
+            salida() << aviso << Qt::endl;
     if (!v.fueraDeTemporada.isEmpty())
         salida() << fueraDeTemporada(v.fueraDeTemporada, v.mesesFueraDeTemporada, simulacro)
                  << Qt::endl;

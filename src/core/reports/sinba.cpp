@@ -1,6 +1,7 @@
 #include "core/reports/sinba.h"
 
 #include "core/platform/archivos.h"
+#include "core/model/catalogos.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/firebird/sql.h"
@@ -19,10 +20,12 @@ bool porUnidad(const Sinba::Opciones &o)
 QString condicion(const Sinba::Opciones &o)
 {
     // JS and CLUES are compared as text so that their indexes serve.
-    return QStringLiteral(" FROM %1 WHERE %2 AND %3 = :MES AND %4 = :ANNIO")
+    // Units of another state whose jurisdiction key is the same stay out.
+    return QStringLiteral(" FROM %1 WHERE %2 AND %3 = :MES AND %4 = :ANNIO AND %5")
         .arg(o.tabla->nombre(),
              porUnidad(o) ? QStringLiteral("CLUES = :CLUES") : QStringLiteral("JS = :JS"),
-             Sql::comoNumero(QStringLiteral("MES")), Sql::comoNumero(QStringLiteral("ANNIO")));
+             Sql::comoNumero(QStringLiteral("MES")), Sql::comoNumero(QStringLiteral("ANNIO")),
+             Consultas::NoEsDeOtraEntidad(o.tabla->nombre() + QStringLiteral(".CLUES")));
 }
 
 // A file name keeps every character a file system takes; the rest (path

@@ -237,8 +237,7 @@ private slots:
                                   "lleva decimales, o un campo vacío.")
                            .arg(QString::fromLatin1(malo)) +
                        no;
-        const QString clues = QStringLiteral("se esperaba una CLUES de 1 a 11 caracteres, sin "
-                                             "espacios, comas, comillas ni caracteres de control.");
+        const QString clues = QStringLiteral("se esperaba una CLUES de 11 letras y dígitos.");
         for (const char *mala : {"GRSSA0001100", "GR SA00011", "\"GR,SA\""})
             QTest::addRow("CLUES %s", mala)
                 << bloque(Tabla::biologicos(), QString::fromUtf8(mala)) << int(Falla::Linea) << 1
@@ -328,8 +327,9 @@ private slots:
             << bio(kClues1) + bio(kClues2) << 2 << 1
             << QStringList{"GRIMB000130-03-2024|01|027|I", "GRSSA000110-03-2024|01|050|I", previa4}
             << QStringList();
+        // Each unit-month counts once (the file names it, see repetidas).
         QTest::newRow("dos bloques con la misma llave: queda el último")
-            << bio(kFuera, "05", 1) + bio(kClues2) + bio(kFuera, "05", 2) << 3 << 1
+            << bio(kFuera, "05", 1) + bio(kClues2) + bio(kFuera, "05", 2) << 2 << 1
             << QStringList{"GRIMB000130-03-2024|01|027|I", "GRSSA000110-03-2024|01|050|A", previa4,
                            "GRXXX999999-05-2024|||I"}
             << QStringList{kFuera};
@@ -410,7 +410,8 @@ private slots:
         QCOMPARE(r.revision.mensaje, QString());
         QCOMPARE(r.revision.fueraDeTemporada, claves);
         QCOMPARE(r.revision.mesesFueraDeTemporada, meses);
-        QCOMPARE(r.escritas, archivo.count('\n') / r.revision.porBloque);
+        QCOMPARE(r.escritas,
+                 archivo.count('\n') / r.revision.porBloque - r.revision.repetidas.size());
         for (const QString &c : claves)
             QCOMPARE(base.valor("SELECT COUNT(*) FROM TBL_INFLUENZA WHERE ID_UNIDAD = '" + c + "'")
                          .toInt(),

@@ -252,7 +252,9 @@ private slots:
 
     // Two rows of the file with one key: the later stays, and counts as a
     // replacement of the one before it.
-    void claveRepetidaEnElArchivo_quedaLaUltima()
+    // A unit-month twice in one file: which of the two is meant can't be
+    // told, so the file is refused, naming both rows.
+    void claveRepetidaEnElArchivo_rechaza()
     {
         BaseDePrueba base;
         cargaMes(base);
@@ -263,11 +265,16 @@ private slots:
                              " FROM TBL_BIOLOGICOSTMP WHERE CLUES = 'GRSSA000110'"});
         base.ejecuta("DELETE FROM TBL_BIOLOGICOS");
         Incorpora::ArchivoEnvio archivo(ruta);
-        const Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db());
-        QCOMPARE(r.biologicos.filas, 4);
-        QCOMPARE(r.biologicos.reemplazadas, 1);
-        QCOMPARE(base.filas("SELECT VBC01 FROM TBL_BIOLOGICOS WHERE CLUES = 'GRSSA000110'"),
-                 QStringList{"99"});
+        try {
+            Incorpora::incorpora(base.db(), archivo.db());
+            QFAIL("el archivo se incorporó");
+        } catch (const ErrorBD &e) {
+            QCOMPARE(e.clase(), ErrorBD::Clase::Formato);
+            QVERIFY2(e.mensaje().contains("una unidad-mes que ya viene en la fila"),
+                     qPrintable(e.mensaje()));
+            QVERIFY2(e.mensaje().contains("GRSSA000110-03-2024"), qPrintable(e.mensaje()));
+        }
+        QCOMPARE(base.filas("SELECT COUNT(*) FROM TBL_BIOLOGICOS"), QStringList{"0"});
     }
 
     // A row that names no unit-month of its own, or of a month or year no
@@ -354,8 +361,7 @@ private slots:
                            fila2}
             << fila +
                    " (ID_UNIDAD \"GRSSAU+202E0001-03-2024\") la CLUES "
-                   "\"GRSSAU+202E0001\"; se esperaba una CLUES de 1 a 11 caracteres, sin "
-                   "espacios, comas, comillas ni caracteres de control." +
+                   "\"GRSSAU+202E0001\"; se esperaba una CLUES de 11 letras y dígitos." +
                    nada;
         QTest::newRow("mes fuera del catálogo")
             << QStringList{bio + "MES = '13', ID_UNIDAD = 'GRSSA000120-13-2024'" + fila2}
@@ -409,14 +415,12 @@ private slots:
         cargaMes(base);
         const QString ruta = Transferencia::envia(base.db(), marzo()).ruta;
         alteraArchivo(ruta, {"UPDATE TBL_INFLUENZATMP SET MES = '05', ID_UNIDAD = CLUES || "
-                             "'-05-2024' WHERE CLUES = 'GRSSA000120'",
-                             "INSERT INTO TBL_INFLUENZATMP SELECT * FROM TBL_INFLUENZATMP WHERE "
-                             "MES = '05'"});
+                             "'-05-2024' WHERE CLUES = 'GRSSA000120'"});
         Incorpora::ArchivoEnvio archivo(ruta);
         const Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db());
         QCOMPARE(r.fueraDeTemporada.claves, QStringList{"GRSSA000120-05-2024"});
         QCOMPARE(r.fueraDeTemporada.meses, QStringList{"MAYO"});
-        QCOMPARE(r.influenza.filas, 3);
+        QCOMPARE(r.influenza.filas, 2);
         QCOMPARE(base.valor("SELECT COUNT(*) FROM TBL_INFLUENZA WHERE ID_UNIDAD = "
                             "'GRSSA000120-05-2024'")
                      .toInt(),
