@@ -329,7 +329,7 @@ private slots:
             << QStringList();
         // Each unit-month counts once (the file names it, see repetidas).
         QTest::newRow("dos bloques con la misma llave: queda el último")
-            << bio(kFuera, "05", 1) + bio(kClues2) + bio(kFuera, "05", 2) << 2 << 1
+            << bio(kFuera, "05", 1) + bio(kClues2) + bio(kFuera, "05", 2) << 2 << 0
             << QStringList{"GRIMB000130-03-2024|01|027|I", "GRSSA000110-03-2024|01|050|A", previa4,
                            "GRXXX999999-05-2024|||I"}
             << QStringList{kFuera};
