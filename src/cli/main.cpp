@@ -292,9 +292,11 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
                        Interrumpido);
     } catch (const Transferencia::ErrorCopia &e) {
         using namespace Transferencia::Textos;
-        return rechaza(falloCopia(e) + QStringLiteral(": ") + e.mensaje() + QLatin1Char('\n') +
-                           nadaIncorporado(),
+        return rechaza(falloCopia(e) + QStringLiteral(": ") + Incorpora::explicaFalla(e) +
+                           QLatin1Char('\n') + nadaIncorporado(),
                        Falla);
+    } catch (const ErrorBD &e) {
+        return rechaza(Incorpora::explicaFalla(e), Falla);
     }
     const auto linea = [simulacro](const char *tabla, const Incorpora::ResultadoTabla &t) {
         salida() << tabla << ": " << t.filas << (simulacro ? " filas; se insertarían " : " filas; ")

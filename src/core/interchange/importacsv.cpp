@@ -469,9 +469,10 @@ QString avisoOtraEntidad(const Revision &r, qsizetype omitidas)
     if (r.deOtraEntidad.isEmpty())
         return {};
     return QStringLiteral("Estas CLUES son de unidades de otra entidad (así lo dice el catálogo); "
-                          "sus %1 unidades-mes no se escribieron: %2.")
-        .arg(omitidas)
-        .arg(listaCorta(r.deOtraEntidad));
+                          "%1: %2.")
+        .arg(omitidas == 1 ? QStringLiteral("su unidad-mes no se escribió")
+                           : QStringLiteral("sus %1 unidades-mes no se escribieron").arg(omitidas),
+             listaCorta(r.deOtraEntidad));
 }
 
 QString avisoRepetidas(const Revision &r)

@@ -290,10 +290,24 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
         *jurisdiccion = propiaDelArchivo;
 }
 
-// What the engine's status numbers say of a file it could not open, in the
-// user's words; the engine's own text when they say nothing known.
+} // namespace
+
 QString explicaFalla(const ErrorBD &e)
 {
+    const QString r = queDiceElMotor(e);
+    return r.isEmpty() ? e.mensaje() : r;
+}
+
+namespace
+{
+
+} // namespace
+
+QString queDiceElMotor(const ErrorBD &e)
+{
+    // The checks' own messages quote the file's values.
+    if (e.clase() != ErrorBD::Clase::BaseDeDatos)
+        return {};
     constexpr qint64 kNoEsBase = 335544323;     // isc_bad_db_format
     constexpr qint64 kOtraVersion = 335544379;  // isc_wrong_ods
     constexpr qint64 kDanada = 335544335;       // isc_db_corrupt
@@ -301,12 +315,24 @@ QString explicaFalla(const ErrorBD &e)
     constexpr qint64 kSuma = 335544649;         // isc_bad_checksum
     constexpr qint64 kCorto = 335544382;        // isc_random ("File size is less than expected")
     constexpr qint64 kLectura = 335544736;      // isc_io_read_err
-    const QList<qint64> &g = e.gds();
+    constexpr qint64 kConsistencia = 335544333; // isc_bug_check
+    // The driver's errors carry the engine's text only: its known phrases
+    // count as the numbers.
+    QList<qint64> g = e.gds();
+    const QString texto = e.mensaje();
+    for (const auto &[frase, codigo] :
+         {std::pair{"unsupported on-disk structure", kOtraVersion},
+          std::pair{"consistency check", kConsistencia}, std::pair{"checksum", kSuma},
+          std::pair{"wrong page type", kPagina}, std::pair{"is not a valid database", kNoEsBase},
+          std::pair{"database file appears corrupt", kDanada}})
+        if (texto.contains(QLatin1String(frase), Qt::CaseInsensitive))
+            g << codigo;
     if (g.contains(kOtraVersion))
         return QStringLiteral("es una base de datos de otra versión de Firebird (su estructura en "
                               "disco no es la que usa esta instalación, Firebird 3); pida al "
                               "remitente que lo genere de nuevo con VIRKO.");
-    if (g.contains(kSuma) || g.contains(kDanada) || g.contains(kPagina))
+    if (g.contains(kSuma) || g.contains(kDanada) || g.contains(kPagina) ||
+        g.contains(kConsistencia))
         return QStringLiteral("el archivo está dañado (sus páginas no pasan la revisión de "
                               "Firebird); pida al remitente que lo envíe de nuevo.");
     if (g.contains(kNoEsBase))
@@ -315,8 +341,11 @@ QString explicaFalla(const ErrorBD &e)
     if (g.contains(kCorto) || g.contains(kLectura))
         return QStringLiteral("el archivo está incompleto o cortado; pida al remitente que lo "
                               "envíe de nuevo.");
-    return e.mensaje();
+    return {};
 }
+
+namespace
+{
 
 void avisa(const Progreso &progreso, const Avance &avance)
 {
@@ -528,7 +557,7 @@ void ArchivoEnvio::abre()
             return;
     }
     cierra();
-    throw ErrorBD(error);
+    throw ErrorBD(explicaFalla(ErrorBD(error)));
 }
 
 void ArchivoEnvio::cierra()
@@ -551,7 +580,14 @@ QSqlDatabase ArchivoEnvio::db()
 
 int ArchivoEnvio::cuenta(const Tabla &tablaEnvio)
 {
-    return Sql::cuentaFilas(db(), QStringLiteral("FROM ") + tablaEnvio.nombre());
+    try {
+        return Sql::cuentaFilas(db(), QStringLiteral("FROM ") + tablaEnvio.nombre());
+    } catch (const ErrorBD &e) {
+        const QString dicho = queDiceElMotor(e);
+        if (dicho.isEmpty())
+            throw;
+        throw ErrorBD(dicho, e.sqlcode(), e.gds());
+    }
 }
 
 QString jurisdiccionDelNombre(const QString &ruta)
@@ -566,10 +602,12 @@ QString avisoOtraEntidad(const DeOtraEntidad &ajenas)
 {
     if (ajenas.filas == 0)
         return {};
-    return QStringLiteral("El archivo trae %1 unidades-mes de unidades de otra entidad (así lo "
-                          "dice el catálogo); no se incorporaron: %2.")
-        .arg(ajenas.filas)
-        .arg(ImportaCsv::listaCorta(ajenas.clues));
+    return QStringLiteral("El archivo trae %1 de unidades de otra entidad (así lo dice el "
+                          "catálogo); no se %2: %3.")
+        .arg(ajenas.filas == 1 ? QStringLiteral("1 unidad-mes")
+                               : QStringLiteral("%1 unidades-mes").arg(ajenas.filas),
+             ajenas.filas == 1 ? QStringLiteral("incorporó") : QStringLiteral("incorporaron"),
+             ImportaCsv::listaCorta(ajenas.clues));
 }
 
 QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,

@@ -125,6 +125,13 @@ struct Resultado {
     DeOtraEntidad deOtraEntidad;
 };
 
+// What the engine's status numbers say of a transfer file it could not open
+// or read (another on-disk version, a damaged or cut file, no database), in
+// the user's words; "" when they say nothing known. explicaFalla() gives
+// the engine's own text then.
+QString queDiceElMotor(const ErrorBD &e);
+QString explicaFalla(const ErrorBD &e);
+
 // The jurisdiction key a transfer file's name carries ("01" of
 // "Biologico-DS01-ENE2024.FDB"); "" when the name has not that form.
 QString jurisdiccionDelNombre(const QString &ruta);
