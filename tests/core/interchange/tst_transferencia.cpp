@@ -9,9 +9,12 @@
 #include "core/interchange/incorpora.h"
 #include "core/interchange/transferencia.h"
 #include "core/platform/configuracion.h"
+#include "core/reports/avance.h"
+#include "core/reports/sinba.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -425,6 +428,69 @@ private slots:
                             "'GRSSA000120-05-2024'")
                      .toInt(),
                  1);
+    }
+
+    // A unit of another state whose jurisdiction key is this one's (the test
+    // catalogue's CUERNAVACA, state 17, is "01" as TIERRA CALIENTE): its rows
+    // stay out of the jurisdiction's SINBA file, transfer file and progress.
+    void salidas_sinUnidadesDeOtraEntidad_data()
+    {
+        QTest::addColumn<QString>("salida");
+        QTest::newRow("archivo SINBA de biológicos") << "sinba";
+        QTest::newRow("archivo SINBA de influenza") << "sinba influenza";
+        QTest::newRow("archivo de envío") << "envio";
+        QTest::newRow("avance de captura") << "avance";
+    }
+    void salidas_sinUnidadesDeOtraEntidad()
+    {
+        QFETCH(QString, salida);
+        BaseDePrueba base;
+        cargaMes(base);
+        const QSqlDatabase db = base.db();
+        for (const char *ajena : {"MSSSA000410", "MSSSA000420"}) {
+            insertaCompleta(db, Tabla::biologicos(), ajena, "01", "03", "2024", 11);
+            insertaCompleta(db, Tabla::influenza(), ajena, "01", "03", "2024", 12);
+        }
+        QStringList hay; // the CLUES the output holds
+        if (salida.startsWith("sinba")) {
+            Sinba::Opciones o;
+            o.tabla = salida.endsWith("influenza") ? &Tabla::influenza() : &Tabla::biologicos();
+            o.claveJurisdiccion = "01";
+            o.jurisdiccion = "TIERRA CALIENTE";
+            o.claveMes = "03";
+            o.mes = "MARZO";
+            o.anio = "2024";
+            const Sinba::Resultado r = Sinba::genera(db, o);
+            QFile f(r.ruta);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            for (const QByteArray &l : f.readAll().split('\n'))
+                if (!l.isEmpty() && !hay.contains(QString::fromUtf8(l.split(',').first())))
+                    hay << QString::fromUtf8(l.split(',').first());
+            QCOMPARE(r.unidades, int(hay.size()));
+        } else if (salida == "envio") {
+            const Transferencia::Conteo n = Transferencia::cuenta(db, marzo());
+            const Transferencia::Resultado r = Transferencia::envia(db, marzo());
+            QCOMPARE(r.biologicos, n.biologicos);
+            QCOMPARE(r.influenza, n.influenza);
+            Incorpora::ArchivoEnvio archivo(r.ruta);
+            QSqlQuery q(archivo.db());
+            QVERIFY(q.exec("SELECT CLUES FROM TBL_BIOLOGICOSTMP UNION SELECT CLUES FROM "
+                           "TBL_INFLUENZATMP"));
+            while (q.next())
+                hay << q.value(0).toString();
+        } else {
+            const Avance::Resultado r = Avance::calcula(db, {"01", "03", "2024", true});
+            for (const QList<Avance::Renglon> *l : {&r.unidades, &r.cerradas})
+                for (const Avance::Renglon &u : *l)
+                    if (u.biologicos == Avance::Estado::Capturado ||
+                        u.influenza == Avance::Estado::Capturado)
+                        hay << u.clues;
+        }
+        hay.sort();
+        QVERIFY2(!hay.contains("MSSSA000410") && !hay.contains("MSSSA000420"),
+                 qPrintable(hay.join(", ")));
+        QVERIFY2(hay.contains("GRSSA000110") && hay.contains("GRSSA000120"),
+                 qPrintable(hay.join(", ")));
     }
 
     // A file that declares a shadow, a secondary file or a difference file
