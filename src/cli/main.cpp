@@ -2,6 +2,7 @@
 // or batch jobs, on the same database and settings as the window application.
 
 #include "argumentos.h"
+#include "progreso.h"
 #include "respaldos.h"
 
 #include "core/interchange/importacsv.h"
@@ -15,6 +16,7 @@
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/platform/senales.h"
+#include "core/firebird/sql.h"
 #include "core/sesion.h"
 #include "core/model/tabla.h"
 
@@ -55,6 +57,7 @@ QTextStream &errores()
 
 int rechaza(const QString &mensaje, int codigo = Rechazo)
 {
+    LineaDeAvance::limpiaActual();
     errores() << mensaje << Qt::endl;
     return codigo;
 }
@@ -187,7 +190,21 @@ int xls(const Sesion &sesion, const Argumentos &a)
     o.claveMesInicial = inicial->clave;
     o.claveMesFinal = final_->clave;
     o.anio = a.valor(QStringLiteral("anio"));
-    const int n = ExportaXls::exporta(sesion.db(), o, ruta, [](int) { revisaInterrupcion(); });
+    LineaDeAvance linea;
+    const int total = linea.activa()
+                          ? Sql::cuentaFilas(sesion.db(),
+                                             QStringLiteral("FROM (") +
+                                                 ExportaXls::sentencia(*o.tabla) +
+                                                 QLatin1Char(')'),
+                                             ExportaXls::parametros(o))
+                          : 0;
+    const int n = ExportaXls::exporta(sesion.db(), o, ruta, [&](int hechas) {
+        revisaInterrupcion();
+        linea.muestra(QStringLiteral("Escribiendo el libro"), hechas, total);
+        if (hechas == total)
+            linea.muestra(QStringLiteral("Cerrando el libro"));
+    });
+    linea.limpia();
     if (n == 0)
         return rechaza(sinRegistros(), SinRegistros);
     salida() << "Archivo: " << QDir::toNativeSeparators(ruta) << Qt::endl;
@@ -277,16 +294,25 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
                            .arg(mostrada, e.mensaje()),
                        Falla);
     }
+    LineaDeAvance progreso;
     QString respaldo;
     if (!simulacro && !a.tiene(QStringLiteral("sin-respaldo")))
-        if (const int codigo = TrabajosRespaldo::previo(&respaldo); codigo != Bien)
+        if (const int codigo = TrabajosRespaldo::previo(&respaldo, progreso.deRespaldo());
+            codigo != Bien)
             return codigo;
     Incorpora::Resultado r;
     try {
-        r = Incorpora::incorpora(sesion.db(), archivo.db(), o, [](const Incorpora::Avance &av) {
+        progreso.muestra(QStringLiteral("Revisando el archivo de envío"));
+        r = Incorpora::incorpora(sesion.db(), archivo.db(), o, [&progreso](const Incorpora::Avance &av) {
             if (av.paso == Incorpora::Paso::Incorporada)
                 revisaInterrupcion();
+            if (av.paso == Incorpora::Paso::IniciaTabla || av.paso == Incorpora::Paso::Incorporada)
+                progreso.muestra(*av.tabla == Tabla::influenza()
+                                  ? QStringLiteral("Incorporando influenza")
+                                  : QStringLiteral("Incorporando biológicos"),
+                              av.hechas, av.total);
         });
+        progreso.limpia();
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se incorporó ningún registro."),
                        Interrumpido);
@@ -356,14 +382,24 @@ int importa(const Sesion &sesion, const Argumentos &a)
 {
     const QString ruta = QFileInfo(a.posicionales.first()).absoluteFilePath();
     const bool simulacro = a.tiene(QStringLiteral("simulacro"));
+    LineaDeAvance linea;
     QString respaldo;
     if (!simulacro && !a.tiene(QStringLiteral("sin-respaldo")))
-        if (const int codigo = TrabajosRespaldo::previo(&respaldo); codigo != Bien)
+        if (const int codigo = TrabajosRespaldo::previo(&respaldo, linea.deRespaldo());
+            codigo != Bien)
             return codigo;
     ImportaCsv::Resultado r;
     try {
+        linea.muestra(QStringLiteral("Leyendo el archivo"));
         r = ImportaCsv::importa(sesion.db(), ImportaCsv::Archivo::lee(ruta), simulacro,
-                                [](const ImportaCsv::Avance &) { revisaInterrupcion(); });
+                                [&](const ImportaCsv::Avance &av) {
+                                    revisaInterrupcion();
+                                    linea.muestra(av.etapa == ImportaCsv::Etapa::Revision
+                                                      ? QStringLiteral("Revisando el archivo")
+                                                      : QStringLiteral("Escribiendo"),
+                                                  av.lineas, av.total, QStringLiteral("líneas"));
+                                });
+        linea.limpia();
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se importó nada."), Interrumpido);
     }

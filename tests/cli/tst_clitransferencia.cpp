@@ -369,6 +369,81 @@ private slots:
         QCOMPARE(c.salida, QString());
         QCOMPARE(filas(), antes);
     }
+
+    // On a terminal the long jobs show a line that updates (phase, rows,
+    // percent) on the error output and clear it before their report; off a
+    // terminal they print nothing more than their report.
+    void avanceEnTerminal_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("fase"); // a line drawn, up to its count at 100 %
+        QTest::addColumn<QString>("informe"); // the start of the report
+        QTest::newRow("importa") << QStringList{"importa", "%d/mayo.csv", "--sin-respaldo"}
+                                 << "Revisando el archivo: 229 de 229 líneas"
+                                 << "Archivo: %d/mayo.csv";
+        QTest::newRow("incorpora") << QStringList{"incorpora", "%e", "--simulacro"}
+                                   << "Incorporando biológicos: 2 de 2 filas"
+                                   << "Archivo: %e";
+        QTest::newRow("xls a .xlsx")
+            << QStringList{"xls", "--mes-inicial", "ENERO", "--mes-final", "DICIEMBRE", "--anio",
+                           "2024", "--tipo", "biologicos", "--salida", "%d/libro.xlsx",
+                           "--reemplaza"}
+            << "Escribiendo el libro: "
+            << "Archivo: %d/libro.xlsx";
+        QTest::newRow("respalda") << QStringList{"respalda", "--destino", "%d/respaldos"}
+                                  << "Respaldo: restaurando la copia aparte: "
+                                  << "Respaldo: %d/respaldos/";
+    }
+    void avanceEnTerminal()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, fase);
+        QFETCH(QString, informe);
+        QTemporaryDir dir;
+        const QString envio = dir.filePath("una-carpeta-larga/Biologico-DS01-MAR2024.FDB");
+        QDir().mkpath(QFileInfo(envio).path());
+        {
+            BaseDePrueba origen;
+            insertaCompleta(origen.db(), Tabla::biologicos(), "GRSSA000110", "01", "03", "2024", 1);
+            insertaCompleta(origen.db(), Tabla::biologicos(), "GRSSA000120", "01", "03", "2024", 2);
+            QVERIFY(copiaArchivo(
+                Transferencia::envia(origen.db(), {"01", "03", "2024", "MAR2024"}).ruta, envio));
+        }
+        QFile csv(dir.filePath("mayo.csv"));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        for (const QString &c : Tabla::biologicos().conteos())
+            csv.write(("GRSSA000140," + c + ",7,05,2024\r\n").toUtf8());
+        csv.close();
+        for (QString &a : args)
+            a.replace("%d", dir.path()).replace("%e", envio);
+        informe.replace("%d", dir.path()).replace("%e", envio);
+
+        // Off a terminal: the report alone.
+        const Corrida sin = corre(args);
+        QCOMPARE(sin.codigo, 0);
+        QCOMPARE(sin.errores, QString());
+        QVERIFY2(sin.salida.startsWith(informe), qPrintable(sin.salida));
+
+        // On one (script gives the job a terminal; both outputs reach it).
+        QStringList linea{QStringLiteral(VIRKO_DIR_BIN "/virko-cli")};
+        linea << args << "--carpeta" << m_carpeta;
+        QStringList citada;
+        for (const QString &a : std::as_const(linea))
+            citada << "'" + QString(a).replace("'", "'\\''") + "'";
+        QProcess p;
+        p.start("script", {"-qec", citada.join(' '), "/dev/null"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString visto = QString::fromUtf8(p.readAllStandardOutput());
+        const qsizetype en = visto.indexOf("\r" + fase);
+        QVERIFY2(en >= 0, qPrintable(visto));
+        QVERIFY2(visto.indexOf(" (100 %)\x1b[K", en) > en, qPrintable(visto));
+        // The line is cleared before the report, which comes whole.
+        QVERIFY2(visto.contains("\r\x1b[K" + informe), qPrintable(visto));
+        const QString informeVisto = visto.mid(visto.indexOf("\r\x1b[K" + informe) + 4);
+        QCOMPARE(informeVisto.count("\r\n"), sin.salida.count('\n'));
+        QVERIFY(!informeVisto.contains("\x1b"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstCliTransferencia)
