@@ -18,11 +18,16 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QUuid>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace Incorpora
@@ -467,8 +472,34 @@ void ArchivoEnvio::copia()
         throw ErrorBD::archivo(
             QStringLiteral("No es un archivo común: \"%1\" no puede ser un archivo de envío.")
                 .arg(mostrada));
+#ifdef Q_OS_UNIX
+    // Opened without waiting and looked at again: what the name points to
+    // may have become a pipe since.
+    const int fd = ::open(QFile::encodeName(m_ruta).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw falla(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ErrorBD::archivo(
+            QStringLiteral("No es un archivo común: \"%1\" no puede ser un archivo de envío.")
+                .arg(mostrada));
+    }
+    if (!origen.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw falla(origen.errorString());
+#else
     if (!origen.open(QIODevice::ReadOnly))
         throw falla(origen.errorString());
+#endif
+    // The copy goes to the temporary folder: it must fit there.
+    const QStorageInfo disco(QDir::tempPath());
+    if (disco.isValid() && disco.bytesAvailable() >= 0 &&
+        disco.bytesAvailable() < origen.size() + (64 << 20))
+        throw falla(QStringLiteral("mide %1 MB y la carpeta temporal \"%2\" tiene libres %3 MB")
+                        .arg(origen.size() >> 20)
+                        .arg(QDir::toNativeSeparators(QDir::tempPath()))
+                        .arg(disco.bytesAvailable() >> 20));
 #ifdef Q_OS_UNIX
     // An engine that has the file attached holds an exclusive lock on it;
     // a copy taken meanwhile could catch pages half written. The shared lock
