@@ -105,12 +105,8 @@ char32_t caracterUtf8(QByteArrayView v, qsizetype i, qsizetype n)
 
 bool cluesValida(QByteArrayView v)
 {
-    constexpr qsizetype kLargoClues = 11;
-    if (v.size() != kLargoClues)
-        return false;
-    return std::all_of(v.begin(), v.end(), [](char c) {
-        return esDigito(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    });
+    // ASCII only: the bytes are the characters.
+    return Filas::tieneFormaClues(QString::fromLatin1(v));
 }
 
 QString visible(QByteArrayView v)

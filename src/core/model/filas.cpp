@@ -24,6 +24,17 @@ QStringList conDosPuntos(const QStringList &nombres)
 
 } // namespace
 
+bool tieneFormaClues(QStringView clues)
+{
+    constexpr qsizetype kLargo = 11;
+    if (clues.size() != kLargo)
+        return false;
+    for (const QChar c : clues)
+        if (c.unicode() > 0x7F || !c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
 QString idUnidad(const QString &clues, const QString &mes, const QString &annio)
 {
     const QString id = clues + QLatin1Char('-') + mes + QLatin1Char('-') + annio;

@@ -17,6 +17,10 @@
 namespace Filas
 {
 
+// The form of a CLUES of the national catalogue: 11 ASCII letters and
+// digits.
+bool tieneFormaClues(QStringView clues);
+
 // CLUES + "-" + month key + "-" + year, cut to 20 characters.
 QString idUnidad(const QString &clues, const QString &mes, const QString &annio);
 

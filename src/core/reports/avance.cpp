@@ -547,8 +547,9 @@ QString tituloCerradas()
 namespace
 {
 
-QString campoCsv(const QString &t)
+QString campoCsv(const QString &texto)
 {
+    const QString t = Reportes::pareceFormula(texto) ? QLatin1Char('\'') + texto : texto;
     if (!t.contains(QLatin1Char(',')) && !t.contains(QLatin1Char('"')) &&
         !t.contains(QLatin1Char('\n')) && !t.contains(QLatin1Char('\r')))
         return t;

@@ -1,5 +1,7 @@
 #include "core/reports/sinba.h"
 
+#include "core/reports/reportes.h"
+
 #include "core/platform/archivos.h"
 #include "core/model/catalogos.h"
 #include "core/platform/configuracion.h"
@@ -195,6 +197,14 @@ Sinba::Resultado Sinba::genera(QSqlDatabase db, const Opciones &o, const Progres
         const QString anio = campo(q, 2).left(20);
         if (rompeRenglon(clues))
             rechazaValor(clues, QStringLiteral("CLUES"), clues);
+        // A row stored before the imports checked the CLUES form: a
+        // spreadsheet opening the file would run it.
+        if (Reportes::pareceFormula(clues))
+            throw ErrorBD::formato(
+                QStringLiteral("No se generó el archivo: la unidad-mes de la CLUES \"%1\" no tiene "
+                               "la forma de una CLUES (11 letras y dígitos). Corrija o borre esa "
+                               "unidad-mes y vuelva a generar el archivo.")
+                    .arg(recortaParaMensaje(clues)));
         if (rompeRenglon(mes))
             rechazaValor(clues, QStringLiteral("MES"), mes);
         if (rompeRenglon(anio))

@@ -493,6 +493,48 @@ private slots:
                  qPrintable(hay.join(", ")));
     }
 
+    // A CLUES stored before the imports checked its form never reaches a
+    // CSV output as a formula: the SINBA file is refused naming it, and the
+    // progress table keeps it as text.
+    void formulaGuardada_noLlegaALasSalidas_data()
+    {
+        QTest::addColumn<QString>("clues");
+        QTest::addColumn<QString>("enAvance");
+        QTest::newRow("=1+1") << "=1+1" << "'=1+1,";
+        QTest::newRow("@SUM(A1)") << "@SUM(A1)" << "'@SUM(A1),";
+        QTest::newRow("+1") << "+1" << "'+1,";
+        QTest::newRow("-A1") << "-A1" << "'-A1,";
+    }
+    void formulaGuardada_noLlegaALasSalidas()
+    {
+        QFETCH(QString, clues);
+        QFETCH(QString, enAvance);
+        BaseDePrueba base;
+        cargaMes(base);
+        insertaCompleta(base.db(), Tabla::biologicos(), clues, "01", "03", "2024", 13);
+        Sinba::Opciones o;
+        o.claveJurisdiccion = "01";
+        o.jurisdiccion = "TIERRA CALIENTE";
+        o.claveMes = "03";
+        o.mes = "MARZO";
+        o.anio = "2024";
+        try {
+            Sinba::genera(base.db(), o);
+            QFAIL("se generó el archivo");
+        } catch (const ErrorBD &e) {
+            QCOMPARE(e.mensaje(),
+                     QStringLiteral("No se generó el archivo: la unidad-mes de la CLUES \"%1\" no "
+                                    "tiene la forma de una CLUES (11 letras y dígitos). Corrija o "
+                                    "borre esa unidad-mes y vuelva a generar el archivo.")
+                         .arg(clues));
+        }
+        QVERIFY(!QFileInfo::exists(Sinba::rutaArchivo(o)));
+        const QString csv = Avance::tablaTexto(Avance::calcula(base.db(), {"01", "03", "2024", true}),
+                                               Avance::Tipo::Ambos, false, true);
+        QVERIFY2(csv.contains("\n" + enAvance), qPrintable(csv));
+        QVERIFY(!csv.contains("\n" + clues));
+    }
+
     // A file that declares a shadow, a secondary file or a difference file
     // is refused before the engine opens it: nothing is opened or created
     // at the paths it names.
