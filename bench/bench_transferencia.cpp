@@ -43,9 +43,16 @@ namespace
 using Banco::clues;
 using Banco::escribe;
 
-// A catalogue of one jurisdiction, in the builder's CSV columns.
-void escribeCatalogos(const QString &carpeta)
+// A catalogue of one jurisdiction with the n units the rows name (an
+// incorporation checks every row's keys against it), in the builder's CSV
+// columns.
+void escribeCatalogos(const QString &carpeta, int n)
 {
+    QByteArray unidades;
+    for (int i = 0; i < n; ++i)
+        unidades += clues(i).toLatin1() +
+                    ",GUERRERO,01,BANCO,001,ACAPULCO,ACAPULCO,SECRETARIA DE SALUD,"
+                    "DE CONSULTA EXTERNA,RURAL,PRIMER NIVEL,CENTRO DE SALUD,1\n";
     escribe(carpeta + QStringLiteral("/catjur.csv"),
             "jurisdiccion,catalog_key,jur_efe_key\nBANCO,01,12\n");
     escribe(carpeta + QStringLiteral("/catmeses.csv"), "idmes,descripcionmes\n03,MARZO\n");
@@ -53,9 +60,8 @@ void escribeCatalogos(const QString &carpeta)
             "clues,nombredelaentidad,clavedelajurisdiccion,nombredelajurisdiccion,"
             "clavedelmunicipio,nombredelmunicipio,nombredelalocalidad,nombredelainstitucion,"
             "nombretipoestablecimiento,nombredetipologia,nivelatencion,nombredelaunidad,"
-            "clavedeestatusdeoperacion\n"
-            "GRBEN000000,GUERRERO,01,BANCO,001,ACAPULCO,ACAPULCO,SECRETARIA DE SALUD,"
-            "DE CONSULTA EXTERNA,RURAL,PRIMER NIVEL,CENTRO DE SALUD,1\n");
+            "clavedeestatusdeoperacion\n" +
+                unidades);
 }
 
 // n rows of March 2024 in each data table, every column filled, in one
@@ -211,7 +217,7 @@ int main(int argc, char *argv[])
 
     try {
         const Banco::Carpeta carpeta(
-            [](const QString &c) { escribeCatalogos(c); });
+            [unidades](const QString &c) { escribeCatalogos(c, unidades); });
         QElapsedTimer t;
         t.start();
         cargaFilas(unidades);

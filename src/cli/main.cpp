@@ -3,6 +3,7 @@
 
 #include "argumentos.h"
 #include "calidad.h"
+#include "progreso.h"
 #include "respaldos.h"
 
 #include "core/interchange/importacsv.h"
@@ -16,6 +17,7 @@
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/platform/senales.h"
+#include "core/firebird/sql.h"
 #include "core/sesion.h"
 #include "core/model/tabla.h"
 
@@ -56,6 +58,7 @@ QTextStream &errores()
 
 int rechaza(const QString &mensaje, int codigo = Rechazo)
 {
+    LineaDeAvance::limpiaActual();
     errores() << mensaje << Qt::endl;
     return codigo;
 }
@@ -188,7 +191,21 @@ int xls(const Sesion &sesion, const Argumentos &a)
     o.claveMesInicial = inicial->clave;
     o.claveMesFinal = final_->clave;
     o.anio = a.valor(QStringLiteral("anio"));
-    const int n = ExportaXls::exporta(sesion.db(), o, ruta, [](int) { revisaInterrupcion(); });
+    LineaDeAvance linea;
+    const int total = linea.activa()
+                          ? Sql::cuentaFilas(sesion.db(),
+                                             QStringLiteral("FROM (") +
+                                                 ExportaXls::sentencia(*o.tabla) +
+                                                 QLatin1Char(')'),
+                                             ExportaXls::parametros(o))
+                          : 0;
+    const int n = ExportaXls::exporta(sesion.db(), o, ruta, [&](int hechas) {
+        revisaInterrupcion();
+        linea.muestra(QStringLiteral("Escribiendo el libro"), hechas, total);
+        if (hechas == total)
+            linea.muestra(QStringLiteral("Cerrando el libro"));
+    });
+    linea.limpia();
     if (n == 0)
         return rechaza(sinRegistros(), SinRegistros);
     salida() << "Archivo: " << QDir::toNativeSeparators(ruta) << Qt::endl;
@@ -237,8 +254,12 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
     // Measured as the window measures the path its dialog gives: whole.
     const QString ruta = QFileInfo(a.posicionales.value(0)).absoluteFilePath();
     const QString mostrada = QDir::toNativeSeparators(ruta);
-    if (!QFileInfo(ruta).isFile())
+    if (!QFileInfo::exists(ruta))
         return rechaza(QStringLiteral("No existe el archivo \"%1\".").arg(mostrada));
+    if (!QFileInfo(ruta).isFile())
+        return rechaza(QStringLiteral("No es un archivo común: \"%1\" no puede ser un archivo de "
+                                      "envío.")
+                           .arg(mostrada));
     if (!Incorpora::rutaAceptable(ruta))
         return rechaza(Transferencia::Textos::nombreIncorrecto() +
                        QStringLiteral(" (\"%1\": la ruta completa debe tener al menos %2 "
@@ -253,7 +274,14 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
         archivo.abre();
         o.biologicos = archivo.cuenta(Tabla::biologicosTmp()) > 0;
         o.influenza = archivo.cuenta(Tabla::influenzaTmp()) > 0;
+        if (!o.biologicos && !o.influenza)
+            return rechaza(QStringLiteral("El archivo de envío \"%1\" no tiene registros; no se "
+                                          "incorporó nada.")
+                               .arg(mostrada),
+                           SinRegistros);
     } catch (const ErrorBD &e) {
+        if (e.clase() == ErrorBD::Clase::Archivo)
+            return rechaza(e.mensaje(), Falla);
         if (e.tipo() == ErrorBD::Tipo::NoEsBase)
             return rechaza(QStringLiteral("El archivo \"%1\" no es una base de datos de envío o "
                                           "está dañado: %2")
@@ -267,24 +295,35 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
                            .arg(mostrada, e.mensaje()),
                        Falla);
     }
+    LineaDeAvance progreso;
     QString respaldo;
     if (!simulacro && !a.tiene(QStringLiteral("sin-respaldo")))
-        if (const int codigo = TrabajosRespaldo::previo(&respaldo); codigo != Bien)
+        if (const int codigo = TrabajosRespaldo::previo(&respaldo, progreso.deRespaldo());
+            codigo != Bien)
             return codigo;
     Incorpora::Resultado r;
     try {
-        r = Incorpora::incorpora(sesion.db(), archivo.db(), o, [](const Incorpora::Avance &av) {
+        progreso.muestra(QStringLiteral("Revisando el archivo de envío"));
+        r = Incorpora::incorpora(sesion.db(), archivo.db(), o, [&progreso](const Incorpora::Avance &av) {
             if (av.paso == Incorpora::Paso::Incorporada)
                 revisaInterrupcion();
+            if (av.paso == Incorpora::Paso::IniciaTabla || av.paso == Incorpora::Paso::Incorporada)
+                progreso.muestra(*av.tabla == Tabla::influenza()
+                                  ? QStringLiteral("Incorporando influenza")
+                                  : QStringLiteral("Incorporando biológicos"),
+                              av.hechas, av.total);
         });
+        progreso.limpia();
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se incorporó ningún registro."),
                        Interrumpido);
     } catch (const Transferencia::ErrorCopia &e) {
         using namespace Transferencia::Textos;
-        return rechaza(falloCopia(e) + QStringLiteral(": ") + e.mensaje() + QLatin1Char('\n') +
-                           nadaIncorporado(),
+        return rechaza(falloCopia(e) + QStringLiteral(": ") + Incorpora::explicaFalla(e) +
+                           QLatin1Char('\n') + nadaIncorporado(),
                        Falla);
+    } catch (const ErrorBD &e) {
+        return rechaza(Incorpora::explicaFalla(e), Falla);
     }
     const auto linea = [simulacro](const char *tabla, const Incorpora::ResultadoTabla &t) {
         salida() << tabla << ": " << t.filas << (simulacro ? " filas; se insertarían " : " filas; ")
@@ -297,6 +336,8 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
     if (!r.fueraDeTemporada.claves.isEmpty())
         salida() << fueraDeTemporada(r.fueraDeTemporada.claves, r.fueraDeTemporada.meses, simulacro)
                  << Qt::endl;
+    if (const QString ajenas = Incorpora::avisoOtraEntidad(r.deOtraEntidad); !ajenas.isEmpty())
+        salida() << ajenas << Qt::endl;
     if (simulacro)
         salida() << "Simulacro: la base de datos no se modificó." << Qt::endl;
     if (!respaldo.isEmpty())
@@ -342,14 +383,24 @@ int importa(const Sesion &sesion, const Argumentos &a)
 {
     const QString ruta = QFileInfo(a.posicionales.first()).absoluteFilePath();
     const bool simulacro = a.tiene(QStringLiteral("simulacro"));
+    LineaDeAvance linea;
     QString respaldo;
     if (!simulacro && !a.tiene(QStringLiteral("sin-respaldo")))
-        if (const int codigo = TrabajosRespaldo::previo(&respaldo); codigo != Bien)
+        if (const int codigo = TrabajosRespaldo::previo(&respaldo, linea.deRespaldo());
+            codigo != Bien)
             return codigo;
     ImportaCsv::Resultado r;
     try {
+        linea.muestra(QStringLiteral("Leyendo el archivo"));
         r = ImportaCsv::importa(sesion.db(), ImportaCsv::Archivo::lee(ruta), simulacro,
-                                [](const ImportaCsv::Avance &) { revisaInterrupcion(); });
+                                [&](const ImportaCsv::Avance &av) {
+                                    revisaInterrupcion();
+                                    linea.muestra(av.etapa == ImportaCsv::Etapa::Revision
+                                                      ? QStringLiteral("Revisando el archivo")
+                                                      : QStringLiteral("Escribiendo"),
+                                                  av.lineas, av.total, QStringLiteral("líneas"));
+                                });
+        linea.limpia();
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se importó nada."), Interrumpido);
     }
@@ -371,6 +422,10 @@ int importa(const Sesion &sesion, const Argumentos &a)
         salida() << "CLUES que no están en el catálogo (sus filas no llevan JS ni MPO y no "
                     "saldrán en el archivo SINBA): "
                  << ImportaCsv::listaCorta(v.fueraDeCatalogo) << Qt::endl;
+    for (const QString &aviso :
+         {ImportaCsv::avisoOtraEntidad(v, r.omitidas), ImportaCsv::avisoRepetidas(v)})
+        if (!aviso.isEmpty())
+            salida() << aviso << Qt::endl;
     if (!v.fueraDeTemporada.isEmpty())
         salida() << fueraDeTemporada(v.fueraDeTemporada, v.mesesFueraDeTemporada, simulacro)
                  << Qt::endl;

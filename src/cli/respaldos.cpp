@@ -1,5 +1,7 @@
 #include "respaldos.h"
 
+#include "progreso.h"
+
 #include "core/platform/archivos.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
@@ -37,6 +39,7 @@ QTextStream &salida()
 
 int rechaza(const QString &mensaje, int codigo)
 {
+    LineaDeAvance::limpiaActual();
     QTextStream(stderr) << mensaje << Qt::endl;
     return codigo;
 }
@@ -206,7 +209,8 @@ int respalda(const Argumentos &a)
     try {
         const Respaldos::Resultado r = [&] {
             const SinConsolaDelMotor silencio;
-            return Respaldos::respalda(*o, ajustes);
+            LineaDeAvance linea;
+            return Respaldos::respalda(*o, ajustes, linea.deRespaldo());
         }();
         salida() << "Respaldo: " << mostrada(r.respaldo.ruta) << Qt::endl;
         salida() << "Bytes: " << r.respaldo.bytes << Qt::endl;
@@ -224,14 +228,15 @@ int respalda(const Argumentos &a)
     }
 }
 
-int previo(QString *ruta)
+int previo(QString *ruta, const Respaldos::Progreso &progreso)
 {
     ruta->clear();
     try {
         if (Configuracion::destino().remota())
             return Bien;
         const SinConsolaDelMotor silencio;
-        *ruta = Respaldos::respalda(Respaldos::origenLocal(), Respaldos::ajustes()).respaldo.ruta;
+        *ruta = Respaldos::respalda(Respaldos::origenLocal(), Respaldos::ajustes(), progreso)
+                    .respaldo.ruta;
         return Bien;
     } catch (const ErrorBD &e) {
         return rechaza(QStringLiteral("No se pudo respaldar la base de datos antes de importar; "

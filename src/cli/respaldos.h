@@ -5,6 +5,7 @@
 // that server. RutaAplicacion is set before they run.
 
 #include "argumentos.h"
+#include "core/respaldos/respaldos.h"
 
 #include <QString>
 
@@ -20,7 +21,7 @@ int respalda(const Argumentos &a);
 // incorpora), in embedded mode; with a server, its PC makes the backups.
 // Returns Bien with the backup's path in *ruta ("" when none was made), or
 // Falla after printing why (the import must then not run).
-int previo(QString *ruta);
+int previo(QString *ruta, const Respaldos::Progreso &progreso = {});
 int restaura(const Argumentos &a);
 int revisa(const Argumentos &a);
 

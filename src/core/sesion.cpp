@@ -6,6 +6,7 @@
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/firebird/firebird.h"
+#include "core/model/revisaesquema.h"
 #include "core/model/tablas.h"
 
 Sesion::Sesion(const QString &rutaAplicacion)
@@ -42,6 +43,18 @@ Sesion::Sesion(const QString &rutaAplicacion)
         m_falla = Falla::Conexion;
         m_error = DMcx->error();
         m_causa = DMcx->causa();
+        cierra();
+        return;
+    }
+    // Tables whose columns are not the dictionary's would store counts
+    // under the wrong codes, or fail half-way through a write.
+    try {
+        m_error = Esquema::revisaTablas(DMcx->Zcx());
+    } catch (const ErrorBD &e) {
+        m_error = e.mensaje();
+    }
+    if (!m_error.isEmpty()) {
+        m_falla = Falla::Instalacion;
         cierra();
         return;
     }

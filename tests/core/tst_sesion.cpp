@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -54,6 +56,48 @@ private slots:
         const Sesion sesion(dir.path());
         QCOMPARE(sesion.falla(), Sesion::Falla::Instalacion);
         QVERIFY(sesion.error().startsWith(QStringLiteral("La clave de entidad de la instalación")));
+        QVERIFY(!DMcx && !MDcat && !MDtbl);
+    }
+
+    // A data table whose columns differ from the dictionary's stops the start
+    // naming the table and the columns; another order alone does not.
+    void columnasDistintas_noAbre_data()
+    {
+        QTest::addColumn<QString>("sentencia");
+        QTest::addColumn<QString>("mensaje"); // "" when the session opens
+        QTest::newRow("otro orden") << "ALTER TABLE TBL_INFLUENZA ALTER COLUMN BIE28 POSITION 7"
+                                    << "";
+        QTest::newRow("falta una columna")
+            << "ALTER TABLE TBL_INFLUENZA DROP BIE28"
+            << "La tabla TBL_INFLUENZA de la base de datos \"%1\" no tiene las columnas que "
+               "espera VIRKO: le faltan BIE28.";
+        QTest::newRow("columna de más")
+            << "ALTER TABLE TBL_BIOLOGICOS ADD OTRA VARCHAR(10)"
+            << "La tabla TBL_BIOLOGICOS de la base de datos \"%1\" no tiene las columnas que "
+               "espera VIRKO: tiene además OTRA.";
+    }
+    void columnasDistintas_noAbre()
+    {
+        QFETCH(QString, sentencia);
+        QFETCH(QString, mensaje);
+        QTemporaryDir dir;
+        fijaRutaAplicacion(dir.path());
+        Esquema::construye(Rutas::baseDatos(), BaseDePrueba::catalogos());
+        {
+            const Sesion sesion(dir.path());
+            QVERIFY(sesion.abierta());
+            QSqlQuery q(sesion.db());
+            QVERIFY2(q.exec(sentencia), qPrintable(q.lastError().text()));
+        }
+        const Sesion sesion(dir.path());
+        if (mensaje.isEmpty()) {
+            QVERIFY2(sesion.abierta(), qPrintable(sesion.error()));
+            return;
+        }
+        QCOMPARE(sesion.falla(), Sesion::Falla::Instalacion);
+        QVERIFY2(sesion.error().startsWith(
+                     mensaje.arg(QDir::toNativeSeparators(Rutas::baseDatos()))),
+                 qPrintable(sesion.error()));
         QVERIFY(!DMcx && !MDcat && !MDtbl);
     }
 

@@ -105,20 +105,8 @@ char32_t caracterUtf8(QByteArrayView v, qsizetype i, qsizetype n)
 
 bool cluesValida(QByteArrayView v)
 {
-    if (v.isEmpty())
-        return false;
-    for (const char c : v)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == ',' || c == '"')
-            return false;
-    qsizetype caracteres = 0;
-    for (qsizetype i = 0; i < v.size(); ++caracteres) {
-        const qsizetype n = largoUtf8(v, i);
-        if (n == 0 || invisible(caracterUtf8(v, i, n)))
-            return false;
-        caracteres += n == 4; // two UTF-16 units, as the column counts them
-        i += n;
-    }
-    return caracteres <= 11;
+    // ASCII only: the bytes are the characters.
+    return Filas::tieneFormaClues(QString::fromLatin1(v));
 }
 
 QString visible(QByteArrayView v)
@@ -272,16 +260,19 @@ Catalogo catalogo(QSqlDatabase db)
     c.anios = Configuracion::anios();
     auto q = std::make_shared<QSqlQuery>(db);
     q->setForwardOnly(true);
-    if (!q->prepare(Consultas::ClavesUnidad()))
+    if (!q->prepare(Consultas::ClavesEntidadUnidad()))
         throw ErrorBD(q->lastError());
-    c.busca = [q](const QString &clues) -> std::optional<Claves> {
+    c.busca = [q, entidad = Configuracion::claveEntidad()](
+                  const QString &clues) -> std::optional<Claves> {
         q->bindValue(QStringLiteral(":clues"), clues);
         if (!q->exec())
             throw ErrorBD(q->lastError());
         if (!q->next())
             return std::nullopt;
+        const QVariant suya = q->value(QStringLiteral("entidad"));
         Claves k{q->value(QStringLiteral("clavedelajurisdiccion")).toString().left(2),
-                 q->value(QStringLiteral("clavedelmunicipio")).toString().left(3)};
+                 q->value(QStringLiteral("clavedelmunicipio")).toString().left(3),
+                 !suya.isNull() && suya.toString().trimmed() != entidad};
         q->finish();
         return k;
     };
@@ -339,7 +330,8 @@ Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso
     QByteArray clues, mes, anio; // of the block being read
     qsizetype primeroBloque = 0; // record where the block starts
     QSet<QString> fueraDeTemporada;
-    QMap<int, QString> mesesFuera; // by month number
+    QSet<QString> vistas, repetidas; // unit-months of the blocks read
+    QMap<int, QString> mesesFuera;   // by month number
     for (qsizetype i = 0; i < r.registros; ++i) {
         if (progreso && i % kCadaRevision == 0)
             progreso({Etapa::Revision, i, r.registros, nullptr, 0});
@@ -370,8 +362,7 @@ Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso
             primeroBloque = i;
             if (!cluesValida(f[0])) {
                 fallaEnLinea(r, archivo, i, 1, muestra(f[0]),
-                             QStringLiteral("una CLUES de 1 a 11 caracteres, sin espacios, "
-                                            "comas, comillas ni caracteres de control"));
+                             QStringLiteral("una CLUES de 11 letras y dígitos"));
                 return r;
             }
             clues = f[0].toByteArray();
@@ -425,6 +416,18 @@ Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso
                 r.claves.insert(clues, c.value_or(Claves{}));
                 if (!c)
                     r.fueraDeCatalogo << texto;
+                else if (c->otraEntidad)
+                    r.deOtraEntidad << texto;
+            }
+            const QString id = Filas::idUnidad(QString::fromUtf8(clues), QString::fromLatin1(mes),
+                                               QString::fromLatin1(anio));
+            if (vistas.contains(id)) {
+                if (!repetidas.contains(id)) {
+                    repetidas.insert(id);
+                    r.repetidas << id;
+                }
+            } else {
+                vistas.insert(id);
             }
         } else {
             if (f[3] != mes) {
@@ -460,6 +463,26 @@ Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso
 }
 
 // ---------------------------------------------------------------- the import
+
+QString avisoOtraEntidad(const Revision &r, qsizetype omitidas)
+{
+    if (r.deOtraEntidad.isEmpty())
+        return {};
+    return QStringLiteral("Estas CLUES son de unidades de otra entidad (así lo dice el catálogo); "
+                          "%1: %2.")
+        .arg(omitidas == 1 ? QStringLiteral("su unidad-mes no se escribió")
+                           : QStringLiteral("sus %1 unidades-mes no se escribieron").arg(omitidas),
+             listaCorta(r.deOtraEntidad));
+}
+
+QString avisoRepetidas(const Revision &r)
+{
+    if (r.repetidas.isEmpty())
+        return {};
+    return QStringLiteral("Estas unidades-mes vienen más de una vez en el archivo; se escribió "
+                          "la última de cada una: %1.")
+        .arg(listaCorta(r.repetidas));
+}
 
 QString renglon(const Filas::Fila &f)
 {
@@ -541,11 +564,24 @@ Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bo
     fila.fecmod = Reloj::ahora();
     fila.conteos.resize(r.porBloque);
     Archivo::Registro reg;
+    // Each unit-month counts once, however many blocks of the file name it.
+    QSet<QString> escritas;
     const auto avanza = [&](qsizetype b) {
-        ++res.escritas;
+        if (!escritas.contains(fila.idUnidad)) {
+            escritas.insert(fila.idUnidad);
+            ++res.escritas;
+        }
         if (progreso)
             progreso(
                 {Etapa::Escritura, (b + 1) * r.porBloque, r.registros, &fila, res.reemplazadas});
+    };
+    // Blocks of units of another state are not written.
+    const auto ajena = [&](qsizetype b) {
+        archivo.lee(b * r.porBloque, reg);
+        if (!r.claves.value(reg.campo[0].toByteArray()).otraEntidad)
+            return false;
+        ++res.omitidas;
+        return true;
     };
 
     if (simulacro) {
@@ -559,18 +595,18 @@ Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bo
             throw ErrorBD(q.lastError());
         QSet<QString> vistas;
         for (qsizetype b = 0; b < r.unidades; ++b) {
+            if (ajena(b))
+                continue;
             llenaFila(archivo, r, b, reg, fila);
-            bool existe = vistas.contains(fila.idUnidad);
-            if (!existe) {
+            if (!vistas.contains(fila.idUnidad)) {
                 q.bindValue(QStringLiteral(":ID_UNIDAD"), fila.idUnidad);
                 if (!q.exec())
                     throw ErrorBD(q.lastError());
-                existe = q.next();
+                if (q.next())
+                    ++res.reemplazadas;
                 q.finish();
                 vistas.insert(fila.idUnidad);
             }
-            if (existe)
-                ++res.reemplazadas;
             avanza(b);
         }
         q = QSqlQuery();
@@ -582,8 +618,12 @@ Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bo
         EscritorFilas escritor(db, *r.tabla);
         Transaccion t(db);
         for (qsizetype b = 0; b < r.unidades; ++b) {
+            if (ajena(b))
+                continue;
             llenaFila(archivo, r, b, reg, fila);
-            if (escritor.reemplaza(fila) > 0)
+            // A second block of a unit-month replaces the first one's row,
+            // which was not there before the import.
+            if (escritor.reemplaza(fila) > 0 && !escritas.contains(fila.idUnidad))
                 ++res.reemplazadas;
             avanza(b);
         }

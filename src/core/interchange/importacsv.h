@@ -33,9 +33,9 @@ const QStringList &titulos();
 
 // The rules of a file's values, shared with the transfer import. A count is
 // empty or a whole number of at most 10 characters; an influenza count may
-// carry one "." between digits. A CLUES has 1 to 11 characters of valid
-// UTF-8 and no blank, comma, quote, control, format (bidirectional) or
-// separator character.
+// carry one "." between digits. A CLUES has the form of the national
+// catalogue's codes: 11 ASCII letters and digits (so no formula, blank,
+// comma, quote or control character reaches a SINBA file).
 bool conteoValido(QByteArrayView v, bool influenza);
 bool cluesValida(QByteArrayView v);
 // A value for a message, with what can't be seen made visible: "\0", "\t",
@@ -59,6 +59,9 @@ using Archivo = LectorCsv::Archivo;
 struct Claves {
     QString js;  // clavedelajurisdiccion, 2 characters at most
     QString mpo; // clavedelmunicipio, 3 characters at most
+    // The catalogue places the unit in a jurisdiction of another state: its
+    // rows are not written.
+    bool otraEntidad = false;
 };
 struct Catalogo {
     QSet<QByteArray> meses;             // idmes of CatMeses
@@ -103,6 +106,12 @@ struct Revision {
     // in the order they first appear.
     QHash<QByteArray, Claves> claves;
     QStringList fueraDeCatalogo;
+    // CLUES of units of another state, in the order they first appear: their
+    // blocks are not written.
+    QStringList deOtraEntidad;
+    // Unit-months (ID_UNIDAD) with more than one block in the file, once
+    // each: the last block is the one written.
+    QStringList repetidas;
 
     // Influenza unit-months of months outside the season, which the capture
     // window refuses: their keys, once each in file order, and the names of
@@ -137,8 +146,9 @@ Revision revisa(QSqlDatabase db, const Archivo &archivo, const Progreso &progres
 struct Resultado {
     Revision revision;
     bool simulacro = false;
-    qsizetype escritas = 0;     // rows written (or that would be)
-    qsizetype reemplazadas = 0; // of them, replacing a row with the same key
+    qsizetype escritas = 0;     // unit-months written (or that would be), each once
+    qsizetype reemplazadas = 0; // of them, replacing a row stored before the import
+    qsizetype omitidas = 0;     // blocks of units of another state, not written
 };
 
 // Writes the file that revisa() found sound: one row per block, all in one
@@ -152,6 +162,12 @@ Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bo
 // sound; a fault of the file is returned in the revision, nothing written.
 Resultado importa(QSqlDatabase db, const Archivo &archivo, bool simulacro,
                   const Progreso &progreso = {});
+
+// What the window and virko-cli say after an import about blocks not
+// written (units of another state) and unit-months named twice; "" when
+// there are none.
+QString avisoOtraEntidad(const Revision &revision, qsizetype omitidas);
+QString avisoRepetidas(const Revision &revision);
 
 // The row of a block as the window lists it: key, CLUES, JS, MPO, month,
 // year and the counts, joined by ",".

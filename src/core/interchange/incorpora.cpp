@@ -14,10 +14,21 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QUuid>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace Incorpora
 {
@@ -144,7 +155,8 @@ QByteArray bytesDe(const QVariant &v)
 // offers could be neither seen, deleted nor sent), and each count must be
 // one the SINBA file can carry, by the CSV import's rule.
 void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
-                 const QStringList &copiadas, FueraDeTemporada *fuera)
+                 const QStringList &copiadas, FueraDeTemporada *fuera, QString *jurisdiccion,
+                 DeOtraEntidad *ajenas)
 {
     const bool influenza = tmp == Tabla::influenzaTmp();
     const ImportaCsv::Catalogo catalogo = ImportaCsv::catalogo(destino);
@@ -154,7 +166,7 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
             conteos << c;
     QSqlQuery q(archivo);
     q.setForwardOnly(true);
-    Sql::ejecuta(q, QStringLiteral("SELECT ID_UNIDAD, CLUES, MES, ANNIO%1%2 FROM %3")
+    Sql::ejecuta(q, QStringLiteral("SELECT ID_UNIDAD, CLUES, MES, ANNIO, JS, MPO%1%2 FROM %3")
                         .arg(conteos.isEmpty() ? QString() : QStringLiteral(", "),
                              conteos.join(QStringLiteral(", ")), tmp.nombre()));
     const QString tabla = tmp.nombre();
@@ -163,6 +175,9 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
                                    "si lleva decimales, o vacío")
                   : QStringLiteral("un número entero de hasta 10 dígitos, o vacío");
     QSet<QString> vistas;
+    QHash<QString, int> filaDe; // ID_UNIDAD -> row where it came first
+    QHash<QString, std::optional<ImportaCsv::Claves>> claves; // per CLUES, looked up once
+    QString propiaDelArchivo = jurisdiccion ? *jurisdiccion : QString();
     QMap<int, QString> meses;
     int fila = 0;
     while (Sql::siguiente(q)) {
@@ -193,9 +208,8 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
         if (!ImportaCsv::cluesValida(bytesDe(q.value(1))) ||
             clues.contains(QChar::ReplacementCharacter))
             throw ErrorBD::formato(deLaFila + unidad +
-                                   QStringLiteral(" la CLUES %1; se esperaba una CLUES de 1 a 11 "
-                                                  "caracteres, sin espacios, comas, comillas ni "
-                                                  "caracteres de control.")
+                                   QStringLiteral(" la CLUES %1; se esperaba una CLUES de 11 "
+                                                  "letras y dígitos.")
                                        .arg(muestra(q.value(1))) +
                                    kNadaIncorporado);
         if (!catalogo.meses.contains(mes.toUtf8()))
@@ -212,8 +226,52 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
                                "en virko.ini.")
                     .arg(muestra(q.value(3)), catalogo.anios.join(QStringLiteral(", "))) +
                 kNadaIncorporado);
+        if (const auto antes = filaDe.constFind(propia); antes != filaDe.cend())
+            throw ErrorBD::formato(deLaFila + unidad +
+                                   QStringLiteral(" una unidad-mes que ya viene en la fila %1; "
+                                                  "cada unidad-mes debe venir una sola vez.")
+                                       .arg(*antes) +
+                                   kNadaIncorporado);
+        filaDe.insert(propia, fila);
+        auto delCatalogo = claves.constFind(clues);
+        if (delCatalogo == claves.cend())
+            delCatalogo = claves.insert(clues, catalogo.busca(clues));
+        if (!*delCatalogo)
+            throw ErrorBD::formato(deLaFila + unidad +
+                                   QStringLiteral(" la CLUES %1, que no está en el catálogo de "
+                                                  "unidades de esta instalación.")
+                                       .arg(muestra(q.value(1))) +
+                                   kNadaIncorporado);
+        const ImportaCsv::Claves &cat = **delCatalogo;
+        const QString js = q.value(4).toString(), mpo = q.value(5).toString();
+        if (cat.otraEntidad) {
+            // Left out, whatever its keys say: not a unit of this state.
+            if (ajenas) {
+                if (!ajenas->clues.contains(clues))
+                    ajenas->clues << clues;
+                ++ajenas->filas;
+                ajenas->claves.insert(propia);
+            }
+            continue;
+        }
+        if (js != cat.js || mpo != cat.mpo)
+            throw ErrorBD::formato(deLaFila + unidad +
+                                   QStringLiteral(" JS %1 y MPO %2, y el catálogo da a la CLUES %3 "
+                                                  "JS \"%4\" y MPO \"%5\".")
+                                       .arg(muestra(q.value(4)), muestra(q.value(5)),
+                                            muestra(q.value(1)), cat.js, cat.mpo) +
+                                   kNadaIncorporado);
+        if (propiaDelArchivo.isEmpty())
+            propiaDelArchivo = js;
+        if (js != propiaDelArchivo)
+            throw ErrorBD::formato(deLaFila + unidad +
+                                   QStringLiteral(" una unidad de la jurisdicción %1, y el archivo "
+                                                  "es de la jurisdicción \"%2\": un archivo de "
+                                                  "envío lleva una sola jurisdicción.")
+                                       .arg(muestra(q.value(4)), propiaDelArchivo) +
+                                   kNadaIncorporado);
         for (int i = 0; i < conteos.size(); ++i) {
-            const QVariant v = q.value(4 + i);
+            const QVariant v = q.value(6 + i);
             const QByteArray bytes = bytesDe(v);
             if (!ImportaCsv::conteoValido(bytes, influenza))
                 throw ErrorBD::formato(
@@ -233,7 +291,66 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
         for (const QString &m : std::as_const(meses))
             if (!fuera->meses.contains(m))
                 fuera->meses << m;
+    if (jurisdiccion)
+        *jurisdiccion = propiaDelArchivo;
 }
+
+} // namespace
+
+QString explicaFalla(const ErrorBD &e)
+{
+    const QString r = queDiceElMotor(e);
+    return r.isEmpty() ? e.mensaje() : r;
+}
+
+namespace
+{
+
+} // namespace
+
+QString queDiceElMotor(const ErrorBD &e)
+{
+    // The checks' own messages quote the file's values.
+    if (e.clase() != ErrorBD::Clase::BaseDeDatos)
+        return {};
+    constexpr qint64 kNoEsBase = 335544323;     // isc_bad_db_format
+    constexpr qint64 kOtraVersion = 335544379;  // isc_wrong_ods
+    constexpr qint64 kDanada = 335544335;       // isc_db_corrupt
+    constexpr qint64 kPagina = 335544405;       // isc_badpage
+    constexpr qint64 kSuma = 335544649;         // isc_bad_checksum
+    constexpr qint64 kCorto = 335544382;        // isc_random ("File size is less than expected")
+    constexpr qint64 kLectura = 335544736;      // isc_io_read_err
+    constexpr qint64 kConsistencia = 335544333; // isc_bug_check
+    // The driver's errors carry the engine's text only: its known phrases
+    // count as the numbers.
+    QList<qint64> g = e.gds();
+    const QString texto = e.mensaje();
+    for (const auto &[frase, codigo] :
+         {std::pair{"unsupported on-disk structure", kOtraVersion},
+          std::pair{"consistency check", kConsistencia}, std::pair{"checksum", kSuma},
+          std::pair{"wrong page type", kPagina}, std::pair{"is not a valid database", kNoEsBase},
+          std::pair{"database file appears corrupt", kDanada}})
+        if (texto.contains(QLatin1String(frase), Qt::CaseInsensitive))
+            g << codigo;
+    if (g.contains(kOtraVersion))
+        return QStringLiteral("es una base de datos de otra versión de Firebird (su estructura en "
+                              "disco no es la que usa esta instalación, Firebird 3); pida al "
+                              "remitente que lo genere de nuevo con VIRKO.");
+    if (g.contains(kSuma) || g.contains(kDanada) || g.contains(kPagina) ||
+        g.contains(kConsistencia))
+        return QStringLiteral("el archivo está dañado (sus páginas no pasan la revisión de "
+                              "Firebird); pida al remitente que lo envíe de nuevo.");
+    if (g.contains(kNoEsBase))
+        return QStringLiteral("no es una base de datos de Firebird; pida al remitente el archivo "
+                              "de envío que genera VIRKO.");
+    if (g.contains(kCorto) || g.contains(kLectura))
+        return QStringLiteral("el archivo está incompleto o cortado; pida al remitente que lo "
+                              "envíe de nuevo.");
+    return {};
+}
+
+namespace
+{
 
 void avisa(const Progreso &progreso, const Avance &avance)
 {
@@ -242,10 +359,12 @@ void avisa(const Progreso &progreso, const Avance &avance)
 }
 
 ResultadoTabla incorporaTabla(QSqlDatabase destino, QSqlDatabase archivo, const Tabla &tmp,
-                              const QStringList &columnas, const Progreso &progreso)
+                              const QStringList &columnas, const QSet<QString> &ajenas,
+                              const Progreso &progreso)
 {
     const Tabla &datos = Transferencia::tablaDatos(tmp);
-    const int total = Sql::cuentaFilas(archivo, QStringLiteral("FROM ") + tmp.nombre());
+    const int total =
+        Sql::cuentaFilas(archivo, QStringLiteral("FROM ") + tmp.nombre()) - int(ajenas.size());
     const int enDestino = Sql::cuentaFilas(destino, QStringLiteral("FROM ") + datos.nombre());
     QSqlQuery lee(archivo);
     lee.setForwardOnly(true);
@@ -274,6 +393,8 @@ ResultadoTabla incorporaTabla(QSqlDatabase destino, QSqlDatabase archivo, const 
             for (int i = 0; i < n; ++i)
                 valores[i] = Transferencia::valorCopiado(lee.value(i), i == fecmod);
             a.clave = valores.at(0).toString();
+            if (ajenas.contains(a.clave))
+                continue;
             a.paso = Paso::Fila;
             avisa(progreso, a);
             // The row is replaced in place: the columns the file has take
@@ -326,7 +447,7 @@ ArchivoEnvio::ArchivoEnvio(const QString &ruta)
 
 ArchivoEnvio::~ArchivoEnvio()
 {
-    cierra();
+    cierra(); // before the copy goes with its folder
 }
 
 bool ArchivoEnvio::abierto() const
@@ -334,16 +455,104 @@ bool ArchivoEnvio::abierto() const
     return QSqlDatabase::contains(m_nombre) && QSqlDatabase::database(m_nombre, false).isOpen();
 }
 
+void ArchivoEnvio::copia()
+{
+    const QString mostrada = QDir::toNativeSeparators(m_ruta);
+    const auto falla = [&](const QString &motivo) {
+        return ErrorBD::archivo(
+            QStringLiteral("No se pudo leer el archivo de envío \"%1\": %2.").arg(mostrada, motivo));
+    };
+    QFile origen(m_ruta);
+    const QFileInfo info(m_ruta);
+    if (!info.exists())
+        throw ErrorBD::archivo(QStringLiteral("No existe el archivo \"%1\".").arg(mostrada));
+    // A folder, a named pipe or a device is never read (a pipe would hang,
+    // /dev/zero never ends).
+    if (!info.isFile())
+        throw ErrorBD::archivo(
+            QStringLiteral("No es un archivo común: \"%1\" no puede ser un archivo de envío.")
+                .arg(mostrada));
+#ifdef Q_OS_UNIX
+    // Opened without waiting and looked at again: what the name points to
+    // may have become a pipe since.
+    const int fd = ::open(QFile::encodeName(m_ruta).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw falla(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ErrorBD::archivo(
+            QStringLiteral("No es un archivo común: \"%1\" no puede ser un archivo de envío.")
+                .arg(mostrada));
+    }
+    if (!origen.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw falla(origen.errorString());
+#else
+    if (!origen.open(QIODevice::ReadOnly))
+        throw falla(origen.errorString());
+#endif
+    // The copy goes to the temporary folder: it must fit there.
+    const QStorageInfo disco(QDir::tempPath());
+    if (disco.isValid() && disco.bytesAvailable() >= 0 &&
+        disco.bytesAvailable() < origen.size() + (64 << 20))
+        throw falla(QStringLiteral("mide %1 MB y la carpeta temporal \"%2\" tiene libres %3 MB")
+                        .arg(origen.size() >> 20)
+                        .arg(QDir::toNativeSeparators(QDir::tempPath()))
+                        .arg(disco.bytesAvailable() >> 20));
+#ifdef Q_OS_UNIX
+    // An engine that has the file attached holds an exclusive lock on it;
+    // a copy taken meanwhile could catch pages half written. The shared lock
+    // keeps a writer out while the copy is made.
+    if (flock(origen.handle(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        constexpr qint64 kErrorES = 335544344, kYaAbierta = 335545107;
+        const ErrorBD enUso(QString(), -902, {kErrorES, kYaAbierta});
+        throw ErrorBD(enUso.causa(m_ruta), -902, enUso.gds());
+    }
+#endif
+    auto carpeta = std::make_unique<QTemporaryDir>(QDir::temp().filePath(
+        QStringLiteral("virko-envio-XXXXXX")));
+    if (!carpeta->isValid())
+        throw falla(QStringLiteral("no se pudo crear una carpeta temporal (%1)")
+                        .arg(carpeta->errorString()));
+    // The copy keeps the file's name: the name says the file's jurisdiction.
+    const QString nombre = info.fileName().startsWith(QLatin1Char('.'))
+                               ? QStringLiteral("envio") + info.fileName()
+                               : info.fileName();
+    const QString destino = carpeta->filePath(nombre);
+    QFile copia(destino);
+    if (!copia.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw falla(copia.errorString());
+    copia.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QByteArray bloque(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = origen.read(bloque.data(), bloque.size());
+        if (n < 0)
+            throw falla(origen.errorString());
+        if (n == 0)
+            break;
+        if (copia.write(bloque.constData(), n) != n)
+            throw falla(copia.errorString());
+    }
+    if (!copia.flush())
+        throw falla(copia.errorString());
+    copia.close();
+    m_carpeta = std::move(carpeta);
+    m_copia = destino;
+}
+
 void ArchivoEnvio::abre()
 {
     if (abierto())
         return;
     cierra();
-    if (QFileInfo(m_ruta).isFile()) {
+    if (m_copia.isEmpty())
+        copia();
+    {
         // A shadow or secondary file is opened (a shadow even written) by
         // the attach itself, at a path of the file's author: the pages are
         // read for them before the engine sees the file.
-        if (PaginasFb::declaraArchivos(m_ruta))
+        if (PaginasFb::declaraArchivos(m_copia))
             throw ErrorBD::formato(
                 QStringLiteral("El archivo de envío declara archivos adicionales (una sombra, "
                                "archivos secundarios o de diferencias) que Firebird abriría o "
@@ -359,11 +568,11 @@ void ArchivoEnvio::abre()
         try {
             const Configuracion::Credenciales cred = Configuracion::credenciales();
             codigo = Firebird::revisaCodigoAjeno(
-                m_ruta, cred.usuario, cred.contrasena,
+                m_copia, cred.usuario, cred.contrasena,
                 {Tabla::biologicosTmp().nombre(), Tabla::influenzaTmp().nombre()});
         } catch (const ErrorBD &e) {
             const QString causa = e.causa(m_ruta);
-            throw ErrorBD(causa.isEmpty() ? e.mensaje() : causa, e.sqlcode(), e.gds());
+            throw ErrorBD(causa.isEmpty() ? explicaFalla(e) : causa, e.sqlcode(), e.gds());
         }
         if (codigo.hay())
             throw ErrorBD::formato(
@@ -374,12 +583,12 @@ void ArchivoEnvio::abre()
     }
     QString error;
     {
-        const QSqlDatabase db = TDMcx::abreArchivo(m_nombre, m_ruta, &error);
+        const QSqlDatabase db = TDMcx::abreArchivo(m_nombre, m_copia, &error);
         if (db.isOpen())
             return;
     }
     cierra();
-    throw ErrorBD(error);
+    throw ErrorBD(explicaFalla(ErrorBD(error)));
 }
 
 void ArchivoEnvio::cierra()
@@ -402,11 +611,38 @@ QSqlDatabase ArchivoEnvio::db()
 
 int ArchivoEnvio::cuenta(const Tabla &tablaEnvio)
 {
-    return Sql::cuentaFilas(db(), QStringLiteral("FROM ") + tablaEnvio.nombre());
+    try {
+        return Sql::cuentaFilas(db(), QStringLiteral("FROM ") + tablaEnvio.nombre());
+    } catch (const ErrorBD &e) {
+        const QString dicho = queDiceElMotor(e);
+        if (dicho.isEmpty())
+            throw;
+        throw ErrorBD(dicho, e.sqlcode(), e.gds());
+    }
+}
+
+QString jurisdiccionDelNombre(const QString &ruta)
+{
+    static const QRegularExpression forma(QStringLiteral("^Biologico-DS([^-]{1,2})-"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = forma.match(QFileInfo(ruta).fileName());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString avisoOtraEntidad(const DeOtraEntidad &ajenas)
+{
+    if (ajenas.filas == 0)
+        return {};
+    return QStringLiteral("El archivo trae %1 de unidades de otra entidad (así lo dice el "
+                          "catálogo); no se %2: %3.")
+        .arg(ajenas.filas == 1 ? QStringLiteral("1 unidad-mes")
+                               : QStringLiteral("%1 unidades-mes").arg(ajenas.filas),
+             ajenas.filas == 1 ? QStringLiteral("incorporó") : QStringLiteral("incorporaron"),
+             ImportaCsv::listaCorta(ajenas.clues));
 }
 
 QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
-                   FueraDeTemporada *fuera)
+                   FueraDeTemporada *fuera, QString *jurisdiccion, DeOtraEntidad *ajenas)
 {
     const QHash<QString, Columna> delArchivo = columnasDe(archivo, tmp.nombre());
     if (delArchivo.isEmpty())
@@ -457,14 +693,15 @@ QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
         if (a.largo > 0 && (numero || de.largo > a.largo))
             buscaValorLargo(archivo, tmp.nombre(), c, a.largo, datos.nombre());
     }
-    revisaFilas(archivo, destino, tmp, copiadas, fuera);
+    revisaFilas(archivo, destino, tmp, copiadas, fuera, jurisdiccion, ajenas);
     return copiadas;
 }
 
 Incorporacion::Incorporacion(QSqlDatabase destino, QSqlDatabase archivo, bool simulacro,
                              Progreso progreso)
     : m_destino(std::move(destino)), m_archivo(std::move(archivo)), m_simulacro(simulacro),
-      m_progreso(std::move(progreso))
+      m_progreso(std::move(progreso)),
+      m_jurisdiccion(jurisdiccionDelNombre(m_archivo.databaseName()))
 {
 }
 
@@ -473,23 +710,38 @@ Incorporacion::~Incorporacion() = default; // the transaction rolls back
 void Incorporacion::revisa(bool biologicos, bool influenza)
 {
     if (biologicos)
-        m_columnas.insert(Tabla::biologicosTmp().nombre(),
-                          Incorpora::revisa(m_archivo, m_destino, Tabla::biologicosTmp()));
-    if (influenza) {
+        revisaTabla(Tabla::biologicosTmp());
+    if (influenza)
+        revisaTabla(Tabla::influenzaTmp());
+}
+
+void Incorporacion::revisaTabla(const Tabla &tablaEnvio)
+{
+    const bool influenza = tablaEnvio == Tabla::influenzaTmp();
+    if (influenza)
         m_fuera = {};
-        m_columnas.insert(Tabla::influenzaTmp().nombre(),
-                          Incorpora::revisa(m_archivo, m_destino, Tabla::influenzaTmp(), &m_fuera));
+    DeOtraEntidad ajenas;
+    m_columnas.insert(tablaEnvio.nombre(),
+                      Incorpora::revisa(m_archivo, m_destino, tablaEnvio,
+                                        influenza ? &m_fuera : nullptr, &m_jurisdiccion, &ajenas));
+    m_ajenasPorTabla.insert(tablaEnvio.nombre(), ajenas);
+    m_ajenas = {};
+    for (const DeOtraEntidad &t : std::as_const(m_ajenasPorTabla)) {
+        for (const QString &c : t.clues)
+            if (!m_ajenas.clues.contains(c))
+                m_ajenas.clues << c;
+        m_ajenas.filas += t.filas;
     }
 }
 
 ResultadoTabla Incorporacion::incorpora(const Tabla &tablaEnvio)
 {
     if (!m_columnas.contains(tablaEnvio.nombre()))
-        m_columnas.insert(tablaEnvio.nombre(), Incorpora::revisa(m_archivo, m_destino, tablaEnvio));
+        revisaTabla(tablaEnvio);
     if (!m_transaccion)
         m_transaccion = std::make_unique<Transaccion>(m_destino);
     return incorporaTabla(m_destino, m_archivo, tablaEnvio, m_columnas.value(tablaEnvio.nombre()),
-                          m_progreso);
+                          m_ajenasPorTabla.value(tablaEnvio.nombre()).claves, m_progreso);
 }
 
 void Incorporacion::termina()
@@ -520,6 +772,7 @@ Resultado incorpora(QSqlDatabase destino, QSqlDatabase archivo, const Opciones &
         r.influenza = incorporacion.incorpora(Tabla::influenzaTmp());
     incorporacion.termina();
     r.fueraDeTemporada = incorporacion.fueraDeTemporada();
+    r.deOtraEntidad = incorporacion.deOtraEntidad();
     return r;
 }
 

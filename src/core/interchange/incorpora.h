@@ -17,8 +17,10 @@
 #include "core/interchange/transferencia.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariantList>
 
 #include <functional>
@@ -43,9 +45,12 @@ public:
     ArchivoEnvio &operator=(const ArchivoEnvio &) = delete;
 
     const QString &ruta() const { return m_ruta; }
-    // Attaches the file; it is never created. Throws ErrorBD, whose tipo()
-    // is NoEsBase for a file that is not a database or is damaged and EnUso
-    // for one that another program holds (with a Spanish message then).
+    // Attaches the file; it is never created nor written: the engine gets a
+    // private copy (made once, removed with the object), so a read-only file
+    // incorporates and the sender's file stays as it came. Throws ErrorBD,
+    // whose tipo() is NoEsBase for a file that is not a database or is
+    // damaged and EnUso for one that another program holds (with a Spanish
+    // message then); clase() Archivo for a path that is no regular file.
     void abre();
     void cierra();
     bool abierto() const;
@@ -56,8 +61,12 @@ public:
     int cuenta(const Tabla &tablaEnvio);
 
 private:
+    void copia();
+
     QString m_ruta;
     QString m_nombre;
+    std::unique_ptr<QTemporaryDir> m_carpeta; // holds the copy the engine opens
+    QString m_copia;
 };
 
 struct Opciones {
@@ -101,20 +110,46 @@ struct FueraDeTemporada {
     QStringList claves;
     QStringList meses;
 };
+// Rows of units that the catalogue places in another state: checked like
+// every row, then left out (never written). Their CLUES once each in file
+// order, and how many rows.
+struct DeOtraEntidad {
+    QStringList clues;
+    int filas = 0;
+    QSet<QString> claves; // ID_UNIDAD of the rows left out, per table
+};
 struct Resultado {
     ResultadoTabla biologicos;
     ResultadoTabla influenza;
     FueraDeTemporada fueraDeTemporada;
+    DeOtraEntidad deOtraEntidad;
 };
+
+// What the engine's status numbers say of a transfer file it could not open
+// or read (another on-disk version, a damaged or cut file, no database), in
+// the user's words; "" when they say nothing known. explicaFalla() gives
+// the engine's own text then.
+QString queDiceElMotor(const ErrorBD &e);
+QString explicaFalla(const ErrorBD &e);
+
+// The jurisdiction key a transfer file's name carries ("01" of
+// "Biologico-DS01-ENE2024.FDB"); "" when the name has not that form.
+QString jurisdiccionDelNombre(const QString &ruta);
+// What the window and virko-cli say about rows left out; "" when none.
+QString avisoOtraEntidad(const DeOtraEntidad &ajenas);
 
 // The columns of a transfer table that an incorporation copies, in table
 // order, after checking them against the receiving table and every row's
 // key and counts. Throws ErrorBD::formato (naming the table, the column or
 // row and the first value that does not fit) or ErrorBD with SQLCODE -204
-// when the table is missing. `fuera` receives the table's influenza
-// unit-months of months outside the season.
+// when the table is missing. Every row's JS and MPO must be the catalogue's
+// for its CLUES, and its JS the file's jurisdiction (`jurisdiccion`; when
+// empty, it becomes the JS of the first row); a unit-month may come only
+// once. `fuera` receives the table's influenza unit-months of months outside
+// the season, `ajenas` the rows of units of another state.
 QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tablaEnvio,
-                   FueraDeTemporada *fuera = nullptr);
+                   FueraDeTemporada *fuera = nullptr, QString *jurisdiccion = nullptr,
+                   DeOtraEntidad *ajenas = nullptr);
 
 // One incorporation: the tables are checked first, then incorporated one
 // after the other in one transaction of the main connection, which
@@ -133,6 +168,8 @@ public:
     void revisa(bool biologicos, bool influenza);
     // What the checks found of influenza outside the season.
     const FueraDeTemporada &fueraDeTemporada() const { return m_fuera; }
+    // The rows left out as units of another state.
+    const DeOtraEntidad &deOtraEntidad() const { return m_ajenas; }
     // Incorporates the rows of one transfer table. Throws ErrorCopia when a
     // row fails (the whole incorporation is then undone).
     ResultadoTabla incorpora(const Tabla &tablaEnvio);
@@ -140,12 +177,17 @@ public:
     void termina();
 
 private:
+    void revisaTabla(const Tabla &tablaEnvio);
+
     QSqlDatabase m_destino;
     QSqlDatabase m_archivo;
     bool m_simulacro;
     Progreso m_progreso;
     QHash<QString, QStringList> m_columnas; // per transfer table, once checked
     FueraDeTemporada m_fuera;
+    QString m_jurisdiccion; // of the file's name, or of its first row
+    QHash<QString, DeOtraEntidad> m_ajenasPorTabla;
+    DeOtraEntidad m_ajenas;
     std::unique_ptr<Transaccion> m_transaccion;
 };
 

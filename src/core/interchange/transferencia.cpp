@@ -1,6 +1,7 @@
 #include "core/interchange/transferencia.h"
 
 #include "core/platform/archivos.h"
+#include "core/model/catalogos.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/model/esquema.h"
@@ -143,11 +144,24 @@ QVariant valorCopiado(const QVariant &leido, bool esFecmod)
     return vacio;
 }
 
+namespace
+{
+
+// The rows of the jurisdiction's month; units of another state with the
+// same jurisdiction key stay out.
+QString condicionOrigen(const Tabla &datos)
+{
+    return QStringLiteral(" FROM ") + datos.nombre() +
+           QStringLiteral(" WHERE MES = :MES AND ANNIO = :ANNIO AND JS = :JS AND ") +
+           Consultas::NoEsDeOtraEntidad(datos.nombre() + QStringLiteral(".CLUES"));
+}
+
+} // namespace
+
 QString sentenciaOrigen(const Tabla &datos)
 {
     return QStringLiteral("SELECT ") + listaLectura(tablaEnvio(datos).columnas()) +
-           QStringLiteral(" FROM ") + datos.nombre() +
-           QStringLiteral(" WHERE MES = :MES AND ANNIO = :ANNIO AND JS = :JS");
+           condicionOrigen(datos);
 }
 
 Sql::Parametros parametros(const Envio &envio)
@@ -160,11 +174,7 @@ Sql::Parametros parametros(const Envio &envio)
 Conteo cuenta(QSqlDatabase db, const Envio &envio)
 {
     const auto filas = [&](const Tabla &t) {
-        return Sql::cuentaFilas(db,
-                                QStringLiteral("FROM ") + t.nombre() +
-                                    QStringLiteral(" WHERE MES = :MES AND ANNIO = :ANNIO AND "
-                                                   "JS = :JS"),
-                                parametros(envio));
+        return Sql::cuentaFilas(db, condicionOrigen(t).mid(1), parametros(envio));
     };
     return {filas(Tabla::biologicos()), filas(Tabla::influenza())};
 }
@@ -229,11 +239,7 @@ int EscrituraEnvio::copia(const Tabla &datos)
     const QSqlDatabase destino = QSqlDatabase::database(m_nombre, false);
     const Tabla &tmp = tablaEnvio(datos);
     const QStringList &columnas = tmp.columnas();
-    const int total = Sql::cuentaFilas(m_origen,
-                                       QStringLiteral("FROM ") + datos.nombre() +
-                                           QStringLiteral(" WHERE MES = :MES AND ANNIO = :ANNIO "
-                                                          "AND JS = :JS"),
-                                       parametros(m_envio));
+    const int total = Sql::cuentaFilas(m_origen, condicionOrigen(datos).mid(1), parametros(m_envio));
     QSqlQuery lee(m_origen);
     lee.setForwardOnly(true);
     Sql::ejecuta(lee, sentenciaOrigen(datos), parametros(m_envio));

@@ -55,6 +55,24 @@ QString Consultas::ClavesUnidad()
                           "where clues = :clues");
 }
 
+QString Consultas::NoEsDeOtraEntidad(const QString &columnaClues)
+{
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM CATCLUES C_E JOIN CATJUR J_E ON "
+                          "J_E.CATALOG_KEY = C_E.CLAVEDELAJURISDICCION AND J_E.JURISDICCION = "
+                          "C_E.NOMBREDELAJURISDICCION WHERE C_E.CLUES = %1 AND "
+                          "J_E.JUR_EFE_KEY <> %2)")
+        .arg(columnaClues, Sql::cita(Configuracion::claveEntidad()));
+}
+
+QString Consultas::ClavesEntidadUnidad()
+{
+    return QStringLiteral("select c.clues, c.clavedelajurisdiccion, c.clavedelmunicipio, "
+                          "(select first 1 j.jur_efe_key from catjur j where j.catalog_key = "
+                          "c.clavedelajurisdiccion and j.jurisdiccion = "
+                          "c.nombredelajurisdiccion) as entidad from catclues c "
+                          "where c.clues = :clues");
+}
+
 TMDcat::TMDcat(QObject *parent) : QObject(parent), ZQBuscaClues(DMcx->Zcx())
 {
     ZQBuscaClues.setForwardOnly(true);

@@ -21,6 +21,15 @@ QString ListaCluesCaptura(const QString &claveJurisdiccion);
 QString ListaCluesReporte(const QString &claveJurisdiccion);
 QString DatosUnidad();
 QString ClavesUnidad();
+// A condition on the rows of a data table: the CATCLUES row of the CLUES in
+// `columnaClues` does not belong to another state. A unit's state is the
+// one of its jurisdiction, found in CatJur by the unit's jurisdiction key
+// and name (keys repeat between states: "01" is TIERRA CALIENTE and
+// CUERNAVACA); a CLUES the catalogue does not place in another state passes.
+QString NoEsDeOtraEntidad(const QString &columnaClues);
+// The keys of a unit with the state of its jurisdiction (ENTIDAD, NULL when
+// CatJur has no jurisdiction of that key and name), :clues bound.
+QString ClavesEntidadUnidad();
 } // namespace Consultas
 
 // A jurisdiction of the installation's state.

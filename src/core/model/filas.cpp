@@ -1,6 +1,7 @@
 #include "core/model/filas.h"
 
 #include "core/firebird/sql.h"
+#include "core/platform/errorbd.h"
 
 #include <QSqlRecord>
 
@@ -22,6 +23,17 @@ QStringList conDosPuntos(const QStringList &nombres)
 }
 
 } // namespace
+
+bool tieneFormaClues(QStringView clues)
+{
+    constexpr qsizetype kLargo = 11;
+    if (clues.size() != kLargo)
+        return false;
+    for (const QChar c : clues)
+        if (c.unicode() > 0x7F || !c.isLetterOrNumber())
+            return false;
+    return true;
+}
 
 QString idUnidad(const QString &clues, const QString &mes, const QString &annio)
 {
@@ -170,14 +182,15 @@ static std::optional<Guardada> leeFila(QSqlQuery &q, const Tabla &tabla)
     const QStringList &codigos = tabla.conteos();
     Guardada g;
     g.conteos.reserve(codigos.size());
-    const int primera = Tabla::claves().size();
+    // Every count by its name: the table's physical column order may differ
+    // from the dictionary's (a column moved with ALTER ... POSITION).
     const QSqlRecord registro = q.record();
-    if (tabla.columnas().mid(primera, codigos.size()) == codigos) {
-        for (int i = 0; i < codigos.size(); ++i)
-            g.conteos << q.value(primera + i).toString();
-    } else {
-        for (const QString &c : codigos)
-            g.conteos << registro.value(c).toString();
+    for (const QString &c : codigos) {
+        const int i = registro.indexOf(c);
+        if (i < 0)
+            throw ErrorBD::formato(QStringLiteral("La tabla %1 no tiene la columna %2.")
+                                       .arg(tabla.nombre(), c));
+        g.conteos << q.value(i).toString();
     }
     const int columnaVersion = registro.indexOf(QStringLiteral("VERSION_FILA"));
     if (columnaVersion >= 0)

@@ -17,6 +17,10 @@
 namespace Filas
 {
 
+// The form of a CLUES of the national catalogue: 11 ASCII letters and
+// digits.
+bool tieneFormaClues(QStringView clues);
+
 // CLUES + "-" + month key + "-" + year, cut to 20 characters.
 QString idUnidad(const QString &clues, const QString &mes, const QString &annio);
 
@@ -72,8 +76,7 @@ QSqlQuery abreListaVersion(QSqlDatabase db, const Tabla &tabla, const QString &j
                            const QString &mes, const QString &annio);
 
 // The stored counts of a unit-month in the table's count order, or nothing
-// when there is no row. The counts are read by position where they stand
-// right after the keys (the seventh column is the first count), else by name.
+// when there is no row. Every count is read by its column's name.
 std::optional<QStringList> leeConteos(QSqlQuery &q, const Tabla &tabla, const QString &idUnidad);
 
 // The rows of one jurisdiction, month and year, every column, month and year

@@ -26,6 +26,24 @@ QString nombre(const QString &ruta)
                                     nombre(ruta), motivo));
 }
 
+// Why the bytes are no settings text (UTF-8 or the system's 8-bit code
+// page); "" when they are.
+QString noEsTexto(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("está en UTF-16; guárdelo como UTF-8");
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == 0)
+            return QStringLiteral("tiene bytes nulos: no es un archivo de texto (¿UTF-16, o un "
+                                  "archivo binario?); guárdelo como texto UTF-8");
+        if ((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7F)
+            return QStringLiteral("tiene caracteres de control: no es un archivo de texto; "
+                                  "guárdelo como texto UTF-8");
+    }
+    return {};
+}
+
 bool esBlanco(char c)
 {
     return c == ' ' || c == '\t';
@@ -107,6 +125,11 @@ ArchivoIni ArchivoIni::lee(const QString &ruta, Para para)
     const QByteArray todo = f.read(kTamanoMaximo + 1);
     if (f.error() != QFileDevice::NoError)
         noSe(para, ruta, f.errorString());
+    // A file that is not text would read as no keys at all, and every
+    // setting (the state, the CLUES prefix, the password) would silently
+    // take its default.
+    if (const QString motivo = noEsTexto(todo); !motivo.isEmpty())
+        noSe(para, ruta, motivo);
     qsizetype desde = 0;
     while (desde < todo.size()) {
         qsizetype fin = todo.indexOf('\n', desde);

@@ -1,5 +1,7 @@
 #include "core/reports/avance.h"
 
+#include "core/model/catalogos.h"
+
 #include "core/reports/reportes.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
@@ -127,7 +129,8 @@ Consulta consultaMeses(const Tabla &tabla, const QString &js, int objetivo, Part
 {
     Consulta c{QStringLiteral("SELECT CLUES, MES, ANNIO, FECMOD, ") +
                    tabla.conteos().join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                   tabla.nombre() + QStringLiteral(" WHERE JS = ?"),
+                   tabla.nombre() + QStringLiteral(" WHERE JS = ? AND ") +
+                   Consultas::NoEsDeOtraEntidad(tabla.nombre() + QStringLiteral(".CLUES")),
                {js.toUtf8()}};
     const auto marcas = [&c](const QList<QByteArray> &v) {
         c.valores += v;
@@ -544,8 +547,9 @@ QString tituloCerradas()
 namespace
 {
 
-QString campoCsv(const QString &t)
+QString campoCsv(const QString &texto)
 {
+    const QString t = Reportes::pareceFormula(texto) ? QLatin1Char('\'') + texto : texto;
     if (!t.contains(QLatin1Char(',')) && !t.contains(QLatin1Char('"')) &&
         !t.contains(QLatin1Char('\n')) && !t.contains(QLatin1Char('\r')))
         return t;

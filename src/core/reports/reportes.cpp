@@ -18,3 +18,13 @@ void Reportes::abre(QSqlQuery &q, const QString &sentencia, const Sql::Parametro
     q.setForwardOnly(true); // kept by Sql::ejecuta across the query's reuse
     Sql::ejecuta(q, sentencia, parametros);
 }
+
+bool Reportes::pareceFormula(const QString &t)
+{
+    if (t.isEmpty())
+        return false;
+    const QChar c = t.front();
+    if (c == u'=' || c == u'+' || c == u'@' || c == u'\t' || c == u'\r')
+        return true;
+    return c == u'-' && (t.size() == 1 || !t.at(1).isDigit());
+}

@@ -12,6 +12,13 @@
 namespace Reportes
 {
 
+// A text a spreadsheet would take for a formula when it opens a CSV file
+// (one that starts with "=", "+", "@", a tab, a carriage return, or "-" not
+// followed by a digit), as a CLUES stored before the imports checked its
+// form may be.
+bool pareceFormula(const QString &texto);
+
+
 // The number a key or year stands for; throws ErrorBD naming what it is when
 // the text is not a number.
 int numero(const QString &texto, const QString &queEs);

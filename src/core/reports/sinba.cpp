@@ -1,6 +1,9 @@
 #include "core/reports/sinba.h"
 
+#include "core/reports/reportes.h"
+
 #include "core/platform/archivos.h"
+#include "core/model/catalogos.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/firebird/sql.h"
@@ -19,10 +22,12 @@ bool porUnidad(const Sinba::Opciones &o)
 QString condicion(const Sinba::Opciones &o)
 {
     // JS and CLUES are compared as text so that their indexes serve.
-    return QStringLiteral(" FROM %1 WHERE %2 AND %3 = :MES AND %4 = :ANNIO")
+    // Units of another state whose jurisdiction key is the same stay out.
+    return QStringLiteral(" FROM %1 WHERE %2 AND %3 = :MES AND %4 = :ANNIO AND %5")
         .arg(o.tabla->nombre(),
              porUnidad(o) ? QStringLiteral("CLUES = :CLUES") : QStringLiteral("JS = :JS"),
-             Sql::comoNumero(QStringLiteral("MES")), Sql::comoNumero(QStringLiteral("ANNIO")));
+             Sql::comoNumero(QStringLiteral("MES")), Sql::comoNumero(QStringLiteral("ANNIO")),
+             Consultas::NoEsDeOtraEntidad(o.tabla->nombre() + QStringLiteral(".CLUES")));
 }
 
 // A file name keeps every character a file system takes; the rest (path
@@ -192,6 +197,14 @@ Sinba::Resultado Sinba::genera(QSqlDatabase db, const Opciones &o, const Progres
         const QString anio = campo(q, 2).left(20);
         if (rompeRenglon(clues))
             rechazaValor(clues, QStringLiteral("CLUES"), clues);
+        // A row stored before the imports checked the CLUES form: a
+        // spreadsheet opening the file would run it.
+        if (Reportes::pareceFormula(clues))
+            throw ErrorBD::formato(
+                QStringLiteral("No se generó el archivo: la unidad-mes de la CLUES \"%1\" no tiene "
+                               "la forma de una CLUES (11 letras y dígitos). Corrija o borre esa "
+                               "unidad-mes y vuelva a generar el archivo.")
+                    .arg(recortaParaMensaje(clues)));
         if (rompeRenglon(mes))
             rechazaValor(clues, QStringLiteral("MES"), mes);
         if (rompeRenglon(anio))

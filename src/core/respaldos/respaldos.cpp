@@ -93,6 +93,10 @@ QString textoFecha(const QDateTime &momento)
 
 QString noExiste(const QString &respaldo)
 {
+    // A folder, a named pipe or a device is there, but is no backup file.
+    if (QFileInfo::exists(respaldo))
+        return QStringLiteral("No es un archivo común: \"%1\" no puede ser un respaldo.")
+            .arg(mostrada(respaldo));
     return QStringLiteral("No existe el respaldo \"%1\".").arg(mostrada(respaldo));
 }
 

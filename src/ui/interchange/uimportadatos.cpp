@@ -299,6 +299,10 @@ void TFrmImportaDatos::BtnImportarClick()
             bien = false;
         }
     }
+    // Rows of units of another state were left out: the user is told.
+    if (const QString ajenas = Incorpora::avisoOtraEntidad(incorporacion.deOtraEntidad());
+        bien && !ajenas.isEmpty())
+        MuestraAviso(ajenas);
     if (!bien) {
         // Nothing stayed: the labels must not say otherwise.
         LblProcesos->clear();

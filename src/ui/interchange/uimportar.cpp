@@ -441,5 +441,9 @@ void TFrmImportar::procesa()
                                 "archivo para SINBA: %1.")
                      .arg(lista);
     }
+    for (const QString &otro : {ImportaCsv::avisoOtraEntidad(res.revision, res.omitidas),
+                                ImportaCsv::avisoRepetidas(res.revision)})
+        if (!otro.isEmpty())
+            aviso += QLatin1Char('\n') + otro;
     mensajes().informa(aviso);
 }

@@ -237,9 +237,10 @@ private slots:
                                   "lleva decimales, o un campo vacío.")
                            .arg(QString::fromLatin1(malo)) +
                        no;
-        const QString clues = QStringLiteral("se esperaba una CLUES de 1 a 11 caracteres, sin "
-                                             "espacios, comas, comillas ni caracteres de control.");
-        for (const char *mala : {"GRSSA0001100", "GR SA00011", "\"GR,SA\""})
+        const QString clues = QStringLiteral("se esperaba una CLUES de 11 letras y dígitos.");
+        // Only the CLUES form: no formula reaches a SINBA file or a spreadsheet.
+        for (const char *mala : {"GRSSA0001100", "GR SA00011", "\"GR,SA\"", "=1+1", "@SUM(A1)",
+                                 "+GRSSA00011", "-GRSSA00011", "GRSSA00011", "GRSSA00011\xC3\x91"})
             QTest::addRow("CLUES %s", mala)
                 << bloque(Tabla::biologicos(), QString::fromUtf8(mala)) << int(Falla::Linea) << 1
                 << QStringLiteral("Línea 1, campo 1 (CLUES): se encontró \"%1\"; ")
@@ -328,8 +329,9 @@ private slots:
             << bio(kClues1) + bio(kClues2) << 2 << 1
             << QStringList{"GRIMB000130-03-2024|01|027|I", "GRSSA000110-03-2024|01|050|I", previa4}
             << QStringList();
+        // Each unit-month counts once (the file names it, see repetidas).
         QTest::newRow("dos bloques con la misma llave: queda el último")
-            << bio(kFuera, "05", 1) + bio(kClues2) + bio(kFuera, "05", 2) << 3 << 1
+            << bio(kFuera, "05", 1) + bio(kClues2) + bio(kFuera, "05", 2) << 2 << 0
             << QStringList{"GRIMB000130-03-2024|01|027|I", "GRSSA000110-03-2024|01|050|A", previa4,
                            "GRXXX999999-05-2024|||I"}
             << QStringList{kFuera};
@@ -337,6 +339,65 @@ private slots:
             << bloque(Tabla::influenza(), kClues1) << 1 << 0
             << QStringList{"GRSSA000110-03-2024|01|050|A", previa4} << QStringList();
     }
+    // Rows that do not belong in this installation's tables, or that a file
+    // names twice: told, counted once, and the others written.
+    void datosAjenos_data()
+    {
+        QTest::addColumn<QByteArray>("archivo");
+        QTest::addColumn<int>("escritas");
+        QTest::addColumn<int>("omitidas");
+        QTest::addColumn<QStringList>("deOtraEntidad");
+        QTest::addColumn<QStringList>("repetidas");
+        QTest::addColumn<QStringList>("llaves"); // of TBL_BIOLOGICOS afterwards
+        QTest::addColumn<QString>("aviso");      // what virko-cli and the window add
+        // CUERNAVACA (state 17) has the key "01" of TIERRA CALIENTE.
+        QTest::newRow("unidad de otra entidad")
+            << bio("MSSSA000410") + bio(kClues1) + bio("MSSSA000420", "04") << 1 << 2
+            << QStringList{"MSSSA000410", "MSSSA000420"} << QStringList()
+            << QStringList{"GRSSA000110-03-2024"}
+            << "Estas CLUES son de unidades de otra entidad (así lo dice el catálogo); sus 2 "
+               "unidades-mes no se escribieron: MSSSA000410, MSSSA000420.";
+        // A unit of this state registered with another state's prefix.
+        QTest::newRow("prefijo de otra entidad, unidad de esta")
+            << bio("MSIMB000170") << 1 << 0 << QStringList() << QStringList()
+            << QStringList{"MSIMB000170-03-2024"} << QString();
+        QTest::newRow("unidad-mes dos veces")
+            << bio(kClues1, "03", 1) + bio(kClues2) + bio(kClues1, "03", 2) << 2 << 0
+            << QStringList() << QStringList{"GRSSA000110-03-2024"}
+            << QStringList{"GRIMB000130-03-2024", "GRSSA000110-03-2024"}
+            << "Estas unidades-mes vienen más de una vez en el archivo; se escribió la última "
+               "de cada una: GRSSA000110-03-2024.";
+    }
+    void datosAjenos()
+    {
+        QFETCH(QByteArray, archivo);
+        QFETCH(int, escritas);
+        QFETCH(int, omitidas);
+        QFETCH(QStringList, deOtraEntidad);
+        QFETCH(QStringList, repetidas);
+        QFETCH(QStringList, llaves);
+        QFETCH(QString, aviso);
+        BaseDePrueba base;
+        for (const bool simulacro : {true, false}) {
+            const Resultado r = importaBytes(base, archivo, simulacro);
+            QCOMPARE(r.revision.mensaje, QString());
+            QCOMPARE(r.escritas, escritas);
+            QCOMPARE(r.reemplazadas, 0);
+            QCOMPARE(r.omitidas, omitidas);
+            QCOMPARE(r.revision.deOtraEntidad, deOtraEntidad);
+            QCOMPARE(r.revision.repetidas, repetidas);
+            const QString dicho = avisoOtraEntidad(r.revision, r.omitidas) +
+                                  avisoRepetidas(r.revision);
+            QCOMPARE(dicho, aviso);
+        }
+        QCOMPARE(base.filas("SELECT ID_UNIDAD FROM TBL_BIOLOGICOS ORDER BY 1"), llaves);
+        if (!repetidas.isEmpty()) // the last block is the one kept
+            QCOMPARE(base.valor("SELECT VBC02 FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = '" +
+                                repetidas.first() + "'")
+                         .toString(),
+                     valor(2, 1, false));
+    }
+
     void reemplazo_cuentaYReglas()
     {
         QFETCH(QByteArray, archivo);
@@ -410,7 +471,8 @@ private slots:
         QCOMPARE(r.revision.mensaje, QString());
         QCOMPARE(r.revision.fueraDeTemporada, claves);
         QCOMPARE(r.revision.mesesFueraDeTemporada, meses);
-        QCOMPARE(r.escritas, archivo.count('\n') / r.revision.porBloque);
+        QCOMPARE(r.escritas,
+                 archivo.count('\n') / r.revision.porBloque - r.revision.repetidas.size());
         for (const QString &c : claves)
             QCOMPARE(base.valor("SELECT COUNT(*) FROM TBL_INFLUENZA WHERE ID_UNIDAD = '" + c + "'")
                          .toInt(),

@@ -9,9 +9,12 @@
 #include "core/interchange/incorpora.h"
 #include "core/interchange/transferencia.h"
 #include "core/platform/configuracion.h"
+#include "core/reports/avance.h"
+#include "core/reports/sinba.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -252,7 +255,9 @@ private slots:
 
     // Two rows of the file with one key: the later stays, and counts as a
     // replacement of the one before it.
-    void claveRepetidaEnElArchivo_quedaLaUltima()
+    // A unit-month twice in one file: which of the two is meant can't be
+    // told, so the file is refused, naming both rows.
+    void claveRepetidaEnElArchivo_rechaza()
     {
         BaseDePrueba base;
         cargaMes(base);
@@ -263,11 +268,16 @@ private slots:
                              " FROM TBL_BIOLOGICOSTMP WHERE CLUES = 'GRSSA000110'"});
         base.ejecuta("DELETE FROM TBL_BIOLOGICOS");
         Incorpora::ArchivoEnvio archivo(ruta);
-        const Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db());
-        QCOMPARE(r.biologicos.filas, 4);
-        QCOMPARE(r.biologicos.reemplazadas, 1);
-        QCOMPARE(base.filas("SELECT VBC01 FROM TBL_BIOLOGICOS WHERE CLUES = 'GRSSA000110'"),
-                 QStringList{"99"});
+        try {
+            Incorpora::incorpora(base.db(), archivo.db());
+            QFAIL("el archivo se incorporó");
+        } catch (const ErrorBD &e) {
+            QCOMPARE(e.clase(), ErrorBD::Clase::Formato);
+            QVERIFY2(e.mensaje().contains("una unidad-mes que ya viene en la fila"),
+                     qPrintable(e.mensaje()));
+            QVERIFY2(e.mensaje().contains("GRSSA000110-03-2024"), qPrintable(e.mensaje()));
+        }
+        QCOMPARE(base.filas("SELECT COUNT(*) FROM TBL_BIOLOGICOS"), QStringList{"0"});
     }
 
     // A row that names no unit-month of its own, or of a month or year no
@@ -354,8 +364,7 @@ private slots:
                            fila2}
             << fila +
                    " (ID_UNIDAD \"GRSSAU+202E0001-03-2024\") la CLUES "
-                   "\"GRSSAU+202E0001\"; se esperaba una CLUES de 1 a 11 caracteres, sin "
-                   "espacios, comas, comillas ni caracteres de control." +
+                   "\"GRSSAU+202E0001\"; se esperaba una CLUES de 11 letras y dígitos." +
                    nada;
         QTest::newRow("mes fuera del catálogo")
             << QStringList{bio + "MES = '13', ID_UNIDAD = 'GRSSA000120-13-2024'" + fila2}
@@ -409,18 +418,121 @@ private slots:
         cargaMes(base);
         const QString ruta = Transferencia::envia(base.db(), marzo()).ruta;
         alteraArchivo(ruta, {"UPDATE TBL_INFLUENZATMP SET MES = '05', ID_UNIDAD = CLUES || "
-                             "'-05-2024' WHERE CLUES = 'GRSSA000120'",
-                             "INSERT INTO TBL_INFLUENZATMP SELECT * FROM TBL_INFLUENZATMP WHERE "
-                             "MES = '05'"});
+                             "'-05-2024' WHERE CLUES = 'GRSSA000120'"});
         Incorpora::ArchivoEnvio archivo(ruta);
         const Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db());
         QCOMPARE(r.fueraDeTemporada.claves, QStringList{"GRSSA000120-05-2024"});
         QCOMPARE(r.fueraDeTemporada.meses, QStringList{"MAYO"});
-        QCOMPARE(r.influenza.filas, 3);
+        QCOMPARE(r.influenza.filas, 2);
         QCOMPARE(base.valor("SELECT COUNT(*) FROM TBL_INFLUENZA WHERE ID_UNIDAD = "
                             "'GRSSA000120-05-2024'")
                      .toInt(),
                  1);
+    }
+
+    // A unit of another state whose jurisdiction key is this one's (the test
+    // catalogue's CUERNAVACA, state 17, is "01" as TIERRA CALIENTE): its rows
+    // stay out of the jurisdiction's SINBA file, transfer file and progress.
+    void salidas_sinUnidadesDeOtraEntidad_data()
+    {
+        QTest::addColumn<QString>("salida");
+        QTest::newRow("archivo SINBA de biológicos") << "sinba";
+        QTest::newRow("archivo SINBA de influenza") << "sinba influenza";
+        QTest::newRow("archivo de envío") << "envio";
+        QTest::newRow("avance de captura") << "avance";
+    }
+    void salidas_sinUnidadesDeOtraEntidad()
+    {
+        QFETCH(QString, salida);
+        BaseDePrueba base;
+        cargaMes(base);
+        const QSqlDatabase db = base.db();
+        for (const char *ajena : {"MSSSA000410", "MSSSA000420"}) {
+            insertaCompleta(db, Tabla::biologicos(), ajena, "01", "03", "2024", 11);
+            insertaCompleta(db, Tabla::influenza(), ajena, "01", "03", "2024", 12);
+        }
+        QStringList hay; // the CLUES the output holds
+        if (salida.startsWith("sinba")) {
+            Sinba::Opciones o;
+            o.tabla = salida.endsWith("influenza") ? &Tabla::influenza() : &Tabla::biologicos();
+            o.claveJurisdiccion = "01";
+            o.jurisdiccion = "TIERRA CALIENTE";
+            o.claveMes = "03";
+            o.mes = "MARZO";
+            o.anio = "2024";
+            const Sinba::Resultado r = Sinba::genera(db, o);
+            QFile f(r.ruta);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            for (const QByteArray &l : f.readAll().split('\n'))
+                if (!l.isEmpty() && !hay.contains(QString::fromUtf8(l.split(',').first())))
+                    hay << QString::fromUtf8(l.split(',').first());
+            QCOMPARE(r.unidades, int(hay.size()));
+        } else if (salida == "envio") {
+            const Transferencia::Conteo n = Transferencia::cuenta(db, marzo());
+            const Transferencia::Resultado r = Transferencia::envia(db, marzo());
+            QCOMPARE(r.biologicos, n.biologicos);
+            QCOMPARE(r.influenza, n.influenza);
+            Incorpora::ArchivoEnvio archivo(r.ruta);
+            QSqlQuery q(archivo.db());
+            QVERIFY(q.exec("SELECT CLUES FROM TBL_BIOLOGICOSTMP UNION SELECT CLUES FROM "
+                           "TBL_INFLUENZATMP"));
+            while (q.next())
+                hay << q.value(0).toString();
+        } else {
+            const Avance::Resultado r = Avance::calcula(db, {"01", "03", "2024", true});
+            for (const QList<Avance::Renglon> *l : {&r.unidades, &r.cerradas})
+                for (const Avance::Renglon &u : *l)
+                    if (u.biologicos == Avance::Estado::Capturado ||
+                        u.influenza == Avance::Estado::Capturado)
+                        hay << u.clues;
+        }
+        hay.sort();
+        QVERIFY2(!hay.contains("MSSSA000410") && !hay.contains("MSSSA000420"),
+                 qPrintable(hay.join(", ")));
+        QVERIFY2(hay.contains("GRSSA000110") && hay.contains("GRSSA000120"),
+                 qPrintable(hay.join(", ")));
+    }
+
+    // A CLUES stored before the imports checked its form never reaches a
+    // CSV output as a formula: the SINBA file is refused naming it, and the
+    // progress table keeps it as text.
+    void formulaGuardada_noLlegaALasSalidas_data()
+    {
+        QTest::addColumn<QString>("clues");
+        QTest::addColumn<QString>("enAvance");
+        QTest::newRow("=1+1") << "=1+1" << "'=1+1,";
+        QTest::newRow("@SUM(A1)") << "@SUM(A1)" << "'@SUM(A1),";
+        QTest::newRow("+1") << "+1" << "'+1,";
+        QTest::newRow("-A1") << "-A1" << "'-A1,";
+    }
+    void formulaGuardada_noLlegaALasSalidas()
+    {
+        QFETCH(QString, clues);
+        QFETCH(QString, enAvance);
+        BaseDePrueba base;
+        cargaMes(base);
+        insertaCompleta(base.db(), Tabla::biologicos(), clues, "01", "03", "2024", 13);
+        Sinba::Opciones o;
+        o.claveJurisdiccion = "01";
+        o.jurisdiccion = "TIERRA CALIENTE";
+        o.claveMes = "03";
+        o.mes = "MARZO";
+        o.anio = "2024";
+        try {
+            Sinba::genera(base.db(), o);
+            QFAIL("se generó el archivo");
+        } catch (const ErrorBD &e) {
+            QCOMPARE(e.mensaje(),
+                     QStringLiteral("No se generó el archivo: la unidad-mes de la CLUES \"%1\" no "
+                                    "tiene la forma de una CLUES (11 letras y dígitos). Corrija o "
+                                    "borre esa unidad-mes y vuelva a generar el archivo.")
+                         .arg(clues));
+        }
+        QVERIFY(!QFileInfo::exists(Sinba::rutaArchivo(o)));
+        const QString csv = Avance::tablaTexto(Avance::calcula(base.db(), {"01", "03", "2024", true}),
+                                               Avance::Tipo::Ambos, false, true);
+        QVERIFY2(csv.contains("\n" + enAvance), qPrintable(csv));
+        QVERIFY(!csv.contains("\n" + clues));
     }
 
     // A file that declares a shadow, a secondary file or a difference file

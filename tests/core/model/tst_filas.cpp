@@ -161,6 +161,51 @@ private slots:
                  QStringLiteral("1.5"));
     }
 
+    // A table whose physical column order is not the dictionary's (a column
+    // moved with ALTER ... POSITION): every count still comes under its own
+    // code, and a save puts it back there.
+    void lectura_porNombreConOtroOrden_data()
+    {
+        QTest::addColumn<QString>("tabla");
+        QTest::addColumn<QStringList>("cambios");
+        QTest::newRow("influenza, BIE28 a la posición 7")
+            << "TBL_INFLUENZA"
+            << QStringList{"ALTER TABLE TBL_INFLUENZA ALTER COLUMN BIE28 POSITION 7"};
+        QTest::newRow("biológicos, VBC02 a la posición 7")
+            << "TBL_BIOLOGICOS"
+            << QStringList{"ALTER TABLE TBL_BIOLOGICOS ALTER COLUMN VBC02 POSITION 7"};
+        QTest::newRow("biológicos, FECMOD y VCV01 entre las claves")
+            << "TBL_BIOLOGICOS"
+            << QStringList{"ALTER TABLE TBL_BIOLOGICOS ALTER COLUMN FECMOD POSITION 2",
+                           "ALTER TABLE TBL_BIOLOGICOS ALTER COLUMN VCV01 POSITION 3"};
+    }
+    void lectura_porNombreConOtroOrden()
+    {
+        QFETCH(QString, tabla);
+        QFETCH(QStringList, cambios);
+        BaseDePrueba base;
+        for (const QString &c : cambios)
+            base.ejecuta(c);
+        base.cierra(); // the new order is what a fresh attachment sees
+        base.abre();
+        const Tabla &t = tabla == "TBL_INFLUENZA" ? Tabla::influenza() : Tabla::biologicos();
+        const QString id = QStringLiteral("GRSSA000120-05-2024");
+        EscritorFilas(base.db(), t).inserta(filaDePrueba(t, id, QStringLiteral("A")));
+        QSqlQuery q(base.db());
+        const QStringList leidos = leeConteos(q, t, id).value();
+        QStringList esperados;
+        for (int i = 0; i < t.conteos().size(); ++i)
+            esperados << QString::number(i + 1);
+        QCOMPARE(leidos, esperados);
+        // Stored under the codes as read: a save of what was loaded changes nothing.
+        const QString segunda = t.conteos().at(1);
+        QCOMPARE(base.valor("SELECT " + segunda + " FROM " + tabla).toString(),
+                 QStringLiteral("2"));
+        const std::optional<Guardada> g = leeGuardada(q, t, id);
+        QVERIFY(g);
+        QCOMPARE(g->conteos, esperados);
+    }
+
     // A quote in a key or a value reaches SQL as data, never as statement text.
     void comillas_sonDatos()
     {

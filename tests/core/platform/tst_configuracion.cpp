@@ -135,6 +135,48 @@ private slots:
         QCOMPARE(Rutas::compartida(), QString());
     }
 
+    // A settings file that is not text stops the start with a message naming
+    // it: read as no keys at all, it would put the defaults (state 12, prefix
+    // GR, the default password) in place of the installation's own.
+    void noEsTexto_detieneElArranque_data()
+    {
+        QTest::addColumn<QByteArray>("archivo");
+        QTest::addColumn<QString>("motivo"); // "" when the file is taken
+        const QByteArray ini = "[INSTALACION]\r\nClaveEntidad=17\r\nPrefijoClues=MS\r\n";
+        QByteArray utf16("\xFF\xFE");
+        for (const char c : ini)
+            utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+        QTest::newRow("UTF-16 con marca") << utf16 << "está en UTF-16";
+        QTest::newRow("UTF-16 sin marca") << utf16.mid(2) << "tiene bytes nulos";
+        QTest::newRow("binario") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10)
+                                 << "tiene caracteres de control";
+        QTest::newRow("NUL en RESPALDOS/Carpeta")
+            << ini + QByteArray("[RESPALDOS]\nCarpeta=/tmp/a\0b\n", 28) << "tiene bytes nulos";
+        QTest::newRow("carácter de control") << ini + "Usuario=SYS\x1b[2JDBA\n"
+                                             << "tiene caracteres de control";
+        QTest::newRow("texto de 8 bits se lee") << ini + "[BASEDATOS]\nContrasena=se\xF1or\n"
+                                                << "";
+    }
+    void noEsTexto_detieneElArranque()
+    {
+        QFETCH(QByteArray, archivo);
+        QFETCH(QString, motivo);
+        QTemporaryDir dir;
+        fijaRutaAplicacion(dir.path());
+        escribe(Rutas::configuracion(), archivo);
+        const QString mensaje = Configuracion::validaInstalacion();
+        if (motivo.isEmpty()) {
+            QCOMPARE(mensaje, QString());
+            QCOMPARE(Configuracion::claveEntidad(), QStringLiteral("17"));
+            return;
+        }
+        QVERIFY2(mensaje.startsWith(QStringLiteral("No se pudo leer el archivo de configuración \"") +
+                                    QDir::toNativeSeparators(Rutas::configuracion()) + "\": " +
+                                    motivo),
+                 qPrintable(mensaje));
+        QVERIFY_THROWS_EXCEPTION(ErrorBD, Configuracion::claveEntidad());
+    }
+
     void credencialesDelArchivo()
     {
         QTemporaryDir dir;

@@ -223,6 +223,37 @@ private slots:
         QCOMPARE(todo(*m_base), antes);
     }
 
+    // A row of a unit of another state (CUERNAVACA shares the key "01") is
+    // left out, and the window says so once the rest is in.
+    void importar_unidadDeOtraEntidad_seAvisa()
+    {
+        const QString ruta = variante(
+            "Biologico-DS01-ABR2024.FDB",
+            {"INSERT INTO TBL_BIOLOGICOSTMP (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, MODIFICADO) "
+             "VALUES ('MSSSA000410-03-2024', 'MSSSA000410', '01', '007', '03', '2024', 'A')"});
+        const QStringList antes = todo(*m_base);
+        MensajesGuion guion;
+        TFrmImportaDatos v;
+        guion.respondeArchivo(ruta);
+        v.BtnSeleccion->click();
+        v.BtnImportar->click();
+        QVERIFY2(textos(guion).contains(
+                     "El archivo trae 1 unidad-mes de unidades de otra entidad (así lo dice el "
+                     "catálogo); no se incorporó: MSSSA000410."),
+                 qPrintable(textos(guion).join(" | ")));
+        QCOMPARE(m_base->valor("SELECT COUNT(*) FROM TBL_BIOLOGICOS WHERE CLUES = 'MSSSA000410'")
+                     .toInt(),
+                 0);
+        QCOMPARE(m_base->valor("SELECT COUNT(*) FROM TBL_BIOLOGICOS WHERE CLUES = 'GRSSA000110'")
+                     .toInt(),
+                 1);
+        // Back as it was for the next tests.
+        m_base->ejecuta("UPDATE TBL_BIOLOGICOS SET VBC01 = '0', MODIFICADO = 'S'");
+        m_base->ejecuta("UPDATE TBL_INFLUENZA SET BIE01 = '0'");
+        m_base->ejecuta("DELETE FROM TBL_BIOLOGICOS WHERE CLUES = 'GRSSA000110'");
+        QCOMPARE(todo(*m_base), antes);
+    }
+
     // A path of 39 characters is refused, one of 40 taken; after a refused
     // one "Importar" works on the file chosen before it.
     void ruta_39Rechazada_40Aceptada()
