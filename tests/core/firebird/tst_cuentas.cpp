@@ -18,6 +18,7 @@
 #include "core/reports/sinba.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -28,6 +29,9 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
+
+#include <unistd.h>
 
 namespace
 {
@@ -144,6 +148,35 @@ QStringList vigila(const QStringList &textos, bool entorno, const std::atomic<bo
         }
     }
     return vistos;
+}
+
+// scripts/servidor with the arguments, as root or the test's user; the
+// SYSDBA password in its environment as the tests give it.
+int script(const QStringList &args, QString *salida, const QString &contrasena = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FIREBIRD"));
+    if (!contrasena.isEmpty())
+        env.insert(QStringLiteral("VIRKO_SERVIDOR_CONTRASENA"), contrasena);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(VIRKO_DIR_PRUEBAS "/../scripts/servidor"), args);
+    p.waitForFinished(60000);
+    *salida = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The active (uncommented) lines of a configuration file.
+QStringList activas(const QString &ruta)
+{
+    QStringList r;
+    for (const QString &l : QString::fromUtf8(lee(ruta)).split(u'\n')) {
+        const QString t = l.trimmed();
+        if (!t.isEmpty() && !t.startsWith(u'#'))
+            r << t;
+    }
+    return r;
 }
 
 } // namespace
@@ -459,6 +492,116 @@ private slots:
         QVERIFY(ana.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt() > 0);
         QCOMPARE(ana.valor(QStringLiteral("SELECT COUNT(*) FROM RDB$ROLES WHERE RDB$ROLE_NAME "
                                           "STARTING WITH 'VIRKO_'")).toInt(), 2);
+    }
+
+    // instala and desinstala under a folder standing for /: the files they
+    // write, a second instala that changes nothing, and everything but the
+    // database put back as it was.
+    void instala_bajoRaiz()
+    {
+        QTemporaryDir raiz;
+        const QString conf = raiz.path() + QStringLiteral("/etc/firebird/3.0");
+        QVERIFY(QDir().mkpath(conf));
+        const QByteArray firebirdConf = "# Debian\nRemoteBindAddress = localhost\n#RemoteServicePort = 3050\n"
+                                        "  DatabaseAccess = Full\nServerMode = Super\n";
+        const QByteArray databasesConf = "security.db = $(dir_secDb)/security3.fdb\n{\n\tRemoteAccess = false\n}\n";
+        for (const auto &[nombre, datos] : {std::pair{QStringLiteral("/firebird.conf"), firebirdConf},
+                                           std::pair{QStringLiteral("/databases.conf"), databasesConf}}) {
+            QFile f(conf + nombre);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(datos);
+        }
+        QString salida;
+        const QStringList comun{QStringLiteral("--raiz"), raiz.path()};
+        // The address must be given; a database a server holds is not copied.
+        QCOMPARE(script(comun + QStringList{QStringLiteral("--base"), Rutas::baseDatos(),
+                                            QStringLiteral("instala")}, &salida), 1);
+        QVERIFY2(salida.contains(QStringLiteral("--direccion")), qPrintable(salida));
+        const QStringList instala = comun + QStringList{QStringLiteral("--direccion"),
+                                                        QStringLiteral("192.168.50.7")};
+        QCOMPARE(script(instala + QStringList{QStringLiteral("--base"), Rutas::baseDatos(),
+                                              QStringLiteral("instala")}, &salida), 1);
+        QVERIFY2(salida.contains(QStringLiteral("la sirve un servidor propio")), qPrintable(salida));
+
+        const QString copia = base->carpeta() + QStringLiteral("copia.fdb");
+        QFile::remove(copia);
+        QVERIFY(QFile::copy(Rutas::baseDatos(), copia));
+        const QStringList conBase = instala + QStringList{QStringLiteral("--base"), copia,
+                                                          QStringLiteral("instala")};
+        QVERIFY2(script(conBase, &salida, srv->contrasena()) == 0, qPrintable(salida));
+        const QString fdb = raiz.path() + QStringLiteral("/var/lib/firebird/3.0/data/VIRKO24.FDB");
+        QCOMPARE(lee(fdb), lee(copia));
+        QCOMPARE(QFileInfo(fdb).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup),
+                 QFile::ReadGroup);
+        if (getuid() == 0 && QFileInfo::exists(QStringLiteral("/var/lib/firebird")))
+            QCOMPARE(QFileInfo(fdb).owner(), QStringLiteral("firebird"));
+
+        const QStringList fb = activas(conf + QStringLiteral("/firebird.conf"));
+        QCOMPARE(fb.filter(QStringLiteral("RemoteBindAddress")),
+                 QStringList{QStringLiteral("RemoteBindAddress = 192.168.50.7")});
+        QCOMPARE(fb.filter(QStringLiteral("DatabaseAccess")),
+                 QStringList{QStringLiteral("DatabaseAccess = Restrict /var/lib/firebird/3.0/data")});
+        QCOMPARE(fb.filter(QStringLiteral("RemoteServicePort")),
+                 QStringList{QStringLiteral("RemoteServicePort = 3050")});
+        QVERIFY(fb.contains(QStringLiteral("ServerMode = Super")));
+        const QStringList dbs = activas(conf + QStringLiteral("/databases.conf"));
+        QVERIFY(dbs.contains(QStringLiteral("virko = /var/lib/firebird/3.0/data/VIRKO24.FDB")));
+        QVERIFY(dbs.contains(QStringLiteral("security.db = $(dir_secDb)/security3.fdb")));
+        const QString unidades = raiz.path() + QStringLiteral("/etc/systemd/system/virko-respaldo");
+        const QStringList timer = activas(unidades + QStringLiteral(".timer"));
+        QVERIFY(timer.contains(QStringLiteral("OnCalendar=*-*-* 21:00:00")));
+        QVERIFY(timer.contains(QStringLiteral("WantedBy=timers.target")));
+        const QString exec = activas(unidades + QStringLiteral(".service")).filter(QStringLiteral("ExecStart=")).value(0);
+        QVERIFY2(exec.contains(QStringLiteral("--contrasena-archivo /etc/firebird/3.0/SYSDBA.password")) &&
+                     exec.endsWith(QStringLiteral(" respalda")),
+                 qPrintable(exec));
+
+        // Again: the same files, the database kept as it is.
+        const QByteArray antes = lee(conf + QStringLiteral("/firebird.conf"));
+        QFile marca(fdb);
+        QVERIFY(marca.open(QIODevice::Append));
+        marca.write("capturado");
+        marca.close();
+        QVERIFY2(script(conBase, &salida) == 0, qPrintable(salida));
+        QCOMPARE(lee(conf + QStringLiteral("/firebird.conf")), antes);
+        QVERIFY(lee(fdb).endsWith("capturado"));
+
+        // No password in any file written.
+        QDirIterator it(raiz.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QVERIFY(!lee(it.next()).contains(srv->contrasena().toUtf8()));
+
+        QVERIFY2(script(comun + QStringList{QStringLiteral("desinstala")}, &salida) == 0, qPrintable(salida));
+        QCOMPARE(lee(conf + QStringLiteral("/firebird.conf")), firebirdConf);
+        QCOMPARE(lee(conf + QStringLiteral("/databases.conf")), databasesConf);
+        QVERIFY(!QFileInfo::exists(unidades + QStringLiteral(".timer")));
+        QVERIFY(!QFileInfo::exists(unidades + QStringLiteral(".service")));
+        QVERIFY(QFileInfo::exists(fdb));
+        QCOMPARE(QDir(conf).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QFile::remove(copia);
+    }
+
+    // The real service is configured only where systemd runs it; never on a
+    // machine shared with other work.
+    void instala_servicio()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/run/systemd/system")))
+            QSKIP("este equipo no tiene systemd en marcha: instala sin --raiz no se prueba aquí");
+        if (qEnvironmentVariable("VIRKO_PRUEBA_SERVICIO") != QStringLiteral("1"))
+            QSKIP("instala cambia el servicio firebird3.0 de este equipo: defina VIRKO_PRUEBA_SERVICIO=1 "
+                  "en una máquina de pruebas para probarlo");
+        QString salida;
+        const QString copia = base->carpeta() + QStringLiteral("servicio.fdb");
+        QFile::remove(copia);
+        QVERIFY(QFile::copy(Rutas::baseDatos(), copia));
+        const QStringList op{QStringLiteral("--direccion"), QStringLiteral("127.0.0.1"),
+                             QStringLiteral("--base"), copia};
+        QVERIFY2(script(op + QStringList{QStringLiteral("instala")}, &salida, srv->contrasena()) == 0,
+                 qPrintable(salida));
+        QVERIFY2(script(op + QStringList{QStringLiteral("--servicio"), QStringLiteral("usuario"),
+                                         QStringLiteral("lista")}, &salida, srv->contrasena()) == 0,
+                 qPrintable(salida));
+        QVERIFY2(script({QStringLiteral("desinstala")}, &salida) == 0, qPrintable(salida));
     }
 };
 
