@@ -7,6 +7,7 @@
 #include "servidorprueba.h"
 
 #include "core/interchange/importacsv.h"
+#include "core/model/esquema.h"
 #include "core/model/filas.h"
 #include "core/model/guardaunidad.h"
 #include "core/model/tablas.h"
@@ -194,8 +195,59 @@ private slots:
         cargaMuestra(*base);
         base->ejecuta(QStringLiteral("INSERT INTO TBL_METAS (CLUES, ANNIO, MENORES1, UNANIO) "
                                      "VALUES ('GRSSA000110', '2024', 10, 12)"));
+        // The builder made the roles; running them again changes nothing.
+        QCOMPARE(base->valor(QStringLiteral("SELECT COUNT(*) FROM RDB$ROLES WHERE RDB$ROLE_NAME "
+                                            "STARTING WITH 'VIRKO_'")).toInt(), 2);
+        const auto permisos = [&] {
+            return base->filas(QStringLiteral(
+                "SELECT TRIM(RDB$USER) || ' ' || TRIM(RDB$PRIVILEGE) || ' ' || TRIM(RDB$RELATION_NAME) "
+                "FROM RDB$USER_PRIVILEGES WHERE RDB$USER STARTING WITH 'VIRKO_' ORDER BY 1"));
+        };
+        const QStringList hechos = permisos();
+        for (const QString &s : Esquema::roles())
+            base->ejecuta(s);
+        QCOMPARE(permisos(), hechos);
+        // A database of an earlier version has no roles: serving it makes them.
+        base->ejecuta(QStringLiteral("DROP ROLE VIRKO_CAPTURA"));
+        base->ejecuta(QStringLiteral("DROP ROLE VIRKO_ENCARGADO"));
+        QCOMPARE(permisos(), QStringList());
         base->cierra();
         srv = std::make_unique<ServidorPrueba>(Rutas::baseDatos());
+        base->abre();
+        QCOMPARE(permisos(), hechos);
+        base->cierra();
+    }
+
+    // Exactly these grants: what the application reads and writes, nothing
+    // more.
+    void roles_permisos()
+    {
+        base->abre();
+        const QStringList p = base->filas(QStringLiteral(
+            "SELECT TRIM(RDB$USER) || ' ' || LIST(TRIM(RDB$PRIVILEGE), '') || ' ' || "
+            "TRIM(RDB$RELATION_NAME) FROM (SELECT * FROM RDB$USER_PRIVILEGES WHERE RDB$USER "
+            "STARTING WITH 'VIRKO_' ORDER BY RDB$PRIVILEGE) GROUP BY RDB$USER, RDB$RELATION_NAME "
+            "ORDER BY 1"));
+        base->cierra();
+        const QStringList esperados = {
+            QStringLiteral("VIRKO_CAPTURA S CATCLUES"),
+            QStringLiteral("VIRKO_CAPTURA S CATJUR"),
+            QStringLiteral("VIRKO_CAPTURA S CATMESES"),
+            QStringLiteral("VIRKO_CAPTURA S TBL_METAS"),
+            QStringLiteral("VIRKO_CAPTURA DISU TBL_BIOLOGICOS"),
+            QStringLiteral("VIRKO_CAPTURA DISU TBL_INFLUENZA"),
+            QStringLiteral("VIRKO_ENCARGADO S CATCLUES"),
+            QStringLiteral("VIRKO_ENCARGADO S CATJUR"),
+            QStringLiteral("VIRKO_ENCARGADO S CATMESES"),
+            QStringLiteral("VIRKO_ENCARGADO DISU TBL_BIOLOGICOS"),
+            QStringLiteral("VIRKO_ENCARGADO DISU TBL_INFLUENZA"),
+            QStringLiteral("VIRKO_ENCARGADO DISU TBL_METAS"),
+        };
+        QStringList ordenados = p;
+        ordenados.sort();
+        QStringList e = esperados;
+        e.sort();
+        QCOMPARE(ordenados, e);
     }
 
     void cleanupTestCase() { srv.reset(); base.reset(); }
