@@ -281,6 +281,23 @@ private slots:
         QVERIFY2(salida.contains(QRegularExpression(QStringLiteral("LUIS +VIRKO_ENCARGADO\n"))),
                  qPrintable(salida));
         QVERIFY(!salida.contains(QStringLiteral("SYSDBA")));
+        // The same through the address and port of a service, with the SYSDBA
+        // password of a file in Debian's format (as the daily backup reads it).
+        {
+            const QString debian = srv->carpeta() + QStringLiteral("/SYSDBA.password");
+            QFile f(debian);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            f.write("# Password for firebird SYSDBA user\n\nISC_USER=sysdba\nISC_PASSWORD=\"" +
+                    srv->contrasena().toUtf8() + "\"\n");
+            f.close();
+            QString otra;
+            QCOMPARE(srv->usuario({QStringLiteral("lista")}, {}, &otra,
+                                  {QStringLiteral("--servicio"), QStringLiteral("--contrasena-archivo"), debian}),
+                     0);
+            QCOMPARE(otra, salida);
+            QFile::remove(debian);
+        }
 
         // Refused: a taken name, a reserved one, a short password, a bad role,
         // a password on the command line.
