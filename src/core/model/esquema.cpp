@@ -96,6 +96,37 @@ QStringList Esquema::sentencias()
     };
 }
 
+QStringList Esquema::roles()
+{
+    QFile f(QStringLiteral(":/esquema/roles.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErrorBD(QStringLiteral("Falta el archivo de los roles de la base."));
+    // isql's format: "--" comment lines, ";" ends a statement except
+    // between SET TERM ^ ; and SET TERM ; ^, where "^" does.
+    QStringList r;
+    QString terminador = QStringLiteral(";");
+    QString actual;
+    const QStringList lineas = QString::fromUtf8(f.readAll()).split(u'\n');
+    for (const QString &linea : lineas) {
+        const QString t = linea.trimmed();
+        if (t.startsWith(QStringLiteral("--")) || (actual.isEmpty() && t.isEmpty()))
+            continue;
+        if (actual.isEmpty() && t.startsWith(QStringLiteral("SET TERM "), Qt::CaseInsensitive)) {
+            terminador = t.mid(9, 1);
+            continue;
+        }
+        actual += linea + u'\n';
+        if (!t.endsWith(terminador))
+            continue;
+        QString s = actual.trimmed();
+        s.chop(terminador.size());
+        actual.clear();
+        if (s.trimmed().compare(QStringLiteral("COMMIT"), Qt::CaseInsensitive) != 0)
+            r << s.trimmed();
+    }
+    return r;
+}
+
 int Esquema::cargaCatalogo(QSqlDatabase db, const CatalogoCsv::Catalogo &catalogo)
 {
     QStringList marcas;
@@ -239,6 +270,12 @@ Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaC
                 r.meses = cargaCatalogo(db, meses);
                 r.unidades = cargaCatalogo(db, clues);
                 t.confirma();
+            }
+            // Each statement of the roles sees the tables committed.
+            for (const QString &s : roles()) {
+                QSqlQuery rq(db);
+                if (!rq.exec(s))
+                    throw ErrorBD(rq.lastError());
             }
             db.close();
         }

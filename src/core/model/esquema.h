@@ -26,6 +26,11 @@ QString creaMetas();
 // in order.
 QStringList sentencias();
 
+// The statements of db/roles.sql (the roles of the office's accounts and
+// their grants), in order, without its COMMITs; each may run again on a
+// database that already has them.
+QStringList roles();
+
 // Inserts the rows of a checked catalogue file. Returns the number of rows
 // loaded. Throws ErrorBD.
 int cargaCatalogo(QSqlDatabase db, const CatalogoCsv::Catalogo &catalogo);
@@ -36,7 +41,7 @@ struct Resumen {
     int unidades = 0;
 };
 
-// Creates the file, its tables and its catalogues. The catalogues are
+// Creates the file, its tables, its roles and its catalogues. The catalogues are
 // checked whole first; the file is built under a temporary name beside the
 // target and renamed into place only when it is complete and committed, so
 // a failed or killed build never leaves a file under the target's name (the

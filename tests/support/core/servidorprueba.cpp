@@ -47,7 +47,8 @@ ServidorPrueba::~ServidorPrueba()
         detiene();
 }
 
-int ServidorPrueba::corre(const QString &orden, QString *salida, const QStringList &extra) const
+int ServidorPrueba::corre(const QString &orden, QString *salida, const QStringList &extra,
+                          const QStringList &despues) const
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -59,7 +60,7 @@ int ServidorPrueba::corre(const QString &orden, QString *salida, const QStringLi
             QStringList{QStringLiteral("--puerto"), QString::number(m_puerto),
                         QStringLiteral("--base"), m_base, QStringLiteral("--carpeta"),
                         m_dir.path() + QStringLiteral("/srv")} +
-                extra + QStringList{orden});
+                extra + QStringList{orden} + despues);
     p.waitForFinished(60000);
     if (salida)
         *salida = QString::fromUtf8(p.readAll());
@@ -85,6 +86,25 @@ void ServidorPrueba::inicia()
 int ServidorPrueba::respalda(const QString &aplicacion, QString *salida) const
 {
     return corre(QStringLiteral("respalda"), salida, {QStringLiteral("--aplicacion"), aplicacion});
+}
+
+int ServidorPrueba::usuario(const QStringList &argumentos, const QString &contrasenaCuenta,
+                            QString *salida, const QStringList &opciones) const
+{
+    QStringList extra = opciones;
+    const QString archivo = m_dir.path() + QStringLiteral("/cuenta.txt");
+    if (!contrasenaCuenta.isNull()) {
+        QFile f(archivo);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw ErrorBD(QStringLiteral("No se pudo escribir la contraseña de la cuenta"));
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        f.write(contrasenaCuenta.toUtf8() + '\n');
+        f.close();
+        extra << QStringLiteral("--contrasena-usuario-archivo") << archivo;
+    }
+    const int r = corre(QStringLiteral("usuario"), salida, extra, argumentos);
+    QFile::remove(archivo);
+    return r;
 }
 
 void ServidorPrueba::detiene()

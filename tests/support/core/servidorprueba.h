@@ -34,13 +34,22 @@ public:
     // folder given (which must hold virko-cli). Returns the exit code.
     int respalda(const QString &aplicacion, QString *salida = nullptr) const;
 
+    // scripts/servidor ... usuario <argumentos> against this server, with the
+    // account's password (if any) in an owner-only file of the server's
+    // test folder. Returns the exit code.
+    int usuario(const QStringList &argumentos, const QString &contrasenaCuenta = {},
+                QString *salida = nullptr, const QStringList &opciones = {}) const;
+    // The test folder that holds the server's configuration.
+    QString carpeta() const { return m_dir.path(); }
+
     // Stops the server (as a lost server); start() brings it back on the
     // same port, folder and password.
     void detiene();
     void inicia();
 
 private:
-    int corre(const QString &orden, QString *salida = nullptr, const QStringList &extra = {}) const;
+    int corre(const QString &orden, QString *salida = nullptr, const QStringList &extra = {},
+              const QStringList &despues = {}) const;
 
     QTemporaryDir m_dir;
     QString m_base;
