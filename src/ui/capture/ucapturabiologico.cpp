@@ -614,6 +614,25 @@ void TFrmCapturaBiologico::LimpiaComponentes()
 
 void TFrmCapturaBiologico::DeshabilitaCombos()
 {
+    // A disabled selector hands its focus on to the next control; straight
+    // to where it lands, not through each selector in turn (every hop
+    // recolours and lays out a list).
+    const auto enSelector = [this](const QWidget *w) {
+        for (const QWidget *c : {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura})
+            if (w == c || c->isAncestorOf(w))
+                return true;
+        return false;
+    };
+    QWidget *foco = focusWidget();
+    if (foco && enSelector(foco)) {
+        for (QWidget *w = foco->nextInFocusChain(); w && w != foco; w = w->nextInFocusChain()) {
+            if (!enSelector(w) && w->isEnabled() && w->isVisibleTo(this) &&
+                (w->focusPolicy() & Qt::TabFocus) && isAncestorOf(w)) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
     Seleccion::habilita(selectores(), false);
 }
 
