@@ -10,6 +10,7 @@
 #include "core/reports/avance.h"
 #include "core/reports/exportaxls.h"
 #include "core/reports/sinba.h"
+#include "core/respaldos/trabajoencurso.h"
 #include "core/platform/archivos.h"
 #include "core/model/catalogos.h"
 #include "core/platform/configuracion.h"
@@ -266,16 +267,32 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
                            .arg(mostrada, e.mensaje()),
                        Falla);
     }
-    QString respaldo;
-    if (!simulacro && !a.tiene(QStringLiteral("sin-respaldo")))
-        if (const int codigo = TrabajosRespaldo::previo(&respaldo); codigo != Bien)
-            return codigo;
     Incorpora::Resultado r;
+    QString respaldo;
     try {
-        r = Incorpora::incorpora(sesion.db(), archivo.db(), o, [](const Incorpora::Avance &av) {
+        const Incorpora::Progreso progreso = [](const Incorpora::Avance &av) {
             if (av.paso == Incorpora::Paso::Incorporada)
                 revisaInterrupcion();
-        });
+        };
+        Incorpora::Incorporacion incorporacion(sesion.db(), archivo.db(), simulacro, progreso);
+        // The file is checked whole before the backup: a file that will not
+        // be written costs no backup.
+        incorporacion.revisa(o.biologicos, o.influenza);
+        std::optional<TrabajoEnCurso::Marca> marca;
+        if (!simulacro) {
+            if (!a.tiene(QStringLiteral("sin-respaldo")))
+                if (const int codigo = TrabajosRespaldo::previo(&respaldo); codigo != Bien)
+                    return codigo;
+            marca.emplace(QStringLiteral("incorpora"), ruta, respaldo);
+        }
+        if (o.biologicos)
+            r.biologicos = incorporacion.incorpora(Tabla::biologicosTmp());
+        if (o.influenza)
+            r.influenza = incorporacion.incorpora(Tabla::influenzaTmp());
+        incorporacion.termina();
+        if (marca)
+            marca->termina();
+        r.fueraDeTemporada = incorporacion.fueraDeTemporada();
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se incorporó ningún registro."),
                        Interrumpido);
@@ -342,13 +359,27 @@ int importa(const Sesion &sesion, const Argumentos &a)
     const QString ruta = QFileInfo(a.posicionales.first()).absoluteFilePath();
     const bool simulacro = a.tiene(QStringLiteral("simulacro"));
     QString respaldo;
-    if (!simulacro && !a.tiene(QStringLiteral("sin-respaldo")))
-        if (const int codigo = TrabajosRespaldo::previo(&respaldo); codigo != Bien)
-            return codigo;
     ImportaCsv::Resultado r;
     try {
-        r = ImportaCsv::importa(sesion.db(), ImportaCsv::Archivo::lee(ruta), simulacro,
-                                [](const ImportaCsv::Avance &) { revisaInterrupcion(); });
+        const ImportaCsv::Progreso progreso = [](const ImportaCsv::Avance &) {
+            revisaInterrupcion();
+        };
+        const ImportaCsv::Archivo archivo = ImportaCsv::Archivo::lee(ruta);
+        // The file is read and checked whole before the backup: a file that
+        // will not be written costs no backup.
+        ImportaCsv::Revision revision = ImportaCsv::revisa(sesion.db(), archivo, progreso);
+        if (!revision.bien() || simulacro) {
+            r = revision.bien() ? ImportaCsv::escribe(sesion.db(), archivo, std::move(revision),
+                                                      simulacro, progreso)
+                                : ImportaCsv::Resultado{std::move(revision), simulacro, 0, 0};
+        } else {
+            if (!a.tiene(QStringLiteral("sin-respaldo")))
+                if (const int codigo = TrabajosRespaldo::previo(&respaldo); codigo != Bien)
+                    return codigo;
+            TrabajoEnCurso::Marca marca(QStringLiteral("importa"), ruta, respaldo);
+            r = ImportaCsv::escribe(sesion.db(), archivo, std::move(revision), false, progreso);
+            marca.termina();
+        }
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se importó nada."), Interrumpido);
     }
@@ -669,13 +700,14 @@ int main(int argc, char *argv[])
     const QString carpeta = a.valor(QStringLiteral("carpeta"));
     if (a.tiene(QStringLiteral("carpeta")) && !QFileInfo(carpeta).isDir())
         return rechaza(QStringLiteral("No existe la carpeta \"%1\".").arg(carpeta));
-    if (t->sinSesion) {
-        if (!carpeta.isEmpty())
-            fijaRutaAplicacion(carpeta);
-        else
-            RutaAplicacion(); // the executable's folder
+    if (!carpeta.isEmpty())
+        fijaRutaAplicacion(carpeta);
+    else
+        RutaAplicacion(); // the executable's folder
+    if (const int codigo = TrabajosRespaldo::alIniciar(t->nombre); codigo != Bien)
+        return codigo;
+    if (t->sinSesion)
         return t->sinSesion(a);
-    }
     try {
         const std::unique_ptr<Sesion> sesion = abreSesion(carpeta);
         if (sesion->falla() == Sesion::Falla::Conexion)

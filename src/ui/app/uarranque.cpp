@@ -7,6 +7,7 @@
 #include "ui/kit/ufoco.h"
 #include "ui/kit/uidioma.h"
 #include "ui/kit/umensajes.h"
+#include "ui/respaldos/utrabajointerrumpido.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/senales.h"
 #include "core/sesion.h"
@@ -57,8 +58,13 @@ bool iniciaModulos(const QString &rutaAplicacion)
         fijaRutaAplicacion(rutaAplicacion);
     else
         RutaAplicacion(); // the executable's folder
-    if (Configuracion::validaInstalacion().isEmpty())
+    if (Configuracion::validaInstalacion().isEmpty()) {
+        // A large write of a process that was killed: looked into before
+        // anything attaches the file.
+        if (!TrabajoInterrumpido::alIniciar())
+            return false;
         EsperaApertura::espera();
+    }
     auto nueva = std::make_unique<Sesion>(rutaAplicacion);
     switch (nueva->falla()) {
     case Sesion::Falla::Ninguna:

@@ -258,6 +258,7 @@ void TFrmImportar::carga(const QString &ruta, const QString &separador)
     // if the file changes on the disk meanwhile. A file that can't be read
     // reaches the general error handling and nothing is loaded.
     m_archivo = ImportaCsv::Archivo::lee(ruta);
+    m_rutaArchivo = ruta;
     m_cargado = true;
     SdfImportaCsv->pon(&m_archivo);
     // A whole CLUES in view (the reset gave every column the default width).
@@ -360,8 +361,11 @@ void TFrmImportar::procesa()
                                              r.fueraDeTemporada.size(), r.mesesFueraDeTemporada)))
         return;
     // The file is sound and will replace unit-months: a backup first.
-    if (!RespaldoPrevio::antesDeImportar(this))
+    QString respaldo;
+    if (!RespaldoPrevio::antesDeImportar(this, &respaldo))
         return;
+    // Until the commit, a start after a killed process knows what was at stake.
+    RespaldoPrevio::EnCurso marca(QStringLiteral("importa"), m_rutaArchivo, respaldo);
 
     const QString trabajado =
         influenza ? QStringLiteral("Reg. Trabajando ") : QStringLiteral("Reg. Trabajado ");
@@ -390,6 +394,7 @@ void TFrmImportar::procesa()
         LblRemplazadas->setText(remplazadasAntes);
         throw;
     }
+    marca.termina();
     cierraArchivo();
     LblRemplazadas->setText(QStringLiteral("UM CLUES Reemplazadas: ") +
                             QString::number(res.reemplazadas));

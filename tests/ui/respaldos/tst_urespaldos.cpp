@@ -154,7 +154,7 @@ private slots:
             "como VIRKO24-antes-de-restaurar-AAAAMMDD-HHMMSS.FDB.";
         guion.responde(MensajesGuion::Boton::No);
         v.BtnRestaurar->click();
-        QCOMPARE(guion.formas(), QStringList{"pregunta||pregunta|Sí/No|" + pregunta});
+        QCOMPARE(guion.formas(), QStringList{"pregunta||pregunta|Sí/No (No por omisión)|" + pregunta});
         QCOMPARE(v.LblProceso->text(), QStringLiteral("No se restauró nada."));
         QCOMPARE(ambas(base.db()), cambiadas);
 

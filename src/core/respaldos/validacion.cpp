@@ -1,0 +1,233 @@
+#include "core/respaldos/validacion.h"
+
+#include "core/firebird/servicios.h"
+#include "core/platform/archivos.h"
+#include "core/platform/errorbd.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace Validacion
+{
+
+void cuenta(const QStringList &lineas, qint64 *errores, qint64 *avisos)
+{
+    static const QRegularExpression numero(
+        QStringLiteral("^[-\\s]*Number of .*\\b(errors|warnings)\\s*:\\s*(\\d+)\\s*$"));
+    for (const QString &l : lineas) {
+        const QRegularExpressionMatch m = numero.match(l);
+        if (!m.hasMatch())
+            continue;
+        (m.captured(1) == QStringLiteral("errors") ? *errores : *avisos) += m.captured(2).toLongLong();
+    }
+}
+
+namespace
+{
+
+QString motivo(const ErrorBD &e, const QString &base)
+{
+    QString causa = e.causa(base);
+    if (!causa.isEmpty())
+        return causa;
+    if (ServiciosFb::tiene(e, ServiciosFb::kConsistencia))
+        causa = QStringLiteral("Firebird encontró la base de datos dañada: ");
+    else if (ServiciosFb::tiene(e, ServiciosFb::kErrorES))
+        causa = QStringLiteral("No se pudo leer la base de datos completa (el archivo está "
+                               "incompleto o dañado): ");
+    else if (e.tipo() == ErrorBD::Tipo::NoEsBase)
+        causa = QStringLiteral("El archivo no es una base de datos de Firebird o está dañado: ");
+    else
+        causa = QStringLiteral("La validación de Firebird encontró errores: ");
+    return causa + e.mensaje();
+}
+
+// The validation in a child process that reports through a pipe: "L" lines
+// of the service's output, then "E" and the error or "B" when it ended.
+// Returns the error ("" when it ended); *bien tells a damaged file ("E")
+// from one the validation could not start.
+QString enHijo(const ServiciosFb::Acceso &acceso, const QString &base, const QString &mostrada,
+               QStringList *lineas, bool *termino)
+{
+    *termino = false;
+#ifdef Q_OS_UNIX
+    int tubo[2];
+    if (::pipe(tubo) != 0)
+        return QStringLiteral("No se pudo iniciar la revisión: %1.").arg(Archivos::causa(errno));
+    const pid_t hijo = ::fork();
+    if (hijo == 0) {
+        ::close(tubo[0]);
+        QByteArray informe;
+        try {
+            ServiciosFb::valida(acceso, base, [&informe](const QString &l) {
+                if (!l.isEmpty())
+                    informe += "L" + l.toUtf8() + '\n';
+            });
+            informe += "B\n";
+        } catch (const ErrorBD &e) {
+            informe += "E" + motivo(e, mostrada).toUtf8().replace('\n', ' ') + '\n';
+        }
+        for (qsizetype hecho = 0; hecho < informe.size();) {
+            const ssize_t n =
+                ::write(tubo[1], informe.constData() + hecho, size_t(informe.size() - hecho));
+            if (n <= 0)
+                break;
+            hecho += n;
+        }
+        ::close(tubo[1]);
+        // Its engine goes down in order (its files leave the lock folder);
+        // the rest of the process, a copy of the parent, is not torn down.
+        try {
+            ServiciosFb::apagaMotor();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    ::close(tubo[1]);
+    if (hijo < 0) {
+        ::close(tubo[0]);
+        return QStringLiteral("No se pudo iniciar la revisión: %1.").arg(Archivos::causa(errno));
+    }
+    QByteArray leido;
+    char bloque[4096];
+    for (;;) {
+        const ssize_t n = ::read(tubo[0], bloque, sizeof bloque);
+        if (n > 0)
+            leido.append(bloque, n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(tubo[0]);
+    int estado = 0;
+    while (::waitpid(hijo, &estado, 0) < 0 && errno == EINTR) {
+    }
+    QString error;
+    bool bien = false;
+    for (const QByteArray &l : leido.split('\n')) {
+        if (l.startsWith('L'))
+            *lineas << QString::fromUtf8(l.mid(1));
+        else if (l.startsWith('E'))
+            error = QString::fromUtf8(l.mid(1));
+        else if (l == "B")
+            bien = true;
+    }
+    *termino = true;
+    if (!bien && error.isEmpty())
+        error = WIFSIGNALED(estado)
+                    ? QStringLiteral("Firebird se detuvo al revisar la base de datos (señal %1): "
+                                     "el archivo está dañado.")
+                          .arg(WTERMSIG(estado))
+                    : QStringLiteral("La revisión terminó sin dar un resultado.");
+    return bien ? QString() : error;
+#else
+    try {
+        ServiciosFb::valida(acceso, base, [lineas](const QString &l) {
+            if (!l.isEmpty())
+                *lineas << l;
+        });
+        *termino = true;
+        return {};
+    } catch (const ErrorBD &e) {
+        *termino = true;
+        return motivo(e, mostrada);
+    }
+#endif
+}
+
+// A copy of the database taken while no engine has it open (the engine
+// holds an exclusive lock on every file it has open). "" and the reason in
+// *error when it could not be taken.
+QString copia(const QString &base, QString *error)
+{
+    const QString mostrada = QDir::toNativeSeparators(base);
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QStringLiteral("No se pudo abrir la base de datos \"%1\": %2.")
+                     .arg(mostrada, Archivos::causa(errno));
+        return {};
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        *error = QStringLiteral("La base de datos \"%1\" está abierta por otro programa o por "
+                                "otra copia de VIRKO: ciérrelos para revisarla.")
+                     .arg(mostrada);
+        return {};
+    }
+#endif
+    Archivos::limpiaTemporales(base);
+    const QString temporal = Archivos::nombreTemporal(base);
+    const bool copiada = QFile::copy(base, temporal);
+#ifdef Q_OS_UNIX
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+#endif
+    if (!copiada) {
+        QFile::remove(temporal);
+        *error = QStringLiteral("No se pudo copiar la base de datos \"%1\" para revisarla (¿hay "
+                                "espacio en el disco?).")
+                     .arg(mostrada);
+        return {};
+    }
+    return temporal;
+}
+
+} // namespace
+
+Resultado valida(const Respaldos::Origen &origen)
+{
+    Resultado r;
+    const QString mostrada =
+        origen.acceso.remoto() ? origen.base : QDir::toNativeSeparators(origen.base);
+    QString revisada = origen.base;
+    // The copy is named as the file it was taken of.
+    if (!origen.acceso.remoto()) {
+        revisada = copia(origen.base, &r.error);
+        if (revisada.isEmpty())
+            return r;
+    }
+    bool termino = false;
+    QString error = enHijo(origen.acceso, revisada, mostrada, &r.lineas, &termino);
+    if (revisada != origen.base) {
+        QFile::remove(revisada);
+        error.replace(revisada, mostrada);
+        for (QString &l : r.lineas)
+            l.replace(revisada, mostrada);
+    }
+    cuenta(r.lineas, &r.errores, &r.avisos);
+    if (!termino) {
+        r.error = error;
+        return r;
+    }
+    if (!error.isEmpty() || r.errores > 0) {
+        r.estado = Estado::Errores;
+        r.error = error;
+        return r;
+    }
+    // A line the report does not count is taken for an error: it is not a
+    // warning the file can be trusted with.
+    for (const QString &l : r.lineas) {
+        QString t = l.trimmed();
+        while (t.startsWith(QLatin1Char('-')))
+            t = t.mid(1).trimmed();
+        if (!t.isEmpty() && t != QStringLiteral("Summary of validation errors") &&
+            !t.startsWith(QStringLiteral("Number of "))) {
+            r.estado = Estado::Errores;
+            return r;
+        }
+    }
+    r.estado = r.avisos > 0 ? Estado::Avisos : Estado::Limpia;
+    return r;
+}
+
+} // namespace Validacion
