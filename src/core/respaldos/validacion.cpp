@@ -20,16 +20,24 @@
 namespace Validacion
 {
 
+namespace
+{
+const QRegularExpression &numero()
+{
+    static const QRegularExpression r(
+        QStringLiteral("Number of [^:]*?\\b(errors|warnings)\\s*:\\s*(\\d+)"));
+    return r;
+}
+} // namespace
+
 void cuenta(const QStringList &lineas, qint64 *errores, qint64 *avisos)
 {
-    static const QRegularExpression numero(
-        QStringLiteral("^[-\\s]*Number of .*\\b(errors|warnings)\\s*:\\s*(\\d+)\\s*$"));
-    for (const QString &l : lineas) {
-        const QRegularExpressionMatch m = numero.match(l);
-        if (!m.hasMatch())
-            continue;
-        (m.captured(1) == QStringLiteral("errors") ? *errores : *avisos) += m.captured(2).toLongLong();
-    }
+    for (const QString &l : lineas)
+        for (auto it = numero().globalMatch(l); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            (m.captured(1) == QStringLiteral("errors") ? *errores : *avisos) +=
+                m.captured(2).toLongLong();
+        }
 }
 
 namespace
@@ -75,7 +83,18 @@ QString enHijo(const ServiciosFb::Acceso &acceso, const QString &base, const QSt
             });
             informe += "B\n";
         } catch (const ErrorBD &e) {
-            informe += "E" + motivo(e, mostrada).toUtf8().replace('\n', ' ') + '\n';
+            // What the check found comes as the service's error status: its
+            // summary is the report, not a failure of the validation.
+            QString texto = e.mensaje();
+            if (texto.contains(QStringLiteral("Summary of validation errors"))) {
+                static const QRegularExpression codigo(QStringLiteral("\\s*\\(SQLCODE -?\\d+\\)\\s*$"));
+                texto.remove(codigo);
+                for (const QString &l : texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                    informe += "L" + l.toUtf8() + '\n';
+                informe += "B\n";
+            } else {
+                informe += "E" + motivo(e, mostrada).toUtf8().replace('\n', ' ') + '\n';
+            }
         }
         for (qsizetype hecho = 0; hecho < informe.size();) {
             const ssize_t n =
@@ -216,12 +235,10 @@ Resultado valida(const Respaldos::Origen &origen)
     }
     // A line the report does not count is taken for an error: it is not a
     // warning the file can be trusted with.
-    for (const QString &l : r.lineas) {
-        QString t = l.trimmed();
-        while (t.startsWith(QLatin1Char('-')))
-            t = t.mid(1).trimmed();
-        if (!t.isEmpty() && t != QStringLiteral("Summary of validation errors") &&
-            !t.startsWith(QStringLiteral("Number of "))) {
+    for (QString l : r.lineas) {
+        l.remove(numero()).remove(QStringLiteral("Summary of validation errors"));
+        l.remove(QLatin1Char('-'));
+        if (!l.trimmed().isEmpty()) {
             r.estado = Estado::Errores;
             return r;
         }
