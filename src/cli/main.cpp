@@ -291,7 +291,7 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
             r.influenza = incorporacion.incorpora(Tabla::influenzaTmp());
         incorporacion.termina();
         if (marca)
-            marca->termina();
+            marca->confirma();
         r.fueraDeTemporada = incorporacion.fueraDeTemporada();
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se incorporó ningún registro."),
@@ -378,7 +378,7 @@ int importa(const Sesion &sesion, const Argumentos &a)
                     return codigo;
             TrabajoEnCurso::Marca marca(QStringLiteral("importa"), ruta, respaldo);
             r = ImportaCsv::escribe(sesion.db(), archivo, std::move(revision), false, progreso);
-            marca.termina();
+            marca.confirma();
         }
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se importó nada."), Interrumpido);
@@ -709,14 +709,17 @@ int main(int argc, char *argv[])
     if (t->sinSesion)
         return t->sinSesion(a);
     try {
-        const std::unique_ptr<Sesion> sesion = abreSesion(carpeta);
+        std::unique_ptr<Sesion> sesion = abreSesion(carpeta);
         if (sesion->falla() == Sesion::Falla::Conexion)
             return rechaza(QStringLiteral("Error en la conexión a la Base de Datos: ") +
                                sesion->error(),
                            Falla);
         if (!sesion->abierta())
             return rechaza(sesion->error(), Falla);
-        return t->corre(*sesion, a);
+        const int codigo = t->corre(*sesion, a);
+        sesion.reset();
+        TrabajoEnCurso::baseCerrada();
+        return codigo;
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se escribió ningún archivo."),
                        Interrumpido);

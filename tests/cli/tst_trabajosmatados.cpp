@@ -181,9 +181,12 @@ class TstTrabajosMatados : public QObject
             prepara(carpeta);
             const QString fdb = carpeta + "Datos/VIRKO24.FDB";
             // Importa and incorpora: from the moment the record is written
-            // (their write begins) to the end; restaura: the whole run.
-            const bool escritura = trabajo != QStringLiteral("restaura");
-            const int demora = int(total * (escritura ? 0.6 : 1.05) * i / kCorridas);
+            // (their write begins) to the end; restaura: half of the runs
+            // over the whole run, half from the record on (its rename).
+            const bool escritura = trabajo != QStringLiteral("restaura") || i % 2 == 1;
+            const int demora = trabajo != QStringLiteral("restaura") ? int(total * 0.6 * i / kCorridas)
+                               : escritura                          ? i / 2
+                                                                    : int(total * 1.05 * i / kCorridas);
             corre(args(carpeta), bloqueos,
                   escritura ? carpeta + "Datos/VIRKO24.trabajo-en-curso" : QString(), demora,
                   &inf.matado);

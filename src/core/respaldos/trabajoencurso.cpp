@@ -62,7 +62,9 @@ void escribe(const Registro &r)
     linea("Proceso", QString::number(r.proceso));
     linea("Arranque", r.arranque);
     linea("Inicio", r.inicio.toString(Qt::ISODate));
-    linea("Estado", r.danada ? QStringLiteral("danada") : QStringLiteral("en-curso"));
+    linea("Estado", r.danada       ? QStringLiteral("danada")
+                    : r.confirmado ? QStringLiteral("confirmado")
+                                   : QStringLiteral("en-curso"));
     Archivos::escribe(ruta(), datos);
 }
 
@@ -80,10 +82,17 @@ QString respaldoQueRepara(const Registro &r)
 
 QString textoDanada(const Registro &r, const QString &respaldo, const QString &detalle)
 {
-    QString t = QStringLiteral("La base de datos \"%1\" quedó dañada: %2 (iniciada el %3) se "
-                               "interrumpió mientras escribía en ella. No se escribirá nada en la "
-                               "base de datos hasta reparar el daño.")
-                    .arg(mostrada(Rutas::baseDatos()), nombreTrabajo(r.trabajo), fecha(r.inicio));
+    QString t =
+        r.confirmado
+            ? QStringLiteral("La base de datos \"%1\" quedó dañada: %2 (iniciada el %3) se "
+                             "guardó, pero el programa se interrumpió mientras Firebird terminaba "
+                             "de escribir. No se escribirá nada en la base de datos hasta reparar "
+                             "el daño; después de restaurar, vuelva a hacer ese trabajo.")
+                  .arg(mostrada(Rutas::baseDatos()), nombreTrabajo(r.trabajo), fecha(r.inicio))
+            : QStringLiteral("La base de datos \"%1\" quedó dañada: %2 (iniciada el %3) se "
+                             "interrumpió mientras escribía en ella. No se escribirá nada en la "
+                             "base de datos hasta reparar el daño.")
+                  .arg(mostrada(Rutas::baseDatos()), nombreTrabajo(r.trabajo), fecha(r.inicio));
     if (!detalle.isEmpty())
         t += QLatin1Char('\n') + detalle;
     if (respaldo.isEmpty())
@@ -142,8 +151,10 @@ std::optional<Registro> lee()
             r.arranque = valor;
         else if (clave == "Inicio")
             r.inicio = QDateTime::fromString(valor, Qt::ISODate);
-        else if (clave == "Estado")
+        else if (clave == "Estado") {
             r.danada = valor == QStringLiteral("danada");
+            r.confirmado = valor == QStringLiteral("confirmado");
+        }
     }
     return r;
 }
@@ -165,6 +176,13 @@ bool vive(const Registro &r)
 void quita()
 {
     QFile::remove(ruta());
+}
+
+void baseCerrada()
+{
+    const std::optional<Registro> r = lee();
+    if (r && r->confirmado && r->proceso == QCoreApplication::applicationPid())
+        quita();
 }
 
 Marca::Marca(const QString &trabajo, const QString &archivo, const QString &respaldo)
@@ -196,6 +214,20 @@ void Marca::termina()
 {
     m_terminada = true;
     quita();
+}
+
+void Marca::confirma()
+{
+    std::optional<Registro> r = lee();
+    if (!r)
+        return;
+    r->confirmado = true;
+    try {
+        escribe(*r);
+    } catch (const ErrorBD &) {
+        // Still marked as running: a start validates all the same.
+    }
+    m_anterior = r;
 }
 
 Arranque revisa()
@@ -232,12 +264,19 @@ Arranque revisa()
     if (a.validacion.sano()) {
         quita();
         a.estado = Estado::Limpia;
-        a.mensaje = QStringLiteral("Se encontró interrumpida %1 (iniciada el %2%3): no escribió "
-                                   "nada y la base de datos está bien.")
-                        .arg(nombreTrabajo(r->trabajo), fecha(r->inicio),
-                             r->archivo.isEmpty()
-                                 ? QString()
-                                 : QStringLiteral(", de \"%1\"").arg(mostrada(r->archivo)));
+        const QString de = r->archivo.isEmpty()
+                               ? QString()
+                               : QStringLiteral(", de \"%1\"").arg(mostrada(r->archivo));
+        a.mensaje =
+            r->confirmado
+                ? QStringLiteral("%1 (iniciada el %2%3) terminó y se guardó, pero el programa se "
+                                 "interrumpió antes de cerrar la base de datos; la base de datos "
+                                 "está bien.")
+                      .arg(nombreTrabajo(r->trabajo), fecha(r->inicio), de)
+                : QStringLiteral("Se encontró interrumpida %1 (iniciada el %2%3): no escribió "
+                                 "nada y la base de datos está bien.")
+                      .arg(nombreTrabajo(r->trabajo), fecha(r->inicio), de);
+        a.mensaje[0] = a.mensaje[0].toUpper();
         return a;
     }
     a.estado = Estado::Danada;

@@ -28,6 +28,9 @@ struct Registro {
     qint64 proceso = 0;
     QString arranque; // the process's start time, so that a reused number is not taken for it
     QDateTime inicio;
+    // The job committed; the engine may still write (it clears the replaced
+    // record versions) until its process closes the database.
+    bool confirmado = false;
     bool danada = false; // a start found the database damaged
 };
 
@@ -39,12 +42,18 @@ std::optional<Registro> lee();
 bool vive(const Registro &registro);
 // Removes the record (after the restore that mends the database).
 void quita();
+// Called once this process closed its connection to the database: a record
+// of its own committed job goes.
+void baseCerrada();
 
 // The record of this process's job, written when made. Throws ErrorBD when
 // it can't be written (the job must not run). termina() removes it once the
-// job committed; a job that ends otherwise (undone, nothing written) puts
-// back the record that was there before (the damage a restore was to mend),
-// or removes it.
+// job is over (a restore's rename); confirma() marks the commit and leaves
+// it until baseCerrada(): the engine goes on writing after a large commit
+// (it clears the replaced record versions), and a process killed meanwhile
+// damages the file as one killed before the commit. A job that ends
+// otherwise (undone, nothing written) puts back the record that was there
+// before (the damage a restore was to mend), or removes it.
 class Marca
 {
 public:
@@ -53,6 +62,7 @@ public:
     Marca(const Marca &) = delete;
     Marca &operator=(const Marca &) = delete;
     void termina();
+    void confirma();
 
 private:
     std::optional<Registro> m_anterior;

@@ -10,6 +10,7 @@
 #include "ui/respaldos/utrabajointerrumpido.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/senales.h"
+#include "core/respaldos/trabajoencurso.h"
 #include "core/sesion.h"
 
 #include <QSocketNotifier>
@@ -91,6 +92,7 @@ bool iniciaModulos(const QString &rutaAplicacion)
 void terminaModulos()
 {
     sesion().reset();
+    TrabajoEnCurso::baseCerrada();
 }
 
 // A termination signal closes the application as "Salir" would: the

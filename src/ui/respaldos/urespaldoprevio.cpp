@@ -25,7 +25,7 @@ EnCurso::~EnCurso() = default;
 
 void EnCurso::termina()
 {
-    m_marca->termina();
+    m_marca->confirma();
 }
 
 QString textoPaso(Respaldos::Paso paso)

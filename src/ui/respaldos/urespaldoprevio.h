@@ -18,8 +18,9 @@ namespace RespaldoPrevio
 {
 
 // The record of the large write that follows (TrabajoEnCurso::Marca), kept
-// beside the database until termina() after the commit. Throws ErrorBD when
-// it can't be written.
+// beside the database; termina() after the commit marks it so, and it goes
+// when the application closes the database. Throws ErrorBD when it can't be
+// written.
 class EnCurso
 {
 public:
