@@ -4,10 +4,14 @@
 #include "core/platform/archivos.h"
 #include "core/platform/errorbd.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -163,6 +167,63 @@ QString enHijo(const ServiciosFb::Acceso &acceso, const QString &base, const QSt
 #endif
 }
 
+// The same in virko-valida, beside the executable: a child forked from a
+// process whose engine already runs would inherit its locks and hang.
+// Nothing when the helper is not there.
+std::optional<QString> enAyudante(const ServiciosFb::Acceso &acceso, const QString &base,
+                                  const QString &mostrada, QStringList *lineas, bool *termino)
+{
+    const QString ayudante = QCoreApplication::applicationDirPath() + QStringLiteral("/virko-valida");
+    if (!QFileInfo(ayudante).isExecutable())
+        return std::nullopt;
+    *termino = false;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(ayudante, {base, acceso.usuario});
+    if (!p.waitForStarted(30000))
+        return QStringLiteral("No se pudo iniciar la revisión (%1).").arg(p.errorString());
+    p.waitForFinished(-1);
+    const QByteArray leido = p.readAllStandardOutput();
+    QString error;
+    QByteArray codigos;
+    bool bien = false;
+    for (const QByteArray &l : leido.split('\n')) {
+        if (l.startsWith('L'))
+            *lineas << QString::fromUtf8(l.mid(1));
+        else if (l.startsWith('E'))
+            error = QString::fromUtf8(l.mid(1));
+        else if (l.startsWith('C'))
+            codigos = l.mid(1);
+        else if (l == "B")
+            bien = true;
+    }
+    *termino = true;
+    if (bien)
+        return QString();
+    if (!error.isEmpty()) {
+        if (error.contains(QStringLiteral("Summary of validation errors"))) {
+            static const QRegularExpression codigo(QStringLiteral("\\s*\\(SQLCODE -?\\d+\\)\\s*$"));
+            error.remove(codigo);
+            *lineas << error;
+            return QString();
+        }
+        const QString prefijo =
+            codigos.startsWith('1')   ? QStringLiteral("Firebird encontró la base de datos dañada: ")
+            : codigos.mid(1, 1) == "1" ? QStringLiteral("No se pudo leer la base de datos completa "
+                                                       "(el archivo está incompleto o dañado): ")
+            : codigos.mid(2, 1) == "1" ? QStringLiteral("El archivo no es una base de datos de "
+                                                       "Firebird o está dañado: ")
+                                      : QStringLiteral("La validación de Firebird encontró "
+                                                       "errores: ");
+        return prefijo + error;
+    }
+    (void)mostrada;
+    return p.exitStatus() == QProcess::CrashExit
+               ? QStringLiteral("Firebird se detuvo al revisar la base de datos: el archivo está "
+                                "dañado.")
+               : QStringLiteral("La revisión terminó sin dar un resultado.");
+}
+
 // A copy of the database taken while no engine has it open (the engine
 // holds an exclusive lock on every file it has open). "" and the reason in
 // *error when it could not be taken.
@@ -216,7 +277,11 @@ Resultado valida(const Respaldos::Origen &origen)
             return r;
     }
     bool termino = false;
-    QString error = enHijo(origen.acceso, revisada, mostrada, &r.lineas, &termino);
+    std::optional<QString> ayudado;
+    if (!origen.acceso.remoto())
+        ayudado = enAyudante(origen.acceso, revisada, mostrada, &r.lineas, &termino);
+    QString error = ayudado ? *ayudado
+                            : enHijo(origen.acceso, revisada, mostrada, &r.lineas, &termino);
     if (revisada != origen.base) {
         QFile::remove(revisada);
         error.replace(revisada, mostrada);
