@@ -537,8 +537,8 @@ const QList<Trabajo> &trabajos()
          TrabajosRespaldo::respalda},
         {QStringLiteral("restaura"),
          {},
-         {QStringLiteral("simulacro")},
-         QStringLiteral("  virko-cli restaura ARCHIVO [--simulacro]\n"),
+         {QStringLiteral("simulacro"), QStringLiteral("sin-verificar")},
+         QStringLiteral("  virko-cli restaura ARCHIVO [--simulacro] [--sin-verificar]\n"),
          QStringLiteral(
              "      Restaura un respaldo: lo restaura aparte, lo verifica y, solo si está bien y "
              "ningún\n"
@@ -556,7 +556,9 @@ const QList<Trabajo> &trabajos()
          QStringLiteral("  virko-cli revisa\n"),
          QStringLiteral(
              "      Revisa el archivo de la base de datos con la validación completa de Firebird\n"
-             "      (como gfix -v -full). Sale con 0 solo si no encontró ningún error.\n"),
+             "      sin cambiarlo (como gfix -v -full -n, sobre una copia). Sale con 0 si no\n"
+             "      encontró errores (los avisos, páginas que dejó un proceso interrumpido, no\n"
+             "      dañan los datos) y con 3 si los encontró, nombrando el respaldo que restaurar.\n"),
          nullptr,
          {},
          TrabajosRespaldo::revisa},

@@ -275,6 +275,7 @@ int restaura(const Argumentos &a)
 {
     const QString archivo = QFileInfo(a.posicionales.value(0)).absoluteFilePath();
     const bool simulacro = a.tiene(QStringLiteral("simulacro"));
+    const bool sinVerificar = a.tiene(QStringLiteral("sin-verificar"));
     try {
         if (Configuracion::destino().remota())
             return rechaza(enRed(), Rechazo);
@@ -288,7 +289,8 @@ int restaura(const Argumentos &a)
         Respaldos::Cambios c;
         {
             const SinConsolaDelMotor silencio;
-            restauracion = std::make_unique<Respaldos::Restauracion>(archivo);
+            restauracion = std::make_unique<Respaldos::Restauracion>(archivo, Respaldos::Progreso(),
+                                                                     sinVerificar);
             if (!danada)
                 c = restauracion->cambios(o);
         }
@@ -296,6 +298,13 @@ int restaura(const Argumentos &a)
         salida() << "Respaldo: " << mostrada(archivo) << Qt::endl;
         const std::optional<Respaldos::Verificacion> v = Respaldos::leeVerificacion(archivo);
         salida() << "Verificado: " << (v ? fecha(v->fecha) : QStringLiteral("no")) << Qt::endl;
+        if (!v)
+            salida() << "Sin verificar (--sin-verificar): nada asegura que el respaldo tenga lo "
+                        "que tenía cuando se hizo."
+                     << Qt::endl;
+        if (!r.otraBase().isEmpty())
+            salida() << "El respaldo es de otra base de datos: " << mostrada(r.otraBase())
+                     << Qt::endl;
         if (danada) {
             salida() << "La base de datos está dañada: se reemplaza entera por el respaldo, sin "
                         "compararla."

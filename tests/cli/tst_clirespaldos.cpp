@@ -181,6 +181,99 @@ private slots:
         QCOMPARE(c.salida, QString());
     }
 
+    // Backups that would fool a restore or the rotation.
+    void respaldosEnganosos_data()
+    {
+        QTest::addColumn<QString>("engano");
+        QTest::addColumn<int>("codigo");     // of virko-cli restaura (respalda for the folder)
+        QTest::addColumn<QString>("mensaje"); // in its error output, or its output
+        QTest::newRow("sin registro") << "sinRegistro" << 2
+                                      << "no tiene su registro de verificación";
+        QTest::newRow("Sha256 basura") << "shaBasura" << 2 << "no tiene su registro de verificación";
+        QTest::newRow("conteo cambiado dentro") << "cambiado" << 2 << "su contenido cambió";
+        QTest::newRow("de otra base de datos")
+            << "otraBase" << 0 << "El respaldo es de otra base de datos: /otra/Datos/VIRKO24.FDB";
+        QTest::newRow("disco desconectado")
+            << "desconectado" << 3
+            << "El disco o la carpeta de respaldos no está: conéctelo o cambie RESPALDOS/Carpeta";
+    }
+    void respaldosEnganosos()
+    {
+        QFETCH(QString, engano);
+        QFETCH(int, codigo);
+        QFETCH(QString, mensaje);
+        BaseDePrueba base;
+        llenaBase(base, 5);
+        const QString carpeta = base.carpeta();
+        base.cierra();
+        QVERIFY(QFile::setPermissions(Rutas::baseDatos(), QFile::ReadOwner | QFile::WriteOwner));
+        if (engano == "desconectado") {
+            QFile ini(Rutas::configuracion());
+            QVERIFY(ini.open(QIODevice::Append));
+            ini.write("\n[RESPALDOS]\nCarpeta=/virko-sin-disco-29/respaldos\n");
+            ini.close();
+            const Corrida c = corre({"respalda", "--carpeta", carpeta});
+            QCOMPARE(c.codigo, codigo);
+            QVERIFY2(c.errores.startsWith(mensaje), qPrintable(c.errores));
+            QVERIFY(!QFileInfo::exists("/virko-sin-disco-29"));
+            return;
+        }
+        Corrida c = corre({"respalda", "--carpeta", carpeta});
+        QCOMPARE(c.codigo, 0);
+        const QString respaldo = valorDe(c.salida, "Respaldo");
+        // Every file the backup wrote has the database's permissions.
+        for (const QFileInfo &f :
+             QDir(carpeta + "Respaldos").entryInfoList(QDir::Files | QDir::Hidden))
+            QVERIFY2(f.permissions() == QFile::permissions(Rutas::baseDatos()),
+                     qPrintable(f.fileName()));
+        const QString registro = Respaldos::rutaVerificacion(respaldo);
+        QFile r(registro);
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        QByteArray texto = r.readAll();
+        r.close();
+        if (engano == "sinRegistro") {
+            QVERIFY(QFile::remove(registro));
+        } else if (engano == "shaBasura") {
+            const qsizetype i = texto.indexOf("Sha256=");
+            texto = texto.left(i) + "Sha256=zz-no-es-un-resumen" + texto.mid(texto.indexOf('\n', i));
+            QVERIFY(r.open(QIODevice::WriteOnly));
+            r.write(texto);
+            r.close();
+        } else if (engano == "cambiado") {
+            QFile f(respaldo);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(f.size() / 2);
+            f.write("\x07");
+        } else if (engano == "otraBase") {
+            texto.replace(QByteArray("Base=" + Rutas::baseDatos().toUtf8()),
+                          QByteArray("Base=/otra/Datos/VIRKO24.FDB"));
+            QVERIFY(texto.contains("Base=/otra/"));
+            QVERIFY(r.open(QIODevice::WriteOnly));
+            r.write(texto);
+            r.close();
+        }
+        const QByteArray antes = huellaArchivo(Rutas::baseDatos());
+        c = corre({"restaura", respaldo, "--simulacro", "--carpeta", carpeta});
+        QCOMPARE(c.codigo, codigo);
+        const QString dicho = c.salida + c.errores;
+        QVERIFY2(dicho.contains(mensaje), qPrintable(dicho));
+        if (codigo != 0) // a refusal does not even open the database
+            QCOMPARE(huellaArchivo(Rutas::baseDatos()), antes);
+        if (engano == "cambiado") {
+            // Marked in its record and list: no longer today's verified backup.
+            const QList<Respaldos::Respaldo> l = Respaldos::lista(carpeta + "Respaldos");
+            QCOMPARE(l.size(), 1);
+            QCOMPARE(l.first().estado, Respaldos::Respaldo::Estado::Danado);
+            QVERIFY(!Respaldos::ultimoVerificado(carpeta + "Respaldos"));
+        }
+        if (codigo == 2 && engano != "cambiado") {
+            // The one way to restore it, and it says so.
+            c = corre({"restaura", respaldo, "--sin-verificar", "--carpeta", carpeta});
+            QCOMPARE(c.codigo, 0);
+            QVERIFY2(c.salida.contains("Sin verificar (--sin-verificar)"), qPrintable(c.salida));
+        }
+    }
+
     void revisa_baseDanada_data()
     {
         QTest::addColumn<QString>("dano");

@@ -283,7 +283,13 @@ void TFrmRespaldos::BtnRestaurarClick()
     }
     terminaAvance(QString());
     // "No" is the default: a hasty Enter replaces nothing.
-    if (!mensajes().preguntaQueBorra(pregunta(elegido, cambios, restauracion->verificado()))) {
+    QString texto = pregunta(elegido, cambios, restauracion->verificado());
+    if (!restauracion->otraBase().isEmpty())
+        texto = QStringLiteral("Este respaldo es de otra base de datos (\"%1\"), no de la de esta "
+                               "instalación.\n\n")
+                    .arg(QDir::toNativeSeparators(restauracion->otraBase())) +
+                texto;
+    if (!mensajes().preguntaQueBorra(texto)) {
         restauracion.reset();
         terminaAvance(QStringLiteral("No se restauró nada."));
         return;
