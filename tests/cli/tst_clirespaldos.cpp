@@ -9,6 +9,9 @@
 #include "core/firebird/carpetabloqueos.h"
 #include "core/respaldos/respaldos.h"
 #include "core/respaldos/restauracion.h"
+#include "core/respaldos/validacion.h"
+#include "core/interchange/transferencia.h"
+#include "apoyotransferencia.h"
 
 #include <QDir>
 #include <QProcess>
@@ -274,6 +277,59 @@ private slots:
         }
     }
 
+    // The report of a validation: warnings (a killed process's leftovers)
+    // are no damage; errors are.
+    void revisa_avisosYErrores_data()
+    {
+        QTest::addColumn<QStringList>("informe");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<int>("errores");
+        QTest::addColumn<int>("avisos");
+        QTest::newRow("limpia") << QStringList{} << int(Validacion::Estado::Limpia) << 0 << 0;
+        QTest::newRow("solo avisos, en una línea")
+            << QStringList{"Summary of validation errors \tNumber of index page warnings\t: 18 "
+                           "\tNumber of database page warnings\t: 24"}
+            << int(Validacion::Estado::Avisos) << 0 << 42;
+        QTest::newRow("solo avisos, en líneas")
+            << QStringList{"Summary of validation errors", "-\tNumber of pointer page warnings\t: 5"}
+            << int(Validacion::Estado::Avisos) << 0 << 5;
+        QTest::newRow("errores y avisos")
+            << QStringList{"Summary of validation errors \tNumber of pointer page errors\t: 238 "
+                           "\tNumber of database page warnings\t: 387"}
+            << int(Validacion::Estado::Errores) << 238 << 387;
+        QTest::newRow("una línea que no es un conteo")
+            << QStringList{"Page 2047 wrong type (expected pointer encountered index B-tree)"}
+            << int(Validacion::Estado::Errores) << 0 << 0;
+    }
+    void revisa_avisosYErrores()
+    {
+        QFETCH(QStringList, informe);
+        QFETCH(int, estado);
+        QFETCH(int, errores);
+        QFETCH(int, avisos);
+        qint64 e = 0, a = 0;
+        QCOMPARE(int(Validacion::clasifica(informe, &e, &a)), estado);
+        QCOMPARE(int(e), errores);
+        QCOMPARE(int(a), avisos);
+    }
+
+    void revisa_sinCambiarElArchivo()
+    {
+        BaseDePrueba base;
+        llenaBase(base, 30);
+        const QString carpeta = base.carpeta();
+        base.cierra();
+        const QByteArray antes = huellaArchivo(Rutas::baseDatos());
+        const Corrida c = corre({"revisa", "--carpeta", carpeta});
+        QCOMPARE(c.codigo, 0);
+        QVERIFY2(c.salida.contains("está bien: la validación completa de Firebird no encontró "
+                                   "errores"),
+                 qPrintable(c.salida));
+        QCOMPARE(huellaArchivo(Rutas::baseDatos()), antes);
+        QVERIFY(QDir(Rutas::datos()).entryList(QDir::Files | QDir::Hidden) ==
+                QStringList{"VIRKO24.FDB"});
+    }
+
     void revisa_baseDanada_data()
     {
         QTest::addColumn<QString>("dano");
@@ -348,6 +404,52 @@ private slots:
         r.aplica(Rutas::baseDatos());
         base.abre();
         QCOMPARE(ambas(base.db()), respaldadas);
+    }
+
+    // A file that will not be written costs no backup: it is read and
+    // checked first.
+    void sinRespaldoSiNoSeEscribe_data()
+    {
+        QTest::addColumn<QString>("trabajo");
+        QTest::addColumn<QByteArray>("contenido"); // "" : no file
+        QTest::addColumn<int>("codigo");
+        QTest::newRow("importa: no existe") << "importa" << QByteArray() << 3;
+        QTest::newRow("importa: no es de vacunación") << "importa" << QByteArray("CLUES,CLAVE,VALOR,MES,AÑO\r\n") << 2;
+        QTest::newRow("importa: le faltan líneas")
+            << "importa" << bloque(Tabla::influenza(), "GRNUE000009", "03", "2024", 1).left(200) << 2;
+        QTest::newRow("importa: simulacro") << "simulacro"
+                                            << bloque(Tabla::influenza(), "GRNUE000009", "03", "2024", 1)
+                                            << 0;
+        QTest::newRow("incorpora: una fila de otro mes") << "incorpora" << QByteArray() << 3;
+    }
+    void sinRespaldoSiNoSeEscribe()
+    {
+        QFETCH(QString, trabajo);
+        QFETCH(QByteArray, contenido);
+        QFETCH(int, codigo);
+        BaseDePrueba base;
+        llenaBase(base, 3);
+        const QString carpeta = base.carpeta();
+        QString archivo = carpeta + "carga.csv";
+        if (trabajo == "incorpora") {
+            archivo = Transferencia::envia(base.db(), {"01", "01", "2024", "ENE2024"}).ruta;
+            base.cierra();
+            alteraArchivo(archivo, {"UPDATE TBL_BIOLOGICOSTMP SET MES = '13' WHERE ID_UNIDAD = "
+                                    "(SELECT MIN(ID_UNIDAD) FROM TBL_BIOLOGICOSTMP)"});
+        } else {
+            base.cierra();
+            if (!contenido.isEmpty()) {
+                QFile f(archivo);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(contenido);
+            }
+        }
+        QStringList args{trabajo == "simulacro" ? "importa" : trabajo, archivo, "--carpeta", carpeta};
+        if (trabajo == "simulacro")
+            args << "--simulacro";
+        const Corrida c = corre(args);
+        QCOMPARE(c.codigo, codigo);
+        QVERIFY2(!QFileInfo::exists(carpeta + "Respaldos"), qPrintable(c.errores));
     }
 
     void importa_respaldaAntes()

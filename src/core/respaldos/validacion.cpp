@@ -270,7 +270,7 @@ Resultado valida(const Respaldos::Origen &origen)
     const QString mostrada =
         origen.acceso.remoto() ? origen.base : QDir::toNativeSeparators(origen.base);
     QString revisada = origen.base;
-    // The copy is named as the file it was taken of.
+    // In embedded mode a copy is validated; messages name the file itself.
     if (!origen.acceso.remoto()) {
         revisada = copia(origen.base, &r.error);
         if (revisada.isEmpty())
@@ -293,23 +293,30 @@ Resultado valida(const Respaldos::Origen &origen)
         r.error = error;
         return r;
     }
-    if (!error.isEmpty() || r.errores > 0) {
+    if (!error.isEmpty()) {
         r.estado = Estado::Errores;
         r.error = error;
         return r;
     }
+    r.errores = r.avisos = 0;
+    r.estado = clasifica(r.lineas, &r.errores, &r.avisos);
+    return r;
+}
+
+Estado clasifica(const QStringList &lineas, qint64 *errores, qint64 *avisos)
+{
+    cuenta(lineas, errores, avisos);
+    if (*errores > 0)
+        return Estado::Errores;
     // A line the report does not count is taken for an error: it is not a
     // warning the file can be trusted with.
-    for (QString l : r.lineas) {
+    for (QString l : lineas) {
         l.remove(numero()).remove(QStringLiteral("Summary of validation errors"));
         l.remove(QLatin1Char('-'));
-        if (!l.trimmed().isEmpty()) {
-            r.estado = Estado::Errores;
-            return r;
-        }
+        if (!l.trimmed().isEmpty())
+            return Estado::Errores;
     }
-    r.estado = r.avisos > 0 ? Estado::Avisos : Estado::Limpia;
-    return r;
+    return *avisos > 0 ? Estado::Avisos : Estado::Limpia;
 }
 
 } // namespace Validacion

@@ -42,5 +42,8 @@ Resultado valida(const Respaldos::Origen &origen);
 // Reads the service's report: counts of "Number of ... errors : N" and
 // "Number of ... warnings : N".
 void cuenta(const QStringList &lineas, qint64 *errores, qint64 *avisos);
+// What a validation that ended says: errors when it counted any or wrote
+// anything but its summary and counts, warnings when it counted only them.
+Estado clasifica(const QStringList &lineas, qint64 *errores, qint64 *avisos);
 
 } // namespace Validacion
