@@ -251,8 +251,8 @@ class TstTrabajosMatados : public QObject
                          qPrintable(QStringLiteral("corrida %1: una mezcla").arg(i)));
             else
                 QCOMPARE(h, esperada);
-            if (inf.danada)
-                qInfo("corrida %d: %s", i, qPrintable(inf.mensaje.left(600)));
+            if (inf.danada && danadas == 0)
+                qInfo("corrida %d, lo que dijo el arranque: %s", i, qPrintable(inf.mensaje));
             matados += inf.matado;
             danadas += inf.danada;
             nuevas += h == despues;
