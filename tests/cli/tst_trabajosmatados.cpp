@@ -48,7 +48,7 @@ struct Salida {
 // virko-cli with a lock folder of its own; `mata` > 0 kills it that many
 // milliseconds after `senal` exists (or after it starts, when "" ).
 Salida corre(const QStringList &args, const QString &bloqueos, const QString &senal = {},
-             int mata = -1, bool *matado = nullptr)
+             int mata = -1, bool *matado = nullptr, qint64 *desdeSenal = nullptr)
 {
     static std::atomic<int> n{0};
     const QString carpeta = bloqueos + QStringLiteral("/%1").arg(++n);
@@ -72,6 +72,15 @@ Salida corre(const QStringList &args, const QString &bloqueos, const QString &se
             p.waitForFinished(30000);
             return {};
         }
+    }
+    if (desdeSenal) {
+        // How long it runs once `senal` exists.
+        while (!QFileInfo::exists(senal) && p.state() == QProcess::Running)
+            p.waitForFinished(1);
+        QElapsedTimer reloj;
+        reloj.start();
+        p.waitForFinished(180000);
+        *desdeSenal = reloj.elapsed();
     }
     if (!p.waitForFinished(180000)) {
         p.kill();
@@ -162,7 +171,9 @@ class TstTrabajosMatados : public QObject
         QElapsedTimer reloj;
         reloj.start();
         const QString registro = primera + "Datos/VIRKO24.trabajo-en-curso";
-        Salida s = corre(args(primera), m_corridas.filePath("bloqueos"));
+        qint64 escribe = 0;
+        Salida s = corre(args(primera), m_corridas.filePath("bloqueos"), registro, -1, nullptr,
+                         &escribe);
         const qint64 total = reloj.elapsed();
         QVERIFY2(s.codigo == 0, qPrintable(s.errores));
         QVERIFY(!QFileInfo::exists(registro));
@@ -184,7 +195,7 @@ class TstTrabajosMatados : public QObject
             // (their write begins) to the end; restaura: half of the runs
             // over the whole run, half from the record on (its rename).
             const bool escritura = trabajo != QStringLiteral("restaura") || i % 2 == 1;
-            const int demora = trabajo != QStringLiteral("restaura") ? int(total * 0.6 * i / kCorridas)
+            const int demora = trabajo != QStringLiteral("restaura") ? int(escribe * 0.9 * i / kCorridas)
                                : escritura                          ? i / 2
                                                                     : int(total * 1.05 * i / kCorridas);
             corre(args(carpeta), bloqueos,
@@ -259,9 +270,9 @@ class TstTrabajosMatados : public QObject
             if (!qEnvironmentVariableIsSet("VIRKO_DEJA_CORRIDAS"))
                 QDir(carpeta).removeRecursively();
         }
-        qInfo("%s: entero %lld ms; %d corridas en %lld ms, %d matadas a la mitad, %d dañadas "
+        qInfo("%s: entero %lld ms (%lld desde el registro); %d corridas en %lld ms, %d matadas a la mitad, %d dañadas "
               "(restauradas), %d quedaron con lo nuevo",
-              qPrintable(trabajo), total, kCorridas, todas - total, matados, danadas, nuevas);
+              qPrintable(trabajo), total, escribe, kCorridas, todas - total, matados, danadas, nuevas);
         QVERIFY2(matados >= kCorridas / 2, qPrintable(QString::number(matados)));
     }
 
