@@ -281,6 +281,7 @@ private slots:
     {
         QElapsedTimer reloj;
         reloj.start();
+        // VIRKO_DEJA_CORRIDAS=1 keeps every run's folder, to look into one.
         if (qEnvironmentVariableIsSet("VIRKO_DEJA_CORRIDAS"))
             m_corridas.setAutoRemove(false);
         m_base = std::make_unique<BaseDePrueba>();

@@ -421,7 +421,12 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
     if (const std::optional<Respaldo> previo = ultimoVerificado(carpeta))
         total = qMax<qint64>(0, previo->biologicos) + qMax<qint64>(0, previo->influenza);
     qint64 hechas = 0, enTabla = 0;
+    // The service creates the file itself: it takes the database's
+    // permissions from the first line the service writes.
+    bool conPermisos = origen.acceso.remoto();
     const auto lineaRespaldo = [&](const QString &linea) {
+        if (!conPermisos && QFileInfo::exists(temporal))
+            conPermisos = QFile::setPermissions(temporal, QFile::permissions(origen.base));
         // "gbak:N records written": the count starts again with each table.
         static const QRegularExpression registros(QStringLiteral("(\\d+) records written"));
         const QRegularExpressionMatch m = registros.match(linea);

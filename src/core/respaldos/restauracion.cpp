@@ -171,7 +171,12 @@ Copia::Copia(const QString &respaldo, const ServiciosFb::Acceso &acceso, const P
     m_ruta = Archivos::nombreTemporal(base);
 
     qint64 hechas = 0, enTabla = 0;
+    // The copy holds what the database holds: its permissions, from the
+    // first line the service writes (it creates the file itself).
+    bool conPermisos = !QFileInfo::exists(base) || acceso.remoto();
     const auto linea = [&](const QString &texto) {
+        if (!conPermisos && QFileInfo::exists(m_ruta))
+            conPermisos = QFile::setPermissions(m_ruta, QFile::permissions(base));
         static const QRegularExpression registros(QStringLiteral("(\\d+) records restored"));
         const QRegularExpressionMatch m = registros.match(texto);
         if (m.hasMatch()) {
