@@ -202,6 +202,7 @@ class TstTrabajosMatados : public QObject
                   escritura ? carpeta + "Datos/VIRKO24.trabajo-en-curso" : QString(), demora,
                   &inf.matado);
             const QByteArray bytes = huellaArchivo(fdb);
+            const bool conRegistro = QFileInfo::exists(carpeta + "Datos/VIRKO24.trabajo-en-curso");
             const QStringList avance{"avance", "--jurisdiccion", "TIERRA CALIENTE", "--mes",
                                      "MARZO", "--anio", "2024", "--carpeta", carpeta};
             Salida inicio = corre(avance, bloqueos);
@@ -230,7 +231,10 @@ class TstTrabajosMatados : public QObject
             else if (QFileInfo::exists(carpeta + "Datos/VIRKO24.trabajo-en-curso"))
                 inf.falla = "el registro sigue";
             else if (const Salida r = corre({"revisa", "--carpeta", carpeta}, bloqueos); r.codigo != 0)
-                inf.falla = "revisa: " + r.salida + r.errores;
+                inf.falla = QStringLiteral("revisa (tras la muerte %1 registro; el arranque dijo "
+                                           "\"%2\"): %3")
+                                .arg(conRegistro ? "con" : "sin", inicio.errores.trimmed(),
+                                     r.salida + r.errores);
             else if (i % 2 == 0) {
                 // The same job again, whole.
                 if (trabajo == QStringLiteral("restaura"))

@@ -261,7 +261,11 @@ Arranque revisa()
         return a;
     }
     a.validacion = Validacion::valida(Respaldos::origenLocal());
-    if (a.validacion.sano()) {
+    // Warnings are no damage in a file at rest, but after a large write
+    // that was killed they are the engine's half-done pages: the next
+    // process that clears the dead versions turns them into pointer-page
+    // errors (measured). Only a file without them is used again.
+    if (a.validacion.estado == Validacion::Estado::Limpia) {
         quita();
         a.estado = Estado::Limpia;
         const QString de = r->archivo.isEmpty()
@@ -286,6 +290,11 @@ Arranque revisa()
     else if (a.validacion.errores > 0)
         detalle = QStringLiteral("La validación de Firebird encontró %1 errores.")
                       .arg(a.validacion.errores);
+    else if (a.validacion.estado == Validacion::Estado::Avisos)
+        detalle = QStringLiteral("La validación de Firebird encontró %1 avisos: páginas que el "
+                                 "trabajo dejó a medias, que se vuelven errores en cuanto se "
+                                 "sigue escribiendo.")
+                      .arg(a.validacion.avisos);
     else
         detalle = a.validacion.error;
     a.mensaje = textoDanada(*r, a.respaldo, detalle);
