@@ -1,6 +1,7 @@
 #include "core/respaldos/trabajoencurso.h"
 
 #include "core/firebird/firebird.h"
+#include "core/firebird/transaccion.h"
 #include "core/platform/archivos.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -228,6 +230,24 @@ void Marca::confirma()
         // Still marked as running: a start validates all the same.
     }
     m_anterior = r;
+}
+
+void Marca::confirmaYAsienta(QSqlDatabase db, const QStringList &tablas)
+{
+    confirma();
+    try {
+        Transaccion lectura(db);
+        for (const QString &t : tablas) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)))
+                return;
+        }
+        lectura.confirma();
+    } catch (const ErrorBD &) {
+        return;
+    }
+    termina();
 }
 
 Arranque revisa()

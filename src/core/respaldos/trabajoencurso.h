@@ -14,7 +14,9 @@
 #include "core/respaldos/validacion.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -63,6 +65,12 @@ public:
     Marca &operator=(const Marca &) = delete;
     void termina();
     void confirma();
+    // For a process that keeps the database open (the window): after the
+    // commit, every row of the tables written is read in a transaction of
+    // its own, so that the engine clears the replaced record versions now
+    // and writes those pages; then the record goes. Kept (confirmado) when
+    // the read fails.
+    void confirmaYAsienta(QSqlDatabase db, const QStringList &tablas);
 
 private:
     std::optional<Registro> m_anterior;

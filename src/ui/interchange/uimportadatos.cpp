@@ -297,7 +297,7 @@ void TFrmImportaDatos::BtnImportarClick()
     if (bien) {
         try {
             incorporacion.termina();
-            marca.termina();
+            marca.termina(DMcx->Zcx(), {Tabla::biologicos().nombre(), Tabla::influenza().nombre()});
         } catch (const Transferencia::ErrorCopia &e) {
             avisoDeFalla(e);
             bien = false;

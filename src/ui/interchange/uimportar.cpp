@@ -394,7 +394,7 @@ void TFrmImportar::procesa()
         LblRemplazadas->setText(remplazadasAntes);
         throw;
     }
-    marca.termina();
+    marca.termina(db, {res.revision.tabla->nombre()});
     cierraArchivo();
     LblRemplazadas->setText(QStringLiteral("UM CLUES Reemplazadas: ") +
                             QString::number(res.reemplazadas));

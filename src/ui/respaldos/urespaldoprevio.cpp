@@ -23,9 +23,9 @@ EnCurso::EnCurso(const QString &trabajo, const QString &archivo, const QString &
 
 EnCurso::~EnCurso() = default;
 
-void EnCurso::termina()
+void EnCurso::termina(QSqlDatabase db, const QStringList &tablas)
 {
-    m_marca->confirma();
+    m_marca->confirmaYAsienta(db, tablas);
 }
 
 QString textoPaso(Respaldos::Paso paso)

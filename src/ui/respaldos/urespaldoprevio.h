@@ -4,7 +4,9 @@
 
 #include "core/respaldos/respaldos.h"
 
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,9 +20,9 @@ namespace RespaldoPrevio
 {
 
 // The record of the large write that follows (TrabajoEnCurso::Marca), kept
-// beside the database; termina() after the commit marks it so, and it goes
-// when the application closes the database. Throws ErrorBD when it can't be
-// written.
+// beside the database until termina(db, tablas) after the commit has had
+// the engine write what it clears of the tables written. Throws ErrorBD
+// when it can't be written.
 class EnCurso
 {
 public:
@@ -28,7 +30,7 @@ public:
     ~EnCurso();
     EnCurso(const EnCurso &) = delete;
     EnCurso &operator=(const EnCurso &) = delete;
-    void termina();
+    void termina(QSqlDatabase db, const QStringList &tablas);
 
 private:
     std::unique_ptr<TrabajoEnCurso::Marca> m_marca;

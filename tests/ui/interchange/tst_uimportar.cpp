@@ -6,6 +6,7 @@
 #include "eleccion.h"
 #include "ui/interchange/uimportar.h"
 #include "mensajesguion.h"
+#include "core/respaldos/trabajoencurso.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -275,6 +276,8 @@ private slots:
         QCOMPARE(v.LblRemplazadas->text(), QStringLiteral("UM CLUES Reemplazadas: 0"));
         QCOMPARE(guion.ultimo(),
                  QStringLiteral("Se importaron los datos: 1 unidad-mes escrita (0 reemplazadas)."));
+        // Once written, the record of the job is gone while the window stays open.
+        QVERIFY(!QFileInfo::exists(TrabajoEnCurso::ruta()));
         guardaCaptura(&v, QStringLiteral("importar-hecho"));
     }
 
