@@ -60,7 +60,10 @@ Sesion::Sesion(const QString &rutaAplicacion)
     }
     m_catalogos = std::make_unique<TMDcat>();
     MDcat = m_catalogos.get();
-    m_tablas = std::make_unique<TMDtbl>();
+    TDMcx *conexion = m_conexion.get();
+    m_tablas = std::make_unique<TMDtbl>(
+        conexion->Zcx(), AlmacenUnidades::Enlace{[conexion] { conexion->asegura(); },
+                                                 [conexion] { conexion->marcaPerdida(); }});
     MDtbl = m_tablas.get();
 }
 
@@ -77,6 +80,13 @@ void Sesion::cierra()
     MDtbl = nullptr;
     MDcat = nullptr;
     DMcx = nullptr;
+}
+
+AlmacenUnidades &Sesion::almacen() const
+{
+    if (!m_tablas)
+        throw ErrorBD(QStringLiteral("La conexión a la base de datos no está abierta."), -902);
+    return m_tablas->almacen();
 }
 
 QSqlDatabase Sesion::db() const

@@ -243,9 +243,8 @@ QString rechazo(const CapturaUnidad::Respuesta &r, const Rechazos &textos)
 std::optional<Filas::Guardada> leeGuardada(const Tabla &tabla, const QString &idUnidad)
 {
     DMcx->asegura();
-    QSqlQuery &q = tabla == Tabla::influenza() ? MDtbl->ZRQinfluenza : MDtbl->ZRQbiologicos;
     try {
-        return Filas::leeGuardada(q, tabla, idUnidad);
+        return MDtbl->almacen().carga(tabla, idUnidad);
     } catch (const ErrorBD &e) {
         // The driver keeps only the SQLCODE: a failed read on a connection
         // to a server is taken for a lost server, and the next step opens

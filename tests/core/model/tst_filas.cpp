@@ -6,7 +6,7 @@
 #include "core/platform/errorbd.h"
 #include "core/model/escritorfilas.h"
 #include "core/model/filas.h"
-#include "core/model/tablas.h"
+#include "core/model/almacenunidades.h"
 #include "core/firebird/transaccion.h"
 
 #include <QSqlError>
@@ -35,6 +35,14 @@ Fila filaDePrueba(const Tabla &tabla, const QString &id, const QString &modifica
     for (int i = 0; i < tabla.conteos().size(); ++i)
         f.conteos << QString::number(i + 1);
     return f;
+}
+
+// The stored counts of a key, as the store loads them for a window.
+std::optional<QStringList> conteos(BaseDePrueba &base, const Tabla &tabla, const QString &id)
+{
+    if (const auto g = base.almacen().carga(tabla, id))
+        return g->conteos;
+    return std::nullopt;
 }
 
 } // namespace
@@ -102,13 +110,11 @@ private slots:
         const Tabla &tabla = tablaDe(cual);
         BaseDePrueba base;
         EscritorFilas q(base.db(), tabla);
-        QSqlQuery &lectura =
-            tabla == Tabla::biologicos() ? MDtbl->ZRQbiologicos : MDtbl->ZRQinfluenza;
         const QString id = QStringLiteral("GRSSA000120-05-2024");
         Fila f = filaDePrueba(tabla, id, QStringLiteral("A"));
         q.inserta(f);
         QCOMPARE(leida(base, tabla, id), esperada(f));
-        QCOMPARE(leeConteos(lectura, tabla, id).value(), f.conteos);
+        QCOMPARE(conteos(base, tabla, id).value(), f.conteos);
 
         const Fila original = f;
         try {
@@ -133,7 +139,7 @@ private slots:
 
         QCOMPARE(q.borra(id), 1);
         QCOMPARE(q.borra(id), 0);
-        QVERIFY(!leeConteos(lectura, tabla, id));
+        QVERIFY(!conteos(base, tabla, id));
     }
 
     void lectura_bioPorPosicionInfluenzaPorNombre()
@@ -144,7 +150,7 @@ private slots:
             .inserta(filaDePrueba(Tabla::biologicos(), id, QStringLiteral("A")));
         // An empty stored value comes back empty, not as "0".
         base.ejecuta(QStringLiteral("UPDATE TBL_BIOLOGICOS SET VCV70 = NULL, VBC02 = ''"));
-        const QStringList bio = leeConteos(MDtbl->ZRQbiologicos, Tabla::biologicos(), id).value();
+        const QStringList bio = conteos(base, Tabla::biologicos(), id).value();
         QCOMPARE(bio.size(), 229);
         QCOMPARE(bio.at(0), QStringLiteral("1"));
         QCOMPARE(bio.at(1), QString());
@@ -154,7 +160,7 @@ private slots:
         EscritorFilas(base.db(), Tabla::influenza())
             .inserta(filaDePrueba(Tabla::influenza(), id, QStringLiteral("N")));
         base.ejecuta(QStringLiteral("UPDATE TBL_INFLUENZA SET BIE56 = '1.5'"));
-        const QStringList inf = leeConteos(MDtbl->ZRQinfluenza, Tabla::influenza(), id).value();
+        const QStringList inf = conteos(base, Tabla::influenza(), id).value();
         QCOMPARE(inf.at(Diccionario::posicion(Diccionario::Conjunto::Influenza,
                                               QStringLiteral("BIE56")) -
                         1),
@@ -211,18 +217,18 @@ private slots:
     {
         BaseDePrueba base;
         const QString id = QStringLiteral("X' OR '1'='1");
-        QVERIFY(!leeConteos(MDtbl->ZRQbiologicos, Tabla::biologicos(), id));
+        QVERIFY(!conteos(base, Tabla::biologicos(), id));
         EscritorFilas(base.db(), Tabla::biologicos())
             .inserta(filaDePrueba(Tabla::biologicos(), QStringLiteral("GRSSA000120-05-2024"),
                                   QStringLiteral("A")));
-        QVERIFY(!leeConteos(MDtbl->ZRQbiologicos, Tabla::biologicos(), id));
+        QVERIFY(!conteos(base, Tabla::biologicos(), id));
         QCOMPARE(EscritorFilas(base.db(), Tabla::biologicos()).borra(id), 0);
 
         Fila f = filaDePrueba(Tabla::biologicos(), id, QStringLiteral("A"));
         f.clues = QStringLiteral("O'HIGGINS");
         EscritorFilas(base.db(), Tabla::biologicos()).inserta(f);
         QCOMPARE(leida(base, Tabla::biologicos(), QStringLiteral("X'' OR ''1''=''1")), esperada(f));
-        QCOMPARE(leeConteos(MDtbl->ZRQbiologicos, Tabla::biologicos(), id).value(), f.conteos);
+        QCOMPARE(conteos(base, Tabla::biologicos(), id).value(), f.conteos);
         QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 2);
     }
 

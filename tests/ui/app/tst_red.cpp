@@ -15,7 +15,7 @@
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/model/filas.h"
-#include "core/model/guardaunidad.h"
+#include "core/model/almacenunidades.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -74,8 +74,8 @@ class TstRed : public QObject
                               QStringLiteral("S"),
                               ahora()};
                 f.conteos[0] = valor;
-                QCOMPARE(GuardaUnidad(b, tabla).actualiza(f, g->version),
-                         GuardaUnidad::Resultado::Hecho);
+                QCOMPARE(AlmacenUnidades(b).actualiza(tabla, f, g->version),
+                         AlmacenUnidades::Resultado::Hecho);
             }
             b.close();
         }
