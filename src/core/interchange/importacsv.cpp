@@ -616,14 +616,14 @@ Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bo
 
     try {
         AlmacenUnidades almacen(db);
-        AlmacenUnidades::Lote lote(almacen, *r.tabla);
+        AlmacenUnidades::Lote lote(almacen);
         for (qsizetype b = 0; b < r.unidades; ++b) {
             if (ajena(b))
                 continue;
             llenaFila(archivo, r, b, reg, fila);
             // A second block of a unit-month replaces the first one's row,
             // which was not there before the import.
-            if (lote.reemplaza(fila) > 0 && !escritas.contains(fila.idUnidad))
+            if (lote.reemplaza(*r.tabla, fila) > 0 && !escritas.contains(fila.idUnidad))
                 ++res.reemplazadas;
             avanza(b);
         }

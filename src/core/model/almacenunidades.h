@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -81,32 +82,47 @@ public:
     class Lote
     {
     public:
-        Lote(AlmacenUnidades &almacen, const Tabla &tabla);
+        explicit Lote(AlmacenUnidades &almacen);
         ~Lote();
         Lote(const Lote &) = delete;
         Lote &operator=(const Lote &) = delete;
 
-        void inserta(const Filas::Fila &fila);
+        void inserta(const Tabla &tabla, const Filas::Fila &fila);
         // Rows changed: 0 when no row has that key.
-        int actualiza(const Filas::Fila &fila);
+        int actualiza(const Tabla &tabla, const Filas::Fila &fila);
         // Rows deleted.
-        int borra(const QString &idUnidad);
+        int borra(const Tabla &tabla, const QString &idUnidad);
         // Deletes the row of the key and inserts this one. Returns the rows
         // deleted (0 when the row is new).
-        int reemplaza(const Filas::Fila &fila);
+        int reemplaza(const Tabla &tabla, const Filas::Fila &fila);
+        // The rows of a transfer file, in its own columns (ID_UNIDAD first):
+        // the statements of those columns, named once per table.
+        struct Columnas {
+            SentenciaEspera *actualiza = nullptr;
+            SentenciaEspera *inserta = nullptr;
+            qsizetype cuantas = 0;
+        };
+        Columnas columnas(const Tabla &tabla, const QStringList &columnas);
+        // One row of them (FECMOD as text to the ten-thousandth): the stored
+        // row of the key takes those values and keeps its other columns, or a
+        // new row is inserted with them. True when a stored row was replaced.
+        bool incorpora(const Columnas &columnas, const QStringList &valores);
         void confirma();
+        // Undoes every write now.
+        void deshace();
 
     private:
         template <typename F> auto escribe(F &&trabajo);
 
         AlmacenUnidades &m_almacen;
-        const Tabla m_tabla;
         std::unique_ptr<TransaccionEspera> m_transaccion;
     };
 
 private:
     struct Sentencias;
     Sentencias &de(const Tabla &tabla);
+    // A statement of a transfer file's own columns, prepared once per text.
+    SentenciaEspera &sentencia(const QString &texto);
     void olvida();
     void asegura();
     // Runs the work in a transaction of its own, confirmed when it says Hecho.
@@ -118,4 +134,5 @@ private:
     int m_espera;
     Enlace m_enlace;
     std::unique_ptr<Sentencias> m_sentencias[2]; // routine vaccines, influenza
+    std::map<QString, std::unique_ptr<SentenciaEspera>> m_otras;
 };
