@@ -62,7 +62,7 @@ QStringList valoresActualiza(const Tabla &tabla, const Filas::Fila &fila)
 
 struct AlmacenUnidades::Sentencias {
     explicit Sentencias(const Tabla &t)
-        : inserta(insercion(t)), actualiza(actualizacion(t, false)),
+        : escritas(t.escritas()), inserta(insercion(t)), actualiza(actualizacion(t, false)),
           actualizaVersion(actualizacion(t, true)), borra(borrado(t, false)),
           borraVersion(borrado(t, true))
     {
@@ -72,6 +72,7 @@ struct AlmacenUnidades::Sentencias {
         for (SentenciaEspera *s : {&inserta, &actualiza, &actualizaVersion, &borra, &borraVersion})
             s->olvida();
     }
+    QStringList escritas; // the columns the statements name
     SentenciaEspera inserta;
     SentenciaEspera actualiza;
     SentenciaEspera actualizaVersion;
@@ -95,8 +96,9 @@ AlmacenUnidades::~AlmacenUnidades()
 
 AlmacenUnidades::Sentencias &AlmacenUnidades::de(const Tabla &tabla)
 {
-    auto &s = m_sentencias[tabla == Tabla::influenza() ? 1 : 0];
-    if (!s)
+    // A description of the same table may write other columns.
+    auto &s = m_sentencias[tabla.nombre()];
+    if (!s || s->escritas != tabla.escritas())
         s = std::make_unique<Sentencias>(tabla);
     return *s;
 }
@@ -111,9 +113,8 @@ SentenciaEspera &AlmacenUnidades::sentencia(const QString &texto)
 
 void AlmacenUnidades::olvida()
 {
-    for (auto &s : m_sentencias)
-        if (s)
-            s->olvida();
+    for (auto &[nombre, s] : m_sentencias)
+        s->olvida();
     for (auto &[texto, s] : m_otras)
         s->olvida();
 }

@@ -133,6 +133,6 @@ private:
     QSqlDatabase m_db;
     int m_espera;
     Enlace m_enlace;
-    std::unique_ptr<Sentencias> m_sentencias[2]; // routine vaccines, influenza
+    std::map<QString, std::unique_ptr<Sentencias>> m_sentencias; // by table name
     std::map<QString, std::unique_ptr<SentenciaEspera>> m_otras;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // Unit-month rows of the data tables as the capture and deletion windows
-// read them, and the statement texts the row writer (EscritorFilas) runs.
+// read them.
 // Column lists come from the table description; every value is bound, and
 // the only key placed in statement text is quoted by Sql::cita.
 

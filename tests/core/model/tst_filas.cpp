@@ -4,10 +4,9 @@
 #include "tablasprueba.h"
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
-#include "core/model/escritorfilas.h"
+#include "escribefilas.h"
 #include "core/model/filas.h"
 #include "core/model/almacenunidades.h"
-#include "core/firebird/transaccion.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -109,7 +108,7 @@ private slots:
         QFETCH(Cual, cual);
         const Tabla &tabla = tablaDe(cual);
         BaseDePrueba base;
-        EscritorFilas q(base.db(), tabla);
+        EscribeFilas q(base.db(), tabla);
         const QString id = QStringLiteral("GRSSA000120-05-2024");
         Fila f = filaDePrueba(tabla, id, QStringLiteral("A"));
         q.inserta(f);
@@ -146,7 +145,7 @@ private slots:
     {
         BaseDePrueba base;
         const QString id = QStringLiteral("GRSSA000120-05-2024");
-        EscritorFilas(base.db(), Tabla::biologicos())
+        EscribeFilas(base.db(), Tabla::biologicos())
             .inserta(filaDePrueba(Tabla::biologicos(), id, QStringLiteral("A")));
         // An empty stored value comes back empty, not as "0".
         base.ejecuta(QStringLiteral("UPDATE TBL_BIOLOGICOS SET VCV70 = NULL, VBC02 = ''"));
@@ -157,7 +156,7 @@ private slots:
         QCOMPARE(bio.at(227), QStringLiteral("228"));
         QCOMPARE(bio.at(228), QString());
 
-        EscritorFilas(base.db(), Tabla::influenza())
+        EscribeFilas(base.db(), Tabla::influenza())
             .inserta(filaDePrueba(Tabla::influenza(), id, QStringLiteral("N")));
         base.ejecuta(QStringLiteral("UPDATE TBL_INFLUENZA SET BIE56 = '1.5'"));
         const QStringList inf = conteos(base, Tabla::influenza(), id).value();
@@ -196,7 +195,7 @@ private slots:
         base.abre();
         const Tabla &t = tabla == "TBL_INFLUENZA" ? Tabla::influenza() : Tabla::biologicos();
         const QString id = QStringLiteral("GRSSA000120-05-2024");
-        EscritorFilas(base.db(), t).inserta(filaDePrueba(t, id, QStringLiteral("A")));
+        EscribeFilas(base.db(), t).inserta(filaDePrueba(t, id, QStringLiteral("A")));
         QSqlQuery q(base.db());
         const QStringList leidos = leeConteos(q, t, id).value();
         QStringList esperados;
@@ -218,15 +217,15 @@ private slots:
         BaseDePrueba base;
         const QString id = QStringLiteral("X' OR '1'='1");
         QVERIFY(!conteos(base, Tabla::biologicos(), id));
-        EscritorFilas(base.db(), Tabla::biologicos())
+        EscribeFilas(base.db(), Tabla::biologicos())
             .inserta(filaDePrueba(Tabla::biologicos(), QStringLiteral("GRSSA000120-05-2024"),
                                   QStringLiteral("A")));
         QVERIFY(!conteos(base, Tabla::biologicos(), id));
-        QCOMPARE(EscritorFilas(base.db(), Tabla::biologicos()).borra(id), 0);
+        QCOMPARE(EscribeFilas(base.db(), Tabla::biologicos()).borra(id), 0);
 
         Fila f = filaDePrueba(Tabla::biologicos(), id, QStringLiteral("A"));
         f.clues = QStringLiteral("O'HIGGINS");
-        EscritorFilas(base.db(), Tabla::biologicos()).inserta(f);
+        EscribeFilas(base.db(), Tabla::biologicos()).inserta(f);
         QCOMPARE(leida(base, Tabla::biologicos(), QStringLiteral("X'' OR ''1''=''1")), esperada(f));
         QCOMPARE(conteos(base, Tabla::biologicos(), id).value(), f.conteos);
         QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 2);
@@ -240,7 +239,7 @@ private slots:
             Fila f = filaDePrueba(Tabla::influenza(), id, QStringLiteral("N"));
             f.js = js;
             f.mes = mes;
-            EscritorFilas(base.db(), Tabla::influenza()).inserta(f);
+            EscribeFilas(base.db(), Tabla::influenza()).inserta(f);
         };
         pon(QStringLiteral("A-05"), QStringLiteral("01"), QStringLiteral("05"));
         pon(QStringLiteral("B-5"), QStringLiteral("01"), QStringLiteral("5"));
@@ -261,7 +260,7 @@ private slots:
     void lista_conMesVacioNoFalla()
     {
         BaseDePrueba base;
-        EscritorFilas escritor(base.db(), Tabla::biologicos());
+        EscribeFilas escritor(base.db(), Tabla::biologicos());
         Fila f = filaDePrueba(Tabla::biologicos(), QStringLiteral("A-05"), QStringLiteral("A"));
         escritor.inserta(f);
         f.idUnidad = QStringLiteral("B-vacio");
@@ -319,7 +318,7 @@ private slots:
     void reemplaza_todoONada()
     {
         BaseDePrueba base;
-        EscritorFilas escritor(base.db(), Tabla::influenza());
+        EscribeFilas escritor(base.db(), Tabla::influenza());
         const QString id = QStringLiteral("GRSSA000120-05-2024");
         const Fila original = filaDePrueba(Tabla::influenza(), id, QStringLiteral("N"));
         QCOMPARE(escritor.reemplaza(original), 0);
@@ -337,37 +336,34 @@ private slots:
         QCOMPARE(leida(base, Tabla::influenza(), id), esperada(nueva));
     }
 
-    // Inside an open guard the writes join it: undone together when the
-    // guard is not confirmed, kept together when it is.
+    // The writes of one batch go together: undone together when it is not
+    // confirmed, kept together when it is.
     void transaccion_unaParaVarias()
     {
         BaseDePrueba base;
-        EscritorFilas escritor(base.db(), Tabla::biologicos());
+        AlmacenUnidades almacen(base.db());
+        const Tabla &t = Tabla::biologicos();
         {
-            Transaccion t(base.db());
-            escritor.inserta(
-                filaDePrueba(Tabla::biologicos(), QStringLiteral("A"), QStringLiteral("A")));
-            escritor.inserta(
-                filaDePrueba(Tabla::biologicos(), QStringLiteral("B"), QStringLiteral("A")));
-            QVERIFY(Transaccion::activa(base.db().connectionName()));
+            AlmacenUnidades::Lote lote(almacen);
+            lote.inserta(t, filaDePrueba(t, QStringLiteral("A"), QStringLiteral("A")));
+            lote.inserta(t, filaDePrueba(t, QStringLiteral("B"), QStringLiteral("A")));
         }
-        QVERIFY(!Transaccion::activa(base.db().connectionName()));
         QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 0);
         {
-            Transaccion t(base.db());
-            escritor.inserta(
-                filaDePrueba(Tabla::biologicos(), QStringLiteral("A"), QStringLiteral("A")));
-            escritor.reemplaza(
-                filaDePrueba(Tabla::biologicos(), QStringLiteral("A"), QStringLiteral("S")));
-            escritor.inserta(
-                filaDePrueba(Tabla::biologicos(), QStringLiteral("B"), QStringLiteral("A")));
-            t.confirma();
+            AlmacenUnidades::Lote lote(almacen);
+            lote.inserta(t, filaDePrueba(t, QStringLiteral("A"), QStringLiteral("A")));
+            lote.reemplaza(t, filaDePrueba(t, QStringLiteral("A"), QStringLiteral("S")));
+            lote.inserta(t, filaDePrueba(t, QStringLiteral("B"), QStringLiteral("A")));
+            lote.confirma();
+            QVERIFY_THROWS_EXCEPTION(
+                ErrorBD, lote.inserta(t, filaDePrueba(t, QStringLiteral("C"), QStringLiteral("A"))));
         }
         QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 2);
-        // The statements prepared under the ended guard still work.
-        QCOMPARE(escritor.borra(QStringLiteral("A")), 1);
-        escritor.inserta(
-            filaDePrueba(Tabla::biologicos(), QStringLiteral("C"), QStringLiteral("A")));
+        // The statements prepared under the ended batch still work.
+        AlmacenUnidades::Lote lote(almacen);
+        QCOMPARE(lote.borra(t, QStringLiteral("A")), 1);
+        lote.inserta(t, filaDePrueba(t, QStringLiteral("C"), QStringLiteral("A")));
+        lote.confirma();
         QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 2);
     }
 };
