@@ -196,8 +196,7 @@ private slots:
         const Tabla &t = tabla == "TBL_INFLUENZA" ? Tabla::influenza() : Tabla::biologicos();
         const QString id = QStringLiteral("GRSSA000120-05-2024");
         EscribeFilas(base.db(), t).inserta(filaDePrueba(t, id, QStringLiteral("A")));
-        QSqlQuery q(base.db());
-        const QStringList leidos = leeConteos(q, t, id).value();
+        const QStringList leidos = conteos(base, t, id).value();
         QStringList esperados;
         for (int i = 0; i < t.conteos().size(); ++i)
             esperados << QString::number(i + 1);
@@ -206,7 +205,7 @@ private slots:
         const QString segunda = t.conteos().at(1);
         QCOMPARE(base.valor("SELECT " + segunda + " FROM " + tabla).toString(),
                  QStringLiteral("2"));
-        const std::optional<Guardada> g = leeGuardada(q, t, id);
+        const std::optional<Guardada> g = base.almacen().carga(t, id);
         QVERIFY(g);
         QCOMPARE(g->conteos, esperados);
     }
@@ -245,11 +244,13 @@ private slots:
         pon(QStringLiteral("B-5"), QStringLiteral("01"), QStringLiteral("5"));
         pon(QStringLiteral("C-06"), QStringLiteral("01"), QStringLiteral("06"));
         pon(QStringLiteral("D-05"), QStringLiteral("02"), QStringLiteral("05"));
-        QSqlQuery q = abreLista(base.db(), Tabla::influenza(), QStringLiteral("01"),
-                                QStringLiteral("05"), QStringLiteral("2024"));
+        QSqlQuery q = base.almacen().lista(Tabla::influenza(), QStringLiteral("01"),
+                                           QStringLiteral("05"), QStringLiteral("2024"));
         QStringList ids;
         while (q.next()) {
-            QCOMPARE(q.record().count(), 54);
+            // Every column, then the row's version.
+            QCOMPARE(q.record().count(), 55);
+            QCOMPARE(q.record().fieldName(54), QStringLiteral("VERSION_FILA"));
             ids << q.value(0).toString();
         }
         ids.sort();
@@ -269,8 +270,8 @@ private slots:
         f.idUnidad = QStringLiteral("C-letras");
         f.mes = QStringLiteral("XX");
         escritor.inserta(f);
-        QSqlQuery q = abreLista(base.db(), Tabla::biologicos(), QStringLiteral("01"),
-                                QStringLiteral("05"), QStringLiteral("2024"));
+        QSqlQuery q = base.almacen().lista(Tabla::biologicos(), QStringLiteral("01"),
+                                           QStringLiteral("05"), QStringLiteral("2024"));
         QStringList ids;
         while (q.next())
             ids << q.value(0).toString();
