@@ -39,17 +39,17 @@ Sesion::Sesion(const QString &rutaAplicacion)
     }
     m_conexion = std::make_unique<TDMcx>(RutaAplicacion());
     DMcx = m_conexion.get();
-    if (!DMcx->abierta()) {
+    if (!m_conexion->abierta()) {
         m_falla = Falla::Conexion;
-        m_error = DMcx->error();
-        m_causa = DMcx->causa();
+        m_error = m_conexion->error();
+        m_causa = m_conexion->causa();
         cierra();
         return;
     }
     // Tables whose columns are not the dictionary's would store counts
     // under the wrong codes, or fail half-way through a write.
     try {
-        m_error = Esquema::revisaTablas(DMcx->Zcx());
+        m_error = Esquema::revisaTablas(m_conexion->Zcx());
     } catch (const ErrorBD &e) {
         m_error = e.mensaje();
     }
@@ -58,7 +58,7 @@ Sesion::Sesion(const QString &rutaAplicacion)
         cierra();
         return;
     }
-    m_catalogos = std::make_unique<TMDcat>();
+    m_catalogos = std::make_unique<TMDcat>(m_conexion->Zcx());
     MDcat = m_catalogos.get();
     TDMcx *conexion = m_conexion.get();
     m_tablas = std::make_unique<TMDtbl>(
@@ -87,6 +87,13 @@ AlmacenUnidades &Sesion::almacen() const
     if (!m_tablas)
         throw ErrorBD(QStringLiteral("La conexión a la base de datos no está abierta."), -902);
     return m_tablas->almacen();
+}
+
+TMDcat &Sesion::catalogos() const
+{
+    if (!m_catalogos)
+        throw ErrorBD(QStringLiteral("La conexión a la base de datos no está abierta."), -902);
+    return *m_catalogos;
 }
 
 QSqlDatabase Sesion::db() const

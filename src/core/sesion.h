@@ -45,6 +45,8 @@ public:
     QSqlDatabase db() const;
     // The store of unit-months on the session's connection (abierta() only).
     AlmacenUnidades &almacen() const;
+    // The catalogue lookups on the session's connection (abierta() only).
+    TMDcat &catalogos() const;
 
 private:
     void cierra();
