@@ -10,7 +10,8 @@
 // holds only theirs), which costs what the answer costs whatever else is
 // stored. All of it twice: with only the month stored, and with the months
 // of two years (24 months, March 2024 among them). Medians of several runs,
-// interleaved.
+// interleaved. Also shown: what adding the month index costs the start of a
+// database built without it, at 24,000 and 48,000 rows.
 //
 // bench_sinba [--unidades N] [--veces N]
 
@@ -22,6 +23,7 @@
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
 #include "core/model/esquema.h"
+#include "core/model/indices.h"
 #include "core/model/tabla.h"
 #include "core/sesion.h"
 #include "core/firebird/sql.h"
@@ -95,6 +97,24 @@ QByteArray base(QSqlDatabase db, const Sinba::Opciones &o, const QString &ruta,
     return datos;
 }
 
+// What start-up costs on a database built before the month index: the
+// index dropped, then added again as a session's start adds it.
+void actualiza(QSqlDatabase db, const char *cual)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("DROP INDEX IX_BIO_PERIODO")))
+        throw ErrorBD(q.lastError());
+    QElapsedTimer t;
+    t.start();
+    const Esquema::Actualizacion r = Esquema::aseguraIndices(db);
+    const double creado = t.nsecsElapsed() / 1e6;
+    t.restart();
+    Esquema::aseguraIndices(db);
+    std::printf("arranque sobre %s sin el índice del mes: %.1f ms en crearlo (%s); el siguiente "
+                "arranque, con él: %.2f ms\n",
+                cual, creado, qPrintable(r.creados.join(u',')), t.nsecsElapsed() / 1e6);
+}
+
 // The month's file timed against its baselines, with what is stored now.
 int mide(QSqlDatabase db, const Sinba::Opciones &o, const Banco::Carpeta &carpeta, int unidades,
          int veces, const char *estado)
@@ -117,7 +137,7 @@ int mide(QSqlDatabase db, const Sinba::Opciones &o, const Banco::Carpeta &carpet
         std::printf("(las filas solas llegan en otro orden: mismas filas, otros bytes)\n");
 
     QElapsedTimer t;
-    QList<double> proyecto, referencia, simple, filasSolas;
+    QList<double> proyecto, referencia, simple, filasSolas, cuenta;
     for (int i = 0; i < veces; ++i) {
         int avances = 0;
         t.restart();
@@ -130,6 +150,9 @@ int mide(QSqlDatabase db, const Sinba::Opciones &o, const Banco::Carpeta &carpet
         t.restart();
         base(db, o, rutaBase, solas);
         filasSolas << t.nsecsElapsed() / 1e6;
+        t.restart();
+        Sinba::cuenta(db, o);
+        cuenta << t.nsecsElapsed() / 1e6;
         g_durable = false;
         t.restart();
         base(db, o, rutaBase);
@@ -147,7 +170,9 @@ int mide(QSqlDatabase db, const Sinba::Opciones &o, const Banco::Carpeta &carpet
     std::printf("archivo SINBA: %d unidades, %lld líneas, %lld bytes\n", unidades,
                 static_cast<long long>(esperado.count('\n')),
                 static_cast<long long>(esperado.size()));
-    std::printf("Sinba::genera (mediana de %d): %.1f ms\n", veces, p);
+    std::printf("Sinba::genera (mediana de %d): %.1f ms, de ellos la cuenta de las filas "
+                "(Sinba::cuenta) %.1f ms\n",
+                veces, p, mediana(cuenta));
     std::printf("base, misma SELECT y mismos bytes, escritura segura (mediana de %d): %.1f ms\n",
                 veces, b);
     std::printf("razón proyecto/base: %.3f (meta <= 1.2)\n", p / b);
@@ -199,8 +224,10 @@ int main(int argc, char *argv[])
                           .falta = [](int, int mes) { return mes == 3; },
                           .primerAnio = 2024,
                           .ultimoAnio = 2024});
+        actualiza(db, "una base de 24 000 filas (2024)");
         Banco::cargaAnio(db, unidades,
                          {.jurisdiccion = enBanco, .primerAnio = 2023, .ultimoAnio = 2023});
+        actualiza(db, "una base de 48 000 filas (2023 y 2024)");
         std::printf("\nbase de datos: otros 23 meses cargados en %.2f s\n", t.elapsed() / 1000.0);
         if (mide(db, o, carpeta, unidades, veces, "24 meses guardados (2023 y 2024)") != 0)
             return 1;
