@@ -19,7 +19,7 @@
 // lists and typing the counts are not timed. Medians of 200 runs each,
 // interleaved with the baseline, after one untimed run of each.
 //
-// bench_captura [--unidades N] [--veces N] [--sin-historia]
+// bench_captura [--unidades N] [--veces N] [--sin-historia] [--solo-carga]
 
 #include "apoyobanco.h"
 #include "ventanabanco.h"
@@ -192,7 +192,10 @@ int main(int argc, char *argv[])
     Banco::agregaTamano(par, 200);
     par.addOption({QStringLiteral("sin-historia"),
                    QStringLiteral("La ventana sin la historia del conteo junto a la rejilla.")});
+    par.addOption({QStringLiteral("solo-carga"),
+                   QStringLiteral("Solo la carga de una unidad-mes (para perfilarla).")});
     par.process(app);
+    const bool soloCarga = par.isSet(QStringLiteral("solo-carga"));
     const auto [unidades, veces] = tamano(par);
 
     // Units 0..unidades-1 hold the year's rows; the window saves new
@@ -252,7 +255,7 @@ int main(int argc, char *argv[])
         // Saving a new unit-month.
         Tiempos nuevo;
         QList<double> eleccion;
-        for (int i = 0; i <= veces; ++i) {
+        for (int i = 0; i <= veces && !soloCarga; ++i) {
             guion.limpia();
             t.start();
             eligeUnidad(v, deVentana(i));
@@ -329,7 +332,7 @@ int main(int argc, char *argv[])
 
         // Saving a correction of a unit-month saved above, loaded first (untimed).
         Tiempos cambio;
-        for (int i = 0; i <= veces; ++i) {
+        for (int i = 0; i <= veces && !soloCarga; ++i) {
             guion.limpia();
             eligeUnidad(v, deVentana(i));
             guion.responde(MensajesGuion::Boton::Ok);
@@ -375,6 +378,8 @@ int main(int argc, char *argv[])
 
         imprime("abrir la ventana", abrir, veces);
         imprimeClic("cargar una unidad-mes", carga, veces);
+        if (soloCarga)
+            return 0;
         imprimeClic("guardar una nueva (INSERT)", nuevo, veces);
         imprimeClic("guardar cambios (UPDATE)", cambio, veces);
         std::printf(

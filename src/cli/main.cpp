@@ -12,6 +12,7 @@
 #include "core/reports/avance.h"
 #include "core/reports/exportaxls.h"
 #include "core/reports/sinba.h"
+#include "core/respaldos/trabajoencurso.h"
 #include "core/platform/archivos.h"
 #include "core/model/catalogos.h"
 #include "core/platform/configuracion.h"
@@ -295,25 +296,42 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
                            .arg(mostrada, e.mensaje()),
                        Falla);
     }
-    LineaDeAvance progreso;
-    QString respaldo;
-    if (!simulacro && !a.tiene(QStringLiteral("sin-respaldo")))
-        if (const int codigo = TrabajosRespaldo::previo(&respaldo, progreso.deRespaldo());
-            codigo != Bien)
-            return codigo;
+    LineaDeAvance avance;
     Incorpora::Resultado r;
+    QString respaldo;
     try {
-        progreso.muestra(QStringLiteral("Revisando el archivo de envío"));
-        r = Incorpora::incorpora(sesion.db(), archivo.db(), o, [&progreso](const Incorpora::Avance &av) {
+        const Incorpora::Progreso progreso = [&avance](const Incorpora::Avance &av) {
             if (av.paso == Incorpora::Paso::Incorporada)
                 revisaInterrupcion();
             if (av.paso == Incorpora::Paso::IniciaTabla || av.paso == Incorpora::Paso::Incorporada)
-                progreso.muestra(*av.tabla == Tabla::influenza()
+                avance.muestra(*av.tabla == Tabla::influenza()
                                   ? QStringLiteral("Incorporando influenza")
                                   : QStringLiteral("Incorporando biológicos"),
                               av.hechas, av.total);
-        });
-        progreso.limpia();
+        };
+        avance.muestra(QStringLiteral("Revisando el archivo de envío"));
+        Incorpora::Incorporacion incorporacion(sesion.db(), archivo.db(), simulacro, progreso);
+        // The file is checked whole before the backup: a file that will not
+        // be written costs no backup.
+        incorporacion.revisa(o.biologicos, o.influenza);
+        std::optional<TrabajoEnCurso::Marca> marca;
+        if (!simulacro) {
+            if (!a.tiene(QStringLiteral("sin-respaldo")))
+                if (const int codigo = TrabajosRespaldo::previo(&respaldo, avance.deRespaldo());
+                    codigo != Bien)
+                    return codigo;
+            marca.emplace(QStringLiteral("incorpora"), ruta, respaldo);
+        }
+        if (o.biologicos)
+            r.biologicos = incorporacion.incorpora(Tabla::biologicosTmp());
+        if (o.influenza)
+            r.influenza = incorporacion.incorpora(Tabla::influenzaTmp());
+        incorporacion.termina();
+        if (marca)
+            marca->confirma();
+        r.fueraDeTemporada = incorporacion.fueraDeTemporada();
+        r.deOtraEntidad = incorporacion.deOtraEntidad();
+        avance.limpia();
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se incorporó ningún registro."),
                        Interrumpido);
@@ -385,21 +403,33 @@ int importa(const Sesion &sesion, const Argumentos &a)
     const bool simulacro = a.tiene(QStringLiteral("simulacro"));
     LineaDeAvance linea;
     QString respaldo;
-    if (!simulacro && !a.tiene(QStringLiteral("sin-respaldo")))
-        if (const int codigo = TrabajosRespaldo::previo(&respaldo, linea.deRespaldo());
-            codigo != Bien)
-            return codigo;
     ImportaCsv::Resultado r;
     try {
+        const ImportaCsv::Progreso progreso = [&linea](const ImportaCsv::Avance &av) {
+            revisaInterrupcion();
+            linea.muestra(av.etapa == ImportaCsv::Etapa::Revision
+                              ? QStringLiteral("Revisando el archivo")
+                              : QStringLiteral("Escribiendo"),
+                          av.lineas, av.total, QStringLiteral("líneas"));
+        };
         linea.muestra(QStringLiteral("Leyendo el archivo"));
-        r = ImportaCsv::importa(sesion.db(), ImportaCsv::Archivo::lee(ruta), simulacro,
-                                [&](const ImportaCsv::Avance &av) {
-                                    revisaInterrupcion();
-                                    linea.muestra(av.etapa == ImportaCsv::Etapa::Revision
-                                                      ? QStringLiteral("Revisando el archivo")
-                                                      : QStringLiteral("Escribiendo"),
-                                                  av.lineas, av.total, QStringLiteral("líneas"));
-                                });
+        const ImportaCsv::Archivo archivo = ImportaCsv::Archivo::lee(ruta);
+        // The file is read and checked whole before the backup: a file that
+        // will not be written costs no backup.
+        ImportaCsv::Revision revision = ImportaCsv::revisa(sesion.db(), archivo, progreso);
+        if (!revision.bien() || simulacro) {
+            r = revision.bien() ? ImportaCsv::escribe(sesion.db(), archivo, std::move(revision),
+                                                      simulacro, progreso)
+                                : ImportaCsv::Resultado{std::move(revision), simulacro, 0, 0};
+        } else {
+            if (!a.tiene(QStringLiteral("sin-respaldo")))
+                if (const int codigo = TrabajosRespaldo::previo(&respaldo, linea.deRespaldo());
+                    codigo != Bien)
+                    return codigo;
+            TrabajoEnCurso::Marca marca(QStringLiteral("importa"), ruta, respaldo);
+            r = ImportaCsv::escribe(sesion.db(), archivo, std::move(revision), false, progreso);
+            marca.confirma();
+        }
         linea.limpia();
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se importó nada."), Interrumpido);
@@ -594,8 +624,8 @@ const QList<Trabajo> &trabajos()
          TrabajosRespaldo::respalda},
         {QStringLiteral("restaura"),
          {},
-         {QStringLiteral("simulacro")},
-         QStringLiteral("  virko-cli restaura ARCHIVO [--simulacro]\n"),
+         {QStringLiteral("simulacro"), QStringLiteral("sin-verificar")},
+         QStringLiteral("  virko-cli restaura ARCHIVO [--simulacro] [--sin-verificar]\n"),
          QStringLiteral(
              "      Restaura un respaldo: lo restaura aparte, lo verifica y, solo si está bien y "
              "ningún\n"
@@ -613,7 +643,9 @@ const QList<Trabajo> &trabajos()
          QStringLiteral("  virko-cli revisa\n"),
          QStringLiteral(
              "      Revisa el archivo de la base de datos con la validación completa de Firebird\n"
-             "      (como gfix -v -full). Sale con 0 solo si no encontró ningún error.\n"),
+             "      sin cambiarlo (como gfix -v -full -n, sobre una copia). Sale con 0 si no\n"
+             "      encontró errores (los avisos, páginas que dejó un proceso interrumpido, no\n"
+             "      dañan los datos) y con 3 si los encontró, nombrando el respaldo que restaurar.\n"),
          nullptr,
          {},
          TrabajosRespaldo::revisa},
@@ -771,22 +803,26 @@ int main(int argc, char *argv[])
     if ((a.tiene(QStringLiteral("carpeta")) || a.tiene(QStringLiteral("datos"))) &&
         !QFileInfo(carpeta).isDir())
         return rechaza(QStringLiteral("No existe la carpeta \"%1\".").arg(carpeta));
-    if (t->sinSesion) {
-        if (!carpeta.isEmpty())
-            fijaRutaAplicacion(carpeta);
-        else
-            RutaAplicacion(); // the executable's folder
+    if (!carpeta.isEmpty())
+        fijaRutaAplicacion(carpeta);
+    else
+        RutaAplicacion(); // the executable's folder
+    if (const int codigo = TrabajosRespaldo::alIniciar(t->nombre); codigo != Bien)
+        return codigo;
+    if (t->sinSesion)
         return t->sinSesion(a);
-    }
     try {
-        const std::unique_ptr<Sesion> sesion = abreSesion(carpeta);
+        std::unique_ptr<Sesion> sesion = abreSesion(carpeta);
         if (sesion->falla() == Sesion::Falla::Conexion)
             return rechaza(QStringLiteral("Error en la conexión a la Base de Datos: ") +
                                sesion->error(),
                            Falla);
         if (!sesion->abierta())
             return rechaza(sesion->error(), Falla);
-        return t->corre(*sesion, a);
+        const int codigo = t->corre(*sesion, a);
+        sesion.reset();
+        TrabajoEnCurso::baseCerrada();
+        return codigo;
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se escribió ningún archivo."),
                        Interrumpido);

@@ -9,6 +9,8 @@
 #include "core/firebird/firebird.h"
 #include "core/respaldos/respaldos.h"
 #include "core/respaldos/restauracion.h"
+#include "core/respaldos/trabajoencurso.h"
+#include "core/respaldos/validacion.h"
 #include "core/platform/senales.h"
 #include "core/firebird/servicios.h"
 
@@ -247,34 +249,84 @@ int previo(QString *ruta, const Respaldos::Progreso &progreso)
     }
 }
 
+int alIniciar(const QString &trabajo)
+{
+    TrabajoEnCurso::Arranque arranque;
+    try {
+        Firebird::prepara();
+        const SinConsolaDelMotor silencio;
+        arranque = TrabajoEnCurso::revisa();
+    } catch (const ErrorBD &) {
+        // The job's own open reports an unsafe lock folder.
+        return Bien;
+    }
+    switch (arranque.estado) {
+    case TrabajoEnCurso::Estado::Ninguno:
+        return Bien;
+    case TrabajoEnCurso::Estado::Limpia:
+        QTextStream(stderr) << arranque.mensaje << Qt::endl;
+        return Bien;
+    case TrabajoEnCurso::Estado::Danada:
+        break;
+    }
+    QTextStream(stderr) << arranque.mensaje << Qt::endl;
+    if (trabajo == QStringLiteral("restaura") || trabajo == QStringLiteral("revisa"))
+        return Bien;
+    QTextStream(stderr) << "No se hizo nada." << Qt::endl;
+    return Falla;
+}
+
 int restaura(const Argumentos &a)
 {
     const QString archivo = QFileInfo(a.posicionales.value(0)).absoluteFilePath();
     const bool simulacro = a.tiene(QStringLiteral("simulacro"));
+    const bool sinVerificar = a.tiene(QStringLiteral("sin-verificar"));
     try {
         if (Configuracion::destino().remota())
             return rechaza(enRed(), Rechazo);
         if (!QFileInfo(archivo).isFile())
             return rechaza(Respaldos::noExiste(archivo), Rechazo);
         const Respaldos::Origen o = Respaldos::origenLocal();
+        // A database damaged by an interrupted job is not read: only replaced.
+        const std::optional<TrabajoEnCurso::Registro> pendiente = TrabajoEnCurso::lee();
+        const bool danada = pendiente && pendiente->danada && !TrabajoEnCurso::vive(*pendiente);
         std::unique_ptr<Respaldos::Restauracion> restauracion;
         Respaldos::Cambios c;
         {
             const SinConsolaDelMotor silencio;
-            restauracion = std::make_unique<Respaldos::Restauracion>(archivo);
-            c = restauracion->cambios(o);
+            restauracion = std::make_unique<Respaldos::Restauracion>(archivo, Respaldos::Progreso(),
+                                                                     sinVerificar);
+            if (!danada)
+                c = restauracion->cambios(o);
         }
         Respaldos::Restauracion &r = *restauracion;
         salida() << "Respaldo: " << mostrada(archivo) << Qt::endl;
         const std::optional<Respaldos::Verificacion> v = Respaldos::leeVerificacion(archivo);
         salida() << "Verificado: " << (v ? fecha(v->fecha) : QStringLiteral("no")) << Qt::endl;
-        informaCambios("Biologicos", r.copia().biologicos().filas.size(), c.biologicos, simulacro);
-        informaCambios("Influenza", r.copia().influenza().filas.size(), c.influenza, simulacro);
+        if (!v)
+            salida() << "Sin verificar (--sin-verificar): nada asegura que el respaldo tenga lo "
+                        "que tenía cuando se hizo."
+                     << Qt::endl;
+        if (!r.otraBase().isEmpty())
+            salida() << "El respaldo es de otra base de datos: " << mostrada(r.otraBase())
+                     << Qt::endl;
+        if (danada) {
+            salida() << "La base de datos está dañada: se reemplaza entera por el respaldo, sin "
+                        "compararla."
+                     << Qt::endl;
+        } else {
+            informaCambios("Biologicos", r.copia().biologicos().filas.size(), c.biologicos,
+                           simulacro);
+            informaCambios("Influenza", r.copia().influenza().filas.size(), c.influenza,
+                           simulacro);
+        }
         if (simulacro) {
             salida() << "Simulacro: la base de datos no se modificó." << Qt::endl;
             return Bien;
         }
+        TrabajoEnCurso::Marca marca(QStringLiteral("restaura"), archivo, archivo);
         const QString antes = r.aplica(o.base);
+        marca.termina();
         salida() << "Restaurada: " << mostrada(o.base) << Qt::endl;
         salida() << "La base de datos anterior quedó en: " << mostrada(antes) << Qt::endl;
         return Bien;
@@ -283,112 +335,6 @@ int restaura(const Argumentos &a)
                        e.clase() == ErrorBD::Clase::Formato ? Rechazo : Falla);
     }
 }
-
-namespace
-{
-
-// Firebird's validation of a damaged file can bring the engine down with
-// it, so it runs in a child process that reports through a pipe: "L" lines
-// of the service's output, then "E" and the error or "B" when clean.
-QString validaEnHijo(const Respaldos::Origen &o, QStringList *lineas, bool *bien)
-{
-    *bien = false;
-#ifdef Q_OS_UNIX
-    int tubo[2];
-    if (::pipe(tubo) != 0)
-        return QStringLiteral("No se pudo iniciar la revisión: %1.").arg(Archivos::causa(errno));
-    const pid_t hijo = ::fork();
-    if (hijo == 0) {
-        ::close(tubo[0]);
-        QByteArray informe;
-        try {
-            ServiciosFb::valida(o.acceso, o.base, [&informe](const QString &l) {
-                if (!l.isEmpty())
-                    informe += "L" + l.toUtf8() + '\n';
-            });
-            informe += "B\n";
-        } catch (const ErrorBD &e) {
-            QString causa = e.causa(o.base);
-            if (causa.isEmpty()) {
-                if (ServiciosFb::tiene(e, ServiciosFb::kConsistencia))
-                    causa = QStringLiteral("Firebird encontró la base de datos dañada: ");
-                else if (ServiciosFb::tiene(e, ServiciosFb::kErrorES))
-                    causa = QStringLiteral("No se pudo leer la base de datos completa (el "
-                                           "archivo está incompleto o dañado): ");
-                else if (e.tipo() == ErrorBD::Tipo::NoEsBase)
-                    causa = QStringLiteral("El archivo no es una base de datos de Firebird o "
-                                           "está dañado: ");
-                else
-                    causa = QStringLiteral("La validación de Firebird encontró errores: ");
-                causa += e.mensaje();
-            }
-            informe += "E" + causa.toUtf8().replace('\n', ' ') + '\n';
-        }
-        for (qsizetype hecho = 0; hecho < informe.size();) {
-            const ssize_t n =
-                ::write(tubo[1], informe.constData() + hecho, size_t(informe.size() - hecho));
-            if (n <= 0)
-                break;
-            hecho += n;
-        }
-        ::close(tubo[1]);
-        // Its engine goes down in order (its files leave the lock folder);
-        // the rest of the process, a copy of the parent, is not torn down.
-        try {
-            ServiciosFb::apagaMotor();
-        } catch (...) {
-        }
-        ::_exit(0);
-    }
-    ::close(tubo[1]);
-    if (hijo < 0) {
-        ::close(tubo[0]);
-        return QStringLiteral("No se pudo iniciar la revisión: %1.").arg(Archivos::causa(errno));
-    }
-    QByteArray leido;
-    char bloque[4096];
-    for (;;) {
-        const ssize_t n = ::read(tubo[0], bloque, sizeof bloque);
-        if (n > 0)
-            leido.append(bloque, n);
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    ::close(tubo[0]);
-    int estado = 0;
-    while (::waitpid(hijo, &estado, 0) < 0 && errno == EINTR) {
-    }
-    QString error;
-    for (const QByteArray &l : leido.split('\n')) {
-        if (l.startsWith('L'))
-            *lineas << QString::fromUtf8(l.mid(1));
-        else if (l.startsWith('E'))
-            error = QString::fromUtf8(l.mid(1));
-        else if (l == "B")
-            *bien = true;
-    }
-    if (!*bien && error.isEmpty())
-        error = WIFSIGNALED(estado)
-                    ? QStringLiteral("Firebird se detuvo al revisar la base de datos (señal %1): "
-                                     "el archivo está dañado.")
-                          .arg(WTERMSIG(estado))
-                    : QStringLiteral("La revisión terminó sin dar un resultado.");
-    return error;
-#else
-    try {
-        ServiciosFb::valida(o.acceso, o.base, [lineas](const QString &l) {
-            if (!l.isEmpty())
-                *lineas << l;
-        });
-        *bien = true;
-        return {};
-    } catch (const ErrorBD &e) {
-        return e.mensaje();
-    }
-#endif
-}
-
-} // namespace
 
 int revisa(const Argumentos &)
 {
@@ -414,21 +360,55 @@ int revisa(const Argumentos &)
     const QString callado = servidorCallado(o);
     if (!callado.isEmpty())
         return rechaza(callado, Falla);
-    QStringList lineas;
-    bool bien = false;
-    const QString error = validaEnHijo(o, &lineas, &bien);
-    for (const QString &l : lineas)
+    const Validacion::Resultado r = Validacion::valida(o);
+    for (const QString &l : r.lineas)
         salida() << l << Qt::endl;
-    if (!bien)
-        return rechaza(error, Falla);
-    if (!lineas.isEmpty())
-        return rechaza(QStringLiteral("La validación de Firebird informó problemas en \"%1\" "
-                                      "(arriba).")
-                           .arg(mostrada(o.base)),
-                       Falla);
-    salida() << "La base de datos " << mostrada(o.base)
-             << " está bien: la validación completa de Firebird no encontró errores." << Qt::endl;
-    return Bien;
+    switch (r.estado) {
+    case Validacion::Estado::Limpia:
+        salida() << "La base de datos " << mostrada(o.base)
+                 << " está bien: la validación completa de Firebird no encontró errores."
+                 << Qt::endl;
+        return Bien;
+    case Validacion::Estado::Avisos:
+        salida() << "La base de datos " << mostrada(o.base) << " está bien: la validación "
+                 << "completa de Firebird no encontró errores, solo " << r.avisos
+                 << (r.avisos == 1 ? " aviso" : " avisos")
+                 << " (páginas que un proceso interrumpido dejó apartadas; no dañan los datos y "
+                    "no hay que hacer nada)."
+                 << Qt::endl;
+        return Bien;
+    case Validacion::Estado::NoSeSupo:
+        return rechaza(QStringLiteral("No se pudo revisar la base de datos: ") + r.error, Falla);
+    case Validacion::Estado::Errores:
+        break;
+    }
+    // Spanish first, Firebird's words after; then what to do.
+    QString t;
+    if (!r.error.isEmpty())
+        t = r.error + QLatin1Char(' ');
+    else
+        t = QStringLiteral("La validación de Firebird encontró %1 %2. ")
+                .arg(r.errores)
+                .arg(r.errores == 1 ? QStringLiteral("error") : QStringLiteral("errores"));
+    t += QStringLiteral("La base de datos \"%1\" está dañada: no la use para capturar ni "
+                        "importar. ")
+             .arg(mostrada(o.base));
+    std::optional<Respaldos::Respaldo> ultimo;
+    try {
+        ultimo = Respaldos::ultimoVerificado(Respaldos::ajustes().carpeta);
+    } catch (const ErrorBD &) {
+    }
+    if (o.acceso.remoto())
+        t += QStringLiteral("Restaure en la PC servidora el último respaldo verificado "
+                            "(detenga el servidor y use virko-cli restaura).");
+    else if (ultimo)
+        t += QStringLiteral("Restaure el último respaldo verificado, del %1: virko-cli restaura "
+                            "\"%2\" (o en la ventana \"Respaldos\").")
+                 .arg(fecha(ultimo->fecha), mostrada(ultimo->ruta));
+    else
+        t += QStringLiteral("No hay un respaldo verificado en la carpeta de respaldos: llame a "
+                            "soporte técnico.");
+    return rechaza(t, Falla);
 }
 
 } // namespace TrabajosRespaldo

@@ -17,6 +17,12 @@ enum Salida { Bien = 0, SinRegistros = 1, Rechazo = 2, Falla = 3, Interrumpido =
 
 int respalda(const Argumentos &a);
 
+// What every job does first: a large write of a process that is gone
+// (TrabajoEnCurso) is looked into before the database is opened. Prints the
+// line of a clean database, or what happened to a damaged one; Falla when
+// the job must not run (a damaged database is only restored or checked).
+int alIniciar(const QString &trabajo);
+
 // The backup before an import that replaces unit-months (importa,
 // incorpora), in embedded mode; with a server, its PC makes the backups.
 // Returns Bien with the backup's path in *ruta ("" when none was made), or

@@ -9,6 +9,9 @@
 #include "core/firebird/carpetabloqueos.h"
 #include "core/respaldos/respaldos.h"
 #include "core/respaldos/restauracion.h"
+#include "core/respaldos/validacion.h"
+#include "core/interchange/transferencia.h"
+#include "apoyotransferencia.h"
 
 #include <QDir>
 #include <QProcess>
@@ -181,6 +184,152 @@ private slots:
         QCOMPARE(c.salida, QString());
     }
 
+    // Backups that would fool a restore or the rotation.
+    void respaldosEnganosos_data()
+    {
+        QTest::addColumn<QString>("engano");
+        QTest::addColumn<int>("codigo");     // of virko-cli restaura (respalda for the folder)
+        QTest::addColumn<QString>("mensaje"); // in its error output, or its output
+        QTest::newRow("sin registro") << "sinRegistro" << 2
+                                      << "no tiene su registro de verificación";
+        QTest::newRow("Sha256 basura") << "shaBasura" << 2 << "no tiene su registro de verificación";
+        QTest::newRow("conteo cambiado dentro") << "cambiado" << 2 << "su contenido cambió";
+        QTest::newRow("de otra base de datos")
+            << "otraBase" << 0 << "El respaldo es de otra base de datos: /otra/Datos/VIRKO24.FDB";
+        QTest::newRow("disco desconectado")
+            << "desconectado" << 3
+            << "El disco o la carpeta de respaldos no está: conéctelo o cambie RESPALDOS/Carpeta";
+    }
+    void respaldosEnganosos()
+    {
+        QFETCH(QString, engano);
+        QFETCH(int, codigo);
+        QFETCH(QString, mensaje);
+        BaseDePrueba base;
+        llenaBase(base, 5);
+        const QString carpeta = base.carpeta();
+        base.cierra();
+        QVERIFY(QFile::setPermissions(Rutas::baseDatos(), QFile::ReadOwner | QFile::WriteOwner));
+        if (engano == "desconectado") {
+            QFile ini(Rutas::configuracion());
+            QVERIFY(ini.open(QIODevice::Append));
+            ini.write("\n[RESPALDOS]\nCarpeta=/virko-sin-disco-29/respaldos\n");
+            ini.close();
+            const Corrida c = corre({"respalda", "--carpeta", carpeta});
+            QCOMPARE(c.codigo, codigo);
+            QVERIFY2(c.errores.startsWith(mensaje), qPrintable(c.errores));
+            QVERIFY(!QFileInfo::exists("/virko-sin-disco-29"));
+            return;
+        }
+        Corrida c = corre({"respalda", "--carpeta", carpeta});
+        QCOMPARE(c.codigo, 0);
+        const QString respaldo = valorDe(c.salida, "Respaldo");
+        // Every file the backup wrote has the database's permissions.
+        for (const QFileInfo &f :
+             QDir(carpeta + "Respaldos").entryInfoList(QDir::Files | QDir::Hidden))
+            QVERIFY2(f.permissions() == QFile::permissions(Rutas::baseDatos()),
+                     qPrintable(f.fileName()));
+        const QString registro = Respaldos::rutaVerificacion(respaldo);
+        QFile r(registro);
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        QByteArray texto = r.readAll();
+        r.close();
+        if (engano == "sinRegistro") {
+            QVERIFY(QFile::remove(registro));
+        } else if (engano == "shaBasura") {
+            const qsizetype i = texto.indexOf("Sha256=");
+            texto = texto.left(i) + "Sha256=zz-no-es-un-resumen" + texto.mid(texto.indexOf('\n', i));
+            QVERIFY(r.open(QIODevice::WriteOnly));
+            r.write(texto);
+            r.close();
+        } else if (engano == "cambiado") {
+            QFile f(respaldo);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(f.size() / 2);
+            f.write("\x07");
+        } else if (engano == "otraBase") {
+            texto.replace(QByteArray("Base=" + Rutas::baseDatos().toUtf8()),
+                          QByteArray("Base=/otra/Datos/VIRKO24.FDB"));
+            QVERIFY(texto.contains("Base=/otra/"));
+            QVERIFY(r.open(QIODevice::WriteOnly));
+            r.write(texto);
+            r.close();
+        }
+        const QByteArray antes = huellaArchivo(Rutas::baseDatos());
+        c = corre({"restaura", respaldo, "--simulacro", "--carpeta", carpeta});
+        QCOMPARE(c.codigo, codigo);
+        const QString dicho = c.salida + c.errores;
+        QVERIFY2(dicho.contains(mensaje), qPrintable(dicho));
+        if (codigo != 0) // a refusal does not even open the database
+            QCOMPARE(huellaArchivo(Rutas::baseDatos()), antes);
+        if (engano == "cambiado") {
+            // Marked in its record and list: no longer today's verified backup.
+            const QList<Respaldos::Respaldo> l = Respaldos::lista(carpeta + "Respaldos");
+            QCOMPARE(l.size(), 1);
+            QCOMPARE(l.first().estado, Respaldos::Respaldo::Estado::Danado);
+            QVERIFY(!Respaldos::ultimoVerificado(carpeta + "Respaldos"));
+        }
+        if (codigo == 2 && engano != "cambiado") {
+            // The one way to restore it, and it says so.
+            c = corre({"restaura", respaldo, "--sin-verificar", "--carpeta", carpeta});
+            QCOMPARE(c.codigo, 0);
+            QVERIFY2(c.salida.contains("Sin verificar (--sin-verificar)"), qPrintable(c.salida));
+        }
+    }
+
+    // The report of a validation: warnings (a killed process's leftovers)
+    // are no damage; errors are.
+    void revisa_avisosYErrores_data()
+    {
+        QTest::addColumn<QStringList>("informe");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<int>("errores");
+        QTest::addColumn<int>("avisos");
+        QTest::newRow("limpia") << QStringList{} << int(Validacion::Estado::Limpia) << 0 << 0;
+        QTest::newRow("solo avisos, en una línea")
+            << QStringList{"Summary of validation errors \tNumber of index page warnings\t: 18 "
+                           "\tNumber of database page warnings\t: 24"}
+            << int(Validacion::Estado::Avisos) << 0 << 42;
+        QTest::newRow("solo avisos, en líneas")
+            << QStringList{"Summary of validation errors", "-\tNumber of pointer page warnings\t: 5"}
+            << int(Validacion::Estado::Avisos) << 0 << 5;
+        QTest::newRow("errores y avisos")
+            << QStringList{"Summary of validation errors \tNumber of pointer page errors\t: 238 "
+                           "\tNumber of database page warnings\t: 387"}
+            << int(Validacion::Estado::Errores) << 238 << 387;
+        QTest::newRow("una línea que no es un conteo")
+            << QStringList{"Page 2047 wrong type (expected pointer encountered index B-tree)"}
+            << int(Validacion::Estado::Errores) << 0 << 0;
+    }
+    void revisa_avisosYErrores()
+    {
+        QFETCH(QStringList, informe);
+        QFETCH(int, estado);
+        QFETCH(int, errores);
+        QFETCH(int, avisos);
+        qint64 e = 0, a = 0;
+        QCOMPARE(int(Validacion::clasifica(informe, &e, &a)), estado);
+        QCOMPARE(int(e), errores);
+        QCOMPARE(int(a), avisos);
+    }
+
+    void revisa_sinCambiarElArchivo()
+    {
+        BaseDePrueba base;
+        llenaBase(base, 30);
+        const QString carpeta = base.carpeta();
+        base.cierra();
+        const QByteArray antes = huellaArchivo(Rutas::baseDatos());
+        const Corrida c = corre({"revisa", "--carpeta", carpeta});
+        QCOMPARE(c.codigo, 0);
+        QVERIFY2(c.salida.contains("está bien: la validación completa de Firebird no encontró "
+                                   "errores"),
+                 qPrintable(c.salida));
+        QCOMPARE(huellaArchivo(Rutas::baseDatos()), antes);
+        QVERIFY(QDir(Rutas::datos()).entryList(QDir::Files | QDir::Hidden) ==
+                QStringList{"VIRKO24.FDB"});
+    }
+
     void revisa_baseDanada_data()
     {
         QTest::addColumn<QString>("dano");
@@ -255,6 +404,52 @@ private slots:
         r.aplica(Rutas::baseDatos());
         base.abre();
         QCOMPARE(ambas(base.db()), respaldadas);
+    }
+
+    // A file that will not be written costs no backup: it is read and
+    // checked first.
+    void sinRespaldoSiNoSeEscribe_data()
+    {
+        QTest::addColumn<QString>("trabajo");
+        QTest::addColumn<QByteArray>("contenido"); // "" : no file
+        QTest::addColumn<int>("codigo");
+        QTest::newRow("importa: no existe") << "importa" << QByteArray() << 3;
+        QTest::newRow("importa: no es de vacunación") << "importa" << QByteArray("CLUES,CLAVE,VALOR,MES,AÑO\r\n") << 2;
+        QTest::newRow("importa: le faltan líneas")
+            << "importa" << bloque(Tabla::influenza(), "GRNUE000009", "03", "2024", 1).left(200) << 2;
+        QTest::newRow("importa: simulacro") << "simulacro"
+                                            << bloque(Tabla::influenza(), "GRNUE000009", "03", "2024", 1)
+                                            << 0;
+        QTest::newRow("incorpora: una fila de otro mes") << "incorpora" << QByteArray() << 3;
+    }
+    void sinRespaldoSiNoSeEscribe()
+    {
+        QFETCH(QString, trabajo);
+        QFETCH(QByteArray, contenido);
+        QFETCH(int, codigo);
+        BaseDePrueba base;
+        llenaBase(base, 3);
+        const QString carpeta = base.carpeta();
+        QString archivo = carpeta + "carga.csv";
+        if (trabajo == "incorpora") {
+            archivo = Transferencia::envia(base.db(), {"01", "01", "2024", "ENE2024"}).ruta;
+            base.cierra();
+            alteraArchivo(archivo, {"UPDATE TBL_BIOLOGICOSTMP SET MES = '13' WHERE ID_UNIDAD = "
+                                    "(SELECT MIN(ID_UNIDAD) FROM TBL_BIOLOGICOSTMP)"});
+        } else {
+            base.cierra();
+            if (!contenido.isEmpty()) {
+                QFile f(archivo);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(contenido);
+            }
+        }
+        QStringList args{trabajo == "simulacro" ? "importa" : trabajo, archivo, "--carpeta", carpeta};
+        if (trabajo == "simulacro")
+            args << "--simulacro";
+        const Corrida c = corre(args);
+        QCOMPARE(c.codigo, codigo);
+        QVERIFY2(!QFileInfo::exists(carpeta + "Respaldos"), qPrintable(c.errores));
     }
 
     void importa_respaldaAntes()

@@ -237,7 +237,10 @@ void valida(const Acceso &acceso, const QString &base, const Salida &salida)
     } else {
         Bloque peticion(isc_action_svc_repair);
         peticion.largo(isc_spb_dbname, nombreArchivo(base));
-        peticion.entero(isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full);
+        // Check only: without isc_spb_rpr_check_db the action mends what it
+        // can, and what it leaves after a killed write fails later writes.
+        peticion.entero(isc_spb_options,
+                        isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_check_db);
         servicio.inicia(peticion);
     }
     servicio.espera(salida);

@@ -63,7 +63,7 @@ void restaura(const Acceso &acceso, const QString &archivo, const QString &base,
               const Salida &salida, bool indices = true);
 
 // Firebird's validation of the whole file: every page and record, as
-// "gfix -v -full" does (the engine of this process), or the online
+// "gfix -v -full -n" does (the engine of this process; nothing is mended), or the online
 // validation of a server while clerks work. Throws Error with the engine's
 // own report when it finds a fault.
 void valida(const Acceso &acceso, const QString &base, const Salida &salida);

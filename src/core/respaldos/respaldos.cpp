@@ -107,6 +107,11 @@ namespace
 QString revisaCarpeta(const QString &carpeta)
 {
     const QFileInfo info(carpeta);
+    // An unplugged disk: its mount point's folder is not there, and nothing
+    // is created in its place on the local disk.
+    if (!info.exists() && !QFileInfo::exists(info.absolutePath()))
+        return QStringLiteral("El disco o la carpeta de respaldos no está: conéctelo o cambie "
+                              "RESPALDOS/Carpeta");
     if (info.exists() && !info.isDir())
         return QStringLiteral("La carpeta de respaldos \"%1\" no es una carpeta: es un archivo. "
                               "Cambie RESPALDOS/Carpeta en %2 o quite ese archivo.")
@@ -276,8 +281,11 @@ QList<Respaldo> lista(const QString &carpeta)
         x.ruta = dir.filePath(n);
         x.bytes = QFileInfo(x.ruta).size();
         if (const std::optional<Verificacion> v = leeVerificacion(x.ruta)) {
-            x.estado =
-                v->bytes == x.bytes ? Respaldo::Estado::Verificado : Respaldo::Estado::Danado;
+            x.estado = v->bytes == x.bytes && v->danado.isEmpty() ? Respaldo::Estado::Verificado
+                                                                  : Respaldo::Estado::Danado;
+            if (!v->base.isEmpty() && QFileInfo(v->base).absoluteFilePath() !=
+                                          QFileInfo(Rutas::baseDatos()).absoluteFilePath())
+                x.otraBase = v->base;
             x.verificado = v->fecha;
             x.biologicos = v->biologicos.filas;
             x.influenza = v->influenza.filas;
@@ -304,8 +312,19 @@ bool alDia(const QString &carpeta, const QDateTime &ahora)
     return r && r->fecha >= ahora.addDays(-7);
 }
 
-QStringList aRetirar(const QList<Respaldo> &respaldos, const Ajustes &ajustes)
+QStringList aRetirar(const QList<Respaldo> &todos, const Ajustes &ajustes, const QDateTime &ahora)
 {
+    // Only this installation's backups count, by the date their record
+    // gives (a name says nothing), and none dated in the future.
+    QList<Respaldo> respaldos;
+    for (Respaldo r : todos) {
+        if (r.estado == Respaldo::Estado::Verificado && r.verificado.isValid())
+            r.fecha = r.verificado;
+        if (r.otraBase.isEmpty() && r.fecha <= ahora.addDays(1))
+            respaldos << r;
+    }
+    std::stable_sort(respaldos.begin(), respaldos.end(),
+                     [](const Respaldo &a, const Respaldo &b) { return a.fecha > b.fecha; });
     QList<QDate> dias;
     QList<int> meses; // year * 100 + month
     for (const Respaldo &r : respaldos) {
@@ -406,7 +425,12 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
     if (const std::optional<Respaldo> previo = ultimoVerificado(carpeta))
         total = qMax<qint64>(0, previo->biologicos) + qMax<qint64>(0, previo->influenza);
     qint64 hechas = 0, enTabla = 0;
+    // The service creates the file itself: it takes the database's
+    // permissions from the first line the service writes.
+    bool conPermisos = origen.acceso.remoto();
     const auto lineaRespaldo = [&](const QString &linea) {
+        if (!conPermisos && QFileInfo::exists(temporal))
+            conPermisos = QFile::setPermissions(temporal, QFile::permissions(origen.base));
         // "gbak:N records written": the count starts again with each table.
         static const QRegularExpression registros(QStringLiteral("(\\d+) records written"));
         const QRegularExpressionMatch m = registros.match(linea);
@@ -440,14 +464,6 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
     // can't read the database (the engine made it with its own mode).
     if (!origen.acceso.remoto())
         QFile::setPermissions(temporal, QFile::permissions(origen.base));
-    QString error;
-    if (!Archivos::reemplaza(temporal, final, &error)) {
-        QFile::remove(temporal);
-        throw ErrorBD::archivo(
-            QStringLiteral("No se pudo guardar el respaldo \"%1\": %2. Los respaldos anteriores "
-                           "se conservan.")
-                .arg(mostrada(final), error));
-    }
 
     // The rows as they were once it ended, with their digests: those with
     // the same record version in both reads are exactly what the backup
@@ -472,11 +488,13 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
         despuesI = Huellas::completa(*despues, Tabla::influenza().nombre(),
                                      despues->versiones(Tabla::influenza().nombre()),
                                      memoria ? &memoria->influenza : nullptr);
-        sha = sha256(final);
+        sha = sha256(temporal);
     });
 
-    const auto descarta = [&final](const QString &motivo) {
-        QFile::remove(final);
+    // The backup keeps its temporary name until it is verified: a killed
+    // process leaves no unverified file under a backup's name.
+    const auto descarta = [&temporal](const QString &motivo) {
+        QFile::remove(temporal);
         return ErrorBD::archivo(
             QStringLiteral("El respaldo no pasó la verificación y se borró: %1\nLos respaldos "
                            "anteriores se conservan.")
@@ -490,15 +508,17 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
         local.usuario = c.usuario;
         local.contrasena = c.contrasena;
         try {
-            copia = std::make_unique<Copia>(final, local, progreso, total, true);
+            copia = std::make_unique<Copia>(temporal, local, progreso, total, true);
         } catch (const ErrorBD &e) {
             // A copy that could not be restored whole condemns the backup;
             // a full disk in "Datos" says nothing about it.
             if (e.clase() == ErrorBD::Clase::Formato)
                 throw descarta(e.mensaje());
+            QFile::remove(temporal);
             throw ErrorBD::archivo(
-                QStringLiteral("El respaldo \"%1\" se guardó, pero no se pudo verificar: %2")
-                    .arg(mostrada(final), e.mensaje()));
+                QStringLiteral("No se pudo verificar el respaldo, que se borró: %1\nLos respaldos "
+                               "anteriores se conservan.")
+                    .arg(e.mensaje()));
         }
         lecturaDespues.termina();
         Huellas::Comparacion b = Huellas::compara(despuesB, antesB, copia->biologicos());
@@ -524,16 +544,35 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
                         .arg(c.distintas)
                         .arg(c.ejemplos.join(QStringLiteral(", "))));
         v.fecha = Reloj::ahora();
-        v.bytes = QFileInfo(final).size();
+        v.bytes = QFileInfo(temporal).size();
+        v.base = origen.acceso.remoto() ? QString() : origen.base;
         v.sha256 = sha;
         v.biologicos = {copia->biologicos().filas.size(),
                         Huellas::resumen(copia->biologicos().filas)};
         v.influenza = {copia->influenza().filas.size(), Huellas::resumen(copia->influenza().filas)};
         v.cambiadasDurante = b.cambiadasDurante + i.cambiadasDurante;
     }
-    escribeVerificacion(final, v);
+    // The record first: a record without its backup is removed by the next
+    // backup, a backup without its record would be damage.
+    try {
+        escribeVerificacion(final, v);
+    } catch (...) {
+        QFile::remove(temporal);
+        throw;
+    }
+    QString error;
+    if (!Archivos::reemplaza(temporal, final, &error)) {
+        QFile::remove(temporal);
+        QFile::remove(rutaVerificacion(final));
+        throw ErrorBD::archivo(
+            QStringLiteral("No se pudo guardar el respaldo \"%1\": %2. Los respaldos anteriores "
+                           "se conservan.")
+                .arg(mostrada(final), error));
+    }
     try {
         Huellas::guardaMemoria(rutaMemoria, {origen.base, creada, despuesB, despuesI});
+        if (!origen.acceso.remoto())
+            QFile::setPermissions(rutaMemoria, QFile::permissions(origen.base));
     } catch (const ErrorBD &) {
         // The next backup reads the whole database again.
     }
@@ -543,7 +582,7 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
     for (const Respaldo &x : todos)
         if (x.ruta == final)
             r.respaldo = x;
-    for (const QString &viejo : aRetirar(todos, ajustes)) {
+    for (const QString &viejo : aRetirar(todos, ajustes, Reloj::ahora())) {
         if (viejo == final)
             continue;
         QFile::remove(rutaVerificacion(viejo));

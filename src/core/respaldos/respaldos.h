@@ -48,7 +48,7 @@ struct Respaldo {
     enum class Estado {
         SinVerificar, // no verification record (killed before, or copied in)
         Verificado,
-        Danado, // its size is not the one it was verified with
+        Danado, // its size is not the one it was verified with, or a restore found it damaged
     };
     QString ruta;
     QDateTime fecha; // from its name
@@ -58,6 +58,7 @@ struct Respaldo {
     qint64 biologicos = -1; // rows of each table in it (verified backups)
     qint64 influenza = -1;
     qint64 cambiadasDurante = 0; // rows written by clerks while it ran
+    QString otraBase; // the database its record names, when it is not this installation's
 };
 
 // The name of a backup made at that moment.
@@ -103,8 +104,12 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
 // once a backup has been verified: every backup of the `diarios` most
 // recent days that have one is kept, and of older ones the newest verified
 // backup of each of the `mensuales` most recent months (of a month without
-// one, its newest backup that is not damaged).
-QStringList aRetirar(const QList<Respaldo> &respaldos, const Ajustes &ajustes);
+// one, its newest backup that is not damaged). The date of a verified
+// backup is that of its record, not of its name; a backup dated after
+// `ahora` (a day of grace) or whose record names another database is not
+// counted and never removed.
+QStringList aRetirar(const QList<Respaldo> &respaldos, const Ajustes &ajustes,
+                     const QDateTime &ahora);
 
 // Whether a verified backup newer than seven days before `ahora` exists.
 bool alDia(const QString &carpeta, const QDateTime &ahora);

@@ -93,6 +93,8 @@ std::optional<Verificacion> leeVerificacion(const QString &respaldo)
         v.bytes = texto(kVerificacion, QStringLiteral("Bytes")).toLongLong(&ok);
         v.sha256 = QByteArray::fromHex(texto(kVerificacion, QStringLiteral("Sha256")).toLatin1());
         v.cambiadasDurante = texto(kVerificacion, QStringLiteral("CambiadasDurante")).toLongLong();
+        v.base = texto(kVerificacion, QStringLiteral("Base"));
+        v.danado = texto(kVerificacion, QStringLiteral("Danado"));
         bool okB = false, okI = false;
         v.biologicos.filas =
             texto(Tabla::biologicos().nombre(), QStringLiteral("Filas")).toLongLong(&okB);
@@ -120,12 +122,32 @@ void escribeVerificacion(const QString &respaldo, const Verificacion &v)
     ini.fija(kVerificacion, QStringLiteral("Sha256"), QString::fromLatin1(v.sha256.toHex()));
     ini.fija(kVerificacion, QStringLiteral("CambiadasDurante"),
              QString::number(v.cambiadasDurante));
+    if (!v.base.isEmpty())
+        ini.fija(kVerificacion, QStringLiteral("Base"), v.base);
+    if (!v.danado.isEmpty())
+        ini.fija(kVerificacion, QStringLiteral("Danado"), v.danado);
     for (const auto &[nombre, t] : {std::pair{Tabla::biologicos().nombre(), v.biologicos},
                                     std::pair{Tabla::influenza().nombre(), v.influenza}}) {
         ini.fija(nombre, QStringLiteral("Filas"), QString::number(t.filas));
         ini.fija(nombre, QStringLiteral("Huella"), QString::fromLatin1(t.huella.toHex()));
     }
     ini.guarda();
+    // The record says what the backup holds: the database's permissions.
+    if (QFileInfo::exists(Rutas::baseDatos()))
+        QFile::setPermissions(rutaVerificacion(respaldo), QFile::permissions(Rutas::baseDatos()));
+}
+
+void marcaDanado(const QString &respaldo, const QString &motivo)
+{
+    std::optional<Verificacion> v = leeVerificacion(respaldo);
+    if (!v)
+        return;
+    v->danado = motivo;
+    try {
+        escribeVerificacion(respaldo, *v);
+    } catch (const ErrorBD &) {
+        // Refused all the same; the list shows it as it was.
+    }
 }
 
 QByteArray sha256(const QString &ruta)
@@ -149,7 +171,12 @@ Copia::Copia(const QString &respaldo, const ServiciosFb::Acceso &acceso, const P
     m_ruta = Archivos::nombreTemporal(base);
 
     qint64 hechas = 0, enTabla = 0;
+    // The copy holds what the database holds: its permissions, from the
+    // first line the service writes (it creates the file itself).
+    bool conPermisos = !QFileInfo::exists(base) || acceso.remoto();
     const auto linea = [&](const QString &texto) {
+        if (!conPermisos && QFileInfo::exists(m_ruta))
+            conPermisos = QFile::setPermissions(m_ruta, QFile::permissions(base));
         static const QRegularExpression registros(QStringLiteral("(\\d+) records restored"));
         const QRegularExpressionMatch m = registros.match(texto);
         if (m.hasMatch()) {
@@ -218,23 +245,37 @@ Copia::~Copia()
         QFile::remove(m_ruta);
 }
 
-Restauracion::Restauracion(const QString &respaldo, const Progreso &progreso) : m_respaldo(respaldo)
+Restauracion::Restauracion(const QString &respaldo, const Progreso &progreso, bool sinVerificar)
+    : m_respaldo(respaldo)
 {
     const Turno esperado(progreso);
     if (!QFileInfo(respaldo).isFile())
         throw ErrorBD::archivo(noExiste(respaldo));
     const std::optional<Verificacion> v = leeVerificacion(respaldo);
     m_verificado = v.has_value();
+    if (!v && !sinVerificar)
+        throw ErrorBD::formato(danado(
+            respaldo, QStringLiteral("no tiene su registro de verificación (%1) o no se puede "
+                                     "leer; solo virko-cli restaura --sin-verificar restaura un "
+                                     "respaldo sin verificar")
+                          .arg(QFileInfo(rutaVerificacion(respaldo)).fileName())));
+    if (v && !v->danado.isEmpty())
+        throw ErrorBD::formato(danado(respaldo, v->danado));
+    if (v && !v->base.isEmpty() &&
+        QFileInfo(v->base).absoluteFilePath() != QFileInfo(Rutas::baseDatos()).absoluteFilePath())
+        m_otraBase = v->base;
+    const auto condena = [&respaldo](const QString &motivo) {
+        marcaDanado(respaldo, motivo);
+        return ErrorBD::formato(danado(respaldo, motivo));
+    };
     if (v && (QFileInfo(respaldo).size() != v->bytes || sha256(respaldo) != v->sha256))
-        throw ErrorBD::formato(
-            danado(respaldo, QStringLiteral("su contenido cambió desde que se verificó el %1")
-                                 .arg(v->fecha.toString(QStringLiteral("dd/MM/yyyy HH:mm")))));
+        throw condena(QStringLiteral("su contenido cambió desde que se verificó el %1")
+                          .arg(v->fecha.toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
     m_copia = std::make_unique<Copia>(respaldo, accesoLocal(), progreso,
                                       v ? v->biologicos.filas + v->influenza.filas : 0);
     if (v && (!igual(v->biologicos, m_copia->biologicos()) ||
               !igual(v->influenza, m_copia->influenza())))
-        throw ErrorBD::formato(
-            danado(respaldo, QStringLiteral("sus filas no son las que tenía cuando se verificó")));
+        throw condena(QStringLiteral("sus filas no son las que tenía cuando se verificó"));
 }
 
 Restauracion::~Restauracion() = default;

@@ -28,6 +28,8 @@ struct Verificacion {
     QDateTime fecha;
     qint64 bytes = 0;
     QByteArray sha256;
+    QString base;    // the database it was made of ("" in records of older versions)
+    QString danado;  // why a restore found it damaged ("" while sound)
     Tabla biologicos;
     Tabla influenza;
     qint64 cambiadasDurante = 0;
@@ -35,6 +37,9 @@ struct Verificacion {
 QString rutaVerificacion(const QString &respaldo);
 // Nothing when there is no record or it can't be read as one.
 std::optional<Verificacion> leeVerificacion(const QString &respaldo);
+// Marks the record of a backup that a restore found damaged: it is listed so
+// and no longer counts as a verified backup.
+void marcaDanado(const QString &respaldo, const QString &motivo);
 // Written atomically. Throws ErrorBD.
 void escribeVerificacion(const QString &respaldo, const Verificacion &verificacion);
 // SHA-256 of a whole file; throws ErrorBD when it can't be read.
@@ -83,13 +88,18 @@ public:
     // the backup file against its verification record (a file
     // changed since is refused before anything is restored), restores it to
     // a temporary database and compares the restored rows with the record.
-    // A backup without a record (never verified) is accepted when the
-    // restore is complete. Throws ErrorBD with the Spanish reason; nothing
-    // of the database is touched.
-    Restauracion(const QString &respaldo, const Progreso &progreso = {});
+    // A backup without a record that can be read is damage and refused,
+    // unless `sinVerificar` (virko-cli restaura --sin-verificar): it is then
+    // accepted when the restore is complete. A backup found damaged is
+    // marked so in its record. Throws ErrorBD with the Spanish reason;
+    // nothing of the database is touched.
+    Restauracion(const QString &respaldo, const Progreso &progreso = {}, bool sinVerificar = false);
     ~Restauracion();
 
     bool verificado() const { return m_verificado; }
+    // The database the backup was made of, when it is not this
+    // installation's ("" when it is, or the record does not say).
+    const QString &otraBase() const { return m_otraBase; }
     const QString &respaldo() const { return m_respaldo; }
     const Copia &copia() const { return *m_copia; }
 
@@ -107,6 +117,7 @@ public:
 private:
     QString m_respaldo;
     bool m_verificado = false;
+    QString m_otraBase;
     std::unique_ptr<Copia> m_copia;
 };
 

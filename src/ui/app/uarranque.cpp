@@ -8,8 +8,10 @@
 #include "ui/kit/ufoco.h"
 #include "ui/kit/uidioma.h"
 #include "ui/kit/umensajes.h"
+#include "ui/respaldos/utrabajointerrumpido.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/senales.h"
+#include "core/respaldos/trabajoencurso.h"
 #include "core/sesion.h"
 
 #include <QDir>
@@ -61,8 +63,13 @@ bool iniciaModulos(const QString &rutaAplicacion)
         fijaRutaAplicacion(rutaAplicacion);
     else
         RutaAplicacion(); // the executable's folder
-    if (Configuracion::validaInstalacion().isEmpty())
+    if (Configuracion::validaInstalacion().isEmpty()) {
+        // A large write of a process that was killed: looked into before
+        // anything attaches the file.
+        if (!TrabajoInterrumpido::alIniciar())
+            return false;
         EsperaApertura::espera();
+    }
     auto nueva = std::make_unique<Sesion>(rutaAplicacion);
     switch (nueva->falla()) {
     case Sesion::Falla::Ninguna:
@@ -89,6 +96,7 @@ bool iniciaModulos(const QString &rutaAplicacion)
 void terminaModulos()
 {
     sesion().reset();
+    TrabajoEnCurso::baseCerrada();
 }
 
 // A termination signal closes the application as "Salir" would: the

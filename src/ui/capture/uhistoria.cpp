@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,6 +47,17 @@ HistoriaConteo::HistoriaConteo(QWidget *padre) : QWidget(padre)
 
     QChart *c = GrfHistoria->chart();
     c->legend()->hide();
+    // The theme paints the background as a gradient from white to white:
+    // the same picture in one colour, without working out the gradient on
+    // every pixel of each repaint.
+    if (const QGradient *g = c->backgroundBrush().gradient()) {
+        const QGradientStops paradas = g->stops();
+        const bool liso = std::all_of(paradas.begin(), paradas.end(), [&](const auto &p) {
+            return p.second == paradas.first().second;
+        });
+        if (!paradas.isEmpty() && liso)
+            c->setBackgroundBrush(paradas.first().second);
+    }
     EjeMeses = new QCategoryAxis;
     EjeMeses->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     QFont chica = EjeMeses->labelsFont();

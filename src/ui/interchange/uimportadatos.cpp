@@ -284,8 +284,11 @@ void TFrmImportaDatos::BtnImportarClick()
         !mensajes().preguntaQueBorra(ImportaCsv::preguntaTemporada(fuera.claves.size(), fuera.meses)))
         return;
     // The file will replace unit-months: a backup first.
-    if (!RespaldoPrevio::antesDeImportar(this))
+    QString respaldo;
+    if (!RespaldoPrevio::antesDeImportar(this, &respaldo))
         return;
+    // Until the commit, a start after a killed process knows what was at stake.
+    RespaldoPrevio::EnCurso marca(QStringLiteral("incorpora"), m_archivo->ruta(), respaldo);
     bool bien = true;
     if (m_biologicos > 0)
         bien = IncorporaBiologicos(incorporacion);
@@ -294,6 +297,7 @@ void TFrmImportaDatos::BtnImportarClick()
     if (bien) {
         try {
             incorporacion.termina();
+            marca.termina(DMcx->Zcx(), {Tabla::biologicos().nombre(), Tabla::influenza().nombre()});
         } catch (const Transferencia::ErrorCopia &e) {
             avisoDeFalla(e);
             bien = false;

@@ -276,6 +276,7 @@ void TFrmImportar::carga(const QString &ruta, const QString &separador)
         mensajes().informa(ImportaCsv::textoUtf16());
         return;
     }
+    m_rutaArchivo = ruta;
     m_cargado = true;
     SdfImportaCsv->pon(&m_archivo);
     // A whole CLUES in view (the reset gave every column the default width).
@@ -396,8 +397,11 @@ void TFrmImportar::procesa()
         return;
     }
     // The file is sound and will replace unit-months: a backup first.
-    if (!RespaldoPrevio::antesDeImportar(this))
+    QString respaldo;
+    if (!RespaldoPrevio::antesDeImportar(this, &respaldo))
         return;
+    // Until the commit, a start after a killed process knows what was at stake.
+    RespaldoPrevio::EnCurso marca(QStringLiteral("importa"), m_rutaArchivo, respaldo);
 
     const QString trabajado =
         influenza ? QStringLiteral("Reg. Trabajando ") : QStringLiteral("Reg. Trabajado ");
@@ -426,6 +430,7 @@ void TFrmImportar::procesa()
         LblRemplazadas->setText(remplazadasAntes);
         throw;
     }
+    marca.termina(db, {res.revision.tabla->nombre()});
     cierraArchivo();
     LblRemplazadas->setText(QStringLiteral("UM CLUES Reemplazadas: ") +
                             QString::number(res.reemplazadas));

@@ -59,6 +59,7 @@ private:
 
     ModeloArchivo *SdfImportaCsv;
     ImportaCsv::Archivo m_archivo;
+    QString m_rutaArchivo; // the loaded file's path
     bool m_cargado = false;
     bool m_ocupado = false;
 };

@@ -31,7 +31,8 @@ bool RespaldoDiario::inicia()
         return false;
     const QDate hoy = Reloj::ahora().date();
     for (const Respaldos::Respaldo &r : Respaldos::lista(m_carpeta))
-        if (r.fecha.date() == hoy && r.estado == Respaldos::Respaldo::Estado::Verificado)
+        if (r.fecha.date() == hoy && r.estado == Respaldos::Respaldo::Estado::Verificado &&
+            r.otraBase.isEmpty())
             return false;
     m_falla.clear();
     m_paso = RespaldoPrevio::textoPaso(Respaldos::Paso::Respaldando);

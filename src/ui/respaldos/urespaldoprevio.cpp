@@ -4,6 +4,7 @@
 #include "ui/kit/umensajes.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
+#include "core/respaldos/trabajoencurso.h"
 
 #include <QElapsedTimer>
 #include <QProgressDialog>
@@ -14,6 +15,18 @@
 
 namespace RespaldoPrevio
 {
+
+EnCurso::EnCurso(const QString &trabajo, const QString &archivo, const QString &respaldo)
+    : m_marca(std::make_unique<TrabajoEnCurso::Marca>(trabajo, archivo, respaldo))
+{
+}
+
+EnCurso::~EnCurso() = default;
+
+void EnCurso::termina(QSqlDatabase db, const QStringList &tablas)
+{
+    m_marca->confirmaYAsienta(db, tablas);
+}
 
 QString textoPaso(Respaldos::Paso paso)
 {
@@ -64,8 +77,10 @@ void ejecuta(QWidget *ventana, const std::function<void(const Respaldos::Progres
     enHilo([&] { paso(progreso); });
 }
 
-bool antesDeImportar(QWidget *ventana)
+bool antesDeImportar(QWidget *ventana, QString *respaldo)
 {
+    if (respaldo)
+        respaldo->clear();
     QString motivo;
     try {
         if (Configuracion::destino().remota())
@@ -81,8 +96,10 @@ bool antesDeImportar(QWidget *ventana)
         dialogo.setAutoReset(false);
         ejecuta(
             ventana,
-            [&ajustes](const Respaldos::Progreso &p) {
-                Respaldos::respalda(Respaldos::origenLocal(), ajustes, p);
+            [&ajustes, respaldo](const Respaldos::Progreso &p) {
+                const Respaldos::Resultado r = Respaldos::respalda(Respaldos::origenLocal(), ajustes, p);
+                if (respaldo)
+                    *respaldo = r.respaldo.ruta;
             },
             [&dialogo](const Respaldos::Avance &a) {
                 dialogo.setLabelText(textoPaso(a.paso));

@@ -8,6 +8,7 @@
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/respaldos/restauracion.h"
+#include "core/respaldos/trabajoencurso.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -281,7 +282,14 @@ void TFrmRespaldos::BtnRestaurarClick()
         return;
     }
     terminaAvance(QString());
-    if (!mensajes().pregunta(pregunta(elegido, cambios, restauracion->verificado()))) {
+    // "No" is the default: a hasty Enter replaces nothing.
+    QString texto = pregunta(elegido, cambios, restauracion->verificado());
+    if (!restauracion->otraBase().isEmpty())
+        texto = QStringLiteral("Este respaldo es de otra base de datos (\"%1\"), no de la de esta "
+                               "instalación.\n\n")
+                    .arg(QDir::toNativeSeparators(restauracion->otraBase())) +
+                texto;
+    if (!mensajes().preguntaQueBorra(texto)) {
         restauracion.reset();
         terminaAvance(QStringLiteral("No se restauró nada."));
         return;
@@ -293,7 +301,9 @@ void TFrmRespaldos::BtnRestaurarClick()
     QString antes;
     QString falla;
     try {
+        TrabajoEnCurso::Marca marca(QStringLiteral("restaura"), elegido.ruta, elegido.ruta);
         antes = restauracion->aplica(Rutas::baseDatos());
+        marca.termina();
     } catch (const ErrorBD &e) {
         falla = e.mensaje();
     }

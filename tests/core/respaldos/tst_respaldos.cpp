@@ -277,6 +277,24 @@ private slots:
                                r("2024-02-20 08:00", Respaldo::Estado::Danado),
                                r("2024-02-10 08:00", Respaldo::Estado::SinVerificar)}
             << 1 << 2 << QStringList{n("2024-02-20 08:00")};
+        // Names dated in the future: 14 files without a record (copied in),
+        // and one whose record was verified in January.
+        QList<Respaldo> futuros;
+        for (int d = 1; d <= 14; ++d)
+            futuros << conFecha(QStringLiteral("2099-01-%1 08:00").arg(d, 2, 10, QLatin1Char('0')),
+                                Respaldo::Estado::SinVerificar);
+        Respaldo renombrado = conFecha("2099-02-01 08:00");
+        renombrado.verificado = QDateTime(QDate(2024, 1, 5), QTime(8, 0));
+        QTest::newRow("fechados en el futuro: no cuentan ni se retiran; la fecha es la del registro")
+            << futuros + QList<Respaldo>{renombrado, r("2024-03-15 08:00"), r("2024-03-14 08:00"),
+                                         r("2024-03-13 08:00"), r("2024-02-10 08:00")}
+            << 2 << 1
+            << QStringList{n("2024-03-13 08:00"), n("2024-02-10 08:00"), n("2099-02-01 08:00")};
+        Respaldo ajeno = conFecha("2024-01-02 08:00");
+        ajeno.otraBase = "/otra/instalacion/Datos/VIRKO24.FDB";
+        QTest::newRow("de otra base de datos: no cuenta ni se retira")
+            << QList<Respaldo>{r("2024-03-15 08:00"), r("2024-03-14 08:00"), ajeno} << 1 << 0
+            << QStringList{n("2024-03-14 08:00")};
     }
     void rotacion()
     {
@@ -287,7 +305,8 @@ private slots:
         Respaldos::Ajustes a;
         a.diarios = diarios;
         a.mensuales = mensuales;
-        QCOMPARE(Respaldos::aRetirar(respaldos, a), retirados);
+        QCOMPARE(Respaldos::aRetirar(respaldos, a, QDateTime(QDate(2024, 3, 16), QTime(9, 0))),
+                 retirados);
     }
 
     void rotacion_retiraLosViejosSoloTrasVerificarUnoNuevo()
@@ -507,7 +526,8 @@ private slots:
         ErrorBD::Clase clase = ErrorBD::Clase::BaseDeDatos;
         QString mensaje;
         try {
-            Respaldos::Restauracion r(ruta);
+            // Without its record only --sin-verificar gets as far as the restore.
+            Respaldos::Restauracion r(ruta, {}, !conRegistro);
             r.aplica(Rutas::baseDatos());
         } catch (const ErrorBD &e) {
             mensaje = e.mensaje();

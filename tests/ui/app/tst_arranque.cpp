@@ -13,6 +13,8 @@
 #include "core/platform/configuracion.h"
 #include "core/model/esquema.h"
 #include "core/model/tablas.h"
+#include "core/respaldos/respaldos.h"
+#include "core/respaldos/trabajoencurso.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -101,6 +103,83 @@ private slots:
         QVERIFY(!iniciaModulos(dir.path()));
         QCOMPARE(guion.ultimo(), QStringLiteral("Error en la conexión a la Base de Datos"));
         QCOMPARE(huella(ruta), antes);
+    }
+
+    // The record of a large write whose process is gone (no process has
+    // that number): the start validates before it attaches.
+    void trabajoInterrumpido_data()
+    {
+        QTest::addColumn<QString>("estado");   // of the record
+        QTest::addColumn<bool>("basura");      // the file is no database
+        QTest::addColumn<int>("respuesta");    // to the restore question; -1 none asked
+        QTest::addColumn<bool>("arranca");
+        QTest::addColumn<QString>("mensaje");  // start of the first message
+        QTest::newRow("sana: lo dice y sigue")
+            << "en-curso" << false << -1 << true << "Se encontró interrumpida la importación";
+        QTest::newRow("confirmado y sana")
+            << "confirmado" << false << -1 << true << "La importación de un archivo CSV";
+        QTest::newRow("dañada: Sí restaura")
+            << "danada" << false << 1 << true << "La base de datos \"";
+        QTest::newRow("dañada: No, no arranca")
+            << "danada" << false << 0 << false << "La base de datos \"";
+        QTest::newRow("validación que falla, sin respaldo")
+            << "en-curso" << true << -1 << false << "La base de datos \"";
+    }
+    void trabajoInterrumpido()
+    {
+        QFETCH(QString, estado);
+        QFETCH(bool, basura);
+        QFETCH(int, respuesta);
+        QFETCH(bool, arranca);
+        QFETCH(QString, mensaje);
+        QTemporaryDir dir;
+        preparaCarpeta(dir.path());
+        QString respaldo;
+        if (!basura) {
+            respaldo =
+                Respaldos::respalda(Respaldos::origenLocal(), Respaldos::ajustes()).respaldo.ruta;
+        } else {
+            QFile f(Rutas::baseDatos());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(64 * 1024, '\x5a'));
+        }
+        QFile r(TrabajoEnCurso::ruta());
+        QVERIFY(r.open(QIODevice::WriteOnly));
+        r.write(("Trabajo=importa\nArchivo=/tmp/marzo.csv\nRespaldo=" + respaldo.toUtf8() +
+                 "\nProceso=1073741823\nInicio=2024-03-15T10:00:00\nEstado=" + estado.toUtf8() +
+                 "\n"));
+        r.close();
+        const QByteArray antes = huella(Rutas::baseDatos());
+        MensajesGuion guion;
+        if (respuesta >= 0)
+            guion.responde(respuesta == 1);
+        QCOMPARE(iniciaModulos(dir.path()), arranca);
+        if (arranca)
+            terminaModulos();
+        QVERIFY2(guion.textos().value(0).startsWith(mensaje), qPrintable(guion.textos().join("|")));
+        if (estado != QStringLiteral("danada") && !basura) {
+            QVERIFY(!QFileInfo::exists(TrabajoEnCurso::ruta()));
+            QVERIFY(guion.textos().value(0).contains("la base de datos está bien"));
+        } else {
+            QVERIFY(guion.textos().value(0).contains("quedó dañada"));
+        }
+        if (respuesta >= 0) {
+            QVERIFY2(guion.formas().value(0).startsWith("pregunta||pregunta|Sí/No (No por omisión)|"),
+                     qPrintable(guion.formas().value(0)));
+            QVERIFY(guion.textos().value(0).contains(respaldo));
+        }
+        if (respuesta == 1) {
+            QVERIFY(guion.textos().value(1).startsWith("Se restauró el respaldo"));
+            QVERIFY(!QFileInfo::exists(TrabajoEnCurso::ruta()));
+        } else if (!arranca) {
+            // Nothing wrote to it, and it stays marked.
+            QCOMPARE(huella(Rutas::baseDatos()), antes);
+            QVERIFY(TrabajoEnCurso::lee().has_value());
+            QVERIFY(TrabajoEnCurso::lee()->danada || basura);
+        }
+        if (basura)
+            QVERIFY(guion.textos().value(0).contains("No hay un respaldo verificado"));
+        QCOMPARE(guion.verifica(), QString());
     }
 
     void archivoEnUsoPorOtraCopia_avisaYNoLoToca()

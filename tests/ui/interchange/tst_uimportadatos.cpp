@@ -8,6 +8,7 @@
 #include "eleccion.h"
 #include "ui/interchange/uimportadatos.h"
 #include "mensajesguion.h"
+#include "core/respaldos/trabajoencurso.h"
 #include "core/platform/configuracion.h"
 #include "core/firebird/firebird.h"
 
@@ -172,6 +173,8 @@ private slots:
         QCOMPARE(textos(guion).count("Si existe"), 3);
         QCOMPARE(v.LblRemplazadas->text(), QStringLiteral("UM CLUES Reemplazadas: 1"));
         QCOMPARE(guion.verifica(), QString());
+        // Once incorporated, the record of the job is gone while the window stays open.
+        QVERIFY(!QFileInfo::exists(TrabajoEnCurso::ruta()));
 
         // Back as it was for the next tests.
         m_base->ejecuta("UPDATE TBL_BIOLOGICOS SET VBC01 = '0', MODIFICADO = 'S'");

@@ -7,6 +7,7 @@
 #include "ui/interchange/uimportar.h"
 #include "core/platform/configuracion.h"
 #include "mensajesguion.h"
+#include "core/respaldos/trabajoencurso.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -277,6 +278,8 @@ private slots:
         QCOMPARE(v.LblRemplazadas->text(), QStringLiteral("UM CLUES Reemplazadas: 0"));
         QCOMPARE(guion.ultimo(),
                  QStringLiteral("Se importaron los datos: 1 unidad-mes escrita (0 reemplazadas)."));
+        // Once written, the record of the job is gone while the window stays open.
+        QVERIFY(!QFileInfo::exists(TrabajoEnCurso::ruta()));
         guardaCaptura(&v, QStringLiteral("importar-hecho"));
     }
 

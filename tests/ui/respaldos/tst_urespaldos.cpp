@@ -128,6 +128,47 @@ private slots:
         QCOMPARE(guion.verifica(), QString());
     }
 
+    // The question names the database a backup of another installation was
+    // made of; a backup without its record is refused.
+    void ventana_respaldoAjenoOSinRegistro_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("forma");
+        QTest::newRow("de otra base") << "ajeno"
+                                      << "pregunta||pregunta|Sí/No (No por omisión)|Este respaldo "
+                                         "es de otra base de datos (\"/otra/Datos/VIRKO24.FDB\"), no "
+                                         "de la de esta instalación.";
+        QTest::newRow("sin registro") << "sinRegistro" << "informa||información|Aceptar|El respaldo \"";
+    }
+    void ventana_respaldoAjenoOSinRegistro()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, forma);
+        BaseDePrueba base;
+        llenaBase(base, 4);
+        const QString respaldo =
+            Respaldos::respalda(Respaldos::origenLocal(), Respaldos::ajustes()).respaldo.ruta;
+        const QString registro = Respaldos::rutaVerificacion(respaldo);
+        if (caso == "ajeno") {
+            Respaldos::Verificacion v = *Respaldos::leeVerificacion(respaldo);
+            v.base = "/otra/Datos/VIRKO24.FDB";
+            Respaldos::escribeVerificacion(respaldo, v);
+        } else {
+            QVERIFY(QFile::remove(registro));
+        }
+        const QStringList antes = ambas(base.db());
+        MensajesGuion guion;
+        TFrmRespaldos v;
+        if (caso == "ajeno")
+            guion.responde(MensajesGuion::Boton::No);
+        v.BtnRestaurar->click();
+        QVERIFY2(guion.formas().value(0).startsWith(forma), qPrintable(guion.formas().join("\n")));
+        if (caso != "ajeno")
+            QVERIFY(guion.textos().value(0).contains("no tiene su registro de verificación"));
+        QCOMPARE(ambas(base.db()), antes);
+        QCOMPARE(guion.verifica(), QString());
+    }
+
     void ventana_restauraTrasPreguntar()
     {
         BaseDePrueba base;
@@ -154,7 +195,7 @@ private slots:
             "como VIRKO24-antes-de-restaurar-AAAAMMDD-HHMMSS.FDB.";
         guion.responde(MensajesGuion::Boton::No);
         v.BtnRestaurar->click();
-        QCOMPARE(guion.formas(), QStringList{"pregunta||pregunta|Sí/No|" + pregunta});
+        QCOMPARE(guion.formas(), QStringList{"pregunta||pregunta|Sí/No (No por omisión)|" + pregunta});
         QCOMPARE(v.LblProceso->text(), QStringLiteral("No se restauró nada."));
         QCOMPARE(ambas(base.db()), cambiadas);
 
