@@ -1,3 +1,9 @@
+// Making one backup, a step at a time, each doing one thing: the folder is
+// made ready, the backup is named, the services backup writes it under a
+// temporary name while the rows as they were are read, it is verified
+// against a copy restored apart, it takes its name with its record, what
+// was read is kept for the next backup, and the folder is rotated.
+
 #include "core/respaldos/respaldos.h"
 
 #include "core/platform/archivos.h"
@@ -169,15 +175,22 @@ qint64 filas(const Huellas::Tabla &a, const Huellas::Tabla &b)
 
 } // namespace
 
-Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso &progreso)
+namespace
 {
-    Turno esperado(progreso);
-    const QString carpeta = ajustes.carpeta;
+
+// The folder can take a new backup (made when missing) and holds nothing a
+// killed backup left.
+void preparaCarpeta(const QString &carpeta)
+{
     if (const QString problema = revisaCarpeta(carpeta); !problema.isEmpty())
         throw ErrorBD::archivo(problema);
     limpia(carpeta);
+}
 
-    // Never over an older backup, even with a clock that stands still.
+// The name of a backup made now, never over an older backup, even with a
+// clock that stands still.
+QString nombreLibre(const QString &carpeta)
+{
     QDateTime momento = Reloj::ahora();
     momento.setTime(QTime(momento.time().hour(), momento.time().minute(), momento.time().second()));
     QString final = QDir(carpeta).filePath(nombre(momento));
@@ -185,19 +198,31 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
         momento = momento.addSecs(1);
         final = QDir(carpeta).filePath(nombre(momento));
     }
-    const QString temporal = Archivos::nombreTemporal(final);
+    return final;
+}
 
-    // The rows as they were before the backup's own snapshot began: their
-    // keys and record versions, read while the backup runs.
-    Huellas::Conexion fuente(origen.base, origen.acceso);
+// The rows of both tables as one read saw them.
+struct Lectura {
+    Huellas::Tabla biologicos;
+    Huellas::Tabla influenza;
+};
+
+// The services backup into `temporal`, with its progress against the rows of
+// the last verified backup, and the database's permissions from its first
+// line. Meanwhile the rows as they were before the backup's own snapshot
+// began (their keys and record versions) are read. The temporary file goes
+// when this fails.
+Lectura respaldaConServicio(Huellas::Conexion &fuente, const Origen &origen,
+                            const QString &carpeta, const QString &temporal,
+                            const Progreso &progreso)
+{
     auto antes = std::make_unique<Huellas::Instantanea>(fuente);
-    Huellas::Tabla antesB, antesI;
+    Lectura r;
     Paralelo lecturaAntes([&] {
-        antesB = antes->versiones(Tabla::biologicos().nombre());
-        antesI = antes->versiones(Tabla::influenza().nombre());
+        r.biologicos = antes->versiones(Tabla::biologicos().nombre());
+        r.influenza = antes->versiones(Tabla::influenza().nombre());
     });
 
-    // How far the backup is, against the rows of the last verified one.
     qint64 total = 0;
     if (const std::optional<Respaldo> previo = ultimoVerificado(carpeta))
         total = qMax<qint64>(0, previo->biologicos) + qMax<qint64>(0, previo->influenza);
@@ -236,24 +261,38 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
         throw;
     }
     antes.reset();
-    total = filas(antesB, antesI);
     // The backup holds everything the database holds: no one reads it who
     // can't read the database (the engine made it with its own mode).
     if (!origen.acceso.remoto())
         QFile::setPermissions(temporal, QFile::permissions(origen.base));
+    return r;
+}
 
-    // The rows as they were once it ended, with their digests: those with
-    // the same record version in both reads are exactly what the backup
-    // holds. The snapshot begins now; it is read, and the file's digest
-    // taken, in a thread of its own while the copy is restored.
-    // Rows whose version the last verified backup of this same database saw
-    // keep the digest it read; only the others are read again.
+// What the verification found: the backup's record, and what was read of
+// the database for the next backup.
+struct Verificado {
+    Verificacion verificacion;
+    Huellas::Memoria memoria;
+};
+
+// Verifies the backup in `temporal`: the rows as they were once it ended,
+// with their digests (those with the same record version as in `antes` are
+// exactly what the backup holds), against the copy restored to a temporary
+// database. The snapshot begins now; it is read, and the file's digest
+// taken, in a thread of its own while the copy is restored. Rows whose
+// version the last verified backup of this same database saw keep the
+// digest it read; only the others are read again. A backup that fails is
+// removed: it keeps its temporary name until verified, so a killed process
+// leaves no unverified file under a backup's name.
+Verificado verifica(Huellas::Conexion &fuente, const Origen &origen, const QString &carpeta,
+                    const QString &temporal, const Lectura &antes, const Progreso &progreso)
+{
+    const qint64 total = filas(antes.biologicos, antes.influenza);
     if (progreso)
         progreso({Paso::Leyendo, 0, total});
     auto despues = std::make_unique<Huellas::Instantanea>(fuente);
-    const QString rutaMemoria = QDir(carpeta).filePath(kMemoria);
     const QString creada = fuente.creada();
-    std::optional<Huellas::Memoria> memoria = Huellas::leeMemoria(rutaMemoria);
+    std::optional<Huellas::Memoria> memoria = Huellas::leeMemoria(QDir(carpeta).filePath(kMemoria));
     if (memoria && (memoria->base != origen.base || memoria->creada != creada))
         memoria.reset();
     Huellas::Tabla despuesB, despuesI;
@@ -268,8 +307,6 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
         sha = sha256(temporal);
     });
 
-    // The backup keeps its temporary name until it is verified: a killed
-    // process leaves no unverified file under a backup's name.
     const auto descarta = [&temporal](const QString &motivo) {
         QFile::remove(temporal);
         return ErrorBD::archivo(
@@ -277,60 +314,65 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
                            "anteriores se conservan.")
                 .arg(motivo));
     };
-    Verificacion v;
-    {
-        std::unique_ptr<Copia> copia;
-        const Configuracion::Credenciales c = Configuracion::credenciales();
-        ServiciosFb::Acceso local;
-        local.usuario = c.usuario;
-        local.contrasena = c.contrasena;
-        try {
-            copia = std::make_unique<Copia>(temporal, local, progreso, total, true);
-        } catch (const ErrorBD &e) {
-            // A copy that could not be restored whole condemns the backup;
-            // a full disk in "Datos" says nothing about it.
-            if (e.clase() == ErrorBD::Clase::Formato)
-                throw descarta(e.mensaje());
-            QFile::remove(temporal);
-            throw ErrorBD::archivo(
-                QStringLiteral("No se pudo verificar el respaldo, que se borró: %1\nLos respaldos "
-                               "anteriores se conservan.")
-                    .arg(e.mensaje()));
-        }
-        lecturaDespues.termina();
-        Huellas::Comparacion b = Huellas::compara(despuesB, antesB, copia->biologicos());
-        Huellas::Comparacion i = Huellas::compara(despuesI, antesI, copia->influenza());
-        if ((!b.bien() || !i.bien()) && memoria) {
-            // Before a backup is condemned, the database is read whole.
-            memoria.reset();
-            despuesB = despues->lee(Tabla::biologicos().nombre());
-            despuesI = despues->lee(Tabla::influenza().nombre());
-            b = Huellas::compara(despuesB, antesB, copia->biologicos());
-            i = Huellas::compara(despuesI, antesI, copia->influenza());
-        }
-        despues.reset();
-        for (const auto &[nombreTabla, c] : {std::pair{Tabla::biologicos().nombre(), b},
-                                             std::pair{Tabla::influenza().nombre(), i}})
-            if (!c.bien())
-                throw descarta(
-                    QStringLiteral("en %1 la copia restaurada tiene %2 filas de menos, %3 de más y "
-                                   "%4 distintas de la base de datos (por ejemplo %5).")
-                        .arg(nombreTabla)
-                        .arg(c.faltan)
-                        .arg(c.sobran)
-                        .arg(c.distintas)
-                        .arg(c.ejemplos.join(QStringLiteral(", "))));
-        v.fecha = Reloj::ahora();
-        v.bytes = QFileInfo(temporal).size();
-        v.base = origen.acceso.remoto() ? QString() : origen.base;
-        v.sha256 = sha;
-        v.biologicos = {copia->biologicos().filas.size(),
-                        Huellas::resumen(copia->biologicos().filas)};
-        v.influenza = {copia->influenza().filas.size(), Huellas::resumen(copia->influenza().filas)};
-        v.cambiadasDurante = b.cambiadasDurante + i.cambiadasDurante;
+    Verificado r;
+    std::unique_ptr<Copia> copia;
+    const Configuracion::Credenciales c = Configuracion::credenciales();
+    ServiciosFb::Acceso local;
+    local.usuario = c.usuario;
+    local.contrasena = c.contrasena;
+    try {
+        copia = std::make_unique<Copia>(temporal, local, progreso, total, true);
+    } catch (const ErrorBD &e) {
+        // A copy that could not be restored whole condemns the backup;
+        // a full disk in "Datos" says nothing about it.
+        if (e.clase() == ErrorBD::Clase::Formato)
+            throw descarta(e.mensaje());
+        QFile::remove(temporal);
+        throw ErrorBD::archivo(
+            QStringLiteral("No se pudo verificar el respaldo, que se borró: %1\nLos respaldos "
+                           "anteriores se conservan.")
+                .arg(e.mensaje()));
     }
-    // The record first: a record without its backup is removed by the next
-    // backup, a backup without its record would be damage.
+    lecturaDespues.termina();
+    Huellas::Comparacion b = Huellas::compara(despuesB, antes.biologicos, copia->biologicos());
+    Huellas::Comparacion i = Huellas::compara(despuesI, antes.influenza, copia->influenza());
+    if ((!b.bien() || !i.bien()) && memoria) {
+        // Before a backup is condemned, the database is read whole.
+        memoria.reset();
+        despuesB = despues->lee(Tabla::biologicos().nombre());
+        despuesI = despues->lee(Tabla::influenza().nombre());
+        b = Huellas::compara(despuesB, antes.biologicos, copia->biologicos());
+        i = Huellas::compara(despuesI, antes.influenza, copia->influenza());
+    }
+    despues.reset();
+    for (const auto &[nombreTabla, c] : {std::pair{Tabla::biologicos().nombre(), b},
+                                         std::pair{Tabla::influenza().nombre(), i}})
+        if (!c.bien())
+            throw descarta(
+                QStringLiteral("en %1 la copia restaurada tiene %2 filas de menos, %3 de más y "
+                               "%4 distintas de la base de datos (por ejemplo %5).")
+                    .arg(nombreTabla)
+                    .arg(c.faltan)
+                    .arg(c.sobran)
+                    .arg(c.distintas)
+                    .arg(c.ejemplos.join(QStringLiteral(", "))));
+    Verificacion &v = r.verificacion;
+    v.fecha = Reloj::ahora();
+    v.bytes = QFileInfo(temporal).size();
+    v.base = origen.acceso.remoto() ? QString() : origen.base;
+    v.sha256 = sha;
+    v.biologicos = {copia->biologicos().filas.size(), Huellas::resumen(copia->biologicos().filas)};
+    v.influenza = {copia->influenza().filas.size(), Huellas::resumen(copia->influenza().filas)};
+    v.cambiadasDurante = b.cambiadasDurante + i.cambiadasDurante;
+    r.memoria = {origen.base, creada, std::move(despuesB), std::move(despuesI)};
+    return r;
+}
+
+// The verified backup takes its name: its record first (a record without
+// its backup is removed by the next backup, a backup without its record
+// would be damage), then the rename.
+void nombra(const QString &temporal, const QString &final, const Verificacion &v)
+{
     try {
         escribeVerificacion(final, v);
     } catch (...) {
@@ -346,14 +388,24 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
                            "se conservan.")
                 .arg(mostrada(final), error));
     }
+}
+
+// What was read of the database, kept for the next backup's verification.
+void recuerda(const QString &carpeta, const Origen &origen, const Huellas::Memoria &memoria)
+{
+    const QString rutaMemoria = QDir(carpeta).filePath(kMemoria);
     try {
-        Huellas::guardaMemoria(rutaMemoria, {origen.base, creada, despuesB, despuesI});
+        Huellas::guardaMemoria(rutaMemoria, memoria);
         if (!origen.acceso.remoto())
             QFile::setPermissions(rutaMemoria, QFile::permissions(origen.base));
     } catch (const ErrorBD &) {
         // The next backup reads the whole database again.
     }
+}
 
+// The folder's older backups that the rotation retires, the new one kept.
+Resultado rota(const QString &carpeta, const Ajustes &ajustes, const QString &final)
+{
     Resultado r;
     const QList<Respaldo> todos = lista(carpeta);
     for (const Respaldo &x : todos)
@@ -367,6 +419,23 @@ Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso 
             r.retirados << viejo;
     }
     return r;
+}
+
+} // namespace
+
+Resultado respalda(const Origen &origen, const Ajustes &ajustes, const Progreso &progreso)
+{
+    Turno esperado(progreso);
+    const QString carpeta = ajustes.carpeta;
+    preparaCarpeta(carpeta);
+    const QString final = nombreLibre(carpeta);
+    const QString temporal = Archivos::nombreTemporal(final);
+    Huellas::Conexion fuente(origen.base, origen.acceso);
+    const Lectura antes = respaldaConServicio(fuente, origen, carpeta, temporal, progreso);
+    const Verificado verificado = verifica(fuente, origen, carpeta, temporal, antes, progreso);
+    nombra(temporal, final, verificado.verificacion);
+    recuerda(carpeta, origen, verificado.memoria);
+    return rota(carpeta, ajustes, final);
 }
 
 } // namespace Respaldos

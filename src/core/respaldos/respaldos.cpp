@@ -1,33 +1,18 @@
 #include "core/respaldos/respaldos.h"
 
-#include "core/platform/archivos.h"
 #include "core/platform/configuracion.h"
-#include "core/respaldos/huellas.h"
 #include "core/platform/ini.h"
-#include "core/platform/reloj.h"
 #include "core/respaldos/restauracion.h"
-#include "core/model/tabla.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
-#include <QStorageInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace Respaldos
 {
