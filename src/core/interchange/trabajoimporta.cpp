@@ -6,7 +6,7 @@ namespace ImportaCsv
 {
 
 Trabajo importa(QSqlDatabase db, const Archivo &archivo, const Opciones &opciones,
-                    Intercambio::Ganchos &ganchos, const Progreso &progreso)
+                Intercambio::Ganchos &ganchos, const Progreso &progreso)
 {
     Trabajo t;
     Revision r = revisa(db, archivo, progreso);

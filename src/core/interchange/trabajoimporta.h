@@ -42,6 +42,6 @@ struct Trabajo {
 // row is written it is called once with Etapa::Escritura, 0 lines and no
 // row. Throws what escribe() throws (nothing is then written).
 Trabajo importa(QSqlDatabase db, const Archivo &archivo, const Opciones &opciones,
-                    Intercambio::Ganchos &ganchos, const Progreso &progreso = {});
+                Intercambio::Ganchos &ganchos, const Progreso &progreso = {});
 
 } // namespace ImportaCsv

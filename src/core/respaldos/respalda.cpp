@@ -6,12 +6,12 @@
 
 #include "core/respaldos/respaldos.h"
 
+#include "core/model/tabla.h"
 #include "core/platform/archivos.h"
 #include "core/platform/configuracion.h"
-#include "core/respaldos/huellas.h"
 #include "core/platform/reloj.h"
+#include "core/respaldos/huellas.h"
 #include "core/respaldos/restauracion.h"
-#include "core/model/tabla.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -212,9 +212,8 @@ struct Lectura {
 // line. Meanwhile the rows as they were before the backup's own snapshot
 // began (their keys and record versions) are read. The temporary file goes
 // when this fails.
-Lectura respaldaConServicio(Huellas::Conexion &fuente, const Origen &origen,
-                            const QString &carpeta, const QString &temporal,
-                            const Progreso &progreso)
+Lectura respaldaConServicio(Huellas::Conexion &fuente, const Origen &origen, const QString &carpeta,
+                            const QString &temporal, const Progreso &progreso)
 {
     auto antes = std::make_unique<Huellas::Instantanea>(fuente);
     Lectura r;
@@ -345,8 +344,8 @@ Verificado verifica(Huellas::Conexion &fuente, const Origen &origen, const QStri
         i = Huellas::compara(despuesI, antes.influenza, copia->influenza());
     }
     despues.reset();
-    for (const auto &[nombreTabla, c] : {std::pair{Tabla::biologicos().nombre(), b},
-                                         std::pair{Tabla::influenza().nombre(), i}})
+    for (const auto &[nombreTabla, c] :
+         {std::pair{Tabla::biologicos().nombre(), b}, std::pair{Tabla::influenza().nombre(), i}})
         if (!c.bien())
             throw descarta(
                 QStringLiteral("en %1 la copia restaurada tiene %2 filas de menos, %3 de más y "

@@ -4,8 +4,8 @@
 // on disk before the first row is written.
 
 #include "apoyoimporta.h"
-#include "basedeprueba.h"
 #include "apoyotransferencia.h"
+#include "basedeprueba.h"
 #include "core/interchange/incorpora.h"
 #include "core/interchange/trabajoimporta.h"
 #include "core/interchange/trabajoincorpora.h"
@@ -63,8 +63,8 @@ protected:
 // rows and one of influenza, copied into `carpeta`.
 QString archivoEnvio(const QTemporaryDir &carpeta, const QString &mes, const QString &etiqueta)
 {
-    const QString copia = carpeta.filePath(QStringLiteral("Biologico-DS01-") + etiqueta +
-                                           QStringLiteral(".FDB"));
+    const QString copia =
+        carpeta.filePath(QStringLiteral("Biologico-DS01-") + etiqueta + QStringLiteral(".FDB"));
     BaseDePrueba origen;
     const QString anio = QStringLiteral("2024");
     insertaCompleta(origen.db(), Tabla::biologicos(), kClues1, "01", mes, anio, 1);
@@ -102,9 +102,8 @@ private slots:
                                    << "revisa" << int(F::Rechazado) << 0;
         QTest::newRow("vacío") << QByteArray() << false << false << false << false << "revisa"
                                << int(F::Rechazado) << 0;
-        QTest::newRow("fuera de temporada, No")
-            << mayo << false << false << false << false << "revisa,pregunta" << int(F::Cancelado)
-            << 0;
+        QTest::newRow("fuera de temporada, No") << mayo << false << false << false << false
+                                                << "revisa,pregunta" << int(F::Cancelado) << 0;
         QTest::newRow("fuera de temporada, Sí")
             << mayo << false << true << false << false
             << "revisa,pregunta,respalda,registro y escribe" << int(F::Escrito) << 1;
@@ -143,8 +142,9 @@ private slots:
             });
         QCOMPARE(g.pasos.join(QLatin1Char(',')), pasos);
         QCOMPARE(int(t.fin), fin);
-        const int escritas = base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt() +
-                             base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_INFLUENZA")).toInt();
+        const int escritas =
+            base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt() +
+            base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_INFLUENZA")).toInt();
         QCOMPARE(escritas, filas);
         // The record stays, committed, until the process closes the database;
         // a job that wrote nothing leaves none.
@@ -195,10 +195,10 @@ private slots:
         using F = Incorpora::Fin;
         QTest::newRow("sano") << false << false << false << false << false << false
                               << "respalda,registro y escribe" << int(F::Escrito) << 3;
-        QTest::newRow("con falla") << false << true << false << false << false << false << ""
-                                   << int(F::Rechazado) << 0;
-        QTest::newRow("fuera de temporada, No") << true << false << false << false << false
-                                                << false << "pregunta" << int(F::Cancelado) << 0;
+        QTest::newRow("con falla")
+            << false << true << false << false << false << false << "" << int(F::Rechazado) << 0;
+        QTest::newRow("fuera de temporada, No") << true << false << false << false << false << false
+                                                << "pregunta" << int(F::Cancelado) << 0;
         QTest::newRow("fuera de temporada, Sí")
             << true << false << false << true << false << false
             << "pregunta,respalda,registro y escribe" << int(F::Escrito) << 3;
@@ -223,8 +223,9 @@ private slots:
         QFETCH(int, fin);
         QFETCH(int, filas);
         QTemporaryDir fuera;
-        const QString ruta = mayo ? archivoEnvio(fuera, QStringLiteral("05"), QStringLiteral("MAY2024"))
-                                  : archivoEnvio(fuera, QStringLiteral("03"), QStringLiteral("MAR2024"));
+        const QString ruta =
+            mayo ? archivoEnvio(fuera, QStringLiteral("05"), QStringLiteral("MAY2024"))
+                 : archivoEnvio(fuera, QStringLiteral("03"), QStringLiteral("MAR2024"));
         QVERIFY(!ruta.isEmpty());
         if (malo)
             alteraArchivo(ruta, {QStringLiteral("UPDATE TBL_BIOLOGICOSTMP SET VBC01 = 'x'")});
@@ -238,8 +239,8 @@ private slots:
         o.ruta = ruta;
         o.simulacro = simulacro;
         bool empezada = false;
-        const Incorpora::Trabajo t = Incorpora::incorpora(
-            base.db(), archivo.db(), o, g, [&](const Incorpora::Avance &a) {
+        const Incorpora::Trabajo t =
+            Incorpora::incorpora(base.db(), archivo.db(), o, g, [&](const Incorpora::Avance &a) {
                 if (a.paso == Incorpora::Paso::IniciaTabla && !empezada) {
                     empezada = true;
                     g.escribe();
@@ -248,8 +249,9 @@ private slots:
         QCOMPARE(g.pasos.join(QLatin1Char(',')), pasos);
         QCOMPARE(int(t.fin), fin);
         QCOMPARE(t.rechazo.has_value(), malo);
-        const int escritas = base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt() +
-                             base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_INFLUENZA")).toInt();
+        const int escritas =
+            base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt() +
+            base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_INFLUENZA")).toInt();
         QCOMPARE(escritas, filas);
         const std::optional<TrabajoEnCurso::Registro> r = TrabajoEnCurso::lee();
         QCOMPARE(r.has_value(), filas > 0);
