@@ -1,8 +1,10 @@
 #include "core/reports/calidad.h"
 
 #include "core/firebird/cursorfb.h"
+#include "core/model/capturaunidad.h"
 #include "core/model/diccionario.h"
 #include "core/model/habitual.h"
+#include "core/model/tabla.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/reports/metas.h"
@@ -117,21 +119,22 @@ struct Suma {
     }
 };
 
-// The texts whose trimmed digits read as `n` in a column of `ancho`
-// characters, as the other reports choose MES and ANNIO ("3", "03", " 3").
-QList<QByteArray> formas(int n, int ancho)
-{
-    const QByteArray cifras = QByteArray::number(n);
-    QList<QByteArray> r;
-    for (int ceros = 0; cifras.size() + ceros <= ancho; ++ceros)
-        for (int blancos = 0; cifras.size() + ceros + blancos <= ancho; ++blancos)
-            r << QByteArray(blancos, ' ') + QByteArray(ceros, '0') + cifras;
-    return r;
-}
-
 int entero(QByteArrayView b)
 {
     return QLatin1StringView(b).trimmed().toInt();
+}
+
+// One row of a month (1..12), in Series::columnas() order, into the sums.
+void sumaFila(Suma &s, int mes, const std::vector<float> &fila)
+{
+    const Mapa &m = mapa();
+    s.meses |= quint16(1u << (mes - 1));
+    for (int d = 0; d < int(m.columnas.size()); ++d) {
+        double x = 0;
+        for (int c : m.columnas.at(d))
+            x += fila[c];
+        s.mes[d * 12 + mes - 1] += x;
+    }
 }
 
 // The rows of the year up to the month of a jurisdiction (of the state when
@@ -147,10 +150,6 @@ QHash<QString, Suma> leeFilas(QSqlDatabase db, const QString &js, const QString 
     QString sql = QStringLiteral("SELECT CLUES, MES, ") + cols.join(QStringLiteral(", ")) +
                   QStringLiteral(" FROM TBL_BIOLOGICOS WHERE ");
     QList<QByteArray> valores;
-    const auto marcas = [&valores](const QList<QByteArray> &v) {
-        valores += v;
-        return QStringList(v.size(), QStringLiteral("?")).join(QStringLiteral(", "));
-    };
     QStringList donde;
     if (!clues.isEmpty()) {
         donde << QStringLiteral("CLUES = ?");
@@ -163,14 +162,13 @@ QHash<QString, Suma> leeFilas(QSqlDatabase db, const QString &js, const QString 
         donde << QStringLiteral("JS IN (SELECT catalog_key FROM CatJur WHERE jur_efe_key = ?)");
         valores << Configuracion::claveEntidad().toUtf8();
     }
-    donde << QStringLiteral("ANNIO IN (") + marcas(formas(anio, 4)) + u')';
-    QList<QByteArray> meses;
-    for (int m = 1; m <= hasta; ++m)
-        meses += formas(m, 2);
-    donde << QStringLiteral("MES IN (") + marcas(meses) + u')';
+    // January to the month, as the other reports read MES and ANNIO, through
+    // the tables' index on that reading.
+    const auto [desde, hastaPeriodo] = Sql::rangoPeriodo(anio, 1, hasta);
+    donde << Sql::periodo() + QStringLiteral(" BETWEEN ? AND ?");
+    valores << QByteArray::number(desde) << QByteArray::number(hastaPeriodo);
     sql += donde.join(QStringLiteral(" AND "));
 
-    const Mapa &m = mapa();
     std::vector<float> fila(cols.size());
     CursorFb q(db, sql, valores);
     while (q.siguiente()) {
@@ -181,14 +179,7 @@ QHash<QString, Suma> leeFilas(QSqlDatabase db, const QString &js, const QString 
             const float v = Habitual::valor(q.bytes(c + 2));
             fila[c] = std::isnan(v) ? 0.0f : v; // what is not a count counts nothing
         }
-        Suma &s = r[QString::fromUtf8(q.bytes(0)).trimmed()];
-        s.meses |= quint16(1u << (mes - 1));
-        for (int d = 0; d < int(m.columnas.size()); ++d) {
-            double x = 0;
-            for (int c : m.columnas.at(d))
-                x += fila[c];
-            s.mes[d * 12 + mes - 1] += x;
-        }
+        sumaFila(r[QString::fromUtf8(q.bytes(0)).trimmed()], mes, fila);
     }
     return r;
 }
@@ -395,6 +386,36 @@ QString problemas(const Unidad &u)
     return l.join(u'\n');
 }
 
+namespace
+{
+
+QString avisoAnio(const Suma *s)
+{
+    Unidad u;
+    llena(u, s, {});
+    QStringList l;
+    const QList<Series::Serie> &series = Series::biologicos();
+    for (int i = 0; i < int(u.series.size()); ++i)
+        if (u.series.at(i).negativo())
+            l << series.at(i).corto() + QStringLiteral(": ") +
+                     textoNegativo(series.at(i), u.series.at(i)) + QStringLiteral(" en el año");
+    return l.join(QStringLiteral("; "));
+}
+
+// suma: first and second doses of each pair of Series::influenza(), in turn.
+QString avisoTemporada(const std::vector<double> &suma)
+{
+    const QList<Series::ParInfluenza> &pares = Series::influenza();
+    QStringList l;
+    for (int i = 0; i < int(pares.size()); ++i)
+        if (suma[2 * i + 1] > suma[2 * i])
+            l << QStringLiteral("Influenza %1: 2ª (%2) mayor que 1ª (%3) en la temporada")
+                     .arg(pares.at(i).grupo, numero(suma[2 * i + 1]), numero(suma[2 * i]));
+    return l.join(QStringLiteral("; "));
+}
+
+} // namespace
+
 QString avisoCaptura(QSqlDatabase db, const QString &clues, const QString &claveMes,
                      const QString &anio)
 {
@@ -409,15 +430,7 @@ QString avisoCaptura(QSqlDatabase db, const QString &clues, const QString &clave
     } catch (const ErrorBD &) {
         return {};
     }
-    Unidad u;
-    llena(u, filas.isEmpty() ? nullptr : &filas.cbegin().value(), {});
-    QStringList l;
-    const QList<Series::Serie> &series = Series::biologicos();
-    for (int i = 0; i < int(u.series.size()); ++i)
-        if (u.series.at(i).negativo())
-            l << series.at(i).corto() + QStringLiteral(": ") +
-                     textoNegativo(series.at(i), u.series.at(i)) + QStringLiteral(" en el año");
-    return l.join(QStringLiteral("; "));
+    return avisoAnio(filas.isEmpty() ? nullptr : &filas.cbegin().value());
 }
 
 QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QString &claveMes,
@@ -431,24 +444,17 @@ QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QStri
         a < 1 || a > 9999 || pares.isEmpty())
         return {};
     // The season began in October of this year, or of the year before.
-    QMap<int, QList<QByteArray>> porAnio;
-    for (int x = 10; x <= (m >= 10 ? m : 12); ++x)
-        porAnio[m >= 10 ? a : a - 1] += formas(x, 2);
-    for (int x = 1; m <= 3 && x <= m; ++x)
-        porAnio[a] += formas(x, 2);
+    // October to the month, or to December and January to the month.
+    QList<QPair<int, int>> rangos{Sql::rangoPeriodo(m >= 10 ? a : a - 1, 10, m >= 10 ? m : 12)};
+    if (m <= 3)
+        rangos << Sql::rangoPeriodo(a, 1, m);
     QStringList cols, partes;
     for (const Series::ParInfluenza &p : pares)
         cols << p.primera << p.segunda;
     QList<QByteArray> valores{clues.trimmed().toUtf8()};
-    for (auto it = porAnio.cbegin(); it != porAnio.cend(); ++it) {
-        const QList<QByteArray> anios = formas(it.key(), 4);
-        valores += anios;
-        valores += it.value();
-        partes << QStringLiteral("(ANNIO IN (%1) AND MES IN (%2))")
-                      .arg(
-                          QStringList(anios.size(), QStringLiteral("?")).join(QStringLiteral(", ")),
-                          QStringList(it.value().size(), QStringLiteral("?"))
-                              .join(QStringLiteral(", ")));
+    for (const auto &[desde, hasta] : rangos) {
+        valores << QByteArray::number(desde) << QByteArray::number(hasta);
+        partes << Sql::periodo() + QStringLiteral(" BETWEEN ? AND ?");
     }
     std::vector<double> suma(cols.size(), 0.0);
     try {
@@ -465,12 +471,62 @@ QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QStri
     } catch (const ErrorBD &) {
         return {};
     }
-    QStringList l;
-    for (int i = 0; i < int(pares.size()); ++i)
-        if (suma[2 * i + 1] > suma[2 * i])
-            l << QStringLiteral("Influenza %1: 2ª (%2) mayor que 1ª (%3) en la temporada")
-                     .arg(pares.at(i).grupo, numero(suma[2 * i + 1]), numero(suma[2 * i]));
-    return l.join(QStringLiteral("; "));
+    return avisoTemporada(suma);
+}
+
+QString avisoCaptura(const Habitual::Historia &previos, const QString &claveMes, Periodo periodo,
+                     const QStringList &guardados)
+{
+    bool bien = false;
+    const int m = claveMes.trimmed().toInt(&bien);
+    const bool anio = periodo == Periodo::Anio;
+    if (!bien || m < 1 || m > 12 || (!anio && m > 3 && m < 10))
+        return {};
+    // Months of the year (January on) or of the season (October on) up to
+    // this one: k months before it, 0 the month saved.
+    const int meses = anio ? m : (m >= 10 ? m - 9 : m + 3);
+    const Tabla &tabla = anio ? Tabla::biologicos() : Tabla::influenza();
+    Habitual::Conteos guardado;
+    for (const QString &t : guardados)
+        guardado.push_back(Habitual::valor(CapturaUnidad::conteoGuardado(tabla, t).value_or(t)));
+    const auto deMes = [&](int k) -> const Habitual::Conteos & {
+        return k == 0 ? guardado : previos[k - 1];
+    };
+    const auto en = [](const Habitual::Conteos &c, qsizetype i) {
+        const float v = i >= 0 && i < qsizetype(c.size()) ? c[i] : 0.0f;
+        return std::isnan(v) ? 0.0f : v; // what is not a count counts nothing
+    };
+    const auto posiciones = [&tabla](const QStringList &cols) {
+        std::vector<qsizetype> r;
+        for (const QString &c : cols)
+            r.push_back(tabla.conteos().indexOf(c));
+        return r;
+    };
+    if (anio) {
+        static const std::vector<qsizetype> donde = posiciones(Series::columnas());
+        Suma s;
+        std::vector<float> fila(donde.size());
+        for (int k = meses - 1; k >= 0; --k) {
+            const Habitual::Conteos &c = deMes(k);
+            if (c.empty())
+                continue; // no row that month
+            for (std::size_t i = 0; i < donde.size(); ++i)
+                fila[i] = en(c, donde[i]);
+            sumaFila(s, m - k, fila);
+        }
+        return avisoAnio(s.meses ? &s : nullptr);
+    }
+    static const std::vector<qsizetype> donde = [&] {
+        QStringList cols;
+        for (const Series::ParInfluenza &p : Series::influenza())
+            cols << p.primera << p.segunda;
+        return posiciones(cols);
+    }();
+    std::vector<double> suma(donde.size(), 0.0);
+    for (int k = meses - 1; k >= 0; --k)
+        for (std::size_t i = 0; !deMes(k).empty() && i < donde.size(); ++i)
+            suma[i] += en(deMes(k), donde[i]);
+    return avisoTemporada(suma);
 }
 
 } // namespace Calidad
