@@ -1,4 +1,5 @@
 #include "core/model/almacenunidades.h"
+#include "core/model/almacensentencias.h"
 
 #include "core/firebird/escrituraespera.h"
 #include "core/firebird/sql.h"
@@ -6,6 +7,9 @@
 #include "core/platform/errorbd.h"
 
 #include <stdexcept>
+
+using AlmacenInterno::valores;
+using AlmacenInterno::valoresActualiza;
 
 namespace
 {
@@ -36,49 +40,14 @@ QString borrado(const Tabla &tabla, bool conVersion)
            (conVersion ? QStringLiteral(" AND RDB$RECORD_VERSION = ?") : QString());
 }
 
-// The values of the insert, in the table's written order. FECMOD goes as
-// its text to the millisecond, which the engine stores exactly.
-QStringList valores(const Tabla &tabla, const Filas::Fila &fila)
-{
-    // A short list would silently write NULLs into the missing columns.
-    if (fila.conteos.size() != tabla.conteos().size())
-        throw std::invalid_argument("número de conteos distinto al del conjunto");
-    QStringList v{fila.idUnidad, fila.clues, fila.js, fila.mpo, fila.mes, fila.annio};
-    v += fila.conteos;
-    v << fila.modificado
-      << (fila.fecmod.isValid() ? fila.fecmod.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-                                : QString());
-    return v;
-}
-
-QStringList valoresActualiza(const Tabla &tabla, const Filas::Fila &fila)
-{
-    QStringList v = valores(tabla, fila).mid(1);
-    v << fila.idUnidad;
-    return v;
-}
-
 } // namespace
 
-struct AlmacenUnidades::Sentencias {
-    explicit Sentencias(const Tabla &t)
-        : escritas(t.escritas()), inserta(insercion(t)), actualiza(actualizacion(t, false)),
-          actualizaVersion(actualizacion(t, true)), borra(borrado(t, false)),
-          borraVersion(borrado(t, true))
-    {
-    }
-    void olvida()
-    {
-        for (SentenciaEspera *s : {&inserta, &actualiza, &actualizaVersion, &borra, &borraVersion})
-            s->olvida();
-    }
-    QStringList escritas; // the columns the statements name
-    SentenciaEspera inserta;
-    SentenciaEspera actualiza;
-    SentenciaEspera actualizaVersion;
-    SentenciaEspera borra;
-    SentenciaEspera borraVersion;
-};
+AlmacenUnidades::Sentencias::Sentencias(const Tabla &t)
+    : escritas(t.escritas()), inserta(insercion(t)), actualiza(actualizacion(t, false)),
+      actualizaVersion(actualizacion(t, true)), borra(borrado(t, false)),
+      borraVersion(borrado(t, true))
+{
+}
 
 AlmacenUnidades::AlmacenUnidades(QSqlDatabase db, int segundosEspera, Enlace enlace)
     : m_db(std::move(db)),
@@ -219,112 +188,4 @@ AlmacenUnidades::Resultado AlmacenUnidades::borra(const Tabla &tabla, const QStr
     if (r == Resultado::ModificadaPorOtro && !existe(tabla, idUnidad))
         return Resultado::Borrada;
     return r;
-}
-
-AlmacenUnidades::Lote::Lote(AlmacenUnidades &almacen) : m_almacen(almacen)
-{
-    m_almacen.asegura();
-    try {
-        m_transaccion = std::make_unique<TransaccionEspera>(m_almacen.m_db, m_almacen.m_espera);
-    } catch (const ErrorBD &e) {
-        m_almacen.falla(e);
-        throw;
-    }
-}
-
-AlmacenUnidades::Lote::~Lote() = default; // undone unless confirmed
-
-template <typename F> auto AlmacenUnidades::Lote::escribe(F &&trabajo)
-{
-    if (!m_transaccion)
-        throw ErrorBD(QStringLiteral("La transacción ya terminó."));
-    try {
-        return trabajo(*m_transaccion);
-    } catch (const ErrorBD &e) {
-        m_almacen.falla(e);
-        throw;
-    }
-}
-
-void AlmacenUnidades::Lote::inserta(const Tabla &tabla, const Filas::Fila &fila)
-{
-    const QStringList v = valores(tabla, fila);
-    Sentencias &s = m_almacen.de(tabla);
-    escribe([&](TransaccionEspera &t) { return s.inserta.ejecuta(t, v); });
-}
-
-int AlmacenUnidades::Lote::actualiza(const Tabla &tabla, const Filas::Fila &fila)
-{
-    const QStringList v = valoresActualiza(tabla, fila);
-    Sentencias &s = m_almacen.de(tabla);
-    return escribe([&](TransaccionEspera &t) { return s.actualiza.ejecuta(t, v); });
-}
-
-int AlmacenUnidades::Lote::borra(const Tabla &tabla, const QString &idUnidad)
-{
-    const QStringList v{idUnidad};
-    Sentencias &s = m_almacen.de(tabla);
-    return escribe([&](TransaccionEspera &t) { return s.borra.ejecuta(t, v); });
-}
-
-int AlmacenUnidades::Lote::reemplaza(const Tabla &tabla, const Filas::Fila &fila)
-{
-    const QStringList clave{fila.idUnidad};
-    const QStringList v = valores(tabla, fila);
-    Sentencias &s = m_almacen.de(tabla);
-    return escribe([&](TransaccionEspera &t) {
-        const int borradas = s.borra.ejecuta(t, clave);
-        s.inserta.ejecuta(t, v);
-        return borradas;
-    });
-}
-
-AlmacenUnidades::Lote::Columnas AlmacenUnidades::Lote::columnas(const Tabla &tabla,
-                                                                const QStringList &columnas)
-{
-    if (columnas.isEmpty() || columnas.first() != Tabla::llave())
-        throw std::invalid_argument("columnas de la incorporación sin la llave primero");
-    QStringList asignaciones;
-    for (const QString &c : columnas.mid(1))
-        asignaciones << c + QStringLiteral(" = ?");
-    Columnas r;
-    r.actualiza = &m_almacen.sentencia(QStringLiteral("UPDATE ") + tabla.nombre() +
-                                       QStringLiteral(" SET ") +
-                                       asignaciones.join(QStringLiteral(", ")) +
-                                       QStringLiteral(" WHERE ID_UNIDAD = ?"));
-    r.inserta = &m_almacen.sentencia(
-        QStringLiteral("INSERT INTO ") + tabla.nombre() + QStringLiteral(" (") +
-        columnas.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-        QStringList(columnas.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
-        QLatin1Char(')'));
-    r.cuantas = columnas.size();
-    return r;
-}
-
-bool AlmacenUnidades::Lote::incorpora(const Columnas &columnas, const QStringList &valores)
-{
-    if (!columnas.actualiza || valores.size() != columnas.cuantas)
-        throw std::invalid_argument("valores distintos a las columnas de la incorporación");
-    QStringList v = valores.mid(1);
-    v << valores.first();
-    return escribe([&](TransaccionEspera &t) {
-        if (columnas.actualiza->ejecuta(t, v) > 0)
-            return true;
-        columnas.inserta->ejecuta(t, valores);
-        return false;
-    });
-}
-
-void AlmacenUnidades::Lote::confirma()
-{
-    escribe([](TransaccionEspera &t) {
-        t.confirma();
-        return 0;
-    });
-    m_transaccion.reset();
-}
-
-void AlmacenUnidades::Lote::deshace()
-{
-    m_transaccion.reset();
 }
