@@ -675,15 +675,12 @@ QString Archivos::Escritura::error() const
     return d->error;
 }
 
-void Archivos::escribe(const QString &ruta, const QByteArray &datos,
-                       std::optional<QFileDevice::Permissions> permisos)
+void Archivos::escribe(const QString &ruta, const QByteArray &datos)
 {
     Escritura e(ruta);
     if (!e.abre())
         throw ErrorBD::archivo(QStringLiteral("No se pudo crear el archivo \"%1\": %2")
                                    .arg(mostrada(ruta), e.error()));
-    if (permisos)
-        QFile::setPermissions(e.rutaTemporal(), *permisos);
     if (!e.escribe(datos) || !e.confirma())
         throw ErrorBD::archivo(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
                                    .arg(mostrada(ruta), e.error()));

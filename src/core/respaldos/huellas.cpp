@@ -471,8 +471,7 @@ std::optional<Memoria> leeMemoria(const QString &ruta)
     return m;
 }
 
-void guardaMemoria(const QString &ruta, const Memoria &memoria,
-                  std::optional<QFileDevice::Permissions> permisos)
+void guardaMemoria(const QString &ruta, const Memoria &memoria)
 {
     QByteArray datos;
     {
@@ -482,7 +481,7 @@ void guardaMemoria(const QString &ruta, const Memoria &memoria,
         escribeTabla(s, memoria.biologicos);
         escribeTabla(s, memoria.influenza);
     }
-    Archivos::escribe(ruta, datos, permisos);
+    Archivos::escribe(ruta, datos);
 }
 
 QByteArray resumen(const QHash<QByteArray, QByteArray> &filas)
