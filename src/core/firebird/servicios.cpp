@@ -235,6 +235,18 @@ void valida(const Acceso &acceso, const QString &base, const Salida &salida)
         peticion.largo(isc_spb_dbname, nombreArchivo(base));
         servicio.inicia(peticion);
     } else {
+        // A copy is validated here. After a killed large write a file can
+        // validate clean and still break as soon as the engine cleans up the
+        // dead transaction's record versions: the copy is swept first, so
+        // that what the next writer would meet shows now, on the copy.
+        {
+            Servicio barrido(acceso);
+            Bloque peticion(isc_action_svc_repair);
+            peticion.largo(isc_spb_dbname, nombreArchivo(base));
+            peticion.entero(isc_spb_options, isc_spb_rpr_sweep_db);
+            barrido.inicia(peticion);
+            barrido.espera(salida);
+        }
         Bloque peticion(isc_action_svc_repair);
         peticion.largo(isc_spb_dbname, nombreArchivo(base));
         // Check only: without isc_spb_rpr_check_db the action mends what it
