@@ -233,6 +233,23 @@ private slots:
         QCOMPARE(guardada(b.db(), f.idUnidad)->conteos.first(), QStringLiteral("8"));
     }
 
+    // Every attach follows TIPOCONEXION/WireCompression as virko.ini says it
+    // at that open, in either order within one process.
+    void compresion_segunConfiguracion()
+    {
+        for (const bool comprime : {true, false, true}) {
+            srv->configura(1, comprime);
+            Otra otra(QStringLiteral("C"), *srv);
+            QSqlQuery q(otra.db());
+            QVERIFY(q.exec(QStringLiteral(
+                "SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_COMPRESSED') FROM RDB$DATABASE")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(),
+                     comprime ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        }
+        srv->configura(1);
+    }
+
     void apertura_erroresDistintos()
     {
         QString error, causa;
