@@ -7,11 +7,11 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,10 +83,17 @@ void limpiaViejas(const QString &base)
     }
 }
 
+// Written beside and renamed over, so the client never reads half a file;
+// not synced to the disk: the folder lives only as long as the process.
 bool escribe(const QString &ruta, const QByteArray &texto)
 {
-    QSaveFile f(ruta);
-    return f.open(QIODevice::WriteOnly) && f.write(texto) == texto.size() && f.commit();
+    const QString temporal = ruta + QStringLiteral(".nuevo");
+    QFile f(temporal);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto) != texto.size())
+        return false;
+    f.close();
+    return ::rename(QFile::encodeName(temporal).constData(),
+                    QFile::encodeName(ruta).constData()) == 0;
 }
 
 // The client notices a changed databases.conf by its modification time in
