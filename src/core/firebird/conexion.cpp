@@ -2,6 +2,7 @@
 
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
+#include "core/firebird/clientefb.h"
 #include "core/firebird/estadofb.h"
 #include "core/firebird/firebird.h"
 #include "core/firebird/unionfb.h"
@@ -9,7 +10,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
+
+#include <atomic>
 
 #include <ibase.h>
 
@@ -25,6 +30,16 @@
 const QString TDMcx::kConexion = QStringLiteral("virko");
 
 TDMcx *DMcx = nullptr;
+
+namespace
+{
+// The application's connection, the one that heals, and its driver: the SQL
+// helpers compare a query's driver with it, also from other threads.
+TDMcx *s_sana = nullptr;
+std::atomic<const QSqlDriver *> s_driver{nullptr};
+
+constexpr qint64 kPerdida = 335544741; // isc_lost_db_connection
+} // namespace
 
 namespace
 {
@@ -212,6 +227,8 @@ TDMcx::TDMcx(const QString &rutaAplicacion, QObject *parent) : QObject(parent)
         fijaRutaAplicacion(rutaAplicacion);
     else
         RutaAplicacion(); // the executable's folder
+    if (!s_sana)
+        s_sana = this;
     abre();
 }
 
@@ -235,6 +252,8 @@ void TDMcx::abre()
         m_error.clear();
         m_causa.clear();
     }
+    if (s_sana == this)
+        s_driver = Zcx().driver();
 }
 
 bool TDMcx::reconecta()
@@ -291,9 +310,65 @@ void TDMcx::asegura()
 {
     if (!m_perdida)
         return;
-    if (!reconecta())
-        throw ErrorBD(m_causa.isEmpty() ? m_error : m_causa, -902, {335544721});
+    if (!reconecta()) {
+        m_perdida = true;
+        const ErrorBD aviso = avisoPerdida(m_causa.isEmpty() ? m_error : m_causa);
+        throw ErrorBD(aviso.mensaje(), -902, {335544721});
+    }
     m_perdida = false;
+}
+
+ErrorBD TDMcx::avisoPerdida(const QString &causa) const
+{
+    QString texto =
+        QStringLiteral("Se perdió la conexión con el servidor %1; se intentará de nuevo")
+            .arg(m_servidor);
+    if (!causa.isEmpty())
+        texto += QStringLiteral("\n\n") + causa;
+    return ErrorBD(texto, -902, {kPerdida});
+}
+
+TDMcx *TDMcx::sana()
+{
+    return s_sana;
+}
+
+void TDMcx::antesDeSentencia(const QSqlDriver *driver)
+{
+    if (!driver || driver != s_driver.load() || !s_sana || !s_sana->m_perdida ||
+        QThread::currentThread() != s_sana->thread())
+        return;
+    s_sana->asegura();
+}
+
+bool TDMcx::perdidaEn(const QSqlDriver *driver)
+{
+    if (!driver || driver != s_driver.load() || !s_sana || s_sana->m_servidor.isEmpty() ||
+        QThread::currentThread() != s_sana->thread())
+        return false;
+    if (s_sana->m_perdida)
+        return true;
+    // The driver keeps only the SQLCODE of a failed statement: a question to
+    // the attachment itself tells a server gone from a statement's own error.
+    const QVariant v = driver->handle();
+    if (!v.isValid() || v.metaType() != QMetaType::fromType<isc_db_handle>())
+        return false;
+    isc_db_handle h = *static_cast<const isc_db_handle *>(v.constData());
+    if (!h)
+        return false;
+    try {
+        const ClienteFb::Api &a = ClienteFb::api();
+        const char pregunta[] = {isc_info_attachment_id, isc_info_end};
+        char respuesta[32] = {};
+        ISC_STATUS_ARRAY st{};
+        a.infoBase(st, &h, short(sizeof pregunta), pregunta, short(sizeof respuesta), respuesta);
+        if (!ClienteFb::fallo(st))
+            return false;
+    } catch (const ErrorBD &) {
+        return false;
+    }
+    s_sana->m_perdida = true;
+    return true;
 }
 
 QString TDMcx::tipoConexion() const
@@ -310,6 +385,10 @@ TDMcx::~TDMcx()
             db.close();
     }
     QSqlDatabase::removeDatabase(kConexion);
+    if (s_sana == this) {
+        s_sana = nullptr;
+        s_driver = nullptr;
+    }
     if (DMcx == this)
         DMcx = nullptr;
 }

@@ -330,6 +330,32 @@ private slots:
                 QStringLiteral("DELETE FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = '%1'").arg(id));
     }
 
+    // A read after the server was stopped and started again runs on a new
+    // attachment by itself; while the server is down every try says so in
+    // Spanish.
+    void lectura_servidorReiniciado()
+    {
+        const QString desde = QStringLiteral("FROM CATCLUES");
+        const int n = Sql::cuentaFilas(base->db(), desde);
+        const int puerto = srv->puerto();
+        srv->detiene();
+        for (int vez = 0; vez < 2; ++vez) {
+            try {
+                Sql::cuentaFilas(base->db(), desde);
+                QFAIL("leyó sin servidor");
+            } catch (const ErrorBD &e) {
+                QVERIFY2(e.mensaje().startsWith(QStringLiteral(
+                             "Se perdió la conexión con el servidor 127.0.0.1; se intentará de "
+                             "nuevo")),
+                         qPrintable(e.mensaje()));
+            }
+        }
+        srv->inicia();
+        if (srv->puerto() != puerto)
+            QSKIP("el puerto del servidor se ocupó mientras estaba detenido");
+        QCOMPARE(Sql::cuentaFilas(base->db(), desde), n);
+    }
+
     // The reports read the same rows through the server as from the file;
     // the capture progress reads half of them on a second attachment, which
     // logs in with the same settings.
