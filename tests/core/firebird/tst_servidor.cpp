@@ -11,6 +11,7 @@
 #include "core/reports/modelofilas.h"
 #include "core/reports/sinba.h"
 #include "core/firebird/conexion.h"
+#include "core/firebird/servicios.h"
 #include "core/platform/configuracion.h"
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
@@ -248,6 +249,24 @@ private slots:
                      comprime ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
         }
         srv->configura(1);
+    }
+
+    // The services manager of the server takes the same items, compression
+    // included: a validation through it runs with either setting.
+    void servicios_conYSinCompresion()
+    {
+        for (const bool comprime : {false, true}) {
+            ServiciosFb::Acceso a;
+            a.host = ServidorPrueba::host();
+            a.puerto = srv->puerto();
+            a.usuario = QStringLiteral("SYSDBA");
+            a.contrasena = srv->contrasena();
+            a.compresion = comprime;
+            QStringList lineas;
+            ServiciosFb::valida(a, ServidorPrueba::alias(),
+                                [&](const QString &l) { lineas << l; });
+            QVERIFY2(!lineas.isEmpty(), qPrintable(QString::number(comprime)));
+        }
     }
 
     void apertura_erroresDistintos()
