@@ -1,8 +1,10 @@
 #include "core/reports/calidad.h"
 
 #include "core/firebird/cursorfb.h"
+#include "core/model/capturaunidad.h"
 #include "core/model/diccionario.h"
 #include "core/model/habitual.h"
+#include "core/model/tabla.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/reports/metas.h"
@@ -134,6 +136,19 @@ int entero(QByteArrayView b)
     return QLatin1StringView(b).trimmed().toInt();
 }
 
+// One row of a month (1..12), in Series::columnas() order, into the sums.
+void sumaFila(Suma &s, int mes, const std::vector<float> &fila)
+{
+    const Mapa &m = mapa();
+    s.meses |= quint16(1u << (mes - 1));
+    for (int d = 0; d < int(m.columnas.size()); ++d) {
+        double x = 0;
+        for (int c : m.columnas.at(d))
+            x += fila[c];
+        s.mes[d * 12 + mes - 1] += x;
+    }
+}
+
 // The rows of the year up to the month of a jurisdiction (of the state when
 // it is empty), or of one unit, summed per CLUES.
 QHash<QString, Suma> leeFilas(QSqlDatabase db, const QString &js, const QString &clues, int anio,
@@ -170,7 +185,6 @@ QHash<QString, Suma> leeFilas(QSqlDatabase db, const QString &js, const QString 
     donde << QStringLiteral("MES IN (") + marcas(meses) + u')';
     sql += donde.join(QStringLiteral(" AND "));
 
-    const Mapa &m = mapa();
     std::vector<float> fila(cols.size());
     CursorFb q(db, sql, valores);
     while (q.siguiente()) {
@@ -181,14 +195,7 @@ QHash<QString, Suma> leeFilas(QSqlDatabase db, const QString &js, const QString 
             const float v = Habitual::valor(q.bytes(c + 2));
             fila[c] = std::isnan(v) ? 0.0f : v; // what is not a count counts nothing
         }
-        Suma &s = r[QString::fromUtf8(q.bytes(0)).trimmed()];
-        s.meses |= quint16(1u << (mes - 1));
-        for (int d = 0; d < int(m.columnas.size()); ++d) {
-            double x = 0;
-            for (int c : m.columnas.at(d))
-                x += fila[c];
-            s.mes[d * 12 + mes - 1] += x;
-        }
+        sumaFila(r[QString::fromUtf8(q.bytes(0)).trimmed()], mes, fila);
     }
     return r;
 }
@@ -395,6 +402,36 @@ QString problemas(const Unidad &u)
     return l.join(u'\n');
 }
 
+namespace
+{
+
+QString avisoAnio(const Suma *s)
+{
+    Unidad u;
+    llena(u, s, {});
+    QStringList l;
+    const QList<Series::Serie> &series = Series::biologicos();
+    for (int i = 0; i < int(u.series.size()); ++i)
+        if (u.series.at(i).negativo())
+            l << series.at(i).corto() + QStringLiteral(": ") +
+                     textoNegativo(series.at(i), u.series.at(i)) + QStringLiteral(" en el año");
+    return l.join(QStringLiteral("; "));
+}
+
+// suma: first and second doses of each pair of Series::influenza(), in turn.
+QString avisoTemporada(const std::vector<double> &suma)
+{
+    const QList<Series::ParInfluenza> &pares = Series::influenza();
+    QStringList l;
+    for (int i = 0; i < int(pares.size()); ++i)
+        if (suma[2 * i + 1] > suma[2 * i])
+            l << QStringLiteral("Influenza %1: 2ª (%2) mayor que 1ª (%3) en la temporada")
+                     .arg(pares.at(i).grupo, numero(suma[2 * i + 1]), numero(suma[2 * i]));
+    return l.join(QStringLiteral("; "));
+}
+
+} // namespace
+
 QString avisoCaptura(QSqlDatabase db, const QString &clues, const QString &claveMes,
                      const QString &anio)
 {
@@ -409,15 +446,7 @@ QString avisoCaptura(QSqlDatabase db, const QString &clues, const QString &clave
     } catch (const ErrorBD &) {
         return {};
     }
-    Unidad u;
-    llena(u, filas.isEmpty() ? nullptr : &filas.cbegin().value(), {});
-    QStringList l;
-    const QList<Series::Serie> &series = Series::biologicos();
-    for (int i = 0; i < int(u.series.size()); ++i)
-        if (u.series.at(i).negativo())
-            l << series.at(i).corto() + QStringLiteral(": ") +
-                     textoNegativo(series.at(i), u.series.at(i)) + QStringLiteral(" en el año");
-    return l.join(QStringLiteral("; "));
+    return avisoAnio(filas.isEmpty() ? nullptr : &filas.cbegin().value());
 }
 
 QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QString &claveMes,
@@ -465,12 +494,62 @@ QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QStri
     } catch (const ErrorBD &) {
         return {};
     }
-    QStringList l;
-    for (int i = 0; i < int(pares.size()); ++i)
-        if (suma[2 * i + 1] > suma[2 * i])
-            l << QStringLiteral("Influenza %1: 2ª (%2) mayor que 1ª (%3) en la temporada")
-                     .arg(pares.at(i).grupo, numero(suma[2 * i + 1]), numero(suma[2 * i]));
-    return l.join(QStringLiteral("; "));
+    return avisoTemporada(suma);
+}
+
+QString avisoCaptura(const Habitual::Historia &previos, const QString &claveMes, Periodo periodo,
+                     const QStringList &guardados)
+{
+    bool bien = false;
+    const int m = claveMes.trimmed().toInt(&bien);
+    const bool anio = periodo == Periodo::Anio;
+    if (!bien || m < 1 || m > 12 || (!anio && m > 3 && m < 10))
+        return {};
+    // Months of the year (January on) or of the season (October on) up to
+    // this one: k months before it, 0 the month saved.
+    const int meses = anio ? m : (m >= 10 ? m - 9 : m + 3);
+    const Tabla &tabla = anio ? Tabla::biologicos() : Tabla::influenza();
+    Habitual::Conteos guardado;
+    for (const QString &t : guardados)
+        guardado.push_back(Habitual::valor(CapturaUnidad::conteoGuardado(tabla, t).value_or(t)));
+    const auto deMes = [&](int k) -> const Habitual::Conteos & {
+        return k == 0 ? guardado : previos[k - 1];
+    };
+    const auto en = [](const Habitual::Conteos &c, qsizetype i) {
+        const float v = i >= 0 && i < qsizetype(c.size()) ? c[i] : 0.0f;
+        return std::isnan(v) ? 0.0f : v; // what is not a count counts nothing
+    };
+    const auto posiciones = [&tabla](const QStringList &cols) {
+        std::vector<qsizetype> r;
+        for (const QString &c : cols)
+            r.push_back(tabla.conteos().indexOf(c));
+        return r;
+    };
+    if (anio) {
+        static const std::vector<qsizetype> donde = posiciones(Series::columnas());
+        Suma s;
+        std::vector<float> fila(donde.size());
+        for (int k = meses - 1; k >= 0; --k) {
+            const Habitual::Conteos &c = deMes(k);
+            if (c.empty())
+                continue; // no row that month
+            for (std::size_t i = 0; i < donde.size(); ++i)
+                fila[i] = en(c, donde[i]);
+            sumaFila(s, m - k, fila);
+        }
+        return avisoAnio(s.meses ? &s : nullptr);
+    }
+    static const std::vector<qsizetype> donde = [&] {
+        QStringList cols;
+        for (const Series::ParInfluenza &p : Series::influenza())
+            cols << p.primera << p.segunda;
+        return posiciones(cols);
+    }();
+    std::vector<double> suma(donde.size(), 0.0);
+    for (int k = meses - 1; k >= 0; --k)
+        for (std::size_t i = 0; !deMes(k).empty() && i < donde.size(); ++i)
+            suma[i] += en(deMes(k), donde[i]);
+    return avisoTemporada(suma);
 }
 
 } // namespace Calidad

@@ -7,6 +7,7 @@
 // window "Calidad de Datos", its workbook, its chart, the console tool and
 // the capture windows' warning read it from here.
 
+#include "core/model/habitual.h"
 #include "core/model/series.h"
 
 #include <QDateTime>
@@ -102,6 +103,15 @@ QString avisoCaptura(QSqlDatabase db, const QString &clues, const QString &clave
 // March): "Influenza 12 a 23 meses: 2ª (5) mayor que 1ª (3) en la temporada".
 QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QString &claveMes,
                               const QString &anio);
+
+// The same two warnings with no query, from what a capture window holds:
+// the unit's history before the month saved (Habitual::historiaUnidad, in
+// the table's count order) and the counts saved, as typed. The year runs
+// January to the month (routine vaccines), the season October to March
+// (influenza; other months give "").
+enum class Periodo { Anio, Temporada };
+QString avisoCaptura(const Habitual::Historia &previos, const QString &claveMes, Periodo periodo,
+                     const QStringList &guardados);
 
 // The console table (aligned or CSV): summaries first, then one line per
 // unit and series (all series, or the problems only).

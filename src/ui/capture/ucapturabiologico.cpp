@@ -535,14 +535,15 @@ void TFrmCapturaBiologico::BtnGuardarClick()
                 .error = QStringLiteral("Error al guardar el registro\n"),
                 .conMensaje = true}))
         return;
+    // Saved as typed; the label says when the year's doses no longer agree.
+    const QString aviso = m_marcas->avisoGuardado(d, Calidad::Periodo::Anio);
     MuestraAviso(QStringLiteral("Se ha guardado los Datos...."));
     enBloque([this] {
         CmbCLUES->setCurrentIndex(-1);
         LimpiaTStringGrid();
     });
     ponModo(kNuevo);
-    // Saved as typed; the label says when the year's doses no longer agree.
-    LblFueraDeLoHabitual->setText(Calidad::avisoCaptura(DMcx->Zcx(), d.clues, d.mes, d.annio));
+    LblFueraDeLoHabitual->setText(aviso);
 }
 
 void TFrmCapturaBiologico::BtnModificarClick()
@@ -557,6 +558,7 @@ void TFrmCapturaBiologico::BtnModificarClick()
     const CapturaUnidad::Datos d = datos();
     if (!hecho(m_captura.modifica(d), {.borrada = otraVez, .error = otraVez}))
         return;
+    const QString aviso = m_marcas->avisoGuardado(d, Calidad::Periodo::Anio);
     MuestraAviso(QStringLiteral("Se ha guardado lo cambios...."));
     enBloque([this] {
         LimpiaComponentes();
@@ -566,7 +568,7 @@ void TFrmCapturaBiologico::BtnModificarClick()
     BtnGuardar->show();
     HabilitaCombos();
     ponModo(kNuevo);
-    LblFueraDeLoHabitual->setText(Calidad::avisoCaptura(DMcx->Zcx(), d.clues, d.mes, d.annio));
+    LblFueraDeLoHabitual->setText(aviso);
 }
 
 void TFrmCapturaBiologico::BtnCancelarClick()

@@ -611,12 +611,12 @@ void TFrmInfluenza::BCButtonGrabarClick()
     const QString otraVez = QStringLiteral("Error al grabar...intente otra vez");
     if (!hecho(m_captura.guarda(d), {.duplicada = existe, .error = otraVez}))
         return;
+    // Saved as typed; the label says when the season's doses no longer agree.
+    const QString aviso = m_marcas->avisoGuardado(d, Calidad::Periodo::Temporada);
     Tips(QStringLiteral("Se ha guardado la Consulta...."));
     limpiaTodo();
     CbBnumJuris->setFocus();
-    // Saved as typed; the label says when the season's doses no longer agree.
-    LblFueraDeLoHabitual->setText(
-        Calidad::avisoCapturaInfluenza(DMcx->Zcx(), d.clues, d.mes, d.annio));
+    LblFueraDeLoHabitual->setText(aviso);
 }
 
 void TFrmInfluenza::BCButtonModificarClick()
@@ -629,6 +629,7 @@ void TFrmInfluenza::BCButtonModificarClick()
     const CapturaUnidad::Datos d = datos();
     if (!hecho(m_captura.modifica(d), {.borrada = otraVez, .error = otraVez}))
         return;
+    const QString aviso = m_marcas->avisoGuardado(d, Calidad::Periodo::Temporada);
     Tips(QStringLiteral("Se ha guardado los cambios...."));
     ponModo(kNuevo);
     BCButtonCancelar->hide();
@@ -637,8 +638,7 @@ void TFrmInfluenza::BCButtonModificarClick()
     habilitaSelectores(true);
     CbBnumJuris->setFocus();
     limpiaTodo();
-    LblFueraDeLoHabitual->setText(
-        Calidad::avisoCapturaInfluenza(DMcx->Zcx(), d.clues, d.mes, d.annio));
+    LblFueraDeLoHabitual->setText(aviso);
 }
 
 void TFrmInfluenza::BCButtonCancelarClick()

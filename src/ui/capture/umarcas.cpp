@@ -11,6 +11,14 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+QString claveDe(const QString &clues, const QString &claveMes, const QString &anio)
+{
+    return clues + QLatin1Char('|') + claveMes + QLatin1Char('|') + anio;
+}
+} // namespace
+
 MarcasHabituales::MarcasHabituales(const Tabla &tabla, QLabel *etiqueta, QObject *padre)
     : QObject(padre), m_tabla(tabla), m_etiqueta(etiqueta)
 {
@@ -49,7 +57,7 @@ std::vector<int> MarcasHabituales::revisa(const QString &clues, const QString &c
         m_etiqueta->clear();
         return m_marcados;
     }
-    const QString clave = clues + QLatin1Char('|') + claveMes + QLatin1Char('|') + anio;
+    const QString clave = claveDe(clues, claveMes, anio);
     if (clave != m_clave) {
         // A warning, never a failure: a history that can't be read flags nothing.
         try {
@@ -65,6 +73,23 @@ std::vector<int> MarcasHabituales::revisa(const QString &clues, const QString &c
         codigos << m_tabla.conteos().value(v);
     m_etiqueta->setText(Habitual::textoMarcados(codigos));
     return m_marcados;
+}
+
+const Habitual::Historia *MarcasHabituales::historiaDe(const QString &clues,
+                                                       const QString &claveMes,
+                                                       const QString &anio) const
+{
+    return !m_clave.isEmpty() && m_clave == claveDe(clues, claveMes, anio) ? &m_historia : nullptr;
+}
+
+QString MarcasHabituales::avisoGuardado(const CapturaUnidad::Datos &d,
+                                        Calidad::Periodo periodo) const
+{
+    if (const Habitual::Historia *h = historiaDe(d.clues, d.mes, d.annio))
+        return Calidad::avisoCaptura(*h, d.mes, periodo, d.conteos);
+    return periodo == Calidad::Periodo::Anio
+               ? Calidad::avisoCaptura(DMcx->Zcx(), d.clues, d.mes, d.annio)
+               : Calidad::avisoCapturaInfluenza(DMcx->Zcx(), d.clues, d.mes, d.annio);
 }
 
 QString MarcasHabituales::motivo(int posicion) const

@@ -4,7 +4,9 @@
 // them, which names the flagged variables and, clicked, asks for the first.
 // Saving does not look at it; it only tells the clerk.
 
+#include "core/model/capturaunidad.h"
 #include "core/model/habitual.h"
+#include "core/reports/calidad.h"
 
 #include <QColor>
 #include <QObject>
@@ -36,6 +38,13 @@ public:
     QString motivo(int posicion) const;
     const Habitual::Historia &historia() const { return m_historia; }
     bool elegida() const { return !m_clave.isEmpty(); }
+    // The history held when it is that unit-month's; none otherwise.
+    const Habitual::Historia *historiaDe(const QString &clues, const QString &claveMes,
+                                         const QString &anio) const;
+    // After a save of `d`: the warning of the doses of its year or season
+    // (Calidad::avisoCaptura) from the history held, which is read again
+    // only when it is not that unit-month's. Call it before the window clears.
+    QString avisoGuardado(const CapturaUnidad::Datos &d, Calidad::Periodo periodo) const;
     // The picture of the count at a position with the value on screen.
     Habitual::Serie serie(int posicion) const;
 

@@ -1,11 +1,14 @@
 // Quality of the doses: the indicators of a small year of rows (a negative
 // dropout, first doses of 0, missing months, targets present and absent),
 // the import of targets and its refusals, the chart's cumulative values and
-// the warning after a save.
+// the warning after a save (read back, and from the history held).
 
 #include "archivosprueba.h"
 #include "basedeprueba.h"
+#include "core/model/capturaunidad.h"
+#include "core/model/habitual.h"
 #include "core/model/series.h"
+#include "core/model/tabla.h"
 #include "core/platform/errorbd.h"
 #include "core/reports/calidad.h"
 #include "core/reports/metas.h"
@@ -70,6 +73,32 @@ const Calidad::Unidad *unidad(const Calidad::Resultado &r, const QString &clues)
         if (u.clues == clues)
             return &u;
     return nullptr;
+}
+
+// GRSSA000150, JS 01. Routine vaccines: 2023 Dec VAC67 50 (the year before,
+// inside the 12 months of history); 2024 Jan VAC67 20, VAC68 10, VAC69 5;
+// February missing; Mar 18, 30, 36; Apr VAC67 " 7", VAC69 "abc"; May VAC69
+// 100. Influenza (BIE28 1ª and BIE32 2ª of 12 to 23 months): 2023 Sep BIE32
+// 40 (before the season); Oct BIE28 3; November missing; Dec BIE32 2; 2024
+// Feb BIE32 9.
+void cargaHistoria(const BaseDePrueba &b)
+{
+    const auto fila = [&](const char *t, const char *mes, const char *anio, const char *cols,
+                          const char *vals) {
+        insertaFila(b, QString::fromLatin1(t), QStringLiteral("GRSSA000150"), QStringLiteral("01"),
+                    QString::fromLatin1(mes), QString::fromLatin1(anio), QString::fromLatin1(cols),
+                    QString::fromLatin1(vals));
+    };
+    const char *bio = "TBL_BIOLOGICOS", *inf = "TBL_INFLUENZA";
+    fila(bio, "12", "2023", "VAC67", "'50'");
+    fila(bio, "01", "2024", "VAC67, VAC68, VAC69", "'20', '10', '5'");
+    fila(bio, "03", "2024", "VAC67, VAC68, VAC69", "'18', '30', '36'");
+    fila(bio, "04", "2024", "VAC67, VAC69", "' 7', 'abc'");
+    fila(bio, "05", "2024", "VAC69", "'100'");
+    fila(inf, "09", "2023", "BIE32", "'40'");
+    fila(inf, "10", "2023", "BIE28", "'3'");
+    fila(inf, "12", "2023", "BIE32", "'2'");
+    fila(inf, "02", "2024", "BIE32", "'9'");
 }
 
 QString escribeCsv(const QTemporaryDir &d, const QByteArray &bytes)
@@ -306,6 +335,96 @@ private slots:
         BaseDePrueba b;
         cargaAnio(b);
         QCOMPARE(Calidad::avisoCaptura(b.db(), clues, mes, QStringLiteral("2024")), aviso);
+    }
+
+    // The warning worked out from the history a capture window holds and
+    // the counts saved equals the one read back from the database after the
+    // save: a new month (also a missing one), a correction replacing the
+    // stored month, rows of the year or season before left out.
+    void avisoDeHistoria_data()
+    {
+        QTest::addColumn<bool>("influenza");
+        QTest::addColumn<bool>("corrige");
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<QString>("anio");
+        QTest::addColumn<QString>("conteos"); // CODE=typed, ...
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("febrero faltante, nueva")
+            << false << false << "02"
+            << "2024"
+            << "VAC67=2,VAC69=20"
+            << "Hexavalente: 3ª (25) mayor que 1ª (22) en el año";
+        QTest::newRow("junio tras abril no numérico")
+            << false << false << "06"
+            << "2024"
+            << "VAC67=1"
+            << "Hexavalente: 3ª (141) mayor que 1ª (46) en el año";
+        QTest::newRow("mayo corregida") << false << true << "05"
+                                        << "2024"
+                                        << "VAC69=0"
+                                        << "Hexavalente: 3ª (41) mayor que 2ª (40) en el año";
+        QTest::newRow("marzo corregida") << false << true << "03"
+                                         << "2024"
+                                         << "VAC67=1,VAC68=30,VAC69=36"
+                                         << "Hexavalente: 3ª (41) mayor que 1ª (21) en el año";
+        QTest::newRow("enero siguiente, nueva") << false << false << "01"
+                                                << "2025"
+                                                << "VAC67=1,VAC69=3"
+                                                << "Hexavalente: 3ª (3) mayor que 1ª (1) en el año";
+        QTest::newRow("influenza enero nueva")
+            << true << false << "01"
+            << "2024"
+            << "BIE32=2"
+            << "Influenza 12 a 23 meses: 2ª (4) mayor que 1ª (3) en la temporada";
+        QTest::newRow("influenza noviembre faltante")
+            << true << false << "11"
+            << "2023"
+            << "BIE32=5"
+            << "Influenza 12 a 23 meses: 2ª (5) mayor que 1ª (3) en la temporada";
+        QTest::newRow("influenza febrero corregida") << true << true << "02"
+                                                     << "2024"
+                                                     << "BIE28=1,BIE32=0"
+                                                     << "";
+        QTest::newRow("influenza mayo fuera de temporada") << true << false << "05"
+                                                           << "2024"
+                                                           << "BIE32=1"
+                                                           << "";
+    }
+    void avisoDeHistoria()
+    {
+        QFETCH(bool, influenza);
+        QFETCH(bool, corrige);
+        QFETCH(QString, mes);
+        QFETCH(QString, anio);
+        QFETCH(QString, conteos);
+        QFETCH(QString, aviso);
+        BaseDePrueba b;
+        cargaHistoria(b);
+        const Tabla &tabla = influenza ? Tabla::influenza() : Tabla::biologicos();
+        const QString clues = QStringLiteral("GRSSA000150");
+        CapturaUnidad::Datos d{
+            clues, "01", "050", mes, anio, QStringList(tabla.conteos().size(), QString()), 0};
+        for (const QString &c : conteos.split(u','))
+            d.conteos[tabla.conteos().indexOf(c.section(u'=', 0, 0))] = c.section(u'=', 1);
+        // What the window read when the unit-month was chosen.
+        const Habitual::Historia h = Habitual::historiaUnidad(b.db(), tabla, clues, mes, anio);
+        CapturaUnidad captura(b.db(), tabla);
+        if (corrige) {
+            d.version = b.valor(QStringLiteral("SELECT RDB$RECORD_VERSION FROM %1 WHERE "
+                                               "ID_UNIDAD = '%2'")
+                                    .arg(tabla.nombre(), d.idUnidad()))
+                            .toLongLong();
+            QCOMPARE(captura.modifica(d).resultado, CapturaUnidad::Resultado::Hecho);
+        } else {
+            QCOMPARE(captura.guarda(d).resultado, CapturaUnidad::Resultado::Hecho);
+        }
+        const QString leido = influenza ? Calidad::avisoCapturaInfluenza(b.db(), clues, mes, anio)
+                                        : Calidad::avisoCaptura(b.db(), clues, mes, anio);
+        QCOMPARE(leido, aviso);
+        QCOMPARE(Calidad::avisoCaptura(
+                     h, mes, influenza ? Calidad::Periodo::Temporada : Calidad::Periodo::Anio,
+                     d.conteos),
+                 aviso);
     }
 };
 
