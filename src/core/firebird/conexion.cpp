@@ -103,8 +103,8 @@ QString pruebaRemota(const QString &ruta, const UnionFb::Parametros &p)
         UnionFb::separa(h);
         return {};
     } catch (const ErrorBD &e) {
-        const QString motivo = motivoRemoto(e, p.host, p.puerto, ruta, reloj.elapsed(),
-                                            p.espera > 0 ? p.espera : 180);
+        const QString motivo =
+            motivoRemoto(e, p.host, p.puerto, ruta, reloj.elapsed(), p.espera > 0 ? p.espera : 180);
         return motivo.isEmpty() ? e.mensaje() : motivo;
     }
 }

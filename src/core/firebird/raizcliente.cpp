@@ -56,8 +56,8 @@ QString raizSistema()
     if (void *b = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD)) {
         Dl_info info{};
         if (void *f = dlsym(b, "isc_attach_database"); f && dladdr(f, &info) && info.dli_fname)
-            candidatas << QFileInfo(QFileInfo(QFile::decodeName(info.dli_fname))
-                                        .canonicalFilePath())
+            candidatas << QFileInfo(
+                              QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath())
                                   .absolutePath() +
                               QStringLiteral("/firebird/3.0");
         dlclose(b);
@@ -92,8 +92,8 @@ bool escribe(const QString &ruta, const QByteArray &texto)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto) != texto.size())
         return false;
     f.close();
-    return ::rename(QFile::encodeName(temporal).constData(),
-                    QFile::encodeName(ruta).constData()) == 0;
+    return ::rename(QFile::encodeName(temporal).constData(), QFile::encodeName(ruta).constData()) ==
+           0;
 }
 
 // The client notices a changed databases.conf by its modification time in
@@ -109,10 +109,18 @@ void avanzaHora(const QString &ruta)
     utimensat(AT_FDCWD, QFile::encodeName(ruta).constData(), tiempos, 0);
 }
 
+// The real file, not Debian's link to it: the client reads an included path
+// folder by folder, and the library folder holds over a thousand entries.
+QByteArray incluido(const QString &archivo)
+{
+    const QString real = QFileInfo(archivo).canonicalFilePath();
+    return QFile::encodeName(real.isEmpty() ? archivo : real) + '\n';
+}
+
 bool escribeBases()
 {
     Estado &e = estado();
-    QByteArray texto = "include " + QFile::encodeName(e.sistema) + "/databases.conf\n";
+    QByteArray texto = "include " + incluido(e.sistema + QStringLiteral("/databases.conf"));
     for (auto i = e.entradas.cbegin(); i != e.entradas.cend(); ++i)
         texto += i.key().toUtf8() + "\n{\n" + i.value().toUtf8() + "}\n";
     const QString ruta = e.carpeta + QStringLiteral("/databases.conf");
@@ -147,7 +155,7 @@ QString construye()
             QFile::link(origen, carpeta + QLatin1Char('/') + QLatin1StringView(nombre));
     }
     if (!escribe(carpeta + QStringLiteral("/firebird.conf"),
-                 "include " + QFile::encodeName(e.sistema) + "/firebird.conf\n"))
+                 "include " + incluido(e.sistema + QStringLiteral("/firebird.conf"))))
         return QStringLiteral("no se pudo escribir %1/firebird.conf").arg(carpeta);
     e.carpeta = carpeta;
     if (!escribeBases()) {

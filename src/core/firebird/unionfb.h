@@ -22,8 +22,8 @@ namespace UnionFb
 struct Parametros {
     QString usuario;
     QString contrasena;
-    QString rol;   // "" for none
-    QString host;  // "" for the engine of this process
+    QString rol;  // "" for none
+    QString host; // "" for the engine of this process
     int puerto = 3050;
     bool compresion = false; // a server's traffic compressed
     int espera = 0;          // seconds a server may take to answer; 0: Firebird's default

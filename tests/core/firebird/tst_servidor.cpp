@@ -263,8 +263,7 @@ private slots:
             a.contrasena = srv->contrasena();
             a.compresion = comprime;
             QStringList lineas;
-            ServiciosFb::valida(a, ServidorPrueba::alias(),
-                                [&](const QString &l) { lineas << l; });
+            ServiciosFb::valida(a, ServidorPrueba::alias(), [&](const QString &l) { lineas << l; });
             QVERIFY2(!lineas.isEmpty(), qPrintable(QString::number(comprime)));
         }
     }

@@ -270,7 +270,8 @@ private slots:
         csv.BCButtonAceptar->click();
         QCOMPARE(csv.Lblregaextra->text(), antes);
         for (const QString &t : guion.textos())
-            QVERIFY2(!t.contains(QStringLiteral("Error reading")) && !t.contains(QStringLiteral("SQLCODE")),
+            QVERIFY2(!t.contains(QStringLiteral("Error reading")) &&
+                         !t.contains(QStringLiteral("SQLCODE")),
                      qPrintable(t));
         QCOMPARE(guion.verifica(), QString());
     }
