@@ -45,8 +45,6 @@ public:
     // (a statement prepared before must be prepared again). False, with
     // error()/causa() set, while the server can't be reached.
     bool reconecta();
-    // A statement found the server gone: the next asegura() opens again.
-    void marcaPerdida() { m_perdida = true; }
     // Opens the connection again when it was lost; throws ErrorBD (whose
     // tipo() is SinServidor or the open's own) while it can't.
     void asegura();

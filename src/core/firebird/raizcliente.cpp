@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,6 +69,24 @@ QString raizSistema()
         if (QFileInfo::exists(c + QStringLiteral("/firebird.conf")))
             return c;
     return {};
+}
+
+const char *const kEnlaces[] = {"firebird.msg", "plugins.conf", "fbtrace.conf", "intl",
+                                "plugins",      "lib",          "UDF"};
+
+// The folder goes with the process that made it (plain calls: this runs
+// after Qt's own objects are gone); one left by a killed process is removed
+// by the next one that starts.
+void borraAlSalir()
+{
+    const QByteArray carpeta = QFile::encodeName(estado().carpeta);
+    if (carpeta.isEmpty())
+        return;
+    for (const char *nombre : kEnlaces)
+        ::unlink(QByteArray(carpeta + '/' + nombre).constData());
+    for (const char *nombre : {"firebird.conf", "databases.conf", "databases.conf.nuevo"})
+        ::unlink(QByteArray(carpeta + '/' + nombre).constData());
+    ::rmdir(carpeta.constData());
 }
 
 // Folders left by processes that have ended.
@@ -145,11 +164,11 @@ QString construye()
         return problema;
     limpiaViejas(base);
     const QString carpeta = base + QStringLiteral("/cliente-%1").arg(qint64(getpid()));
-    QDir(carpeta).removeRecursively();
+    if (QFileInfo::exists(carpeta)) // a dead process's pid, given again
+        QDir(carpeta).removeRecursively();
     if (mkdir(QFile::encodeName(carpeta).constData(), 0700) != 0)
         return QStringLiteral("no se pudo crear %1").arg(carpeta);
-    for (const char *nombre :
-         {"firebird.msg", "plugins.conf", "fbtrace.conf", "intl", "plugins", "lib", "UDF"}) {
+    for (const char *nombre : kEnlaces) {
         const QString origen = e.sistema + QLatin1Char('/') + QLatin1StringView(nombre);
         if (QFileInfo::exists(origen))
             QFile::link(origen, carpeta + QLatin1Char('/') + QLatin1StringView(nombre));
@@ -162,6 +181,7 @@ QString construye()
         e.carpeta.clear();
         return QStringLiteral("no se pudo escribir %1/databases.conf").arg(carpeta);
     }
+    std::atexit(borraAlSalir);
     qputenv(kSistema, QFile::encodeName(e.sistema));
     qputenv("FIREBIRD", QFile::encodeName(carpeta));
     return {};
