@@ -165,9 +165,12 @@ struct Filas {
     QString (*jurisdiccion)(int unidad) = claveJurisdiccion; // JS of a unit
     bool (*falta)(int unidad, int mes) = nullptr; // a unit-month left without a row
     quint32 tope = 5000; // counts that are not "0" are below it
+    int primerAnio = 2024; // the years, each with the months above
+    int ultimoAnio = 2024;
 };
 
-// Rows of TBL_BIOLOGICOS for 2024, unit by unit for each month, every one of
+// Rows of TBL_BIOLOGICOS for 2024 (or the years given), unit by unit for
+// each month of each year, every one of
 // its 253 count columns filled as a clerk's month looks: most counts "0",
 // some up to the top, a few NULL; units in their Carpeta jurisdiction unless
 // told otherwise. One transaction.
@@ -180,33 +183,60 @@ inline void cargaAnio(QSqlDatabase db, int unidades, const Filas &filas = {})
         throw ErrorBD(db.lastError());
     if (!q.prepare(
             QStringLiteral("INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, %1, "
-                           "MODIFICADO, FECMOD) VALUES (?, ?, ?, '001', ?, '2024', %2, 'A', ?)")
+                           "MODIFICADO, FECMOD) VALUES (?, ?, ?, '001', ?, ?, %2, 'A', ?)")
                 .arg(conteos.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
         throw ErrorBD(q.lastError());
     QRandomGenerator azar(2024);
     const QDateTime fecmod(QDate(2024, 12, 20), QTime(9, 15, 0));
+    for (int a = filas.primerAnio; a <= filas.ultimoAnio; ++a)
     for (int m = filas.primerMes; m <= filas.ultimoMes; ++m) {
         const QString mes = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+        const QString anio = QString::number(a);
         for (int i = 0; i < unidades; ++i) {
             if (filas.falta && filas.falta(i, m))
                 continue;
-            q.bindValue(0, QString(clues(i) + QLatin1Char('-') + mes + QStringLiteral("-2024")));
+            q.bindValue(0, QString(clues(i) + QLatin1Char('-') + mes + QLatin1Char('-') + anio));
             q.bindValue(1, clues(i));
             q.bindValue(2, filas.jurisdiccion(i));
             q.bindValue(3, mes);
+            q.bindValue(4, anio);
             for (int c = 0; c < int(conteos.size()); ++c) {
                 const quint32 r = azar.bounded(100u);
-                q.bindValue(4 + c,
+                q.bindValue(5 + c,
                             r < 2 ? QVariant()
                                   : QVariant(QString::number(r < 60 ? 0 : azar.bounded(filas.tope))));
             }
-            q.bindValue(4 + int(conteos.size()), fecmod.addSecs(i));
+            q.bindValue(5 + int(conteos.size()), fecmod.addSecs(i));
             if (!q.exec())
                 throw ErrorBD(q.lastError());
         }
     }
     if (!db.commit())
         throw ErrorBD(db.lastError());
+}
+
+// A table `nombre` holding the ID_UNIDAD of the rows of TBL_BIOLOGICOS that
+// `donde` chooses, for a baseline that fetches just those rows by their key
+// (the PRIMARY KEY index): what reading the answer alone costs, whatever
+// else the table holds.
+inline void guardaClaves(QSqlDatabase db, const QString &nombre, const QString &donde)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("CREATE TABLE %1 (ID_UNIDAD VARCHAR(20) NOT NULL)").arg(nombre)) ||
+        !q.exec(QStringLiteral("INSERT INTO %1 SELECT ID_UNIDAD FROM TBL_BIOLOGICOS WHERE %2")
+                    .arg(nombre, donde)))
+        throw ErrorBD(q.lastError());
+}
+
+// The columns `columnas` of the rows whose keys `claves` holds, joined on
+// the key: "SELECT b.X, ... FROM claves k JOIN TBL_BIOLOGICOS b ...".
+inline QString sentenciaPorClaves(const QString &claves, const QStringList &columnas)
+{
+    QStringList cols;
+    for (const QString &c : columnas)
+        cols << QStringLiteral("b.") + c;
+    return QStringLiteral("SELECT %1 FROM %2 k JOIN TBL_BIOLOGICOS b ON b.ID_UNIDAD = k.ID_UNIDAD")
+        .arg(cols.join(QStringLiteral(", ")), claves);
 }
 
 // The size of a run, from the command line: --unidades (units of each

@@ -1,12 +1,15 @@
-// "Avance de Captura" of a jurisdiction of 2,000 units with 12 months of
-// routine-vaccine rows (24,000 rows, January to December 2024), for
-// December: the list with its flags (Avance::calcula, every cell's text as
-// the window shows it), and the window's "Consultar" until the list is on
+// "Avance de Captura" of a jurisdiction of 2,000 units with two years of
+// routine-vaccine rows (48,000 rows, January 2023 to December 2024), for
+// December 2024: the list with its flags (Avance::calcula, every cell's text
+// as the window shows it), and the window's "Consultar" until the list is on
 // the screen, each against the baseline, the plain SELECT of the month's
 // rows through the same driver and connection with every value read. Also
-// shown, not as the goal: the bare read of the same twelve months' columns
-// with nothing done with them, the floor of reading the history through the
-// driver value by value. Medians of several runs, interleaved.
+// shown, not as the goal: the bare read of the jurisdiction's columns with
+// nothing done with them, the floor of reading the history through the
+// driver value by value; and the rows the list reads (the month and the 12
+// before it) fetched alone by their keys (ID_UNIDAD, from a table holding
+// only theirs) the way the list fetches them, which costs what its answer
+// costs whatever else is stored. Medians of several runs, interleaved.
 //
 // bench_avance [--unidades N] [--veces N]
 
@@ -18,11 +21,11 @@
 #include "ui/reports/uavance.h"
 #include "ui/kit/ucontroles.h"
 #include "core/firebird/conexion.h"
+#include "core/firebird/cursorfb.h"
 #include "core/platform/configuracion.h"
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
 #include "core/model/esquema.h"
-#include "core/model/filas.h"
 #include "core/sesion.h"
 #include "core/firebird/sql.h"
 #include "core/model/tabla.h"
@@ -52,7 +55,11 @@ qint64 base()
 {
     QSqlQuery q(DMcx->Zcx());
     q.setForwardOnly(true);
-    Sql::ejecuta(q, Filas::sentenciaLista(Tabla::biologicos()),
+    Sql::ejecuta(q,
+                 QStringLiteral("SELECT * FROM TBL_BIOLOGICOS WHERE %1 = :MES AND %2 = :ANNIO "
+                                "AND JS = :JS")
+                     .arg(Sql::comoNumero(QStringLiteral("MES")),
+                          Sql::comoNumero(QStringLiteral("ANNIO"))),
                  {{QStringLiteral("MES"), 12},
                   {QStringLiteral("ANNIO"), 2024},
                   {QStringLiteral("JS"), QStringLiteral("01")}});
@@ -99,6 +106,22 @@ qint64 columnaPorColumna()
     return n;
 }
 
+// The rows the list reads, fetched alone by their keys as the list fetches
+// them (the bytes of each value, through the client library).
+qint64 filasSolas()
+{
+    QStringList columnas{QStringLiteral("CLUES"), QStringLiteral("MES"), QStringLiteral("ANNIO"),
+                         QStringLiteral("FECMOD")};
+    columnas += Tabla::biologicos().conteos();
+    CursorFb q(DMcx->Zcx(), Banco::sentenciaPorClaves(QStringLiteral("BANCO_CLAVES"), columnas),
+               {});
+    qint64 n = 0;
+    while (q.siguiente())
+        for (int c = 0; c < q.columnas(); ++c)
+            n += q.bytes(c).size();
+    return n;
+}
+
 // The window: "Consultar" until the list has painted.
 double ventana(TFrmAvanceCaptura &v)
 {
@@ -130,8 +153,13 @@ int main(int argc, char *argv[])
         Banco::cargaAnio(DMcx->Zcx(), unidades,
                          {.jurisdiccion = [](int) { return QStringLiteral("01"); },
                           .falta = [](int i, int mes) { return mes == 12 && i % 40 == 39; },
-                          .tope = 500});
-        std::printf("base de datos: %d unidades, %d filas de TBL_BIOLOGICOS (12 meses) cargadas "
+                          .tope = 500,
+                          .primerAnio = 2023,
+                          .ultimoAnio = 2024});
+        Banco::guardaClaves(DMcx->Zcx(), QStringLiteral("BANCO_CLAVES"),
+                            QStringLiteral("JS = '01' AND (ANNIO = '2024' OR (ANNIO = '2023' AND "
+                                           "MES = '12'))"));
+        std::printf("base de datos: %d unidades, %d filas de TBL_BIOLOGICOS (24 meses) cargadas "
                     "en %.2f s\n",
                     unidades, Sql::cuentaFilas(DMcx->Zcx(), QStringLiteral("FROM TBL_BIOLOGICOS")),
                     t.elapsed() / 1000.0);
@@ -154,9 +182,10 @@ int main(int argc, char *argv[])
         const int listadas = proyecto(o, &marcados);
         base();
         columnaPorColumna();
+        filasSolas();
         ventana(v);
 
-        QList<double> p, b, c, w;
+        QList<double> p, b, c, w, f;
         for (int i = 0; i < veces; ++i) {
             w << ventana(v);
             t.restart();
@@ -168,8 +197,12 @@ int main(int argc, char *argv[])
             t.restart();
             columnaPorColumna();
             c << t.nsecsElapsed() / 1e6;
+            t.restart();
+            filasSolas();
+            f << t.nsecsElapsed() / 1e6;
         }
-        const double mp = mediana(p), mb = mediana(b), mc = mediana(c), mw = mediana(w);
+        const double mp = mediana(p), mb = mediana(b), mc = mediana(c), mw = mediana(w),
+                     mf = mediana(f);
         std::printf("lista: %d unidades en operación, %d valores fuera de lo habitual\n", listadas,
                     marcados);
         std::printf("Avance::calcula con textos (mediana de %d): %.1f ms (meta < 500 ms)\n", veces,
@@ -180,8 +213,11 @@ int main(int argc, char *argv[])
                     "contra la base %.2f\n",
                     veces, mw, mw / mb);
         std::printf(
-            "referencia: los 12 meses leídos columna por columna (mediana de %d): %.1f ms\n", veces,
+            "referencia: los 24 meses leídos columna por columna (mediana de %d): %.1f ms\n", veces,
             mc);
+        std::printf("referencia: las filas que lee la lista (13 meses), solas por su ID_UNIDAD "
+                    "(mediana de %d): %.1f ms; razón proyecto/filas solas %.2f\n",
+                    veces, mf, mp / mf);
     } catch (const ErrorBD &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;

@@ -5,8 +5,13 @@
 // writes its file with the same policy as the application (a temporary file
 // flushed to disk and renamed over the target, so a failed write leaves the
 // earlier file whole); the ratio against a plain, unsynced write is printed
-// too, to show what that durability costs. Medians of several runs,
-// interleaved.
+// too, to show what that durability costs. The same least work is also run
+// on the same rows fetched alone, by their keys (ID_UNIDAD, from a table that
+// holds only theirs), which costs what the answer costs whatever else is
+// stored. All of it twice: with only the month stored, and with the months
+// of two years (24 months, March 2024 among them). Medians of several runs,
+// interleaved. Also shown: what adding the month index costs the start of a
+// database built without it, at 24,000 and 48,000 rows.
 //
 // bench_sinba [--unidades N] [--veces N]
 
@@ -18,6 +23,8 @@
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
 #include "core/model/esquema.h"
+#include "core/model/indices.h"
+#include "core/model/tabla.h"
 #include "core/sesion.h"
 #include "core/firebird/sql.h"
 
@@ -54,19 +61,22 @@ void escribe(const QString &ruta, const QByteArray &datos)
         throw ErrorBD(QStringLiteral("No se pudo escribir %1").arg(ruta));
 }
 
-// The least work that writes the same bytes from the same statement.
-QByteArray base(const Sinba::Opciones &o, const QString &ruta)
+// The least work that writes the same bytes from the statement given (the
+// project's own, by default).
+QByteArray base(QSqlDatabase db, const Sinba::Opciones &o, const QString &ruta,
+                const QString &sentencia = {})
 {
     const QStringList &codigos = Diccionario::codigos(Diccionario::Conjunto::Biologicos);
     QList<QByteArray> claves;
     for (const QString &c : codigos)
         claves << c.toLatin1() + ',';
-    QSqlQuery q(DMcx->Zcx());
+    QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(Sinba::sentencia(o)))
+    if (!q.prepare(sentencia.isEmpty() ? Sinba::sentencia(o) : sentencia))
         throw ErrorBD(q.lastError());
-    for (const auto &[nombre, valor] : Sinba::parametros(o))
-        q.bindValue(QLatin1Char(':') + nombre, valor);
+    if (sentencia.isEmpty())
+        for (const auto &[nombre, valor] : Sinba::parametros(o))
+            q.bindValue(QLatin1Char(':') + nombre, valor);
     if (!q.exec())
         throw ErrorBD(q.lastError());
     QByteArray datos;
@@ -87,6 +97,94 @@ QByteArray base(const Sinba::Opciones &o, const QString &ruta)
     return datos;
 }
 
+// What start-up costs on a database built before the month index: the
+// index dropped, then added again as a session's start adds it.
+void actualiza(QSqlDatabase db, const char *cual)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("DROP INDEX IX_BIO_PERIODO")))
+        throw ErrorBD(q.lastError());
+    QElapsedTimer t;
+    t.start();
+    const Esquema::Actualizacion r = Esquema::aseguraIndices(db);
+    const double creado = t.nsecsElapsed() / 1e6;
+    t.restart();
+    Esquema::aseguraIndices(db);
+    std::printf("arranque sobre %s sin el índice del mes: %.1f ms en crearlo (%s); el siguiente "
+                "arranque, con él: %.2f ms\n",
+                cual, creado, qPrintable(r.creados.join(u',')), t.nsecsElapsed() / 1e6);
+}
+
+// The month's file timed against its baselines, with what is stored now.
+int mide(QSqlDatabase db, const Sinba::Opciones &o, const Banco::Carpeta &carpeta, int unidades,
+         int veces, const char *estado)
+{
+    const QString rutaBase = carpeta.archivo(QStringLiteral("base.csv"));
+    QStringList columnas{QStringLiteral("CLUES"), QStringLiteral("MES"), QStringLiteral("ANNIO")};
+    columnas += Tabla::biologicos().conteos();
+    const QString solas = Banco::sentenciaPorClaves(QStringLiteral("BANCO_CLAVES"), columnas);
+
+    // One untimed run of each warms the engine's cache.
+    const QString ruta = Sinba::genera(db, o).ruta;
+    const QByteArray esperado = base(db, o, rutaBase);
+    QFile generado(ruta);
+    generado.open(QIODevice::ReadOnly);
+    if (generado.readAll() != esperado) {
+        std::fprintf(stderr, "los bytes del proyecto y de la base difieren\n");
+        return 1;
+    }
+    if (base(db, o, rutaBase, solas) != esperado)
+        std::printf("(las filas solas llegan en otro orden: mismas filas, otros bytes)\n");
+
+    QElapsedTimer t;
+    QList<double> proyecto, referencia, simple, filasSolas, cuenta;
+    for (int i = 0; i < veces; ++i) {
+        int avances = 0;
+        t.restart();
+        const Sinba::Resultado r =
+            Sinba::genera(db, o, [&](int, int, const QString &) { ++avances; });
+        proyecto << t.nsecsElapsed() / 1e6;
+        t.restart();
+        base(db, o, rutaBase);
+        referencia << t.nsecsElapsed() / 1e6;
+        t.restart();
+        base(db, o, rutaBase, solas);
+        filasSolas << t.nsecsElapsed() / 1e6;
+        t.restart();
+        Sinba::cuenta(db, o);
+        cuenta << t.nsecsElapsed() / 1e6;
+        g_durable = false;
+        t.restart();
+        base(db, o, rutaBase);
+        simple << t.nsecsElapsed() / 1e6;
+        g_durable = true;
+        if (r.unidades != unidades || avances != unidades + 1) {
+            std::fprintf(stderr, "filas inesperadas: %d\n", r.unidades);
+            return 1;
+        }
+    }
+    const double p = mediana(proyecto), b = mediana(referencia), s = mediana(simple),
+                 f = mediana(filasSolas);
+    std::printf("-- %s: %d filas de TBL_BIOLOGICOS guardadas\n", estado,
+                Sql::cuentaFilas(db, QStringLiteral("FROM TBL_BIOLOGICOS")));
+    std::printf("archivo SINBA: %d unidades, %lld líneas, %lld bytes\n", unidades,
+                static_cast<long long>(esperado.count('\n')),
+                static_cast<long long>(esperado.size()));
+    std::printf("Sinba::genera (mediana de %d): %.1f ms, de ellos la cuenta de las filas "
+                "(Sinba::cuenta) %.1f ms\n",
+                veces, p, mediana(cuenta));
+    std::printf("base, misma SELECT y mismos bytes, escritura segura (mediana de %d): %.1f ms\n",
+                veces, b);
+    std::printf("razón proyecto/base: %.3f (meta <= 1.2)\n", p / b);
+    std::printf("base, las mismas filas solas por su ID_UNIDAD (mediana de %d): %.1f ms; razón "
+                "proyecto/filas solas: %.3f (meta <= 1.3)\n",
+                veces, f, p / f);
+    std::printf("base con escritura simple, sin sincronizar (mediana de %d): %.1f ms; "
+                "razón proyecto/base simple: %.3f\n",
+                veces, s, p / s);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -100,14 +198,15 @@ int main(int argc, char *argv[])
     try {
         const Banco::Carpeta carpeta(
             [unidades](const QString &c) { Banco::escribeCatalogoBanco(c, unidades); });
+        const QSqlDatabase db = carpeta.db();
+        const auto enBanco = [](int) { return QStringLiteral("01"); };
         QElapsedTimer t;
         t.start();
-        Banco::cargaAnio(DMcx->Zcx(), unidades,
-                         {.primerMes = 3,
-                          .ultimoMes = 3,
-                          .jurisdiccion = [](int) { return QStringLiteral("01"); }});
+        Banco::cargaAnio(db, unidades, {.primerMes = 3, .ultimoMes = 3, .jurisdiccion = enBanco});
         std::printf("base de datos: %d filas de TBL_BIOLOGICOS cargadas en %.2f s\n", unidades,
                     t.elapsed() / 1000.0);
+        Banco::guardaClaves(db, QStringLiteral("BANCO_CLAVES"),
+                            QStringLiteral("JS = '01' AND MES = '03' AND ANNIO = '2024'"));
 
         Sinba::Opciones o;
         o.claveJurisdiccion = QStringLiteral("01");
@@ -115,50 +214,23 @@ int main(int argc, char *argv[])
         o.claveMes = QStringLiteral("03");
         o.mes = QStringLiteral("MARZO");
         o.anio = QStringLiteral("2024");
-        const QString rutaBase = carpeta.archivo(QStringLiteral("base.csv"));
-
-        // One untimed run of each warms the engine's cache.
-        const QString ruta = Sinba::genera(DMcx->Zcx(), o).ruta;
-        const QByteArray esperado = base(o, rutaBase);
-        QFile generado(ruta);
-        generado.open(QIODevice::ReadOnly);
-        if (generado.readAll() != esperado) {
-            std::fprintf(stderr, "los bytes del proyecto y de la base difieren\n");
+        if (mide(db, o, carpeta, unidades, veces, "un mes guardado") != 0)
             return 1;
-        }
 
-        QList<double> proyecto, referencia, simple;
-        for (int i = 0; i < veces; ++i) {
-            int avances = 0;
-            t.restart();
-            const Sinba::Resultado r =
-                Sinba::genera(DMcx->Zcx(), o, [&](int, int, const QString &) { ++avances; });
-            proyecto << t.nsecsElapsed() / 1e6;
-            t.restart();
-            base(o, rutaBase);
-            referencia << t.nsecsElapsed() / 1e6;
-            g_durable = false;
-            t.restart();
-            base(o, rutaBase);
-            simple << t.nsecsElapsed() / 1e6;
-            g_durable = true;
-            if (r.unidades != unidades || avances != unidades + 1) {
-                std::fprintf(stderr, "filas inesperadas: %d\n", r.unidades);
-                return 1;
-            }
-        }
-        const double p = mediana(proyecto), b = mediana(referencia), s = mediana(simple);
-        std::printf("archivo SINBA: %d unidades, %lld líneas, %lld bytes\n", unidades,
-                    static_cast<long long>(esperado.count('\n')),
-                    static_cast<long long>(esperado.size()));
-        std::printf("Sinba::genera (mediana de %d): %.1f ms\n", veces, p);
-        std::printf(
-            "base, misma SELECT y mismos bytes, escritura segura (mediana de %d): %.1f ms\n", veces,
-            b);
-        std::printf("razón proyecto/base: %.3f (meta <= 1.2)\n", p / b);
-        std::printf("base con escritura simple, sin sincronizar (mediana de %d): %.1f ms; "
-                    "razón proyecto/base simple: %.3f\n",
-                    veces, s, p / s);
+        // The rest of 2024 and all of 2023: 24 months stored.
+        t.restart();
+        Banco::cargaAnio(db, unidades,
+                         {.jurisdiccion = enBanco,
+                          .falta = [](int, int mes) { return mes == 3; },
+                          .primerAnio = 2024,
+                          .ultimoAnio = 2024});
+        actualiza(db, "una base de 24 000 filas (2024)");
+        Banco::cargaAnio(db, unidades,
+                         {.jurisdiccion = enBanco, .primerAnio = 2023, .ultimoAnio = 2023});
+        actualiza(db, "una base de 48 000 filas (2023 y 2024)");
+        std::printf("\nbase de datos: otros 23 meses cargados en %.2f s\n", t.elapsed() / 1000.0);
+        if (mide(db, o, carpeta, unidades, veces, "24 meses guardados (2023 y 2024)") != 0)
+            return 1;
     } catch (const ErrorBD &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;

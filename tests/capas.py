@@ -5,7 +5,7 @@ tools/) and fails on one that a folder may not make.
     capas.py RAIZ_DEL_PROYECTO [CARPETA_DE_CABECERAS_DE_QT]
 
 Inside the core, includes point down only: platform <- firebird <- model <-
-reports, interchange, respaldos <- sesion; xls uses platform only. The core
+reports, respaldos <- interchange <- sesion; xls uses platform only. The core
 includes nothing of Qt Gui or Widgets, and Firebird's own headers stay in
 core/firebird (libxlsxwriter's and zlib's in core/xls). The toolkit (ui/kit)
 runs no SQL: nothing of core/firebird or core/model. A window folder uses its
@@ -29,7 +29,10 @@ PERMITIDO = {
     'core/firebird': {'core/platform', 'core/firebird'},
     'core/model': {'core/platform', 'core/firebird', 'core/model'},
     'core/reports': {'core/platform', 'core/firebird', 'core/model', 'core/reports', 'core/xls'},
-    'core/interchange': {'core/platform', 'core/firebird', 'core/model', 'core/interchange'},
+    # An import backs the database up and leaves the record of its job
+    # before it writes: interchange stands on respaldos.
+    'core/interchange': {'core/platform', 'core/firebird', 'core/model', 'core/respaldos',
+                         'core/interchange'},
     'core/respaldos': {'core/platform', 'core/firebird', 'core/model', 'core/respaldos'},
     'core/xls': {'core/platform', 'core/xls'},
     'core': set(CORE),

@@ -7,6 +7,8 @@
 #include "respaldos.h"
 
 #include "core/interchange/importacsv.h"
+#include "core/interchange/trabajoimporta.h"
+#include "core/interchange/trabajoincorpora.h"
 #include "core/interchange/incorpora.h"
 #include "core/interchange/transferencia.h"
 #include "core/reports/avance.h"
@@ -310,27 +312,21 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
                               av.hechas, av.total);
         };
         avance.muestra(QStringLiteral("Revisando el archivo de envío"));
-        Incorpora::Incorporacion incorporacion(sesion.db(), archivo.db(), simulacro, progreso);
-        // The file is checked whole before the backup: a file that will not
-        // be written costs no backup.
-        incorporacion.revisa(o.biologicos, o.influenza);
-        std::optional<TrabajoEnCurso::Marca> marca;
-        if (!simulacro) {
-            if (!a.tiene(QStringLiteral("sin-respaldo")))
-                if (const int codigo = TrabajosRespaldo::previo(&respaldo, avance.deRespaldo());
-                    codigo != Bien)
-                    return codigo;
-            marca.emplace(QStringLiteral("incorpora"), ruta, respaldo);
-        }
-        if (o.biologicos)
-            r.biologicos = incorporacion.incorpora(Tabla::biologicosTmp());
-        if (o.influenza)
-            r.influenza = incorporacion.incorpora(Tabla::influenzaTmp());
-        incorporacion.termina();
-        if (marca)
-            marca->confirma();
-        r.fueraDeTemporada = incorporacion.fueraDeTemporada();
-        r.deOtraEntidad = incorporacion.deOtraEntidad();
+        Incorpora::OpcionesTrabajo opciones;
+        opciones.ruta = ruta;
+        opciones.biologicos = o.biologicos;
+        opciones.influenza = o.influenza;
+        opciones.simulacro = simulacro;
+        opciones.respaldo = !a.tiene(QStringLiteral("sin-respaldo"));
+        TrabajosRespaldo::Ganchos ganchos(avance.deRespaldo());
+        Incorpora::Trabajo t =
+            Incorpora::incorpora(sesion.db(), archivo.db(), opciones, ganchos, progreso);
+        if (t.fin == Incorpora::Fin::Rechazado)
+            return rechaza(Incorpora::explicaFalla(*t.rechazo), Falla);
+        if (t.fin == Incorpora::Fin::SinRespaldo)
+            return Falla;
+        r = std::move(t.resultado);
+        respaldo = t.respaldo;
         avance.limpia();
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se incorporó ningún registro."),
@@ -414,22 +410,16 @@ int importa(const Sesion &sesion, const Argumentos &a)
         };
         linea.muestra(QStringLiteral("Leyendo el archivo"));
         const ImportaCsv::Archivo archivo = ImportaCsv::Archivo::lee(ruta);
-        // The file is read and checked whole before the backup: a file that
-        // will not be written costs no backup.
-        ImportaCsv::Revision revision = ImportaCsv::revisa(sesion.db(), archivo, progreso);
-        if (!revision.bien() || simulacro) {
-            r = revision.bien() ? ImportaCsv::escribe(sesion.db(), archivo, std::move(revision),
-                                                      simulacro, progreso)
-                                : ImportaCsv::Resultado{std::move(revision), simulacro, 0, 0};
-        } else {
-            if (!a.tiene(QStringLiteral("sin-respaldo")))
-                if (const int codigo = TrabajosRespaldo::previo(&respaldo, linea.deRespaldo());
-                    codigo != Bien)
-                    return codigo;
-            TrabajoEnCurso::Marca marca(QStringLiteral("importa"), ruta, respaldo);
-            r = ImportaCsv::escribe(sesion.db(), archivo, std::move(revision), false, progreso);
-            marca.confirma();
-        }
+        ImportaCsv::Opciones o;
+        o.ruta = ruta;
+        o.simulacro = simulacro;
+        o.respaldo = !a.tiene(QStringLiteral("sin-respaldo"));
+        TrabajosRespaldo::Ganchos ganchos(linea.deRespaldo());
+        ImportaCsv::Trabajo t = ImportaCsv::importa(sesion.db(), archivo, o, ganchos, progreso);
+        if (t.fin == ImportaCsv::Fin::SinRespaldo)
+            return Falla;
+        r = std::move(t.resultado);
+        respaldo = t.respaldo;
         linea.limpia();
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se importó nada."), Interrumpido);

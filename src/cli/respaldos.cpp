@@ -230,23 +230,24 @@ int respalda(const Argumentos &a)
     }
 }
 
-int previo(QString *ruta, const Respaldos::Progreso &progreso)
+bool Ganchos::fueraDeTemporada(const QStringList &, const QStringList &)
 {
-    ruta->clear();
-    try {
-        if (Configuracion::destino().remota())
-            return Bien;
-        const SinConsolaDelMotor silencio;
-        *ruta = Respaldos::respalda(Respaldos::origenLocal(), Respaldos::ajustes(), progreso)
-                    .respaldo.ruta;
-        return Bien;
-    } catch (const ErrorBD &e) {
-        return rechaza(QStringLiteral("No se pudo respaldar la base de datos antes de importar; "
-                                      "no se importó nada.\n%1\nCon --sin-respaldo se importa "
-                                      "sin respaldo previo.")
-                           .arg(explica(e, Rutas::baseDatos())),
-                       Falla);
-    }
+    return true;
+}
+
+void Ganchos::corre(const std::function<void(const Respaldos::Progreso &)> &respaldo)
+{
+    const SinConsolaDelMotor silencio;
+    respaldo(m_progreso);
+}
+
+bool Ganchos::sinRespaldo(const ErrorBD &e)
+{
+    rechaza(QStringLiteral("No se pudo respaldar la base de datos antes de importar; no se "
+                           "importó nada.\n%1\nCon --sin-respaldo se importa sin respaldo previo.")
+                .arg(explica(e, Rutas::baseDatos())),
+            Falla);
+    return false;
 }
 
 int alIniciar(const QString &trabajo)

@@ -5,6 +5,7 @@
 // that server. RutaAplicacion is set before they run.
 
 #include "argumentos.h"
+#include "core/interchange/ganchos.h"
 #include "core/respaldos/respaldos.h"
 
 #include <QString>
@@ -23,11 +24,25 @@ int respalda(const Argumentos &a);
 // the job must not run (a damaged database is only restored or checked).
 int alIniciar(const QString &trabajo);
 
-// The backup before an import that replaces unit-months (importa,
-// incorpora), in embedded mode; with a server, its PC makes the backups.
-// Returns Bien with the backup's path in *ruta ("" when none was made), or
-// Falla after printing why (the import must then not run).
-int previo(QString *ruta, const Respaldos::Progreso &progreso = {});
+// The questions and the backup of an import job (importa, incorpora) on the
+// console: influenza outside the season is written, and named in the
+// report; the backup runs with the engine's console output silenced and
+// its progress on the line of `progreso`; a failed backup is printed with
+// what to do and stops the job (exit Falla).
+class Ganchos : public Intercambio::Ganchos
+{
+public:
+    explicit Ganchos(Respaldos::Progreso progreso = {}) : m_progreso(std::move(progreso)) {}
+    bool fueraDeTemporada(const QStringList &claves, const QStringList &meses) override;
+
+protected:
+    void corre(const std::function<void(const Respaldos::Progreso &)> &respaldo) override;
+    bool sinRespaldo(const ErrorBD &e) override;
+
+private:
+    Respaldos::Progreso m_progreso;
+};
+
 int restaura(const Argumentos &a);
 int revisa(const Argumentos &a);
 

@@ -6,6 +6,7 @@
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/firebird/firebird.h"
+#include "core/model/indices.h"
 #include "core/model/revisaesquema.h"
 #include "core/model/tablas.h"
 
@@ -58,6 +59,8 @@ Sesion::Sesion(const QString &rutaAplicacion)
         cierra();
         return;
     }
+    // A database built before the month indexes gets them now, once.
+    Esquema::aseguraIndices(DMcx->Zcx());
     m_catalogos = std::make_unique<TMDcat>();
     MDcat = m_catalogos.get();
     m_tablas = std::make_unique<TMDtbl>();

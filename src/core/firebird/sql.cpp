@@ -5,6 +5,8 @@
 
 #include <QSqlError>
 
+#include <algorithm>
+
 QString Sql::cita(const QString &clave)
 {
     QString r = clave;
@@ -17,6 +19,35 @@ QString Sql::comoNumero(const QString &columna)
     return QStringLiteral(
                "(CASE WHEN TRIM(%1) SIMILAR TO '[0-9]+' THEN CAST(TRIM(%1) AS INTEGER) END)")
         .arg(columna);
+}
+
+QString Sql::periodo(const QString &mes, const QString &anio)
+{
+    return QStringLiteral("(CASE WHEN TRIM(%2) SIMILAR TO '[0-9]+' AND TRIM(%1) SIMILAR TO "
+                          "'[0-9]+' THEN CAST(TRIM(%2) AS INTEGER) * 100 + CAST(TRIM(%1) AS "
+                          "INTEGER) END)")
+        .arg(mes, anio);
+}
+
+// MES is VARCHAR(2) and ANNIO VARCHAR(4): what they hold reads as 0 to 99 and
+// 0 to 9999, so year * 100 + month tells every pair apart.
+constexpr int kMesMaximo = 99;
+constexpr int kAnioMaximo = 9999;
+
+int Sql::valorPeriodo(int anio, int mes)
+{
+    if (anio < 0 || anio > kAnioMaximo || mes < 0 || mes > kMesMaximo)
+        return -1;
+    return anio * 100 + mes;
+}
+
+QPair<int, int> Sql::rangoPeriodo(int anio, int desde, int hasta)
+{
+    desde = std::max(desde, 0);
+    hasta = std::min(hasta, kMesMaximo);
+    if (anio < 0 || anio > kAnioMaximo || desde > hasta)
+        return {-1, -2};
+    return {anio * 100 + desde, anio * 100 + hasta};
 }
 
 // clear() gives the query a new result object, which forgets the

@@ -5,9 +5,10 @@
 //
 // The whole file is checked before anything is written, and then written in
 // one transaction: a wrong file, a database error or a killed process leaves
-// the tables as they were. The window and virko-cli both import through
-// importa(); revisa() is the check alone, with the catalogue given as plain
-// data, so that it runs without a database.
+// the tables as they were. The window and virko-cli both run the job of
+// trabajoimporta.h (check, ask, back up, write); importa() below is the check
+// and the write alone. revisa() is the check alone, with the catalogue given
+// as plain data, so that it runs without a database.
 
 #include "core/model/filas.h"
 #include "core/model/tabla.h"

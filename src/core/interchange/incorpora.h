@@ -2,7 +2,7 @@
 // Incorporating a transfer file into this installation's database: each
 // unit-month of the file replaces the row with the same ID_UNIDAD, or is
 // added when there is none. The window "Importar Datos FDB" and virko-cli
-// incorpora both run it through incorpora().
+// incorpora both run the job of trabajoincorpora.h over it.
 //
 // The whole file goes in one transaction on the main connection: a bad row,
 // a duplicate key or a killed process leaves the database as it was. The

@@ -1,6 +1,7 @@
 #include "core/model/esquema.h"
 
 #include "core/model/catalogocsv.h"
+#include "core/model/indices.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
@@ -62,7 +63,7 @@ QString Esquema::creaMetas()
 
 QStringList Esquema::sentencias()
 {
-    return {
+    QStringList r{
         creaTabla(Tabla::biologicos()),
         creaTabla(Tabla::influenza()),
         QStringLiteral("CREATE INDEX IX_BIO_JS ON TBL_BIOLOGICOS (JS)"),
@@ -94,6 +95,9 @@ QStringList Esquema::sentencias()
         QStringLiteral("CREATE INDEX IX_CATCLUES_JURIS ON CATCLUES (CLAVEDELAJURISDICCION)"),
         creaMetas(),
     };
+    for (const Indice &i : indicesDelMes())
+        r << i.sentencia;
+    return r;
 }
 
 QStringList Esquema::roles()

@@ -92,24 +92,6 @@ struct Lectura {
 
 using Lecturas = QHash<QString, Lectura>;
 
-// The stored texts whose trimmed digits read as `n` in a column of `ancho`
-// characters: leading blanks and zeros (a trailing blank is ignored by the
-// comparison itself). For a month, "3", "03" and " 3"; for a year of four
-// digits, only itself.
-QList<QByteArray> formas(int n, int ancho)
-{
-    const QByteArray cifras = QByteArray::number(n);
-    QList<QByteArray> r;
-    for (int ceros = 0; cifras.size() + ceros <= ancho; ++ceros)
-        for (int blancos = 0; cifras.size() + ceros + blancos <= ancho; ++blancos)
-            r << QByteArray(blancos, ' ') + QByteArray(ceros, '0') + cifras;
-    return r;
-}
-
-// Widths of MES and ANNIO in the schema.
-constexpr int kAnchoMes = 2;
-constexpr int kAnchoAnio = 4;
-
 // Which units a reading takes: all, or those whose CLUES sorts before a
 // given one, or the rest.
 enum class Parte { Todas, Antes, Desde };
@@ -121,9 +103,9 @@ struct Consulta {
 };
 
 // The month and the months before it of the jurisdiction's units. A row is
-// chosen as the SINBA file chooses it, by MES and ANNIO read as numbers;
-// listing the texts that read as those numbers chooses the same rows without
-// converting two texts of every row.
+// chosen as the SINBA file chooses it, by MES and ANNIO read as numbers:
+// the months of each year are one range of the tables' index on that
+// reading, so the engine reads these months' rows and no others.
 Consulta consultaMeses(const Tabla &tabla, const QString &js, int objetivo, Parte parte,
                        const QString &pivote)
 {
@@ -134,7 +116,7 @@ Consulta consultaMeses(const Tabla &tabla, const QString &js, int objetivo, Part
                {js.toUtf8()}};
     const auto marcas = [&c](const QList<QByteArray> &v) {
         c.valores += v;
-        return QStringList(v.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+        return QStringList(v.size(), QStringLiteral("?")).join(QStringLiteral(" AND "));
     };
     if (parte == Parte::Antes)
         c.sql += QStringLiteral(" AND CLUES < ?");
@@ -142,14 +124,19 @@ Consulta consultaMeses(const Tabla &tabla, const QString &js, int objetivo, Part
         c.sql += QStringLiteral(" AND (CLUES >= ? OR CLUES IS NULL)");
     if (parte != Parte::Todas)
         c.valores << pivote.toUtf8();
-    QMap<int, QList<QByteArray>> porAnio; // month keys of each year
-    for (int i = std::max(0, objetivo - Habitual::kMesesHistoria); i <= objetivo; ++i)
-        porAnio[i / 12] += formas(i % 12 + 1, kAnchoMes);
+    QMap<int, QPair<int, int>> porAnio; // first and last month of each year
+    for (int i = std::max(0, objetivo - Habitual::kMesesHistoria); i <= objetivo; ++i) {
+        const auto it = porAnio.find(i / 12);
+        if (it == porAnio.end())
+            porAnio.insert(i / 12, {i % 12 + 1, i % 12 + 1});
+        else
+            it->second = i % 12 + 1;
+    }
     QStringList anios;
     for (auto it = porAnio.cbegin(); it != porAnio.cend(); ++it) {
-        const QString anio = marcas(formas(it.key(), kAnchoAnio)); // values in marker order
-        anios << QStringLiteral("ANNIO IN (") + anio + QStringLiteral(") AND MES IN (") +
-                     marcas(it.value()) + QLatin1Char(')');
+        const auto [desde, hasta] = Sql::rangoPeriodo(it.key(), it->first, it->second);
+        anios << Sql::periodo() + QStringLiteral(" BETWEEN ") +
+                     marcas({QByteArray::number(desde), QByteArray::number(hasta)});
     }
     c.sql += anios.isEmpty()
                  ? QStringLiteral(" AND 1 = 0")

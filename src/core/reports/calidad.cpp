@@ -119,18 +119,6 @@ struct Suma {
     }
 };
 
-// The texts whose trimmed digits read as `n` in a column of `ancho`
-// characters, as the other reports choose MES and ANNIO ("3", "03", " 3").
-QList<QByteArray> formas(int n, int ancho)
-{
-    const QByteArray cifras = QByteArray::number(n);
-    QList<QByteArray> r;
-    for (int ceros = 0; cifras.size() + ceros <= ancho; ++ceros)
-        for (int blancos = 0; cifras.size() + ceros + blancos <= ancho; ++blancos)
-            r << QByteArray(blancos, ' ') + QByteArray(ceros, '0') + cifras;
-    return r;
-}
-
 int entero(QByteArrayView b)
 {
     return QLatin1StringView(b).trimmed().toInt();
@@ -162,10 +150,6 @@ QHash<QString, Suma> leeFilas(QSqlDatabase db, const QString &js, const QString 
     QString sql = QStringLiteral("SELECT CLUES, MES, ") + cols.join(QStringLiteral(", ")) +
                   QStringLiteral(" FROM TBL_BIOLOGICOS WHERE ");
     QList<QByteArray> valores;
-    const auto marcas = [&valores](const QList<QByteArray> &v) {
-        valores += v;
-        return QStringList(v.size(), QStringLiteral("?")).join(QStringLiteral(", "));
-    };
     QStringList donde;
     if (!clues.isEmpty()) {
         donde << QStringLiteral("CLUES = ?");
@@ -178,11 +162,11 @@ QHash<QString, Suma> leeFilas(QSqlDatabase db, const QString &js, const QString 
         donde << QStringLiteral("JS IN (SELECT catalog_key FROM CatJur WHERE jur_efe_key = ?)");
         valores << Configuracion::claveEntidad().toUtf8();
     }
-    donde << QStringLiteral("ANNIO IN (") + marcas(formas(anio, 4)) + u')';
-    QList<QByteArray> meses;
-    for (int m = 1; m <= hasta; ++m)
-        meses += formas(m, 2);
-    donde << QStringLiteral("MES IN (") + marcas(meses) + u')';
+    // January to the month, as the other reports read MES and ANNIO, through
+    // the tables' index on that reading.
+    const auto [desde, hastaPeriodo] = Sql::rangoPeriodo(anio, 1, hasta);
+    donde << Sql::periodo() + QStringLiteral(" BETWEEN ? AND ?");
+    valores << QByteArray::number(desde) << QByteArray::number(hastaPeriodo);
     sql += donde.join(QStringLiteral(" AND "));
 
     std::vector<float> fila(cols.size());
@@ -460,24 +444,17 @@ QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QStri
         a < 1 || a > 9999 || pares.isEmpty())
         return {};
     // The season began in October of this year, or of the year before.
-    QMap<int, QList<QByteArray>> porAnio;
-    for (int x = 10; x <= (m >= 10 ? m : 12); ++x)
-        porAnio[m >= 10 ? a : a - 1] += formas(x, 2);
-    for (int x = 1; m <= 3 && x <= m; ++x)
-        porAnio[a] += formas(x, 2);
+    // October to the month, or to December and January to the month.
+    QList<QPair<int, int>> rangos{Sql::rangoPeriodo(m >= 10 ? a : a - 1, 10, m >= 10 ? m : 12)};
+    if (m <= 3)
+        rangos << Sql::rangoPeriodo(a, 1, m);
     QStringList cols, partes;
     for (const Series::ParInfluenza &p : pares)
         cols << p.primera << p.segunda;
     QList<QByteArray> valores{clues.trimmed().toUtf8()};
-    for (auto it = porAnio.cbegin(); it != porAnio.cend(); ++it) {
-        const QList<QByteArray> anios = formas(it.key(), 4);
-        valores += anios;
-        valores += it.value();
-        partes << QStringLiteral("(ANNIO IN (%1) AND MES IN (%2))")
-                      .arg(
-                          QStringList(anios.size(), QStringLiteral("?")).join(QStringLiteral(", ")),
-                          QStringList(it.value().size(), QStringLiteral("?"))
-                              .join(QStringLiteral(", ")));
+    for (const auto &[desde, hasta] : rangos) {
+        valores << QByteArray::number(desde) << QByteArray::number(hasta);
+        partes << Sql::periodo() + QStringLiteral(" BETWEEN ? AND ?");
     }
     std::vector<double> suma(cols.size(), 0.0);
     try {

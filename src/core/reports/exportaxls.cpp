@@ -15,21 +15,19 @@
 
 QString ExportaXls::sentencia(const Tabla &tabla)
 {
-    return QStringLiteral(
-               "SELECT * FROM %1 WHERE %2 BETWEEN :MESINICIAL AND :MESFINAL AND %3 = :ANNIO")
-        .arg(tabla.nombre(), Sql::comoNumero(QStringLiteral("MES")),
-             Sql::comoNumero(QStringLiteral("ANNIO")));
+    // The months of the year as one range of the table's index on them.
+    return QStringLiteral("SELECT * FROM %1 WHERE %2 BETWEEN :DESDE AND :HASTA")
+        .arg(tabla.nombre(), Sql::periodo());
 }
 
 Sql::Parametros ExportaXls::parametros(const Opciones &o)
 {
-    return {
-        {QStringLiteral("MESINICIAL"),
-         Reportes::numero(o.claveMesInicial, QStringLiteral("La clave del mes inicial"))},
-        {QStringLiteral("MESFINAL"),
-         Reportes::numero(o.claveMesFinal, QStringLiteral("La clave del mes final"))},
-        {QStringLiteral("ANNIO"), Reportes::numero(o.anio, QStringLiteral("El año"))},
-    };
+    const int desde =
+        Reportes::numero(o.claveMesInicial, QStringLiteral("La clave del mes inicial"));
+    const int hasta = Reportes::numero(o.claveMesFinal, QStringLiteral("La clave del mes final"));
+    const int anio = Reportes::numero(o.anio, QStringLiteral("El año"));
+    const auto [inicio, fin] = Sql::rangoPeriodo(anio, desde, hasta);
+    return {{QStringLiteral("DESDE"), inicio}, {QStringLiteral("HASTA"), fin}};
 }
 
 int ExportaXls::carga(QSqlDatabase db, const Opciones &o, ModeloFilas &modelo, const Avance &avance)

@@ -21,12 +21,14 @@ bool porUnidad(const Sinba::Opciones &o)
 
 QString condicion(const Sinba::Opciones &o)
 {
-    // JS and CLUES are compared as text so that their indexes serve.
-    // Units of another state whose jurisdiction key is the same stay out.
-    return QStringLiteral(" FROM %1 WHERE %2 AND %3 = :MES AND %4 = :ANNIO AND %5")
+    // JS and CLUES are compared as text and the month through the table's
+    // index on it, so that the engine reads only the month's rows whatever
+    // the months stored. Units of another state whose jurisdiction key is
+    // the same stay out.
+    return QStringLiteral(" FROM %1 WHERE %2 AND %3 = :PERIODO AND %4")
         .arg(o.tabla->nombre(),
              porUnidad(o) ? QStringLiteral("CLUES = :CLUES") : QStringLiteral("JS = :JS"),
-             Sql::comoNumero(QStringLiteral("MES")), Sql::comoNumero(QStringLiteral("ANNIO")),
+             Sql::periodo(),
              Consultas::NoEsDeOtraEntidad(o.tabla->nombre() + QStringLiteral(".CLUES")));
 }
 
@@ -152,9 +154,9 @@ Sql::Parametros Sinba::parametros(const Opciones &o)
         p.append({QStringLiteral("CLUES"), o.clues});
     else
         p.append({QStringLiteral("JS"), o.claveJurisdiccion.left(2)});
-    p.append(
-        {QStringLiteral("MES"), Reportes::numero(o.claveMes, QStringLiteral("La clave del mes"))});
-    p.append({QStringLiteral("ANNIO"), Reportes::numero(o.anio, QStringLiteral("El año"))});
+    const int mes = Reportes::numero(o.claveMes, QStringLiteral("La clave del mes"));
+    const int anio = Reportes::numero(o.anio, QStringLiteral("El año"));
+    p.append({QStringLiteral("PERIODO"), Sql::valorPeriodo(anio, mes)});
     return p;
 }
 

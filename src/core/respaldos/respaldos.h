@@ -93,7 +93,7 @@ struct Resultado {
 };
 
 // Makes, verifies and rotates one backup of `origen` into the folder of
-// `ajustes` (created when missing). Throws ErrorBD with the Spanish reason:
+// `ajustes` (created when missing), in the steps of respalda.cpp. Throws ErrorBD with the Spanish reason:
 // a folder that is a file or can't be written, a disk without space, a copy
 // that fails its verification (the new file is then removed). Whatever
 // happens, older backups stay. One backup or restore at a time per process:

@@ -1,9 +1,9 @@
 #include "ui/interchange/uimportadatos.h"
 
-#include "core/interchange/importacsv.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uocupado.h"
-#include "ui/respaldos/urespaldoprevio.h"
+#include "core/interchange/trabajoincorpora.h"
+#include "ui/interchange/uganchos.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 
@@ -268,71 +268,36 @@ void TFrmImportaDatos::BtnImportarClick()
         return;
     const QString remplazadas = LblRemplazadas->text();
     Ocupado ocupado(m_ocupado, {BtnSeleccion});
-    Incorpora::Incorporacion incorporacion(DMcx->Zcx(), m_archivo->db(), false,
-                                           [this](const Incorpora::Avance &a) { avance(a); });
-    try {
-        incorporacion.revisa(m_biologicos > 0, m_influenza > 0);
-    } catch (const ErrorBD &e) {
-        if (e.clase() != ErrorBD::Clase::Formato && e.tipo() != ErrorBD::Tipo::TablaInexistente)
-            throw;
-        return MuestraAviso(e.mensaje());
-    }
-    // Influenza of months the capture window refuses: only if the user means
-    // it. "No" incorporates nothing.
-    const Incorpora::FueraDeTemporada &fuera = incorporacion.fueraDeTemporada();
-    if (!fuera.claves.isEmpty() &&
-        !mensajes().preguntaQueBorra(ImportaCsv::preguntaTemporada(fuera.claves.size(), fuera.meses)))
-        return;
-    // The file will replace unit-months: a backup first.
-    QString respaldo;
-    if (!RespaldoPrevio::antesDeImportar(this, &respaldo))
-        return;
-    // Until the commit, a start after a killed process knows what was at stake.
-    RespaldoPrevio::EnCurso marca(QStringLiteral("incorpora"), m_archivo->ruta(), respaldo);
+    Incorpora::OpcionesTrabajo opciones;
+    opciones.ruta = m_archivo->ruta();
+    opciones.biologicos = m_biologicos > 0;
+    opciones.influenza = m_influenza > 0;
+    // The database stays open: the record of the job goes right after the commit.
+    opciones.asienta = true;
+    GanchosVentana ganchos(this);
     bool bien = true;
-    if (m_biologicos > 0)
-        bien = IncorporaBiologicos(incorporacion);
-    if (bien && m_influenza > 0)
-        bien = IncorporaInfluenza(incorporacion);
-    if (bien) {
-        try {
-            incorporacion.termina();
-            marca.termina(DMcx->Zcx(), {Tabla::biologicos().nombre(), Tabla::influenza().nombre()});
-        } catch (const Transferencia::ErrorCopia &e) {
-            avisoDeFalla(e);
-            bien = false;
-        }
+    try {
+        const Incorpora::Trabajo t =
+            Incorpora::incorpora(DMcx->Zcx(), m_archivo->db(), opciones, ganchos,
+                                 [this](const Incorpora::Avance &a) { avance(a); });
+        if (t.fin == Incorpora::Fin::Rechazado)
+            return MuestraAviso(t.rechazo->mensaje());
+        // "No" to a question, or no backup: nothing was incorporated.
+        if (t.fin != Incorpora::Fin::Escrito)
+            return;
+        // Rows of units of another state were left out: the user is told.
+        if (const QString ajenas = Incorpora::avisoOtraEntidad(t.resultado.deOtraEntidad);
+            !ajenas.isEmpty())
+            MuestraAviso(ajenas);
+    } catch (const Transferencia::ErrorCopia &e) {
+        avisoDeFalla(e);
+        bien = false;
     }
-    // Rows of units of another state were left out: the user is told.
-    if (const QString ajenas = Incorpora::avisoOtraEntidad(incorporacion.deOtraEntidad());
-        bien && !ajenas.isEmpty())
-        MuestraAviso(ajenas);
     if (!bien) {
         // Nothing stayed: the labels must not say otherwise.
         LblProcesos->clear();
         LblRemplazadas->setText(remplazadas);
         ProgressBar->setValue(0);
-    }
-}
-
-bool TFrmImportaDatos::IncorporaBiologicos(Incorpora::Incorporacion &incorporacion)
-{
-    return incorpora(incorporacion, Tabla::biologicosTmp());
-}
-
-bool TFrmImportaDatos::IncorporaInfluenza(Incorpora::Incorporacion &incorporacion)
-{
-    return incorpora(incorporacion, Tabla::influenzaTmp());
-}
-
-bool TFrmImportaDatos::incorpora(Incorpora::Incorporacion &incorporacion, const Tabla &tablaEnvio)
-{
-    try {
-        incorporacion.incorpora(tablaEnvio);
-        return true;
-    } catch (const Transferencia::ErrorCopia &e) {
-        avisoDeFalla(e);
-        return false;
     }
 }
 

@@ -54,9 +54,6 @@ protected:
 private:
     void ConexionTmp();
     void CuantosRegistros();
-    bool IncorporaBiologicos(Incorpora::Incorporacion &incorporacion);
-    bool IncorporaInfluenza(Incorpora::Incorporacion &incorporacion);
-    bool incorpora(Incorpora::Incorporacion &incorporacion, const Tabla &tablaEnvio);
     void avance(const Incorpora::Avance &a);
     void cierraArchivo();
     void avisoDeFalla(const ErrorBD &e);

@@ -4,7 +4,8 @@
 #include "ui/kit/ubanda.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uocupado.h"
-#include "ui/respaldos/urespaldoprevio.h"
+#include "core/interchange/trabajoimporta.h"
+#include "ui/interchange/uganchos.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
@@ -368,51 +369,38 @@ void TFrmImportar::procesa()
 {
     using namespace ImportaCsv;
     QSqlDatabase db = DMcx->Zcx();
-    Revision r = revisa(db, m_archivo, [](const Avance &) { QCoreApplication::processEvents(); });
-    if (r.falla == Falla::NoEsVacunacion) {
-        mensajes().informa(r.mensaje);
-        cierraArchivo();
-        return;
-    }
-    const bool influenza = *r.tabla == Tabla::influenza();
-    LblUMaSubir->setText(QStringLiteral("UM encontradas ") + QString::number(r.unidades));
-    if (r.registros % r.porBloque == 0)
-        LblTipoVacuna->setText(influenza ? QStringLiteral("Tipo de Vacuna: Anti-influenza")
-                                         : QStringLiteral("Tipo de Vacuna: Biologico"));
-    if (!r.bien()) {
+    const QString remplazadasAntes = LblRemplazadas->text();
+    QString trabajado;
+    qsizetype porBloque = 0;
+    Opciones opciones;
+    opciones.ruta = m_rutaArchivo;
+    // The database stays open: the record of the job goes right after the commit.
+    opciones.asienta = true;
+    opciones.revisado = [&](const Revision &r) {
+        if (r.falla == Falla::NoEsVacunacion)
+            return;
+        const bool influenza = *r.tabla == Tabla::influenza();
+        LblUMaSubir->setText(QStringLiteral("UM encontradas ") + QString::number(r.unidades));
+        if (r.registros % r.porBloque == 0)
+            LblTipoVacuna->setText(influenza ? QStringLiteral("Tipo de Vacuna: Anti-influenza")
+                                             : QStringLiteral("Tipo de Vacuna: Biologico"));
         // The file stays loaded, the faulty line shown.
-        if (r.registro >= 0 && r.registro < m_archivo.registros()) {
+        if (!r.bien() && r.registro >= 0 && r.registro < m_archivo.registros()) {
             DBGrid1->selectRow(int(r.registro));
             DBGrid1->scrollTo(SdfImportaCsv->index(int(r.registro), 0),
                               QAbstractItemView::PositionAtCenter);
         }
-        mensajes().informa(r.mensaje);
-        return;
-    }
-    // Influenza of months the capture window refuses: the national system
-    // may take them, but only if the user means it. "No" writes nothing.
-    if (!r.fueraDeTemporada.isEmpty() && !mensajes().preguntaQueBorra(preguntaTemporada(
-                                             r.fueraDeTemporada.size(), r.mesesFueraDeTemporada))) {
-        mensajes().informa(QStringLiteral("No se importó nada; el archivo sigue cargado."));
-        return;
-    }
-    // The file is sound and will replace unit-months: a backup first.
-    QString respaldo;
-    if (!RespaldoPrevio::antesDeImportar(this, &respaldo))
-        return;
-    // Until the commit, a start after a killed process knows what was at stake.
-    RespaldoPrevio::EnCurso marca(QStringLiteral("importa"), m_rutaArchivo, respaldo);
-
-    const QString trabajado =
-        influenza ? QStringLiteral("Reg. Trabajando ") : QStringLiteral("Reg. Trabajado ");
-    const QString remplazadasAntes = LblRemplazadas->text();
-    const qsizetype porBloque = r.porBloque;
-    PBe->setRange(0, int(r.registros));
-    PBe->setValue(0);
-    PBe->show();
-    Resultado res;
-    try {
-        res = escribe(db, m_archivo, std::move(r), false, [&](const Avance &a) {
+        trabajado =
+            influenza ? QStringLiteral("Reg. Trabajando ") : QStringLiteral("Reg. Trabajado ");
+        porBloque = r.porBloque;
+    };
+    const Progreso progreso = [&](const Avance &a) {
+        if (a.etapa == Etapa::Escritura && !a.fila) {
+            // The write begins.
+            PBe->setRange(0, int(a.total));
+            PBe->setValue(0);
+            PBe->show();
+        } else if (a.etapa == Etapa::Escritura) {
             LblRegPorc->setText(QString::number(a.lineas * 100 / a.total) + QLatin1Char('%'));
             PBe->setValue(int(a.lineas));
             LblNextClues->setText(trabajado + QString::number(porBloque) +
@@ -421,8 +409,13 @@ void TFrmImportar::procesa()
             if (a.reemplazadas > 0)
                 LblRemplazadas->setText(QStringLiteral("UM CLUES Reemplazadas: ") +
                                         QString::number(a.reemplazadas));
-            QCoreApplication::processEvents();
-        });
+        }
+        QCoreApplication::processEvents();
+    };
+    GanchosVentana ganchos(this);
+    Trabajo t;
+    try {
+        t = importa(db, m_archivo, opciones, ganchos, progreso);
     } catch (...) {
         // Nothing was written: the list and the count of this run go; the
         // file stays loaded. The general error handling shows why.
@@ -430,7 +423,21 @@ void TFrmImportar::procesa()
         LblRemplazadas->setText(remplazadasAntes);
         throw;
     }
-    marca.termina(db, {res.revision.tabla->nombre()});
+    switch (t.fin) {
+    case Fin::Rechazado:
+        mensajes().informa(t.resultado.revision.mensaje);
+        if (t.resultado.revision.falla == Falla::NoEsVacunacion)
+            cierraArchivo();
+        return;
+    case Fin::Cancelado:
+        mensajes().informa(QStringLiteral("No se importó nada; el archivo sigue cargado."));
+        return;
+    case Fin::SinRespaldo:
+        return;
+    case Fin::Escrito:
+        break;
+    }
+    const Resultado &res = t.resultado;
     cierraArchivo();
     LblRemplazadas->setText(QStringLiteral("UM CLUES Reemplazadas: ") +
                             QString::number(res.reemplazadas));

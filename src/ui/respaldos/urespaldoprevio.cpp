@@ -1,10 +1,6 @@
 #include "ui/respaldos/urespaldoprevio.h"
 
 #include "ui/kit/uenhilo.h"
-#include "ui/kit/umensajes.h"
-#include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
-#include "core/respaldos/trabajoencurso.h"
 
 #include <QElapsedTimer>
 #include <QProgressDialog>
@@ -15,18 +11,6 @@
 
 namespace RespaldoPrevio
 {
-
-EnCurso::EnCurso(const QString &trabajo, const QString &archivo, const QString &respaldo)
-    : m_marca(std::make_unique<TrabajoEnCurso::Marca>(trabajo, archivo, respaldo))
-{
-}
-
-EnCurso::~EnCurso() = default;
-
-void EnCurso::termina(QSqlDatabase db, const QStringList &tablas)
-{
-    m_marca->confirmaYAsienta(db, tablas);
-}
 
 QString textoPaso(Respaldos::Paso paso)
 {
@@ -77,44 +61,23 @@ void ejecuta(QWidget *ventana, const std::function<void(const Respaldos::Progres
     enHilo([&] { paso(progreso); });
 }
 
-bool antesDeImportar(QWidget *ventana, QString *respaldo)
+void conDialogo(QWidget *ventana,
+                const std::function<void(const Respaldos::Progreso &)> &respaldo)
 {
-    if (respaldo)
-        respaldo->clear();
-    QString motivo;
-    try {
-        if (Configuracion::destino().remota())
-            return true;
-        const Respaldos::Ajustes ajustes = Respaldos::ajustes();
-        QProgressDialog dialogo(textoPaso(Respaldos::Paso::Respaldando), QString(), 0, 0, ventana);
-        dialogo.setObjectName(QStringLiteral("DlgRespaldoPrevio"));
-        dialogo.setWindowTitle(QStringLiteral("Respaldo antes de importar"));
-        dialogo.setWindowModality(Qt::WindowModal);
-        dialogo.setCancelButton(nullptr);
-        dialogo.setMinimumDuration(300);
-        dialogo.setAutoClose(false);
-        dialogo.setAutoReset(false);
-        ejecuta(
-            ventana,
-            [&ajustes, respaldo](const Respaldos::Progreso &p) {
-                const Respaldos::Resultado r = Respaldos::respalda(Respaldos::origenLocal(), ajustes, p);
-                if (respaldo)
-                    *respaldo = r.respaldo.ruta;
-            },
-            [&dialogo](const Respaldos::Avance &a) {
-                dialogo.setLabelText(textoPaso(a.paso));
-                dialogo.setMaximum(a.total > 0 ? 1000 : 0);
-                if (a.total > 0)
-                    dialogo.setValue(int(qMin<qint64>(1000, a.filas * 1000 / a.total)));
-            });
-        return true;
-    } catch (const ErrorBD &e) {
-        motivo = e.mensaje();
-    }
-    return mensajes().pregunta(
-        QStringLiteral("No se pudo respaldar la base de datos antes de importar:\n\n%1\n\n"
-                       "¿Importar de todos modos, sin respaldo?")
-            .arg(motivo));
+    QProgressDialog dialogo(textoPaso(Respaldos::Paso::Respaldando), QString(), 0, 0, ventana);
+    dialogo.setObjectName(QStringLiteral("DlgRespaldoPrevio"));
+    dialogo.setWindowTitle(QStringLiteral("Respaldo antes de importar"));
+    dialogo.setWindowModality(Qt::WindowModal);
+    dialogo.setCancelButton(nullptr);
+    dialogo.setMinimumDuration(300);
+    dialogo.setAutoClose(false);
+    dialogo.setAutoReset(false);
+    ejecuta(ventana, respaldo, [&dialogo](const Respaldos::Avance &a) {
+        dialogo.setLabelText(textoPaso(a.paso));
+        dialogo.setMaximum(a.total > 0 ? 1000 : 0);
+        if (a.total > 0)
+            dialogo.setValue(int(qMin<qint64>(1000, a.filas * 1000 / a.total)));
+    });
 }
 
 } // namespace RespaldoPrevio

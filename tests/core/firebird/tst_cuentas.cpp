@@ -10,6 +10,8 @@
 #include "core/model/esquema.h"
 #include "core/model/filas.h"
 #include "core/model/guardaunidad.h"
+#include "core/firebird/sql.h"
+#include "core/model/indices.h"
 #include "core/model/tablas.h"
 #include "core/platform/configuracion.h"
 #include "core/reports/avance.h"
@@ -19,6 +21,7 @@
 #include "core/reports/sinba.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QDirIterator>
 #include <QFile>
@@ -561,6 +564,43 @@ private slots:
         QVERIFY(ana.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt() > 0);
         QCOMPARE(ana.valor(QStringLiteral("SELECT COUNT(*) FROM RDB$ROLES WHERE RDB$ROLE_NAME "
                                           "STARTING WITH 'VIRKO_'")).toInt(), 2);
+    }
+
+    // A database served without the month indexes: a clerk's account may not
+    // add them, and its start neither waits nor fails, and reads the same
+    // rows; the next start with SYSDBA adds them.
+    void indices_cuentaQueNoPuede_leeIgual()
+    {
+        base->abre();
+        base->ejecuta(QStringLiteral("DROP INDEX IX_BIO_PERIODO"));
+        base->ejecuta(QStringLiteral("DROP INDEX IX_INF_PERIODO"));
+        base->cierra();
+        const QString indices = QStringLiteral(
+            "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('IX_BIO_PERIODO', "
+            "'IX_INF_PERIODO')");
+        {
+            Cuenta ana(*srv, QStringLiteral("ANA"), kClaveAna, kCaptura);
+            QElapsedTimer t;
+            t.start();
+            const Esquema::Actualizacion r = Esquema::aseguraIndices(ana.db(), 1);
+            QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+            QCOMPARE(r.pendientes.size(), 2);
+            QVERIFY(r.creados.isEmpty());
+            QCOMPARE(ana.valor(indices).toInt(), 0);
+            const int marzo = ana.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS "
+                                                       "WHERE %1 = 3 AND %2 = 2024")
+                                            .arg(Sql::comoNumero(QStringLiteral("MES")),
+                                                 Sql::comoNumero(QStringLiteral("ANNIO"))))
+                                  .toInt();
+            QVERIFY(marzo > 0);
+            QCOMPARE(ana.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS WHERE ") +
+                               Sql::periodo() + QStringLiteral(" = 202403"))
+                         .toInt(),
+                     marzo);
+        }
+        base->abre();
+        QCOMPARE(base->valor(indices).toInt(), 2);
+        base->cierra();
     }
 
     // instala and desinstala under a folder standing for /: the files they

@@ -342,6 +342,38 @@ private slots:
         QCOMPARE(v.DBGrid1->model()->rowCount(), importa ? 0 : 3 * 46);
     }
 
+    // A backup that can't be made (the backup disk is not there): the window
+    // asks whether to import without one; "No" writes nothing and says no
+    // more, the file stays loaded.
+    void procesar_sinRespaldo_pregunta_data()
+    {
+        QTest::addColumn<bool>("importa");
+        QTest::newRow("No") << false;
+        QTest::newRow("Sí") << true;
+    }
+    void procesar_sinRespaldo_pregunta()
+    {
+        QFETCH(bool, importa);
+        BaseDePrueba base(QStringLiteral("[RESPALDOS]\nCarpeta=/no-hay-disco-virko/usb/Respaldos\n"));
+        MensajesGuion guion;
+        TFrmImportar v;
+        suelta(&v, {escribeArchivo(base, bio(kClues1) + bio(kClues2))});
+        guion.responde(importa);
+        v.BCButtonProcesar->click();
+        QVERIFY2(guion.formas().value(0).startsWith(QStringLiteral("pregunta|")),
+                 qPrintable(guion.formas().value(0)));
+        QVERIFY2(guion.formas().value(0).endsWith(
+                     QStringLiteral("No se pudo respaldar la base de datos antes de importar:\n\n"
+                                    "El disco o la carpeta de respaldos no está: conéctelo o "
+                                    "cambie RESPALDOS/Carpeta\n\n¿Importar de todos modos, sin "
+                                    "respaldo?")),
+                 qPrintable(guion.formas().value(0)));
+        QCOMPARE(guion.formas().size(), importa ? 2 : 1);
+        QCOMPARE(base.valor("SELECT COUNT(*) FROM TBL_BIOLOGICOS").toInt(), importa ? 2 : 0);
+        QCOMPARE(v.DBGrid1->model()->rowCount(), importa ? 0 : 2 * 229);
+        QVERIFY(!QFileInfo::exists(TrabajoEnCurso::ruta()));
+    }
+
     // A file in UTF-16 is refused when it is loaded, by dialog or by drop:
     // its bytes never show as lines.
     void cargar_utf16_avisaAlCargar_data()

@@ -1,0 +1,59 @@
+#pragma once
+// What an import job (a CSV file, a transfer file) asks of whoever drives it
+// (a window, virko-cli) where the job can't decide alone: the questions and
+// the backup before it writes. The job calls them in one order, the same
+// for every driver: the file is checked, the questions are asked, the
+// backup is made only when the job will write, the record of the job in
+// progress is left, then the job writes. A driver overrides what it shows
+// its own way; what is not overridden answers as below.
+
+#include "core/platform/errorbd.h"
+#include "core/respaldos/respaldos.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace Intercambio
+{
+
+// How an import job ended.
+enum class Fin {
+    Rechazado,   // the check found a fault in the file: nothing written
+    Cancelado,   // a question was answered No: nothing written
+    SinRespaldo, // the backup failed and the job stopped: nothing written
+    Escrito,     // written (or, in a simulation, counted and undone)
+};
+
+class Ganchos
+{
+public:
+    Ganchos() = default;
+    virtual ~Ganchos();
+    Ganchos(const Ganchos &) = delete;
+    Ganchos &operator=(const Ganchos &) = delete;
+
+    // Influenza unit-months of months outside the season (their keys once
+    // each, the names of those months) are about to be written: whether to
+    // write them. No unless the driver says otherwise: nothing is written.
+    virtual bool fueraDeTemporada(const QStringList &claves, const QStringList &meses);
+
+    // The backup before the job writes. In embedded mode the database is
+    // backed up and verified (Respaldos::respalda); with a server its PC
+    // makes the backups and none is made here. The backup's path ("" when
+    // none was made), or nothing when the job must stop without writing: a
+    // backup that failed and that sinRespaldo() does not let go.
+    virtual std::optional<QString> respalda();
+
+protected:
+    // How the backup's work runs: here, on this thread; a window runs it in
+    // a thread of its own while it answers, with a progress window.
+    virtual void corre(const std::function<void(const Respaldos::Progreso &)> &respaldo);
+    // A backup that failed (`e` says why): whether the job goes on without
+    // one. No unless the driver says otherwise.
+    virtual bool sinRespaldo(const ErrorBD &e);
+};
+
+} // namespace Intercambio
