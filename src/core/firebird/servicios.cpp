@@ -2,6 +2,7 @@
 
 #include "core/firebird/clientefb.h"
 #include "core/firebird/firebird.h"
+#include "core/firebird/unionfb.h"
 
 #include <QFile>
 #include <QLibrary>
@@ -79,6 +80,11 @@ public:
         m_datos.append(valor.left(n));
         return *this;
     }
+    Bloque &crudo(const QByteArray &items)
+    {
+        m_datos.append(items);
+        return *this;
+    }
     Bloque &entero(char etiqueta, quint32 valor)
     {
         m_datos.append(etiqueta);
@@ -114,6 +120,11 @@ public:
         spb.corto(isc_spb_user_name, acceso.usuario.toUtf8());
         if (!acceso.contrasena.isEmpty())
             spb.corto(isc_spb_password, acceso.contrasena.toUtf8());
+        UnionFb::Parametros p;
+        p.host = acceso.host;
+        p.puerto = acceso.puerto;
+        p.compresion = acceso.compresion;
+        spb.crudo(UnionFb::itemsServicio(p));
         ISC_STATUS_ARRAY st{};
         api().une(st, static_cast<unsigned short>(nombre.size()), nombre.constData(), &m_manejador,
                   spb.tamano(), spb.datos());

@@ -30,6 +30,7 @@ struct Acceso {
     // (neither a connect timeout nor a ConnectTimeout item in its parameters
     // shortens it): callers ask TDMcx::servidorSinRespuesta first.
     int espera = 0;
+    bool compresion = false; // a server's traffic compressed (TIPOCONEXION/WireCompression)
     bool remoto() const { return !host.isEmpty(); }
 };
 

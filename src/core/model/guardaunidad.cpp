@@ -27,9 +27,7 @@ GuardaUnidad::~GuardaUnidad()
 
 template <typename F> GuardaUnidad::Resultado GuardaUnidad::escribe(F &&trabajo)
 {
-    const bool principal = DMcx && m_db.connectionName() == TDMcx::kConexion;
-    if (principal)
-        DMcx->asegura();
+    TDMcx::antesDeSentencia(m_db.driver());
     try {
         TransaccionEspera t(m_db, m_espera);
         const Resultado r = trabajo(t);
@@ -43,8 +41,8 @@ template <typename F> GuardaUnidad::Resultado GuardaUnidad::escribe(F &&trabajo)
             m_inserta->olvida();
             m_actualiza->olvida();
             m_borra->olvida();
-            if (principal)
-                DMcx->marcaPerdida();
+            if (TDMcx::perdidaEn(m_db.driver()))
+                throw TDMcx::sana()->avisoPerdida();
         }
         throw;
     }

@@ -242,19 +242,8 @@ QString rechazo(const CapturaUnidad::Respuesta &r, const Rechazos &textos)
 
 std::optional<Filas::Guardada> leeGuardada(const Tabla &tabla, const QString &idUnidad)
 {
-    DMcx->asegura();
     QSqlQuery &q = tabla == Tabla::influenza() ? MDtbl->ZRQinfluenza : MDtbl->ZRQbiologicos;
-    try {
-        return Filas::leeGuardada(q, tabla, idUnidad);
-    } catch (const ErrorBD &e) {
-        // The driver keeps only the SQLCODE: a failed read on a connection
-        // to a server is taken for a lost server, and the next step opens
-        // the connection again.
-        if (e.sqlcode() != -902 || DMcx->servidor().isEmpty())
-            throw;
-        DMcx->marcaPerdida();
-        throw ErrorBD(e.mensaje(), -902, {335544726});
-    }
+    return Filas::leeGuardada(q, tabla, idUnidad);
 }
 
 bool leeOExplica(const Tabla &tabla, const QString &idUnidad,
