@@ -348,6 +348,7 @@ int revisa(const Argumentos &)
             o.acceso.host = d.servidor;
             o.acceso.puerto = d.puerto;
             o.acceso.espera = d.espera;
+            o.acceso.compresion = d.compresion;
         } else if (!QFileInfo(o.base).isFile()) {
             return rechaza(QStringLiteral("No existe el archivo de base de datos \"%1\".")
                                .arg(mostrada(o.base)),

@@ -63,10 +63,7 @@ Sesion::Sesion(const QString &rutaAplicacion)
     Esquema::aseguraIndices(m_conexion->Zcx());
     m_catalogos = std::make_unique<TMDcat>(m_conexion->Zcx());
     MDcat = m_catalogos.get();
-    TDMcx *conexion = m_conexion.get();
-    m_tablas = std::make_unique<TMDtbl>(
-        conexion->Zcx(), AlmacenUnidades::Enlace{[conexion] { conexion->asegura(); },
-                                                 [conexion] { conexion->marcaPerdida(); }});
+    m_tablas = std::make_unique<TMDtbl>(m_conexion->Zcx());
     MDtbl = m_tablas.get();
 }
 

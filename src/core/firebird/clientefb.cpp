@@ -25,6 +25,8 @@ Api cargaApi()
 {
     QLibrary &biblioteca = Firebird::bibliotecaCliente();
     Api a;
+    resuelve(biblioteca, a.une, "isc_attach_database");
+    resuelve(biblioteca, a.separa, "isc_detach_database");
     resuelve(biblioteca, a.iniciaTx, "isc_start_transaction");
     resuelve(biblioteca, a.confirmaTx, "isc_commit_transaction");
     resuelve(biblioteca, a.deshaceTx, "isc_rollback_transaction");

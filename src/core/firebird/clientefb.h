@@ -17,6 +17,8 @@ namespace ClienteFb
 // Resolved from the library the driver uses: a handle is only valid in the
 // library instance that made it.
 struct Api {
+    decltype(&isc_attach_database) une = nullptr;
+    decltype(&isc_detach_database) separa = nullptr;
     decltype(&isc_start_transaction) iniciaTx = nullptr;
     decltype(&isc_commit_transaction) confirmaTx = nullptr;
     decltype(&isc_rollback_transaction) deshaceTx = nullptr;

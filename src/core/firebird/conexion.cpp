@@ -2,22 +2,24 @@
 
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
+#include "core/firebird/clientefb.h"
 #include "core/firebird/estadofb.h"
 #include "core/firebird/firebird.h"
+#include "core/firebird/unionfb.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
+
+#include <atomic>
 
 #include <ibase.h>
 
-#include <atomic>
-#include <vector>
-
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -31,20 +33,16 @@ TDMcx *DMcx = nullptr;
 
 namespace
 {
-// Set from the settings before each open to a server; read by the attach
-// below. Local opens ignore both.
-std::atomic<bool> g_compresion{false};
-std::atomic<int> g_espera{Configuracion::Destino{}.espera};
+// The application's connection, the one that heals, and its driver: the SQL
+// helpers compare a query's driver with it, also from other threads.
+TDMcx *s_sana = nullptr;
+std::atomic<const QSqlDriver *> s_driver{nullptr};
 
-// The status codes of this thread's last attach through the driver: the
-// driver keeps only the SQLCODE, and attaching again to learn them would
-// wait for a silent server a second time.
-struct UltimaUnion {
-    bool vista = false;
-    QList<qint64> gds;
-};
-thread_local UltimaUnion t_union;
+constexpr qint64 kPerdida = 335544741; // isc_lost_db_connection
+} // namespace
 
+namespace
+{
 constexpr qint64 kRechazada = 335544421; // isc_connect_reject
 
 // A failed attach to a server, in the user's words: isc_connect_reject
@@ -71,66 +69,46 @@ QString motivoRemoto(const ErrorBD &e, const QString &host, int puerto, const QS
     }
     return e.causaRemota(host, puerto, ruta);
 }
-} // namespace
 
-#ifdef Q_OS_UNIX
-// Qt's driver builds the attach parameters itself and passes no extra ones,
-// so compression of the traffic (a client-side choice of Firebird's) is
-// asked for here: the executable exports this function, the driver's call
-// binds to it, and it hands the call on to the client library with the
-// "WireCompression=true" configuration item added. Opens of a local file
-// ignore the item.
-extern "C" __attribute__((visibility("default"))) ISC_STATUS ISC_EXPORT
-isc_attach_database(ISC_STATUS *estado, short largoNombre, const ISC_SCHAR *nombre,
-                    isc_db_handle *base, short largoDpb, const ISC_SCHAR *dpb)
+// Why an open through the driver failed, from the engine's own numbers: the
+// driver keeps only the SQLCODE, so the attach is repeated through the
+// client library, except after a silent server's full wait (whose numbers
+// are known) so as not to wait for it twice.
+QString motivoApertura(const QString &texto, const QString &ruta, const UnionFb::Parametros &p,
+                       qint64 milisegundos)
 {
-    using Fn = ISC_STATUS (*)(ISC_STATUS *, short, const ISC_SCHAR *, isc_db_handle *, short,
-                              const ISC_SCHAR *);
-    static Fn real = nullptr;
-    if (!real) {
-        // The driver is a plugin whose client library is not in the global
-        // scope: asked by its name, it gives its own function.
-        const QString local = Firebird::bibliotecaLocal();
-        void *biblioteca =
-            dlopen(local.isEmpty() ? "libfbclient.so.2" : QFile::encodeName(local).constData(),
-                   RTLD_NOW | RTLD_NOLOAD);
-        if (!biblioteca)
-            biblioteca = dlopen("libfbclient.so.2", RTLD_NOW);
-        if (biblioteca)
-            real = reinterpret_cast<Fn>(dlsym(biblioteca, "isc_attach_database"));
+    try {
+        const int espera = p.espera > 0 ? p.espera : 180;
+        const ErrorBD e = p.remota() && milisegundos + 500 >= qint64(espera) * 1000
+                              ? ErrorBD(texto, -902, {kRechazada})
+                              : Firebird::diagnosticaApertura(UnionFb::nombre(ruta, p), p.usuario,
+                                                              p.contrasena, p.espera);
+        return p.remota() ? motivoRemoto(e, p.host, p.puerto, ruta, milisegundos, espera)
+                          : e.causa(ruta);
+    } catch (const ErrorBD &) {
+        return {}; // no client library to ask: the driver's text stands
     }
-    if (!real) {
-        estado[0] = isc_arg_gds;
-        estado[1] = isc_unavailable;
-        estado[2] = isc_arg_end;
-        return estado[1];
-    }
-    std::vector<char> nuevo;
-    if (largoDpb > 0) {
-        nuevo.assign(dpb, dpb + largoDpb);
-    } else {
-        nuevo.push_back(static_cast<char>(isc_dpb_version1));
-    }
-    if (g_compresion.load()) {
-        static const char kItem[] = "WireCompression=true";
-        nuevo.push_back(static_cast<char>(isc_dpb_config));
-        nuevo.push_back(static_cast<char>(sizeof kItem - 1));
-        nuevo.insert(nuevo.end(), kItem, kItem + sizeof kItem - 1);
-    }
-    // Without it a server that takes the call and says nothing holds the
-    // open for Firebird's 180 seconds.
-    const quint32 espera = quint32(g_espera.load());
-    nuevo.push_back(static_cast<char>(isc_dpb_connect_timeout));
-    nuevo.push_back(4);
-    for (int i = 0; i < 4; ++i)
-        nuevo.push_back(static_cast<char>((espera >> (8 * i)) & 0xFF));
-    const ISC_STATUS r =
-        real(estado, largoNombre, nombre, base, static_cast<short>(nuevo.size()), nuevo.data());
-    t_union.vista = true;
-    t_union.gds = r ? EstadoFb::codigos(estado) : QList<qint64>();
-    return r;
 }
-#endif
+
+// An open of a server's database through the client library first: its
+// failure carries the engine's numbers (the driver keeps only the SQLCODE),
+// so a server that is silent or speaks another protocol is called once and
+// waited for once. "" when the attach works.
+QString pruebaRemota(const QString &ruta, const UnionFb::Parametros &p)
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    try {
+        isc_db_handle h = UnionFb::une(ruta, p);
+        UnionFb::separa(h);
+        return {};
+    } catch (const ErrorBD &e) {
+        const QString motivo =
+            motivoRemoto(e, p.host, p.puerto, ruta, reloj.elapsed(), p.espera > 0 ? p.espera : 180);
+        return motivo.isEmpty() ? e.mensaje() : motivo;
+    }
+}
+} // namespace
 
 QString TDMcx::servidorSinRespuesta(const QString &host, int puerto, const QString &ruta,
                                    const QString &usuario, const QString &contrasena, int espera)
@@ -194,15 +172,12 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
         if (causa)
             *causa = motivo;
     };
-    Configuracion::Credenciales cred;
-    Configuracion::Destino destino;
+    UnionFb::Parametros p;
     try {
         // An unsafe lock folder or an unreadable settings file stops every
         // open: the driver is not even loaded.
         Firebird::prepara();
-        cred = Configuracion::credenciales();
-        if (!host.isEmpty())
-            destino = Configuracion::destino();
+        p = UnionFb::deConfiguracion(host, puerto);
     } catch (const ErrorBD &e) {
         falla(e.mensaje(), e.mensaje());
         return {};
@@ -214,46 +189,26 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
         falla(QStringLiteral("No existe el archivo de base de datos \"%1\".").arg(ruta), {});
         return db;
     }
-    if (!host.isEmpty() && !alcanzable(host, puerto, qMin(3000, destino.espera * 1000))) {
+    if (!host.isEmpty() && !alcanzable(host, puerto, qMin(3000, p.espera * 1000))) {
         const QString motivo =
             ErrorBD(QString(), -902, {335544721}).causaRemota(host, puerto, ruta);
         falla(motivo, motivo);
         return db;
     }
-    db.setDatabaseName(ruta);
     if (!host.isEmpty()) {
-        db.setHostName(host);
-        db.setPort(puerto);
-        g_compresion = destino.compresion;
-        g_espera = destino.espera;
+        if (const QString motivo = pruebaRemota(ruta, p); !motivo.isEmpty()) {
+            falla(motivo, motivo);
+            return db;
+        }
     }
-    db.setUserName(cred.usuario);
-    db.setPassword(cred.contrasena);
-    t_union = {};
+    UnionFb::preparaDriver(db, ruta, p);
     QElapsedTimer reloj;
     reloj.start();
     if (db.open())
         return db;
     const qint64 tardo = reloj.elapsed();
     const QString texto = db.lastError().text();
-    QString motivo;
-    // The driver keeps only the SQLCODE; the engine's own numbers tell a
-    // file held by another program from a damaged one, a wrong password
-    // from a server that is not running. The attach above kept them; where
-    // it could not, the open is repeated through the client library.
-    try {
-        const ErrorBD e =
-            t_union.vista
-                ? ErrorBD(texto, -902, t_union.gds)
-                : Firebird::diagnosticaApertura(
-                      host.isEmpty() ? ruta
-                                     : QStringLiteral("%1/%2:%3").arg(host).arg(puerto).arg(ruta),
-                      cred.usuario, cred.contrasena, g_espera);
-        motivo =
-            host.isEmpty() ? e.causa(ruta) : motivoRemoto(e, host, puerto, ruta, tardo, g_espera);
-    } catch (const ErrorBD &) {
-        // No client library to ask: the driver's text stands.
-    }
+    const QString motivo = motivoApertura(texto, ruta, p, tardo);
     falla(motivo.isEmpty() ? texto : motivo, motivo);
     return db;
 }
@@ -272,6 +227,8 @@ TDMcx::TDMcx(const QString &rutaAplicacion, QObject *parent) : QObject(parent)
         fijaRutaAplicacion(rutaAplicacion);
     else
         RutaAplicacion(); // the executable's folder
+    if (!s_sana)
+        s_sana = this;
     abre();
 }
 
@@ -295,6 +252,8 @@ void TDMcx::abre()
         m_error.clear();
         m_causa.clear();
     }
+    if (s_sana == this)
+        s_driver = Zcx().driver();
 }
 
 bool TDMcx::reconecta()
@@ -311,14 +270,28 @@ bool TDMcx::reconecta()
         return m_abierta;
     }
     // The same Qt connection (and the queries made on it) opens again.
+    UnionFb::Parametros p;
+    try {
+        p = UnionFb::deConfiguracion(m_servidor, db.port());
+    } catch (const ErrorBD &e) {
+        m_error = m_causa = e.mensaje();
+        m_abierta = false;
+        return false;
+    }
     if (!m_servidor.isEmpty() &&
-        !alcanzable(db.hostName(), db.port(), qMin(3000, g_espera * 1000))) {
+        !alcanzable(db.hostName(), db.port(), qMin(3000, p.espera * 1000))) {
         m_causa = m_error = ErrorBD(QString(), -902, {335544721})
                                 .causaRemota(db.hostName(), db.port(), db.databaseName());
         m_abierta = false;
         return false;
     }
-    t_union = {};
+    if (!m_servidor.isEmpty()) {
+        if (const QString motivo = pruebaRemota(db.databaseName(), p); !motivo.isEmpty()) {
+            m_causa = m_error = motivo;
+            m_abierta = false;
+            return false;
+        }
+    }
     QElapsedTimer reloj;
     reloj.start();
     m_abierta = db.open();
@@ -328,10 +301,7 @@ bool TDMcx::reconecta()
         m_perdida = false;
     } else {
         m_error = db.lastError().text();
-        m_causa.clear();
-        if (t_union.vista && !m_servidor.isEmpty())
-            m_causa = motivoRemoto(ErrorBD(m_error, -902, t_union.gds), db.hostName(), db.port(),
-                                   db.databaseName(), reloj.elapsed(), g_espera);
+        m_causa = motivoApertura(m_error, db.databaseName(), p, reloj.elapsed());
     }
     return m_abierta;
 }
@@ -340,9 +310,65 @@ void TDMcx::asegura()
 {
     if (!m_perdida)
         return;
-    if (!reconecta())
-        throw ErrorBD(m_causa.isEmpty() ? m_error : m_causa, -902, {335544721});
+    if (!reconecta()) {
+        m_perdida = true;
+        const ErrorBD aviso = avisoPerdida(m_causa.isEmpty() ? m_error : m_causa);
+        throw ErrorBD(aviso.mensaje(), -902, {335544721});
+    }
     m_perdida = false;
+}
+
+ErrorBD TDMcx::avisoPerdida(const QString &causa) const
+{
+    QString texto =
+        QStringLiteral("Se perdió la conexión con el servidor %1; se intentará de nuevo")
+            .arg(m_servidor);
+    if (!causa.isEmpty())
+        texto += QStringLiteral("\n\n") + causa;
+    return ErrorBD(texto, -902, {kPerdida});
+}
+
+TDMcx *TDMcx::sana()
+{
+    return s_sana;
+}
+
+void TDMcx::antesDeSentencia(const QSqlDriver *driver)
+{
+    if (!driver || driver != s_driver.load() || !s_sana || !s_sana->m_perdida ||
+        QThread::currentThread() != s_sana->thread())
+        return;
+    s_sana->asegura();
+}
+
+bool TDMcx::perdidaEn(const QSqlDriver *driver)
+{
+    if (!driver || driver != s_driver.load() || !s_sana || s_sana->m_servidor.isEmpty() ||
+        QThread::currentThread() != s_sana->thread())
+        return false;
+    if (s_sana->m_perdida)
+        return true;
+    // The driver keeps only the SQLCODE of a failed statement: a question to
+    // the attachment itself tells a server gone from a statement's own error.
+    const QVariant v = driver->handle();
+    if (!v.isValid() || v.metaType() != QMetaType::fromType<isc_db_handle>())
+        return false;
+    isc_db_handle h = *static_cast<const isc_db_handle *>(v.constData());
+    if (!h)
+        return false;
+    try {
+        const ClienteFb::Api &a = ClienteFb::api();
+        const char pregunta[] = {isc_info_attachment_id, isc_info_end};
+        char respuesta[32] = {};
+        ISC_STATUS_ARRAY st{};
+        a.infoBase(st, &h, short(sizeof pregunta), pregunta, short(sizeof respuesta), respuesta);
+        if (!ClienteFb::fallo(st))
+            return false;
+    } catch (const ErrorBD &) {
+        return false;
+    }
+    s_sana->m_perdida = true;
+    return true;
 }
 
 QString TDMcx::tipoConexion() const
@@ -359,6 +385,10 @@ TDMcx::~TDMcx()
             db.close();
     }
     QSqlDatabase::removeDatabase(kConexion);
+    if (s_sana == this) {
+        s_sana = nullptr;
+        s_driver = nullptr;
+    }
     if (DMcx == this)
         DMcx = nullptr;
 }

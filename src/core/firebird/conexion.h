@@ -4,9 +4,13 @@
 // the settings name a server (TIPOCONEXION/Servidor), the database that a
 // Firebird server of the office network serves to several clerks.
 
+#include "core/platform/errorbd.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+
+class QSqlDriver;
 
 class TDMcx : public QObject
 {
@@ -41,11 +45,25 @@ public:
     // (a statement prepared before must be prepared again). False, with
     // error()/causa() set, while the server can't be reached.
     bool reconecta();
-    // A statement found the server gone: the next asegura() opens again.
-    void marcaPerdida() { m_perdida = true; }
     // Opens the connection again when it was lost; throws ErrorBD (whose
     // tipo() is SinServidor or the open's own) while it can't.
     void asegura();
+
+    // A lost server is noticed and healed here alone, for every read and
+    // write helper of the store (Sql::ejecuta, Sql::siguiente, the
+    // writers): before a statement on the driver of this connection, one
+    // found lost opens again; after a failed statement, perdidaEn tells
+    // whether the server went away (and marks the connection for the next
+    // command). Other connections (copies, transfer files, threads) are
+    // left as they are.
+    static void antesDeSentencia(const QSqlDriver *driver);
+    static bool perdidaEn(const QSqlDriver *driver);
+    // The notice of a lost server, in Spanish ("Se perdió la conexión con
+    // el servidor …; se intentará de nuevo"), with why it can't be reached
+    // when that is known.
+    ErrorBD avisoPerdida(const QString &causa = {}) const;
+    // The connection that heals (the application's), or null.
+    static TDMcx *sana();
 
     // Opens a database file through the same layer (the main connection, test
     // connections, transfer files); a host makes it a remote attach. The

@@ -3,6 +3,8 @@
 #include "core/firebird/carpetabloqueos.h"
 #include "core/platform/configuracion.h"
 #include "core/firebird/estadofb.h"
+#include "core/firebird/raizcliente.h"
+#include "core/firebird/unionfb.h"
 #include "core/firebird/sql.h"
 
 #include <QDir>
@@ -160,8 +162,6 @@ struct Cliente {
     using ExecuteImmediate = ISC_STATUS (*)(ISC_STATUS *, isc_db_handle *, isc_tr_handle *,
                                             unsigned short, const ISC_SCHAR *, unsigned short,
                                             const XSQLDA *);
-    using Attach = ISC_STATUS (*)(ISC_STATUS *, short, const ISC_SCHAR *, isc_db_handle *, short,
-                                  const ISC_SCHAR *);
     using Detach = ISC_STATUS (*)(ISC_STATUS *, isc_db_handle *);
     using Interpreta = ISC_LONG (*)(ISC_SCHAR *, unsigned int, const ISC_STATUS **);
     using SqlCode = ISC_LONG (*)(const ISC_STATUS *);
@@ -173,7 +173,6 @@ struct Cliente {
 
     QLibrary &biblioteca;
     ExecuteImmediate ejecuta = nullptr;
-    Attach une = nullptr;
     Detach separa = nullptr;
     Interpreta interpreta = nullptr;
     SqlCode sqlcode = nullptr;
@@ -185,7 +184,6 @@ struct Cliente {
     {
         ejecuta =
             reinterpret_cast<ExecuteImmediate>(biblioteca.resolve("isc_dsql_execute_immediate"));
-        une = reinterpret_cast<Attach>(biblioteca.resolve("isc_attach_database"));
         separa = reinterpret_cast<Detach>(biblioteca.resolve("isc_detach_database"));
         interpreta = reinterpret_cast<Interpreta>(biblioteca.resolve("fb_interpret"));
         sqlcode = reinterpret_cast<SqlCode>(biblioteca.resolve("isc_sqlcode"));
@@ -193,7 +191,7 @@ struct Cliente {
         deshace = reinterpret_cast<Deshace>(biblioteca.resolve("isc_rollback_transaction"));
         ejecutaConFila =
             reinterpret_cast<EjecutaConFila>(biblioteca.resolve("isc_dsql_exec_immed2"));
-        if (!ejecuta || !une || !separa || !interpreta || !sqlcode || !inicia || !deshace ||
+        if (!ejecuta || !separa || !interpreta || !sqlcode || !inicia || !deshace ||
             !ejecutaConFila)
             throw ErrorBD(QStringLiteral("La biblioteca cliente de Firebird está incompleta."));
     }
@@ -282,6 +280,8 @@ void Firebird::prepara()
             CarpetaBloqueos::ocupa(qEnvironmentVariable("FIREBIRD_LOCK"));
             preparaIdioma();
             cargaBibliotecaLocal();
+            // Before the client library reads its configuration.
+            RaizCliente::prepara();
         }
     }
     if (!problema.isEmpty())
@@ -332,27 +332,24 @@ ErrorBD Firebird::diagnosticaApertura(const QString &ruta, const QString &usuari
                                       const QString &contrasena, int espera)
 {
     prepara();
-    Cliente cliente;
-    QByteArray dpb(1, static_cast<char>(isc_dpb_version1));
-    agrega(dpb, isc_dpb_user_name, usuario.toUtf8());
-    agrega(dpb, isc_dpb_password, contrasena.toUtf8());
-    agrega(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+    UnionFb::Parametros p;
+    p.usuario = usuario;
+    p.contrasena = contrasena;
+    // The name already carries the server; only the wait is added here.
+    QByteArray extra;
     if (espera > 0) {
         QByteArray segundos(4, '\0');
         for (int i = 0; i < 4; ++i)
             segundos[i] = static_cast<char>((quint32(espera) >> (8 * i)) & 0xFF);
-        agrega(dpb, isc_dpb_connect_timeout, segundos);
+        agrega(extra, isc_dpb_connect_timeout, segundos);
     }
-    // The name goes as the driver sends it.
-    const QByteArray nombre = ruta.toLocal8Bit();
-    ISC_STATUS_ARRAY estado = {};
-    isc_db_handle bd = 0;
-    if (cliente.une(estado, 0, nombre.constData(), &bd, static_cast<short>(dpb.size()),
-                    dpb.constData()) == 0) {
-        cliente.separa(estado, &bd);
+    try {
+        isc_db_handle bd = UnionFb::une(ruta, p, extra);
+        UnionFb::separa(bd);
         return ErrorBD(QString());
+    } catch (const ErrorBD &e) {
+        return e;
     }
-    return cliente.error(estado, {});
 }
 
 Firebird::CodigoAjeno Firebird::revisaCodigoAjeno(const QString &ruta, const QString &usuario,
@@ -361,18 +358,14 @@ Firebird::CodigoAjeno Firebird::revisaCodigoAjeno(const QString &ruta, const QSt
 {
     prepara();
     Cliente cliente;
-    QByteArray dpb(1, static_cast<char>(isc_dpb_version1));
-    agrega(dpb, isc_dpb_user_name, usuario.toUtf8());
-    agrega(dpb, isc_dpb_password, contrasena.toUtf8());
-    agrega(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+    UnionFb::Parametros p;
+    p.usuario = usuario;
+    p.contrasena = contrasena;
     // Its triggers on connect and on transactions must not run here.
-    agrega(dpb, isc_dpb_no_db_triggers, QByteArray(1, '\1'));
-    const QByteArray nombre = ruta.toLocal8Bit();
+    QByteArray extra;
+    agrega(extra, isc_dpb_no_db_triggers, QByteArray(1, '\1'));
+    isc_db_handle bd = UnionFb::une(ruta, p, extra);
     ISC_STATUS_ARRAY estado = {};
-    isc_db_handle bd = 0;
-    if (cliente.une(estado, 0, nombre.constData(), &bd, static_cast<short>(dpb.size()),
-                    dpb.constData()) != 0)
-        throw cliente.error(estado, {});
 
     QStringList citadas;
     for (const QString &t : tablas)
@@ -419,7 +412,7 @@ Firebird::CodigoAjeno Firebird::revisaCodigoAjeno(const QString &ruta, const QSt
         error = cliente.error(estado, QStringLiteral("No se pudo revisar la base de datos: "));
     if (tr)
         cliente.deshace(otro, &tr);
-    cliente.separa(otro, &bd);
+    UnionFb::separa(bd);
     if (!bien)
         throw error;
     return {int(valores[0]), int(valores[1]), int(valores[2])};

@@ -2,6 +2,7 @@
 
 #include "core/firebird/clientefb.h"
 #include "core/firebird/firebird.h"
+#include "core/firebird/unionfb.h"
 
 #include <QFile>
 #include <QLibrary>
@@ -79,6 +80,11 @@ public:
         m_datos.append(valor.left(n));
         return *this;
     }
+    Bloque &crudo(const QByteArray &items)
+    {
+        m_datos.append(items);
+        return *this;
+    }
     Bloque &entero(char etiqueta, quint32 valor)
     {
         m_datos.append(etiqueta);
@@ -114,6 +120,11 @@ public:
         spb.corto(isc_spb_user_name, acceso.usuario.toUtf8());
         if (!acceso.contrasena.isEmpty())
             spb.corto(isc_spb_password, acceso.contrasena.toUtf8());
+        UnionFb::Parametros p;
+        p.host = acceso.host;
+        p.puerto = acceso.puerto;
+        p.compresion = acceso.compresion;
+        spb.crudo(UnionFb::itemsServicio(p));
         ISC_STATUS_ARRAY st{};
         api().une(st, static_cast<unsigned short>(nombre.size()), nombre.constData(), &m_manejador,
                   spb.tamano(), spb.datos());
@@ -235,6 +246,18 @@ void valida(const Acceso &acceso, const QString &base, const Salida &salida)
         peticion.largo(isc_spb_dbname, nombreArchivo(base));
         servicio.inicia(peticion);
     } else {
+        // A copy is validated here. After a killed large write a file can
+        // validate clean and still break as soon as the engine cleans up the
+        // dead transaction's record versions: the copy is swept first, so
+        // that what the next writer would meet shows now, on the copy.
+        {
+            Servicio barrido(acceso);
+            Bloque peticion(isc_action_svc_repair);
+            peticion.largo(isc_spb_dbname, nombreArchivo(base));
+            peticion.entero(isc_spb_options, isc_spb_rpr_sweep_db);
+            barrido.inicia(peticion);
+            barrido.espera(salida);
+        }
         Bloque peticion(isc_action_svc_repair);
         peticion.largo(isc_spb_dbname, nombreArchivo(base));
         // Check only: without isc_spb_rpr_check_db the action mends what it

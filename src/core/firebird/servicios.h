@@ -30,6 +30,7 @@ struct Acceso {
     // (neither a connect timeout nor a ConnectTimeout item in its parameters
     // shortens it): callers ask TDMcx::servidorSinRespuesta first.
     int espera = 0;
+    bool compresion = false; // a server's traffic compressed (TIPOCONEXION/WireCompression)
     bool remoto() const { return !host.isEmpty(); }
 };
 
@@ -63,7 +64,8 @@ void restaura(const Acceso &acceso, const QString &archivo, const QString &base,
               const Salida &salida, bool indices = true);
 
 // Firebird's validation of the whole file: every page and record, as
-// "gfix -v -full -n" does (the engine of this process; nothing is mended), or the online
+// "gfix -v -full -n" does (the engine of this process; nothing is mended,
+// but the file is swept first: give it a copy, never the database), or the online
 // validation of a server while clerks work. Throws Error with the engine's
 // own report when it finds a fault.
 void valida(const Acceso &acceso, const QString &base, const Salida &salida);

@@ -1,5 +1,6 @@
 #include "core/firebird/sql.h"
 
+#include "core/firebird/conexion.h"
 #include "core/platform/errorbd.h"
 
 #include <QSqlError>
@@ -58,10 +59,16 @@ static void reinicia(QSqlQuery &q)
     q.setForwardOnly(soloAdelante);
 }
 
-void Sql::ejecuta(QSqlQuery &q, const QString &sentencia, const Parametros &parametros)
+namespace
+{
+// `preparada` tells, after a failure, whether the statement had prepared
+// (and so may have run).
+void ejecutaUnaVez(QSqlQuery &q, const QString &sentencia, const Sql::Parametros &parametros,
+                   bool &preparada)
 {
     reinicia(q);
-    if (!q.prepare(sentencia))
+    preparada = q.prepare(sentencia);
+    if (!preparada)
         throw ErrorBD(q.lastError());
     for (const auto &[nombre, valor] : parametros)
         q.bindValue(QLatin1Char(':') + nombre, valor);
@@ -69,12 +76,44 @@ void Sql::ejecuta(QSqlQuery &q, const QString &sentencia, const Parametros &para
         throw ErrorBD(q.lastError());
 }
 
+bool esLectura(const QString &sentencia)
+{
+    const QString s = sentencia.trimmed();
+    return s.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
+           s.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
+}
+} // namespace
+
+void Sql::ejecuta(QSqlQuery &q, const QString &sentencia, const Parametros &parametros)
+{
+    // A connection found lost by an earlier command opens again first.
+    TDMcx::antesDeSentencia(q.driver());
+    bool preparada = false;
+    try {
+        ejecutaUnaVez(q, sentencia, parametros, preparada);
+        return;
+    } catch (const ErrorBD &) {
+        if (!TDMcx::perdidaEn(q.driver()))
+            throw;
+        // A server stopped and started again while the clerk was idle: a
+        // statement that did not prepare, or only reads, runs again on a new
+        // attachment; a write that may have run is not repeated.
+        if (preparada && !esLectura(sentencia))
+            throw TDMcx::sana()->avisoPerdida();
+    }
+    TDMcx::antesDeSentencia(q.driver());
+    ejecutaUnaVez(q, sentencia, parametros, preparada);
+}
+
 bool Sql::siguiente(QSqlQuery &q)
 {
     if (q.next())
         return true;
-    if (q.lastError().isValid())
+    if (q.lastError().isValid()) {
+        if (TDMcx::perdidaEn(q.driver()))
+            throw TDMcx::sana()->avisoPerdida();
         throw ErrorBD(q.lastError());
+    }
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "core/model/almacenunidades.h"
 #include "core/model/almacensentencias.h"
 
+#include "core/firebird/conexion.h"
 #include "core/firebird/escrituraespera.h"
 #include "core/firebird/sql.h"
 #include "core/platform/configuracion.h"
@@ -49,10 +50,9 @@ AlmacenUnidades::Sentencias::Sentencias(const Tabla &t)
 {
 }
 
-AlmacenUnidades::AlmacenUnidades(QSqlDatabase db, int segundosEspera, Enlace enlace)
+AlmacenUnidades::AlmacenUnidades(QSqlDatabase db, int segundosEspera)
     : m_db(std::move(db)),
-      m_espera(segundosEspera > 0 ? segundosEspera : Configuracion::esperaBloqueo()),
-      m_enlace(std::move(enlace))
+      m_espera(segundosEspera > 0 ? segundosEspera : Configuracion::esperaBloqueo())
 {
 }
 
@@ -90,8 +90,7 @@ void AlmacenUnidades::olvida()
 
 void AlmacenUnidades::asegura()
 {
-    if (m_enlace.asegura)
-        m_enlace.asegura();
+    TDMcx::antesDeSentencia(m_db.driver());
 }
 
 void AlmacenUnidades::falla(const ErrorBD &e)
@@ -101,8 +100,8 @@ void AlmacenUnidades::falla(const ErrorBD &e)
     // The handles died with the attachment: the statements are prepared
     // again after the connection opens again.
     olvida();
-    if (m_enlace.perdida)
-        m_enlace.perdida();
+    if (TDMcx::perdidaEn(m_db.driver()))
+        throw TDMcx::sana()->avisoPerdida();
 }
 
 std::optional<Filas::Guardada> AlmacenUnidades::carga(const Tabla &tabla, const QString &idUnidad)

@@ -12,8 +12,9 @@
 //   version that was loaded, so nobody overwrites another clerk's counts
 //   without seeing them;
 // - the batch writes of a file (Lote) go in one transaction: all or nothing.
-// A lost server is noticed here and told to the connection through the hooks
-// (Enlace), so that it opens again before the next command.
+// A lost server is noticed here through the connection's own hooks
+// (TDMcx::antesDeSentencia, TDMcx::perdidaEn): the connection opens again
+// before the next command, and the write says so in Spanish.
 
 #include "core/model/filas.h"
 #include "core/model/tabla.h"
@@ -21,7 +22,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,16 +41,8 @@ public:
         Borrada            // the row is no longer there
     };
 
-    // What the store tells the connection it works on: asegura() before each
-    // command (opens it again after a lost server), perdida() when a command
-    // found the server gone. Empty hooks do nothing.
-    struct Enlace {
-        std::function<void()> asegura;
-        std::function<void()> perdida;
-    };
-
     // The wait comes from the settings when `segundosEspera` is 0.
-    explicit AlmacenUnidades(QSqlDatabase db, int segundosEspera = 0, Enlace enlace = {});
+    explicit AlmacenUnidades(QSqlDatabase db, int segundosEspera = 0);
     ~AlmacenUnidades();
     AlmacenUnidades(const AlmacenUnidades &) = delete;
     AlmacenUnidades &operator=(const AlmacenUnidades &) = delete;
@@ -127,12 +119,12 @@ private:
     void asegura();
     // Runs the work in a transaction of its own, confirmed when it says Hecho.
     template <typename F> Resultado escribe(F &&trabajo);
-    // A failure of a command: the lost server is told to the connection.
+    // A failure of a command: after a lost server the statements are
+    // forgotten and the connection's notice is thrown instead.
     void falla(const ErrorBD &e);
 
     QSqlDatabase m_db;
     int m_espera;
-    Enlace m_enlace;
     std::map<QString, std::unique_ptr<Sentencias>> m_sentencias; // by table name
     std::map<QString, std::unique_ptr<SentenciaEspera>> m_otras;
 };

@@ -2,8 +2,8 @@
 
 TMDtbl *MDtbl = nullptr;
 
-TMDtbl::TMDtbl(QSqlDatabase db, AlmacenUnidades::Enlace enlace, QObject *parent)
-    : QObject(parent), m_almacen(std::move(db), 0, std::move(enlace))
+TMDtbl::TMDtbl(QSqlDatabase db, QObject *parent)
+    : QObject(parent), m_almacen(std::move(db))
 {
 }
 

@@ -12,7 +12,7 @@ class TMDtbl : public QObject
 {
     Q_OBJECT
 public:
-    TMDtbl(QSqlDatabase db, AlmacenUnidades::Enlace enlace, QObject *parent = nullptr);
+    explicit TMDtbl(QSqlDatabase db, QObject *parent = nullptr);
     ~TMDtbl() override;
 
     AlmacenUnidades &almacen() { return m_almacen; }

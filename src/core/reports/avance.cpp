@@ -534,15 +534,6 @@ QString tituloCerradas()
 namespace
 {
 
-QString campoCsv(const QString &texto)
-{
-    const QString t = Reportes::pareceFormula(texto) ? QLatin1Char('\'') + texto : texto;
-    if (!t.contains(QLatin1Char(',')) && !t.contains(QLatin1Char('"')) &&
-        !t.contains(QLatin1Char('\n')) && !t.contains(QLatin1Char('\r')))
-        return t;
-    return QLatin1Char('"') + QString(t).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
 
 bool aLaDerecha(Columna c)
 {
@@ -563,31 +554,8 @@ QString tabla(const QList<Renglon> &renglones, Tipo tipo, bool csv)
             l << texto(r, c, tipo);
         celdas << l;
     }
-    QString salida;
-    if (csv) {
-        for (const QStringList &l : celdas) {
-            QStringList f;
-            for (const QString &t : l)
-                f << campoCsv(t);
-            salida += f.join(QLatin1Char(',')) + QLatin1Char('\n');
-        }
-        return salida;
-    }
-    QList<qsizetype> anchos(cols.size(), 0);
-    for (const QStringList &l : celdas)
-        for (qsizetype i = 0; i < l.size(); ++i)
-            anchos[i] = std::max(anchos[i], l.at(i).size());
-    for (const QStringList &l : celdas) {
-        QStringList f;
-        for (qsizetype i = 0; i < l.size(); ++i)
-            f << (aLaDerecha(cols.at(i)) ? l.at(i).rightJustified(anchos[i])
-                                         : l.at(i).leftJustified(anchos[i]));
-        QString linea = f.join(QStringLiteral("  "));
-        while (linea.endsWith(QLatin1Char(' ')))
-            linea.chop(1);
-        salida += linea + QLatin1Char('\n');
-    }
-    return salida;
+    return Reportes::tablaDeTexto(celdas, csv,
+                                  [&cols](qsizetype i) { return aLaDerecha(cols.at(i)); });
 }
 
 QList<Renglon> cerradasDe(const Resultado &r, Tipo tipo)
@@ -611,7 +579,7 @@ QString tablaTexto(const Resultado &r, Tipo tipo, bool soloFaltantes, bool csv)
     const QList<Renglon> cerradas = cerradasDe(r, tipo);
     if (!cerradas.isEmpty()) {
         s += QLatin1Char('\n') +
-             (csv ? campoCsv(tituloCerradas()) : tituloCerradas() + QLatin1Char(':')) +
+             (csv ? Reportes::campoCsv(tituloCerradas()) : tituloCerradas() + QLatin1Char(':')) +
              QLatin1Char('\n');
         s += tabla(cerradas, tipo, csv);
     }

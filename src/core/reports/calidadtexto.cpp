@@ -4,6 +4,7 @@
 #include "core/reports/calidad.h"
 
 #include "core/platform/errorbd.h"
+#include "core/reports/reportes.h"
 #include "core/xls/libro.h"
 
 #include <QVariant>
@@ -14,13 +15,6 @@ namespace Calidad
 {
 namespace
 {
-
-QString campoCsv(const QString &t)
-{
-    if (!t.contains(u',') && !t.contains(u'"') && !t.contains(u'\n') && !t.contains(u'\r'))
-        return t;
-    return u'"' + QString(t).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-}
 
 QString numero(double x)
 {
@@ -108,30 +102,10 @@ QString tablaTexto(const Resultado &r, bool csv)
     QString s;
     if (!csv)
         s = resumen(r).join(u'\n') + QStringLiteral("\n\n");
-    if (csv) {
-        for (const QStringList &l : celdas) {
-            QStringList f;
-            for (const QString &t : l)
-                f << campoCsv(t);
-            s += f.join(u',') + u'\n';
-        }
-        return s;
-    }
-    QList<qsizetype> anchos(titulos.size(), 0);
-    for (const QStringList &l : celdas)
-        for (qsizetype i = 0; i < l.size(); ++i)
-            anchos[i] = std::max(anchos[i], l.at(i).size());
-    for (const QStringList &l : celdas) {
-        QStringList f;
-        for (qsizetype i = 0; i < l.size(); ++i)
-            f << (i >= 3 && i < titulos.size() - 1 ? l.at(i).rightJustified(anchos[i])
-                                                   : l.at(i).leftJustified(anchos[i]));
-        QString linea = f.join(QStringLiteral("  "));
-        while (linea.endsWith(u' '))
-            linea.chop(1);
-        s += linea + u'\n';
-    }
-    return s;
+    const qsizetype columnas = titulos.size();
+    return s + Reportes::tablaDeTexto(celdas, csv, [columnas](qsizetype i) {
+               return i >= 3 && i < columnas - 1;
+           });
 }
 
 QString encabezadoXls(const QString &jurisdiccion, const QString &anio, const QString &mes,

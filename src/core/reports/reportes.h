@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Reportes
 {
 
@@ -22,6 +24,17 @@ bool pareceFormula(const QString &texto);
 // The number a key or year stands for; throws ErrorBD naming what it is when
 // the text is not a number.
 int numero(const QString &texto, const QString &queEs);
+
+// One field of a CSV line: quoted where it holds a comma, a quote or a line
+// break, and led by an apostrophe where a spreadsheet would take it for a
+// formula.
+QString campoCsv(const QString &texto);
+
+// Rows of cells (the first one the titles) as the console shows them: CSV
+// lines, or columns two blanks apart, those where `aLaDerecha(columna)` says
+// so justified to the right, with no blanks at the end of a line.
+QString tablaDeTexto(const QList<QStringList> &celdas, bool csv,
+                     const std::function<bool(qsizetype)> &aLaDerecha);
 
 // Runs a read-only statement on a query made forward-only first: a
 // scrollable IBASE result keeps a copy of every row it reads. Sql::ejecuta

@@ -4,6 +4,7 @@
 #include "core/firebird/clientefb.h"
 #include "core/firebird/firebird.h"
 #include "core/firebird/sql.h"
+#include "core/firebird/unionfb.h"
 #include "core/model/tabla.h"
 
 #include <QCryptographicHash>
@@ -21,34 +22,6 @@ namespace Huellas
 
 namespace
 {
-
-struct ApiConexion {
-    decltype(&isc_attach_database) une = nullptr;
-    decltype(&isc_detach_database) separa = nullptr;
-};
-
-// The library's own attach, not the one the executable exports for the
-// driver (see conexion.cpp).
-const ApiConexion &apiConexion()
-{
-    static const ApiConexion a = [] {
-        QLibrary &biblioteca = Firebird::bibliotecaCliente();
-        ApiConexion r;
-        r.une = reinterpret_cast<decltype(r.une)>(biblioteca.resolve("isc_attach_database"));
-        r.separa = reinterpret_cast<decltype(r.separa)>(biblioteca.resolve("isc_detach_database"));
-        if (!r.une || !r.separa)
-            throw ErrorBD(QStringLiteral("La biblioteca cliente de Firebird está incompleta."));
-        return r;
-    }();
-    return a;
-}
-
-void agrega(QByteArray &dpb, char clave, const QByteArray &valor)
-{
-    dpb.append(clave);
-    dpb.append(char(qMin<qsizetype>(valor.size(), 255)));
-    dpb.append(valor.left(255));
-}
 
 // One statement run in a transaction, with a buffer per column.
 class Consulta
@@ -212,33 +185,23 @@ struct Conexion::Datos {
 Conexion::Conexion(const QString &base, const ServiciosFb::Acceso &acceso)
     : d(std::make_unique<Datos>())
 {
-    Firebird::prepara();
-    QByteArray dpb(1, char(isc_dpb_version1));
-    agrega(dpb, isc_dpb_user_name, acceso.usuario.toUtf8());
-    if (!acceso.contrasena.isEmpty())
-        agrega(dpb, isc_dpb_password, acceso.contrasena.toUtf8());
-    agrega(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+    UnionFb::Parametros p;
+    p.usuario = acceso.usuario;
+    p.contrasena = acceso.contrasena;
+    p.host = acceso.host;
+    p.puerto = acceso.puerto;
+    p.espera = acceso.espera;
+    p.compresion = acceso.compresion;
     // Reading every row must not also clean up other transactions' old
     // versions on the clerks' time.
-    agrega(dpb, isc_dpb_no_garbage_collect, QByteArray(1, '\1'));
-    const QByteArray nombre =
-        acceso.remoto()
-            ? QStringLiteral("%1/%2:%3").arg(acceso.host).arg(acceso.puerto).arg(base).toUtf8()
-            : QFile::encodeName(base);
-    ISC_STATUS_ARRAY st{};
-    apiConexion().une(st, short(nombre.size()), nombre.constData(), &d->base, short(dpb.size()),
-                      dpb.constData());
-    if (fallo(st)) {
-        d->base = 0;
-        throw ClienteFb::error(st);
-    }
+    QByteArray sinLimpieza(1, char(isc_dpb_no_garbage_collect));
+    sinLimpieza.append(char(1)).append(char(1));
+    d->base = UnionFb::une(base, p, sinLimpieza);
 }
 
 Conexion::~Conexion()
 {
-    ISC_STATUS_ARRAY st{};
-    if (d->base)
-        apiConexion().separa(st, &d->base);
+    UnionFb::separa(d->base);
 }
 
 namespace

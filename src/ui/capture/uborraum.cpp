@@ -239,7 +239,6 @@ void TFrmBorraUM::BCButtonFiltrarClick()
     m_claveJuris = claveElegida(CbNumJuris);
     m_claveMes = claveElegida(CbMes);
     const int tipo = itemIndex();
-    DMcx->asegura();
     DS->setQuery(MDtbl->almacen().lista(Tabla::deTipoVacuna(tipo), m_claveJuris,
                                          m_claveMes, CbAnio->currentText()));
     m_tipoMostrado = tipo;

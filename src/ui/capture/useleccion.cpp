@@ -242,18 +242,7 @@ QString rechazo(const CapturaUnidad::Respuesta &r, const Rechazos &textos)
 
 std::optional<Filas::Guardada> leeGuardada(const Tabla &tabla, const QString &idUnidad)
 {
-    DMcx->asegura();
-    try {
-        return MDtbl->almacen().carga(tabla, idUnidad);
-    } catch (const ErrorBD &e) {
-        // The driver keeps only the SQLCODE: a failed read on a connection
-        // to a server is taken for a lost server, and the next step opens
-        // the connection again.
-        if (e.sqlcode() != -902 || DMcx->servidor().isEmpty())
-            throw;
-        DMcx->marcaPerdida();
-        throw ErrorBD(e.mensaje(), -902, {335544726});
-    }
+    return MDtbl->almacen().carga(tabla, idUnidad);
 }
 
 bool leeOExplica(const Tabla &tabla, const QString &idUnidad,

@@ -11,6 +11,7 @@
 #include "core/reports/modelofilas.h"
 #include "core/reports/sinba.h"
 #include "core/firebird/conexion.h"
+#include "core/firebird/servicios.h"
 #include "core/platform/configuracion.h"
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
@@ -233,6 +234,40 @@ private slots:
         QCOMPARE(guardada(b.db(), f.idUnidad)->conteos.first(), QStringLiteral("8"));
     }
 
+    // Every attach follows TIPOCONEXION/WireCompression as virko.ini says it
+    // at that open, in either order within one process.
+    void compresion_segunConfiguracion()
+    {
+        for (const bool comprime : {true, false, true}) {
+            srv->configura(1, comprime);
+            Otra otra(QStringLiteral("C"), *srv);
+            QSqlQuery q(otra.db());
+            QVERIFY(q.exec(QStringLiteral(
+                "SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_COMPRESSED') FROM RDB$DATABASE")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(),
+                     comprime ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        }
+        srv->configura(1);
+    }
+
+    // The services manager of the server takes the same items, compression
+    // included: a validation through it runs with either setting.
+    void servicios_conYSinCompresion()
+    {
+        for (const bool comprime : {false, true}) {
+            ServiciosFb::Acceso a;
+            a.host = ServidorPrueba::host();
+            a.puerto = srv->puerto();
+            a.usuario = QStringLiteral("SYSDBA");
+            a.contrasena = srv->contrasena();
+            a.compresion = comprime;
+            QStringList lineas;
+            ServiciosFb::valida(a, ServidorPrueba::alias(), [&](const QString &l) { lineas << l; });
+            QVERIFY2(!lineas.isEmpty(), qPrintable(QString::number(comprime)));
+        }
+    }
+
     void apertura_erroresDistintos()
     {
         QString error, causa;
@@ -311,6 +346,32 @@ private slots:
         for (const QString &id : {f.idUnidad, fila(QStringLiteral("GRSSA000120"), {}).idUnidad})
             base->ejecuta(
                 QStringLiteral("DELETE FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = '%1'").arg(id));
+    }
+
+    // A read after the server was stopped and started again runs on a new
+    // attachment by itself; while the server is down every try says so in
+    // Spanish.
+    void lectura_servidorReiniciado()
+    {
+        const QString desde = QStringLiteral("FROM CATCLUES");
+        const int n = Sql::cuentaFilas(base->db(), desde);
+        const int puerto = srv->puerto();
+        srv->detiene();
+        for (int vez = 0; vez < 2; ++vez) {
+            try {
+                Sql::cuentaFilas(base->db(), desde);
+                QFAIL("leyó sin servidor");
+            } catch (const ErrorBD &e) {
+                QVERIFY2(e.mensaje().startsWith(QStringLiteral(
+                             "Se perdió la conexión con el servidor 127.0.0.1; se intentará de "
+                             "nuevo")),
+                         qPrintable(e.mensaje()));
+            }
+        }
+        srv->inicia();
+        if (srv->puerto() != puerto)
+            QSKIP("el puerto del servidor se ocupó mientras estaba detenido");
+        QCOMPARE(Sql::cuentaFilas(base->db(), desde), n);
     }
 
     // The reports read the same rows through the server as from the file;

@@ -11,11 +11,13 @@
 #include "ui/capture/uborraum.h"
 #include "ui/capture/ucapturabiologico.h"
 #include "ui/capture/uinfluenza.h"
+#include "ui/reports/ucsv.h"
 #include "ui/kit/ucontroles.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/model/filas.h"
 #include "core/model/almacenunidades.h"
+#include "core/firebird/sql.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -204,6 +206,73 @@ private slots:
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(antes);
         ini.close();
+        QCOMPARE(guion.verifica(), QString());
+    }
+    // The office server is stopped and started again while the windows sit
+    // idle: while it is down a command says so in Spanish and writes
+    // nothing; once it is back the next command of any window works on a
+    // new attachment, with no English driver text on the way.
+    void servidorReiniciado_ventanasOciosas()
+    {
+        if (!Sql::cuentaFilas(base->db(), QStringLiteral("FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = ") +
+                                              Sql::cita(kId))) {
+            Filas::Fila f{kId,
+                          kUnidad.at(1),
+                          QStringLiteral("01"),
+                          QStringLiteral("050"),
+                          QStringLiteral("05"),
+                          QStringLiteral("2024"),
+                          QStringList(Tabla::biologicos().conteos().size(), QStringLiteral("3")),
+                          QStringLiteral("A"),
+                          ahora()};
+            QCOMPARE(AlmacenUnidades(base->db()).inserta(Tabla::biologicos(), f),
+                     AlmacenUnidades::Resultado::Hecho);
+        }
+        MensajesGuion guion;
+        TFrmCSV csv;
+        TFrmCapturaBiologico captura;
+        elige(csv.CbBJuris, QStringLiteral("TIERRA CALIENTE"));
+        elige(csv.CbBAnio, QStringLiteral("2024"));
+        elige(csv.CmbMes, QStringLiteral("MAYO"));
+        csv.RadioGroupVacuna->boton(0)->click();
+        csv.BCButtonAceptar->click();
+        const QString antes = csv.Lblregaextra->text();
+        QVERIFY2(antes.contains(QStringLiteral("Unidades Exportadas")), qPrintable(antes));
+        QCOMPARE(guion.textos(), QStringList());
+
+        const int puerto = srv->puerto();
+        srv->detiene();
+        csv.Lblregaextra->clear();
+        csv.BCButtonAceptar->click();
+        QCOMPARE(guion.textos().size(), 1);
+        QVERIFY2(guion.ultimo().startsWith(QStringLiteral(
+                     "Se perdió la conexión con el servidor 127.0.0.1; se intentará de nuevo")),
+                 qPrintable(guion.ultimo()));
+        guion.limpia();
+
+        srv->inicia();
+        if (srv->puerto() != puerto)
+            QSKIP("el puerto del servidor se ocupó mientras estaba detenido");
+        csv.BCButtonAceptar->click();
+        QCOMPARE(guion.textos(), QStringList());
+        QCOMPARE(csv.Lblregaextra->text(), antes);
+
+        // A restart with nothing run in between: the capture window's next
+        // step reconnects by itself.
+        srv->detiene();
+        srv->inicia();
+        if (srv->puerto() != puerto)
+            QSKIP("el puerto del servidor se ocupó mientras estaba detenido");
+        eligeEnOrden(captura, kUnidad);
+        guion.responde(MensajesGuion::Boton::Ok);
+        captura.ImageBuscaUMClick();
+        QCOMPARE(captura.modo(), QStringLiteral("Modificar"));
+        csv.BCButtonAceptar->click();
+        QCOMPARE(csv.Lblregaextra->text(), antes);
+        for (const QString &t : guion.textos())
+            QVERIFY2(!t.contains(QStringLiteral("Error reading")) &&
+                         !t.contains(QStringLiteral("SQLCODE")),
+                     qPrintable(t));
         QCOMPARE(guion.verifica(), QString());
     }
 };
