@@ -49,6 +49,37 @@ using namespace Banco;
 namespace
 {
 
+// The baseline's statements: every column bound by name, the key quoted.
+QString sentenciaInserta(const Tabla &tabla)
+{
+    const QStringList &cols = tabla.escritas();
+    QStringList parametros;
+    for (const QString &c : cols)
+        parametros << QLatin1Char(':') + c;
+    return QStringLiteral("INSERT INTO ") + tabla.nombre() + QStringLiteral("\n(") +
+           cols.join(QStringLiteral(", ")) + QStringLiteral(")\nVALUES\n(") +
+           parametros.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString sentenciaActualiza(const Tabla &tabla)
+{
+    QStringList asignaciones;
+    for (const QString &c : tabla.conteos())
+        asignaciones << c + QStringLiteral(" = :") + c;
+    return QStringLiteral("UPDATE ") + tabla.nombre() +
+           QStringLiteral(" SET ID_UNIDAD = :ID_UNIDAD, CLUES = :CLUES, JS = :JS, MPO = :MPO, "
+                          "MES = :MES, ANNIO = :ANNIO, ") +
+           asignaciones.join(QStringLiteral(", ")) +
+           QStringLiteral(", MODIFICADO = :MODIFICADO, FECMOD = :FECMOD "
+                          "WHERE ID_UNIDAD = :ID_UNIDAD");
+}
+
+QString sentenciaLee(const Tabla &tabla, const QString &id)
+{
+    return QStringLiteral("SELECT * FROM ") + tabla.nombre() +
+           QStringLiteral(" WHERE ID_UNIDAD = ") + Sql::cita(id);
+}
+
 const QString kMes = QStringLiteral("MAYO");
 
 QString idUnidad(int unidad)
@@ -216,8 +247,8 @@ int main(int argc, char *argv[])
         std::printf("base de datos: %d filas de TBL_BIOLOGICOS cargadas en %.1f s\n", 12 * unidades,
                     reloj.elapsed() / 1000.0);
 
-        const QString inserta = Filas::sentenciaInserta(Tabla::biologicos());
-        const QString actualiza = Filas::sentenciaActualiza(Tabla::biologicos());
+        const QString inserta = sentenciaInserta(Tabla::biologicos());
+        const QString actualiza = sentenciaActualiza(Tabla::biologicos());
         const int primeraCuenta = int(Tabla::claves().size());
         QElapsedTimer t;
 
@@ -309,14 +340,14 @@ int main(int argc, char *argv[])
                 falla(QStringLiteral("no se cargó la unidad: ") + guion.ultimo());
             v.BtnCancelarClick();
             QCoreApplication::processEvents();
-            const QString lee = Filas::sentenciaLee(Tabla::biologicos(), idUnidad(guardada(i, 3)));
+            const QString lee = sentenciaLee(Tabla::biologicos(), idUnidad(guardada(i, 3)));
             t.start();
             if (leeTodo(lee, primeraCuenta) == 0)
                 falla(QStringLiteral("la sentencia no leyó la unidad"));
             const double b = ms(t);
             // The same statement, then its counts into the grid.
             const QString leeOtra =
-                Filas::sentenciaLee(Tabla::biologicos(), idUnidad(guardada(i, 5)));
+                sentenciaLee(Tabla::biologicos(), idUnidad(guardada(i, 5)));
             t.start();
             const QStringList leidos = leeTextos(leeOtra, primeraCuenta);
             if (leidos.isEmpty() || !llenaYPinta(v.sgBiologicos, pinturas, leidos))

@@ -21,7 +21,7 @@
 #include "core/platform/errorbd.h"
 #include "core/model/esquema.h"
 #include "core/model/filas.h"
-#include "core/model/guardaunidad.h"
+#include "core/model/almacenunidades.h"
 #include "core/sesion.h"
 #include "core/model/tabla.h"
 
@@ -81,9 +81,9 @@ Filas::Fila fila(int unidad, const QString &mes, QRandomGenerator &azar)
 void cargaFilas(int n)
 {
     QRandomGenerator azar(2024);
-    GuardaUnidad g(DMcx->Zcx(), Tabla::biologicos(), 5);
+    AlmacenUnidades g(DMcx->Zcx(), 5);
     for (int i = 0; i < n; ++i)
-        if (g.inserta(fila(i, QStringLiteral("03"), azar)) != GuardaUnidad::Resultado::Hecho)
+        if (g.inserta(Tabla::biologicos(), fila(i, QStringLiteral("03"), azar)) != AlmacenUnidades::Resultado::Hecho)
             throw ErrorBD(QStringLiteral("fila no guardada"));
 }
 
@@ -220,18 +220,18 @@ Medida mide(const QString &carpeta, const QString &mes, int unidades, int guarda
         throw ErrorBD(sesion.error());
     Medida m;
     QRandomGenerator azar(7);
-    GuardaUnidad g(DMcx->Zcx(), Tabla::biologicos());
+    AlmacenUnidades g(DMcx->Zcx());
     QList<double> tiempos;
     QElapsedTimer t;
     // One untimed save prepares the statement, as a window's first one.
-    if (g.inserta(fila(unidades - 1, mes, azar)) != GuardaUnidad::Resultado::Hecho)
+    if (g.inserta(Tabla::biologicos(), fila(unidades - 1, mes, azar)) != AlmacenUnidades::Resultado::Hecho)
         throw ErrorBD(QStringLiteral("no se guardó"));
     if (relevo)
         relevo->cero();
     for (int i = 0; i < guardados; ++i) {
         const Filas::Fila f = fila(i % (unidades - 1), mes, azar);
         t.restart();
-        if (g.inserta(f) != GuardaUnidad::Resultado::Hecho)
+        if (g.inserta(Tabla::biologicos(), f) != AlmacenUnidades::Resultado::Hecho)
             throw ErrorBD(QStringLiteral("no se guardó"));
         tiempos << t.nsecsElapsed() / 1e6;
     }

@@ -51,7 +51,7 @@ int calidad(const Sesion &sesion, const Argumentos &a)
     if (a.tiene(QStringLiteral("jurisdiccion"))) {
         const QString nombre = a.valor(QStringLiteral("jurisdiccion"));
         bool hallada = false;
-        for (const Jurisdiccion &j : MDcat->jurisdicciones())
+        for (const Jurisdiccion &j : sesion.catalogos().jurisdicciones())
             if (!nombre.isEmpty() && j.nombre == nombre) {
                 o.claveJurisdiccion = j.clave;
                 jurisdiccion = j.nombre;
@@ -67,7 +67,7 @@ int calidad(const Sesion &sesion, const Argumentos &a)
                            .arg(faltaAnio(), anios.join(QStringLiteral(", "))));
     const QString hasta = a.valor(QStringLiteral("hasta"));
     QString nombreMes;
-    for (const Mes &m : MDcat->meses())
+    for (const Mes &m : sesion.catalogos().meses())
         if (!hasta.isEmpty() && m.nombre == hasta) {
             o.hasta = m.numero;
             nombreMes = m.nombre;
@@ -77,8 +77,8 @@ int calidad(const Sesion &sesion, const Argumentos &a)
     if (a.tiene(QStringLiteral("unidad"))) {
         o.clues = a.valor(QStringLiteral("unidad"));
         const bool enLista = !o.claveJurisdiccion.isEmpty()
-                                 ? MDcat->cluesCaptura(o.claveJurisdiccion).contains(o.clues)
-                                 : MDcat->unidad(o.clues).existe;
+                                 ? sesion.catalogos().cluesCaptura(o.claveJurisdiccion).contains(o.clues)
+                                 : sesion.catalogos().unidad(o.clues).existe;
         if (o.clues.isEmpty() || !enLista)
             return rechaza(cluesFueraDeLista(o.clues, jurisdiccion));
     }

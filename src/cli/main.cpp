@@ -128,13 +128,13 @@ QString fueraDeTemporada(const QStringList &claves, const QStringList &meses, bo
 int sinba(const Sesion &sesion, const Argumentos &a)
 {
     using namespace Reportes::Textos;
-    const auto juris = porNombre(a.valor(QStringLiteral("jurisdiccion")), MDcat->jurisdicciones());
+    const auto juris = porNombre(a.valor(QStringLiteral("jurisdiccion")), sesion.catalogos().jurisdicciones());
     if (!juris)
         return rechaza(noEsta(faltaJurisdiccion(), a.valor(QStringLiteral("jurisdiccion"))));
     if (const QStringList anios = Configuracion::anios();
         !enLista(a.valor(QStringLiteral("anio")), anios))
         return rechaza(anioFuera(faltaAnio(), a.valor(QStringLiteral("anio")), anios));
-    const auto mes = porNombre(a.valor(QStringLiteral("mes")), MDcat->meses());
+    const auto mes = porNombre(a.valor(QStringLiteral("mes")), sesion.catalogos().meses());
     if (!mes)
         return rechaza(noEsta(faltaMes(), a.valor(QStringLiteral("mes"))));
     Sinba::Opciones o;
@@ -145,7 +145,7 @@ int sinba(const Sesion &sesion, const Argumentos &a)
     o.jurisdiccion = juris->nombre;
     o.claveJurisdiccion = juris->clave;
     o.clues = a.valor(QStringLiteral("clues"));
-    if (!o.clues.isEmpty() && !MDcat->cluesReporte(o.claveJurisdiccion).contains(o.clues))
+    if (!o.clues.isEmpty() && !sesion.catalogos().cluesReporte(o.claveJurisdiccion).contains(o.clues))
         return rechaza(cluesFueraDeLista(o.clues, o.jurisdiccion));
     o.mes = mes->nombre;
     o.claveMes = mes->clave;
@@ -163,7 +163,7 @@ int sinba(const Sesion &sesion, const Argumentos &a)
 int xls(const Sesion &sesion, const Argumentos &a)
 {
     using namespace Reportes::Textos;
-    const QList<Mes> meses = MDcat->meses();
+    const QList<Mes> meses = sesion.catalogos().meses();
     const auto inicial = porNombre(a.valor(QStringLiteral("mes-inicial")), meses);
     if (!inicial)
         return rechaza(noEsta(faltaMes(), a.valor(QStringLiteral("mes-inicial"))));
@@ -222,7 +222,7 @@ int envia(const Sesion &sesion, const Argumentos &a)
     const QString jurisdiccion = a.valor(QStringLiteral("jurisdiccion"));
     const QString mes = a.valor(QStringLiteral("mes"));
     const QString anio = a.valor(QStringLiteral("anio"));
-    const auto juris = porNombre(jurisdiccion, MDcat->jurisdicciones());
+    const auto juris = porNombre(jurisdiccion, sesion.catalogos().jurisdicciones());
     if (!juris)
         return rechaza(noEsta(Transferencia::Textos::faltaJurisdiccion(), jurisdiccion));
     if (const QStringList anios = Configuracion::anios(); !enLista(anio, anios))
@@ -231,7 +231,7 @@ int envia(const Sesion &sesion, const Argumentos &a)
     // catalogue's key for that name.
     if (!Mes::deNombre(mes).valido())
         return rechaza(noEsta(Transferencia::Textos::faltaMes(), mes));
-    const auto delCatalogo = porNombre(mes, MDcat->meses());
+    const auto delCatalogo = porNombre(mes, sesion.catalogos().meses());
     const Transferencia::Envio envio{juris->clave, delCatalogo ? delCatalogo->clave : QString(),
                                      anio, Transferencia::etiquetaMes(mes, anio)};
     try {
@@ -365,10 +365,10 @@ int avance(const Sesion &sesion, const Argumentos &a)
     const QString jurisdiccion = a.valor(QStringLiteral("jurisdiccion"));
     const QString mes = a.valor(QStringLiteral("mes"));
     const QString anio = a.valor(QStringLiteral("anio"));
-    const auto juris = porNombre(jurisdiccion, MDcat->jurisdicciones());
+    const auto juris = porNombre(jurisdiccion, sesion.catalogos().jurisdicciones());
     if (!juris)
         return rechaza(noEsta(faltaJurisdiccion(), jurisdiccion));
-    const auto elegido = porNombre(mes, MDcat->meses());
+    const auto elegido = porNombre(mes, sesion.catalogos().meses());
     if (!elegido)
         return rechaza(noEsta(faltaMes(), mes));
     if (const QStringList anios = Configuracion::anios(); !enLista(anio, anios))

@@ -40,17 +40,17 @@ Sesion::Sesion(const QString &rutaAplicacion)
     }
     m_conexion = std::make_unique<TDMcx>(RutaAplicacion());
     DMcx = m_conexion.get();
-    if (!DMcx->abierta()) {
+    if (!m_conexion->abierta()) {
         m_falla = Falla::Conexion;
-        m_error = DMcx->error();
-        m_causa = DMcx->causa();
+        m_error = m_conexion->error();
+        m_causa = m_conexion->causa();
         cierra();
         return;
     }
     // Tables whose columns are not the dictionary's would store counts
     // under the wrong codes, or fail half-way through a write.
     try {
-        m_error = Esquema::revisaTablas(DMcx->Zcx());
+        m_error = Esquema::revisaTablas(m_conexion->Zcx());
     } catch (const ErrorBD &e) {
         m_error = e.mensaje();
     }
@@ -60,10 +60,10 @@ Sesion::Sesion(const QString &rutaAplicacion)
         return;
     }
     // A database built before the month indexes gets them now, once.
-    Esquema::aseguraIndices(DMcx->Zcx());
-    m_catalogos = std::make_unique<TMDcat>();
+    Esquema::aseguraIndices(m_conexion->Zcx());
+    m_catalogos = std::make_unique<TMDcat>(m_conexion->Zcx());
     MDcat = m_catalogos.get();
-    m_tablas = std::make_unique<TMDtbl>();
+    m_tablas = std::make_unique<TMDtbl>(m_conexion->Zcx());
     MDtbl = m_tablas.get();
 }
 
@@ -80,6 +80,20 @@ void Sesion::cierra()
     MDtbl = nullptr;
     MDcat = nullptr;
     DMcx = nullptr;
+}
+
+AlmacenUnidades &Sesion::almacen() const
+{
+    if (!m_tablas)
+        throw ErrorBD(QStringLiteral("La conexión a la base de datos no está abierta."), -902);
+    return m_tablas->almacen();
+}
+
+TMDcat &Sesion::catalogos() const
+{
+    if (!m_catalogos)
+        throw ErrorBD(QStringLiteral("La conexión a la base de datos no está abierta."), -902);
+    return *m_catalogos;
 }
 
 QSqlDatabase Sesion::db() const

@@ -3,14 +3,16 @@
 // it touches the database, and closes in reverse order when it ends. It
 // checks the settings file and the installation constants, prepares the
 // Firebird client, opens the connection (DMcx) and creates the catalogue
-// (MDcat) and data-table (MDtbl) modules. The window application, virko-cli
-// and the tests all start through it.
+// (MDcat) and data-table (MDtbl) modules; the latter holds the store of
+// unit-months, which every window and job is handed. The window application,
+// virko-cli and the tests all start through it.
 
 #include <QSqlDatabase>
 #include <QString>
 
 #include <memory>
 
+class AlmacenUnidades;
 class TDMcx;
 class TMDcat;
 class TMDtbl;
@@ -41,6 +43,10 @@ public:
     const QString &causa() const { return m_causa; }
 
     QSqlDatabase db() const;
+    // The store of unit-months on the session's connection (abierta() only).
+    AlmacenUnidades &almacen() const;
+    // The catalogue lookups on the session's connection (abierta() only).
+    TMDcat &catalogos() const;
 
 private:
     void cierra();

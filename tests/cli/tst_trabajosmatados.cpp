@@ -298,9 +298,9 @@ private slots:
             "('GRKIL' || LPAD(:i, 6, '0'), 'GUERRERO', '01', 'TIERRA CALIENTE', '050', 1); "
             "i = i + 1; END END").arg(kUnidades));
         {
-            Transaccion todo(base.db());
+            AlmacenUnidades almacen(base.db());
+            AlmacenUnidades::Lote todo(almacen);
             for (const Tabla *t : {&Tabla::biologicos(), &Tabla::influenza()}) {
-                EscritorFilas e(base.db(), *t);
                 for (int u = 0; u < kUnidades; ++u)
                     for (int m = 1; m <= 12; ++m) {
                         Filas::Fila f;
@@ -314,7 +314,7 @@ private slots:
                             f.conteos << QString::number((u * 31 + m * 7 + k) % 997);
                         f.modificado = QStringLiteral("A");
                         f.fecmod = QDateTime(QDate(2024, 4, 2), QTime(9, 15));
-                        e.inserta(f);
+                        todo.inserta(*t, f);
                     }
             }
             todo.confirma();

@@ -5,7 +5,7 @@
 #include "core/model/catalogos.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
-#include "core/model/escritorfilas.h"
+#include "escribefilas.h"
 #include "core/model/esquema.h"
 #include "core/sesion.h"
 #include "core/model/tablas.h"
@@ -131,7 +131,7 @@ private slots:
                           QStringList(t->conteos().size(), QStringLiteral("4")),
                           QStringLiteral("A"),
                           QDateTime(QDate(2024, 3, 5), QTime(8, 0))};
-            EscritorFilas escritor(base.db(), *t);
+            EscribeFilas escritor(base.db(), *t);
             escritor.inserta(f);
             escritor.inserta(f); // no primary key in a transfer file
             QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM ") + t->nombre()).toInt(), 2);
@@ -146,7 +146,7 @@ private slots:
         QStringList conteos;
         for (const QString &c : todas.conteos())
             conteos << (c == QStringLiteral("VCV01") ? QStringLiteral("8") : QStringLiteral("1"));
-        EscritorFilas(base.db(), todas)
+        EscribeFilas(base.db(), todas)
             .reemplaza({QStringLiteral("GRSSA000110-03-2024"), QStringLiteral("GRSSA000110"),
                         QStringLiteral("01"), QStringLiteral("050"), QStringLiteral("03"),
                         QStringLiteral("2024"), conteos, QStringLiteral("I"), QDateTime()});

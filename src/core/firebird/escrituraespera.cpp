@@ -137,11 +137,12 @@ int SentenciaEspera::ejecuta(TransaccionEspera &t, const QStringList &valores)
     for (int i = 0; i < d->sqld; ++i) {
         XSQLVAR &v = d->sqlvar[i];
         m_datos[i] = valores.at(i).toUtf8();
+        const qsizetype largo = m_datos[i].size();
         if (m_datos[i].isEmpty())
             m_datos[i] = QByteArray(1, '\0'); // a valid pointer for an empty text
         m_nulos[i] = valores.at(i).isNull() ? -1 : 0;
         v.sqltype = SQL_TEXT | 1;
-        v.sqllen = static_cast<short>(valores.at(i).toUtf8().size());
+        v.sqllen = static_cast<short>(largo);
         v.sqldata = m_datos[i].data();
         v.sqlind = &m_nulos[i];
     }

@@ -3,7 +3,7 @@
 #include "core/model/catalogos.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
-#include "core/model/escritorfilas.h"
+#include "core/model/almacenunidades.h"
 #include "core/model/meses.h"
 #include "core/platform/reloj.h"
 #include "core/firebird/transaccion.h"
@@ -615,19 +615,19 @@ Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bo
     }
 
     try {
-        EscritorFilas escritor(db, *r.tabla);
-        Transaccion t(db);
+        AlmacenUnidades almacen(db);
+        AlmacenUnidades::Lote lote(almacen);
         for (qsizetype b = 0; b < r.unidades; ++b) {
             if (ajena(b))
                 continue;
             llenaFila(archivo, r, b, reg, fila);
             // A second block of a unit-month replaces the first one's row,
             // which was not there before the import.
-            if (escritor.reemplaza(fila) > 0 && !escritas.contains(fila.idUnidad))
+            if (lote.reemplaza(*r.tabla, fila) > 0 && !escritas.contains(fila.idUnidad))
                 ++res.reemplazadas;
             avanza(b);
         }
-        t.confirma();
+        lote.confirma();
     } catch (const ErrorBD &e) {
         throw ErrorBD(QStringLiteral("No se importó nada; la base de datos quedó como estaba.\n") +
                           e.mensaje(),

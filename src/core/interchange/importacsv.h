@@ -153,8 +153,8 @@ struct Resultado {
 };
 
 // Writes the file that revisa() found sound: one row per block, all in one
-// transaction (EscritorFilas::reemplaza; MODIFICADO "I", FECMOD the clock's
-// now). A simulation counts what would be written and replaced, and writes
+// transaction of the store (AlmacenUnidades::Lote::reemplaza; MODIFICADO "I",
+// FECMOD the clock's now). A simulation counts what would be written and replaced, and writes
 // nothing. A database error throws ErrorBD and leaves the tables as they were.
 Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bool simulacro,
                   const Progreso &progreso = {});

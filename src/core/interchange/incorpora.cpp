@@ -4,11 +4,11 @@
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/model/diccionario.h"
+#include "core/model/almacenunidades.h"
 #include "core/model/filas.h"
 #include "core/model/meses.h"
 #include "core/firebird/firebird.h"
 #include "core/firebird/paginasfb.h"
-#include "core/firebird/transaccion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -358,7 +358,8 @@ void avisa(const Progreso &progreso, const Avance &avance)
         progreso(avance);
 }
 
-ResultadoTabla incorporaTabla(QSqlDatabase destino, QSqlDatabase archivo, const Tabla &tmp,
+ResultadoTabla incorporaTabla(QSqlDatabase destino, AlmacenUnidades::Lote &lote,
+                              QSqlDatabase archivo, const Tabla &tmp,
                               const QStringList &columnas, const QSet<QString> &ajenas,
                               const Progreso &progreso)
 {
@@ -379,19 +380,17 @@ ResultadoTabla incorporaTabla(QSqlDatabase destino, QSqlDatabase archivo, const 
     a.columnas = &columnas;
     avisa(progreso, a);
     try {
-        QSqlQuery actualiza(destino);
-        if (!actualiza.prepare(Transferencia::sentenciaActualiza(datos.nombre(), columnas)))
-            throw ErrorBD(actualiza.lastError(), datos.nombre());
-        QSqlQuery inserta(destino);
-        if (!inserta.prepare(Transferencia::sentenciaInserta(datos.nombre(), columnas)))
-            throw ErrorBD(inserta.lastError(), datos.nombre());
+        const AlmacenUnidades::Lote::Columnas escritura = lote.columnas(datos, columnas);
         const int n = int(columnas.size());
         const int fecmod = int(columnas.indexOf(kFecmod));
         QVariantList valores(n);
+        QStringList textos(n);
         a.valores = &valores;
         while (Sql::siguiente(lee)) {
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n; ++i) {
                 valores[i] = Transferencia::valorCopiado(lee.value(i), i == fecmod);
+                textos[i] = valores.at(i).toString();
+            }
             a.clave = valores.at(0).toString();
             if (ajenas.contains(a.clave))
                 continue;
@@ -399,12 +398,7 @@ ResultadoTabla incorporaTabla(QSqlDatabase destino, QSqlDatabase archivo, const 
             avisa(progreso, a);
             // The row is replaced in place: the columns the file has take
             // its values and any other keeps the row's own.
-            for (int i = 1; i < n; ++i)
-                actualiza.bindValue(i - 1, valores.at(i));
-            actualiza.bindValue(n - 1, valores.at(0));
-            if (!actualiza.exec())
-                throw ErrorBD(actualiza.lastError(), datos.nombre());
-            const bool existia = actualiza.numRowsAffected() > 0;
+            const bool existia = lote.incorpora(escritura, textos);
             if (existia) {
                 a.reemplazadas = ++r.reemplazadas;
                 a.paso = Paso::Reemplazada;
@@ -412,12 +406,6 @@ ResultadoTabla incorporaTabla(QSqlDatabase destino, QSqlDatabase archivo, const 
             }
             a.paso = Paso::Inserta;
             avisa(progreso, a);
-            if (!existia) {
-                for (int i = 0; i < n; ++i)
-                    inserta.bindValue(i, valores.at(i));
-                if (!inserta.exec())
-                    throw ErrorBD(inserta.lastError(), datos.nombre());
-            }
             a.hechas = ++r.filas;
             a.total = qMax(total, r.filas);
             a.paso = Paso::Incorporada;
@@ -738,26 +726,28 @@ ResultadoTabla Incorporacion::incorpora(const Tabla &tablaEnvio)
 {
     if (!m_columnas.contains(tablaEnvio.nombre()))
         revisaTabla(tablaEnvio);
-    if (!m_transaccion)
-        m_transaccion = std::make_unique<Transaccion>(m_destino);
-    return incorporaTabla(m_destino, m_archivo, tablaEnvio, m_columnas.value(tablaEnvio.nombre()),
+    if (!m_lote) {
+        m_almacen = std::make_unique<AlmacenUnidades>(m_destino);
+        m_lote = std::make_unique<AlmacenUnidades::Lote>(*m_almacen);
+    }
+    return incorporaTabla(m_destino, *m_lote, m_archivo, tablaEnvio, m_columnas.value(tablaEnvio.nombre()),
                           m_ajenasPorTabla.value(tablaEnvio.nombre()).claves, m_progreso);
 }
 
 void Incorporacion::termina()
 {
-    if (!m_transaccion)
+    if (!m_lote)
         return;
     try {
         if (m_simulacro)
-            m_transaccion->deshace();
+            m_lote->deshace();
         else
-            m_transaccion->confirma();
+            m_lote->confirma();
     } catch (const ErrorBD &e) {
-        m_transaccion.reset();
+        m_lote.reset();
         throw Transferencia::ErrorCopia(e, QString());
     }
-    m_transaccion.reset();
+    m_lote.reset();
 }
 
 Resultado incorpora(QSqlDatabase destino, QSqlDatabase archivo, const Opciones &opciones,

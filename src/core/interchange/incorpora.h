@@ -15,6 +15,7 @@
 // those counts.
 
 #include "core/interchange/transferencia.h"
+#include "core/model/almacenunidades.h"
 
 #include <QHash>
 #include <QSet>
@@ -188,7 +189,9 @@ private:
     QString m_jurisdiccion; // of the file's name, or of its first row
     QHash<QString, DeOtraEntidad> m_ajenasPorTabla;
     DeOtraEntidad m_ajenas;
-    std::unique_ptr<Transaccion> m_transaccion;
+    // The writes, in one transaction of the store until termina().
+    std::unique_ptr<AlmacenUnidades> m_almacen;
+    std::unique_ptr<AlmacenUnidades::Lote> m_lote;
 };
 
 // The whole incorporation of the tables the options name. Throws

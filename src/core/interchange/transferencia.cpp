@@ -124,17 +124,6 @@ QString sentenciaInserta(const QString &tabla, const QStringList &columnas)
            valores.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-QString sentenciaActualiza(const QString &tabla, const QStringList &columnas)
-{
-    QStringList asignaciones;
-    for (const QString &c : columnas)
-        if (c != Tabla::llave())
-            asignaciones << c + QStringLiteral(" = ") + parametro(c);
-    return QStringLiteral("UPDATE ") + tabla + QStringLiteral(" SET ") +
-           asignaciones.join(QStringLiteral(", ")) + QStringLiteral("\nWHERE ") + Tabla::llave() +
-           QStringLiteral(" = :") + Tabla::llave();
-}
-
 QVariant valorCopiado(const QVariant &leido, bool esFecmod)
 {
     // The driver binds a null QString as NULL; this one is an empty text.

@@ -40,13 +40,12 @@ const Tabla &tablaDatos(const Tabla &envio);
 // The select list that reads these columns for a copy: each by name, FECMOD
 // as its full text.
 QString listaLectura(const QStringList &columnas);
-// The parameter of a column in a copy's INSERT or UPDATE: ":COLUMNA", and
-// for FECMOD the text converted back to a timestamp.
+// The parameter of a column in a copy's INSERT: ":COLUMNA", and for FECMOD
+// the text converted back to a timestamp.
 QString parametro(const QString &columna);
-// The statements of a copy, their parameters in the order of the columns
-// (an UPDATE sets every column but ID_UNIDAD and binds the key last).
+// The INSERT of a copy into a transfer file, its parameters in the order of
+// the columns.
 QString sentenciaInserta(const QString &tabla, const QStringList &columnas);
-QString sentenciaActualiza(const QString &tabla, const QStringList &columnas);
 // Value of a column read by a copy as it is bound: a NULL becomes an empty
 // text, except FECMOD, which stays NULL (an empty text is no timestamp).
 QVariant valorCopiado(const QVariant &leido, bool esFecmod);

@@ -48,18 +48,9 @@ bool CapturaUnidad::sinDatos(const QStringList &conteos)
     return true;
 }
 
-CapturaUnidad::CapturaUnidad(QSqlDatabase db, const Tabla &tabla, int segundosEspera)
-    : m_db(std::move(db)), m_tabla(tabla), m_espera(segundosEspera)
+CapturaUnidad::CapturaUnidad(AlmacenUnidades &almacen, const Tabla &tabla)
+    : m_almacen(almacen), m_tabla(tabla)
 {
-}
-
-CapturaUnidad::~CapturaUnidad() = default;
-
-GuardaUnidad &CapturaUnidad::escritor()
-{
-    if (!m_guarda)
-        m_guarda = std::make_unique<GuardaUnidad>(m_db, m_tabla, m_espera);
-    return *m_guarda;
 }
 
 std::optional<QStringList> CapturaUnidad::guardables(const QStringList &tecleados,
@@ -112,18 +103,18 @@ Filas::Fila CapturaUnidad::fila(const Datos &d, const QStringList &conteos,
     };
 }
 
-CapturaUnidad::Respuesta CapturaUnidad::deGuarda(GuardaUnidad::Resultado r) const
+CapturaUnidad::Respuesta CapturaUnidad::deGuarda(AlmacenUnidades::Resultado r) const
 {
     switch (r) {
-    case GuardaUnidad::Resultado::Hecho:
+    case AlmacenUnidades::Resultado::Hecho:
         return {Resultado::Hecho};
-    case GuardaUnidad::Resultado::Duplicada:
+    case AlmacenUnidades::Resultado::Duplicada:
         return {Resultado::Duplicada};
-    case GuardaUnidad::Resultado::Ocupada:
+    case AlmacenUnidades::Resultado::Ocupada:
         return {Resultado::Ocupada};
-    case GuardaUnidad::Resultado::ModificadaPorOtro:
+    case AlmacenUnidades::Resultado::ModificadaPorOtro:
         return {Resultado::ModificadaPorOtro};
-    case GuardaUnidad::Resultado::Borrada:
+    case AlmacenUnidades::Resultado::Borrada:
         break;
     }
     return {Resultado::Borrada};
@@ -136,9 +127,8 @@ CapturaUnidad::Respuesta CapturaUnidad::guarda(const Datos &datos)
     if (!conteos)
         return r;
     const Filas::Fila f = fila(datos, *conteos, marcaNueva(m_tabla));
-    GuardaUnidad &g = escritor();
     try {
-        return deGuarda(g.inserta(f));
+        return deGuarda(m_almacen.inserta(m_tabla, f));
     } catch (const ErrorBD &e) {
         return {Resultado::Error, -1, e};
     }
@@ -151,9 +141,8 @@ CapturaUnidad::Respuesta CapturaUnidad::modifica(const Datos &datos)
     if (!conteos)
         return r;
     const Filas::Fila f = fila(datos, *conteos, marcaCorreccion());
-    GuardaUnidad &g = escritor();
     try {
-        return deGuarda(g.actualiza(f, datos.version));
+        return deGuarda(m_almacen.actualiza(m_tabla, f, datos.version));
     } catch (const ErrorBD &e) {
         return {Resultado::Error, -1, e};
     }

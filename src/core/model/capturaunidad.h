@@ -1,20 +1,18 @@
 #pragma once
 // The save of a unit-month typed in a capture window and the correction of
 // a loaded one, the same for both tables: which counts can be stored, the
-// MODIFICADO mark of each write and GuardaUnidad's answer. Nothing is shown
+// MODIFICADO mark of each write and the store's answer. Nothing is shown
 // here; the window turns the answer into its own message and decides what
 // stays on screen.
 
 #include "core/model/filas.h"
-#include "core/model/guardaunidad.h"
+#include "core/model/almacenunidades.h"
 #include "core/model/tabla.h"
 #include "core/platform/errorbd.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 class CapturaUnidad
@@ -66,11 +64,10 @@ public:
     // Whether counts hold no data: each one empty or zero ("0", "000", "0.0").
     static bool sinDatos(const QStringList &conteos);
 
-    // The wait for another clerk's row comes from the settings when
-    // `segundosEspera` is 0 (see GuardaUnidad). Nothing is read or prepared
-    // before the first write.
-    CapturaUnidad(QSqlDatabase db, const Tabla &tabla, int segundosEspera = 0);
-    ~CapturaUnidad();
+    // Writes through the store (which waits for another clerk's row as long
+    // as its settings say). Nothing is read or prepared before the first
+    // write.
+    CapturaUnidad(AlmacenUnidades &almacen, const Tabla &tabla);
     CapturaUnidad(const CapturaUnidad &) = delete;
     CapturaUnidad &operator=(const CapturaUnidad &) = delete;
 
@@ -91,11 +88,8 @@ private:
     std::optional<QStringList> nuevos(const Datos &datos, Respuesta &r) const;
     Filas::Fila fila(const Datos &datos, const QStringList &conteos,
                      const QString &modificado) const;
-    Respuesta deGuarda(GuardaUnidad::Resultado r) const;
-    GuardaUnidad &escritor();
+    Respuesta deGuarda(AlmacenUnidades::Resultado r) const;
 
-    QSqlDatabase m_db;
+    AlmacenUnidades &m_almacen;
     const Tabla m_tabla;
-    int m_espera;
-    std::unique_ptr<GuardaUnidad> m_guarda;
 };

@@ -73,7 +73,8 @@ QString Consultas::ClavesEntidadUnidad()
                           "where c.clues = :clues");
 }
 
-TMDcat::TMDcat(QObject *parent) : QObject(parent), ZQBuscaClues(DMcx->Zcx())
+TMDcat::TMDcat(QSqlDatabase db, QObject *parent)
+    : QObject(parent), ZQBuscaClues(db), m_db(std::move(db))
 {
     ZQBuscaClues.setForwardOnly(true);
 }
@@ -86,7 +87,7 @@ TMDcat::~TMDcat()
 
 QStringList TMDcat::lista(const QString &sentencia)
 {
-    QSqlQuery q(DMcx->Zcx());
+    QSqlQuery q(m_db);
     q.setForwardOnly(true);
     Sql::ejecuta(q, sentencia);
     QStringList r;
@@ -108,7 +109,7 @@ QSqlRecord TMDcat::datosUnidad(const QString &sentencia, const QString &clues)
 
 QList<TMDcat::Par> TMDcat::pares(const QString &sentencia)
 {
-    QSqlQuery q(DMcx->Zcx());
+    QSqlQuery q(m_db);
     q.setForwardOnly(true);
     Sql::ejecuta(q, sentencia);
     QList<Par> r;

@@ -7,6 +7,7 @@
 #include "core/model/meses.h"
 
 #include <QObject>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -52,7 +53,8 @@ class TMDcat : public QObject
 {
     Q_OBJECT
 public:
-    explicit TMDcat(QObject *parent = nullptr);
+    // Runs its lookups on the session's connection.
+    explicit TMDcat(QSqlDatabase db, QObject *parent = nullptr);
     ~TMDcat() override;
 
     QSqlQuery ZQBuscaClues;
@@ -80,6 +82,8 @@ private:
         QString nombre, clave;
     };
     QList<Par> pares(const QString &sentencia);
+
+    QSqlDatabase m_db;
 };
 
 extern TMDcat *MDcat;

@@ -5,24 +5,9 @@
 
 #include <QSqlRecord>
 
-#include <stdexcept>
 
 namespace Filas
 {
-
-namespace
-{
-
-QStringList conDosPuntos(const QStringList &nombres)
-{
-    QStringList r;
-    r.reserve(nombres.size());
-    for (const QString &n : nombres)
-        r << QLatin1Char(':') + n;
-    return r;
-}
-
-} // namespace
 
 bool tieneFormaClues(QStringView clues)
 {
@@ -56,43 +41,6 @@ std::optional<QString> normalizaConteo(const QString &texto)
     return QString::number(valor);
 }
 
-QString sentenciaInserta(const Tabla &tabla)
-{
-    const QStringList &cols = tabla.escritas();
-    const QString lista = QLatin1Char('(') + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
-    const QString valores =
-        QLatin1Char('(') + conDosPuntos(cols).join(QStringLiteral(", ")) + QLatin1Char(')');
-    const QString cabeza = QStringLiteral("INSERT INTO ") + tabla.nombre();
-    // Routine vaccines: four lines; influenza: one statement on one line.
-    const QString sep = tabla == Tabla::biologicos() ? QStringLiteral("\n") : QStringLiteral(" ");
-    return cabeza + sep + lista + sep + QStringLiteral("VALUES") + sep + valores;
-}
-
-QString sentenciaActualiza(const Tabla &tabla)
-{
-    QStringList asignaciones;
-    for (const QString &c : tabla.conteos())
-        asignaciones << c + QStringLiteral(" = :") + c;
-    return QStringLiteral("UPDATE ") + tabla.nombre() +
-           QStringLiteral(" SET ID_UNIDAD = :ID_UNIDAD, CLUES = :CLUES, JS = :JS, MPO = :MPO, "
-                          "MES = :MES, ANNIO = :ANNIO, ") +
-           asignaciones.join(QStringLiteral(", ")) +
-           QStringLiteral(", MODIFICADO = :MODIFICADO, FECMOD = :FECMOD "
-                          "WHERE ID_UNIDAD = :ID_UNIDAD");
-}
-
-QString sentenciaLee(const Tabla &tabla, const QString &id)
-{
-    return QStringLiteral("SELECT * FROM ") + tabla.nombre() +
-           QStringLiteral(" WHERE ID_UNIDAD = ") + Sql::cita(id);
-}
-
-QString sentenciaBorra(const Tabla &tabla)
-{
-    return QStringLiteral("DELETE from ") + tabla.nombre() +
-           QStringLiteral(" Where ID_UNIDAD = :ID_UNIDAD");
-}
-
 QString sentenciaLista(const Tabla &tabla)
 {
     // A row whose MES or ANNIO is not a number is simply not listed; a bare
@@ -100,50 +48,6 @@ QString sentenciaLista(const Tabla &tabla)
     return QStringLiteral("SELECT * FROM ") + tabla.nombre() + QStringLiteral(" WHERE ") +
            Sql::comoNumero(QStringLiteral("MES")) + QStringLiteral(" = :MES AND ") +
            Sql::comoNumero(QStringLiteral("ANNIO")) + QStringLiteral(" = :ANNIO AND JS = :JS");
-}
-
-QString sentenciaInsertaPosicional(const Tabla &tabla)
-{
-    const QStringList &cols = tabla.escritas();
-    return QStringLiteral("INSERT INTO ") + tabla.nombre() + QStringLiteral(" (") +
-           cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-           QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
-           QLatin1Char(')');
-}
-
-QString sentenciaActualizaVersion(const Tabla &tabla)
-{
-    QStringList asignaciones;
-    for (const QString &c : tabla.escritas().mid(1))
-        asignaciones << c + QStringLiteral(" = ?");
-    return QStringLiteral("UPDATE ") + tabla.nombre() + QStringLiteral(" SET ") +
-           asignaciones.join(QStringLiteral(", ")) +
-           QStringLiteral(" WHERE ID_UNIDAD = ? AND RDB$RECORD_VERSION = ?");
-}
-
-QString sentenciaBorraVersion(const Tabla &tabla)
-{
-    return QStringLiteral("DELETE FROM ") + tabla.nombre() +
-           QStringLiteral(" WHERE ID_UNIDAD = ? AND RDB$RECORD_VERSION = ?");
-}
-
-QStringList valoresInserta(const Tabla &tabla, const Fila &fila)
-{
-    if (fila.conteos.size() != tabla.conteos().size())
-        throw std::invalid_argument("número de conteos distinto al del conjunto");
-    QStringList v{fila.idUnidad, fila.clues, fila.js, fila.mpo, fila.mes, fila.annio};
-    v += fila.conteos;
-    v << fila.modificado
-      << (fila.fecmod.isValid() ? fila.fecmod.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-                                : QString());
-    return v;
-}
-
-QStringList valoresActualiza(const Tabla &tabla, const Fila &fila, qint64 version)
-{
-    QStringList v = valoresInserta(tabla, fila).mid(1);
-    v << fila.idUnidad << QString::number(version);
-    return v;
 }
 
 QString sentenciaLeeVersion(const Tabla &tabla, const QString &id)
@@ -203,25 +107,6 @@ std::optional<Guardada> leeGuardada(QSqlQuery &q, const Tabla &tabla, const QStr
 {
     Sql::ejecuta(q, sentenciaLeeVersion(tabla, id));
     return leeFila(q, tabla);
-}
-
-std::optional<QStringList> leeConteos(QSqlQuery &q, const Tabla &tabla, const QString &id)
-{
-    Sql::ejecuta(q, sentenciaLee(tabla, id));
-    if (const auto g = leeFila(q, tabla))
-        return g->conteos;
-    return std::nullopt;
-}
-
-QSqlQuery abreLista(QSqlDatabase db, const Tabla &tabla, const QString &js, const QString &mes,
-                    const QString &annio)
-{
-    QSqlQuery q(db);
-    Sql::ejecuta(q, sentenciaLista(tabla),
-                 {{QStringLiteral("MES"), mes.toInt()},
-                  {QStringLiteral("ANNIO"), annio.toInt()},
-                  {QStringLiteral("JS"), js}});
-    return q;
 }
 
 } // namespace Filas

@@ -1,6 +1,6 @@
 #pragma once
 // Unit-month rows of the data tables as the capture and deletion windows
-// read them, and the statement texts the row writer (EscritorFilas) runs.
+// read them (through the store, AlmacenUnidades).
 // Column lists come from the table description; every value is bound, and
 // the only key placed in statement text is quoted by Sql::cita.
 
@@ -43,23 +43,10 @@ struct Fila {
 // (letters, signs, too many digits) gives nothing, and the row is not written.
 std::optional<QString> normalizaConteo(const QString &texto);
 
-// Statement texts.
-QString sentenciaInserta(const Tabla &tabla);
-QString sentenciaActualiza(const Tabla &tabla);
-QString sentenciaLee(const Tabla &tabla, const QString &idUnidad);
-QString sentenciaBorra(const Tabla &tabla);
+// The list of one jurisdiction, month and year, every column, month and
+// year compared as numbers (a row whose MES or ANNIO is not a number is not
+// listed), :MES, :ANNIO and :JS bound.
 QString sentenciaLista(const Tabla &tabla);
-
-// Statements of the writes that check the loaded version of the row
-// (GuardaUnidad), with "?" parameters: the insert binds the table's written
-// columns in order; the update binds them all but ID_UNIDAD, then ID_UNIDAD
-// and the loaded version; the delete binds ID_UNIDAD and the version.
-QString sentenciaInsertaPosicional(const Tabla &tabla);
-QString sentenciaActualizaVersion(const Tabla &tabla);
-QString sentenciaBorraVersion(const Tabla &tabla);
-// The values those statements bind, in that order (FECMOD as its text).
-QStringList valoresInserta(const Tabla &tabla, const Fila &fila);
-QStringList valoresActualiza(const Tabla &tabla, const Fila &fila, qint64 version);
 
 // A stored row as a window loads it: its counts and the version the engine
 // gave it (RDB$RECORD_VERSION, new with every committed change of the row).
@@ -69,20 +56,10 @@ struct Guardada {
 };
 QString sentenciaLeeVersion(const Tabla &tabla, const QString &idUnidad);
 std::optional<Guardada> leeGuardada(QSqlQuery &q, const Tabla &tabla, const QString &idUnidad);
-// The list of abreLista with the version of each row as the last column,
-// VERSION_FILA.
+// The list of sentenciaLista with the version of each row as the last
+// column, VERSION_FILA, left open for a model to show.
 QString sentenciaListaVersion(const Tabla &tabla);
 QSqlQuery abreListaVersion(QSqlDatabase db, const Tabla &tabla, const QString &js,
                            const QString &mes, const QString &annio);
-
-// The stored counts of a unit-month in the table's count order, or nothing
-// when there is no row. Every count is read by its column's name.
-std::optional<QStringList> leeConteos(QSqlQuery &q, const Tabla &tabla, const QString &idUnidad);
-
-// The rows of one jurisdiction, month and year, every column, month and year
-// compared as numbers (a row whose MES or ANNIO is not a number is not
-// listed). The query is left open for a model to show.
-QSqlQuery abreLista(QSqlDatabase db, const Tabla &tabla, const QString &js, const QString &mes,
-                    const QString &annio);
 
 } // namespace Filas

@@ -1,14 +1,10 @@
 #include "core/model/tablas.h"
 
-#include "core/firebird/conexion.h"
-
 TMDtbl *MDtbl = nullptr;
 
-TMDtbl::TMDtbl(QObject *parent)
-    : QObject(parent), ZRQbiologicos(DMcx->Zcx()), ZRQinfluenza(DMcx->Zcx())
+TMDtbl::TMDtbl(QSqlDatabase db, QObject *parent)
+    : QObject(parent), m_almacen(std::move(db))
 {
-    for (QSqlQuery *q : {&ZRQbiologicos, &ZRQinfluenza})
-        q->setForwardOnly(true);
 }
 
 TMDtbl::~TMDtbl()

@@ -1,19 +1,24 @@
 #pragma once
-// Data-table module: the queries shared by the windows that read
-// TBL_BIOLOGICOS and TBL_INFLUENZA. Rows are written by EscritorFilas.
+// Data-table module: the session's store of unit-months (TBL_BIOLOGICOS and
+// TBL_INFLUENZA), through which every window and job reads the stored rows
+// it captures and writes them.
+
+#include "core/model/almacenunidades.h"
 
 #include <QObject>
-#include <QSqlQuery>
+#include <QSqlDatabase>
 
 class TMDtbl : public QObject
 {
     Q_OBJECT
 public:
-    explicit TMDtbl(QObject *parent = nullptr);
+    explicit TMDtbl(QSqlDatabase db, QObject *parent = nullptr);
     ~TMDtbl() override;
 
-    QSqlQuery ZRQbiologicos; // SELECT on TBL_BIOLOGICOS
-    QSqlQuery ZRQinfluenza;  // SELECT on TBL_INFLUENZA
+    AlmacenUnidades &almacen() { return m_almacen; }
+
+private:
+    AlmacenUnidades m_almacen;
 };
 
 extern TMDtbl *MDtbl;

@@ -11,7 +11,7 @@
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/model/filas.h"
-#include "core/model/guardaunidad.h"
+#include "core/model/tablas.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -239,7 +239,7 @@ void TFrmBorraUM::BCButtonFiltrarClick()
     m_claveJuris = claveElegida(CbNumJuris);
     m_claveMes = claveElegida(CbMes);
     const int tipo = itemIndex();
-    DS->setQuery(Filas::abreListaVersion(DMcx->Zcx(), Tabla::deTipoVacuna(tipo), m_claveJuris,
+    DS->setQuery(MDtbl->almacen().lista(Tabla::deTipoVacuna(tipo), m_claveJuris,
                                          m_claveMes, CbAnio->currentText()));
     m_tipoMostrado = tipo;
     while (DS->canFetchMore())
@@ -287,16 +287,13 @@ void TFrmBorraUM::BorraUnidaMedica()
         const QString id = registro.value(QStringLiteral("ID_UNIDAD")).toString();
         const qint64 version = m_versiones.value(id);
         const Tabla &tabla = Tabla::deTipoVacuna(m_tipoMostrado);
-        auto &guarda = m_guarda[m_tipoMostrado == 0 ? 0 : 1];
-        if (!guarda)
-            guarda = std::make_unique<GuardaUnidad>(DMcx->Zcx(), tabla);
         // The question names the unit-month, and a hurried Enter answers No.
         if (mensajes().preguntaQueBorra(preguntaBorrado(registro), QStringLiteral("VIRKO"))) {
             // The list's result ends first: it keeps a transaction open.
             DS->clear();
-            GuardaUnidad::Resultado r;
+            AlmacenUnidades::Resultado r;
             try {
-                r = guarda->borra(id, version);
+                r = MDtbl->almacen().borra(tabla, id, version);
             } catch (const ErrorBD &e) {
                 const QString texto = Seleccion::explica(e);
                 if (texto.isEmpty())
@@ -305,10 +302,10 @@ void TFrmBorraUM::BorraUnidaMedica()
                 limpiaEleccion();
                 return;
             }
-            if (r == GuardaUnidad::Resultado::Hecho)
+            if (r == AlmacenUnidades::Resultado::Hecho)
                 mensajes().informa(QStringLiteral("Se ha borrado los datos de la Unidad .....\n") +
                                    id);
-            else if (r == GuardaUnidad::Resultado::ModificadaPorOtro)
+            else if (r == AlmacenUnidades::Resultado::ModificadaPorOtro)
                 // Changed by another clerk since it was listed: kept.
                 mensajes().informa(Seleccion::modificadaPorOtro());
             else

@@ -6,10 +6,8 @@
 #include <QDialog>
 #include <QHash>
 
-#include <memory>
 #include <optional>
 
-class GuardaUnidad;
 class QButtonGroup;
 class QComboBox;
 class QFrame;
@@ -72,7 +70,6 @@ private:
     QString m_claveMes;
     int m_tipoMostrado = -1; // vaccine type of the rows listed
     // The deletion of each vaccine type, prepared on its first use.
-    std::unique_ptr<GuardaUnidad> m_guarda[2];
     // The version of each listed row as it was listed, by ID_UNIDAD.
     QHash<QString, qint64> m_versiones;
 };

@@ -108,7 +108,7 @@ QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
 TFrmCapturaBiologico::TFrmCapturaBiologico(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_captura(DMcx->Zcx(), Tabla::biologicos())
+      m_captura(MDtbl->almacen(), Tabla::biologicos())
 {
     construye();
     protege([this] { FormCreate(); });

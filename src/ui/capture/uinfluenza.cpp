@@ -74,7 +74,7 @@ void indexa(QStringList &lista, const QString &texto)
 
 TFrmInfluenza::TFrmInfluenza(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_captura(DMcx->Zcx(), Tabla::influenza())
+      m_captura(MDtbl->almacen(), Tabla::influenza())
 {
     construye();
     protege([this] { FormCreate(); });

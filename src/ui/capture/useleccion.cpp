@@ -242,8 +242,7 @@ QString rechazo(const CapturaUnidad::Respuesta &r, const Rechazos &textos)
 
 std::optional<Filas::Guardada> leeGuardada(const Tabla &tabla, const QString &idUnidad)
 {
-    QSqlQuery &q = tabla == Tabla::influenza() ? MDtbl->ZRQinfluenza : MDtbl->ZRQbiologicos;
-    return Filas::leeGuardada(q, tabla, idUnidad);
+    return MDtbl->almacen().carga(tabla, idUnidad);
 }
 
 bool leeOExplica(const Tabla &tabla, const QString &idUnidad,

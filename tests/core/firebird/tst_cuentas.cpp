@@ -9,7 +9,7 @@
 #include "core/interchange/importacsv.h"
 #include "core/model/esquema.h"
 #include "core/model/filas.h"
-#include "core/model/guardaunidad.h"
+#include "core/model/almacenunidades.h"
 #include "core/firebird/sql.h"
 #include "core/model/indices.h"
 #include "core/model/tablas.h"
@@ -486,25 +486,25 @@ private slots:
         QVERIFY(c.valor(QStringLiteral("SELECT COUNT(*) FROM CATMESES")).toInt() == 12);
 
         // Capture: insert, update, delete, with the version check.
-        GuardaUnidad g(db, Tabla::biologicos());
+        AlmacenUnidades g(db);
         Filas::Fila f = fila(encargado ? QStringLiteral("GRSSA000120") : QStringLiteral("GRSSA000110"),
                              QStringLiteral("4"));
-        QCOMPARE(g.inserta(f), GuardaUnidad::Resultado::Hecho);
+        QCOMPARE(g.inserta(Tabla::biologicos(), f), AlmacenUnidades::Resultado::Hecho);
         QSqlQuery q(db);
         auto guardada = Filas::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
         QVERIFY(guardada);
         f.conteos[0] = QStringLiteral("5");
         f.modificado = QStringLiteral("S");
-        QCOMPARE(g.actualiza(f, guardada->version), GuardaUnidad::Resultado::Hecho);
+        QCOMPARE(g.actualiza(Tabla::biologicos(), f, guardada->version), AlmacenUnidades::Resultado::Hecho);
         guardada = Filas::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
-        QCOMPARE(g.borra(f.idUnidad, guardada->version), GuardaUnidad::Resultado::Hecho);
-        GuardaUnidad gi(db, Tabla::influenza());
+        QCOMPARE(g.borra(Tabla::biologicos(), f.idUnidad, guardada->version), AlmacenUnidades::Resultado::Hecho);
+        AlmacenUnidades gi(db);
         Filas::Fila fi = f;
         fi.conteos = QStringList(Tabla::influenza().conteos().size(), QStringLiteral("1"));
         fi.modificado = QStringLiteral("N");
-        QCOMPARE(gi.inserta(fi), GuardaUnidad::Resultado::Hecho);
+        QCOMPARE(gi.inserta(Tabla::influenza(), fi), AlmacenUnidades::Resultado::Hecho);
         guardada = Filas::leeGuardada(q, Tabla::influenza(), fi.idUnidad);
-        QCOMPARE(gi.borra(fi.idUnidad, guardada->version), GuardaUnidad::Resultado::Hecho);
+        QCOMPARE(gi.borra(Tabla::influenza(), fi.idUnidad, guardada->version), AlmacenUnidades::Resultado::Hecho);
 
         // SINBA file, workbook, progress list and targets.
         Sinba::Opciones o;
@@ -531,7 +531,7 @@ private slots:
 
         // A month's SINBA file back in through the CSV import replaces its
         // row, which capture then deletes.
-        QCOMPARE(g.inserta(f), GuardaUnidad::Resultado::Hecho);
+        QCOMPARE(g.inserta(Tabla::biologicos(), f), AlmacenUnidades::Resultado::Hecho);
         o.claveMes = QStringLiteral("06");
         o.mes = QStringLiteral("JUNIO");
         const Sinba::Resultado junio = Sinba::genera(db, o);
@@ -543,7 +543,7 @@ private slots:
         guardada = Filas::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
         QCOMPARE(c.valor(QStringLiteral("SELECT MODIFICADO FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = '%1'")
                              .arg(f.idUnidad)).toString().trimmed(), QStringLiteral("I"));
-        QCOMPARE(g.borra(f.idUnidad, guardada->version), GuardaUnidad::Resultado::Hecho);
+        QCOMPARE(g.borra(Tabla::biologicos(), f.idUnidad, guardada->version), AlmacenUnidades::Resultado::Hecho);
 
         // The targets: written only by the person in charge.
         const QString metas = c.ejecuta(

@@ -16,7 +16,7 @@
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
 #include "core/model/filas.h"
-#include "core/model/guardaunidad.h"
+#include "core/model/almacenunidades.h"
 #include "core/firebird/sql.h"
 #include "core/model/tablas.h"
 
@@ -28,7 +28,7 @@
 #include <memory>
 #include <tuple>
 
-using R = GuardaUnidad::Resultado;
+using R = AlmacenUnidades::Resultado;
 
 namespace
 {
@@ -125,9 +125,9 @@ private slots:
     // Capture, load, modify and delete as the windows do, through the server.
     void ciclo_capturaCargaModificaBorra()
     {
-        GuardaUnidad g(base->db(), Tabla::biologicos());
+        AlmacenUnidades g(base->db());
         Filas::Fila f = fila(QStringLiteral("GRSSA000110"), QStringLiteral("11"));
-        QCOMPARE(g.inserta(f), R::Hecho);
+        QCOMPARE(g.inserta(Tabla::biologicos(), f), R::Hecho);
         auto cargada = guardada(base->db(), f.idUnidad);
         QVERIFY(cargada);
         QCOMPARE(cargada->conteos.first(), QStringLiteral("11"));
@@ -140,28 +140,28 @@ private slots:
 
         f.conteos[0] = QStringLiteral("12");
         f.modificado = QStringLiteral("S");
-        QCOMPARE(g.actualiza(f, cargada->version), R::Hecho);
+        QCOMPARE(g.actualiza(Tabla::biologicos(), f, cargada->version), R::Hecho);
         // The version loaded before that save no longer matches: refused.
         f.conteos[0] = QStringLiteral("13");
-        QCOMPARE(g.actualiza(f, cargada->version), R::ModificadaPorOtro);
-        QCOMPARE(g.borra(f.idUnidad, cargada->version), R::ModificadaPorOtro);
+        QCOMPARE(g.actualiza(Tabla::biologicos(), f, cargada->version), R::ModificadaPorOtro);
+        QCOMPARE(g.borra(Tabla::biologicos(), f.idUnidad, cargada->version), R::ModificadaPorOtro);
         cargada = guardada(base->db(), f.idUnidad);
         QCOMPARE(cargada->conteos.first(), QStringLiteral("12"));
-        QCOMPARE(g.borra(f.idUnidad, cargada->version), R::Hecho);
+        QCOMPARE(g.borra(Tabla::biologicos(), f.idUnidad, cargada->version), R::Hecho);
         QVERIFY(!guardada(base->db(), f.idUnidad));
-        QCOMPARE(g.actualiza(f, cargada->version), R::Borrada);
-        QCOMPARE(g.borra(f.idUnidad, cargada->version), R::Borrada);
+        QCOMPARE(g.actualiza(Tabla::biologicos(), f, cargada->version), R::Borrada);
+        QCOMPARE(g.borra(Tabla::biologicos(), f.idUnidad, cargada->version), R::Borrada);
     }
 
     void carrera_dosGuardanLaMismaUnidad()
     {
         Otra b(QStringLiteral("B"), *srv);
-        GuardaUnidad ga(base->db(), Tabla::influenza());
-        GuardaUnidad gb(b.db(), Tabla::influenza());
+        AlmacenUnidades ga(base->db());
+        AlmacenUnidades gb(b.db());
         const Filas::Fila f =
             fila(QStringLiteral("GRSSA000120"), QStringLiteral("4"), Tabla::influenza());
-        QCOMPARE(ga.inserta(f), R::Hecho);
-        QCOMPARE(gb.inserta(
+        QCOMPARE(ga.inserta(Tabla::influenza(), f), R::Hecho);
+        QCOMPARE(gb.inserta(Tabla::influenza(), 
                      fila(QStringLiteral("GRSSA000120"), QStringLiteral("9"), Tabla::influenza())),
                  R::Duplicada);
         QCOMPARE(guardada(base->db(), f.idUnidad, Tabla::influenza())->conteos.first(),
@@ -179,22 +179,22 @@ private slots:
     {
         QFETCH(bool, borrando);
         Otra b(QStringLiteral("B"), *srv);
-        GuardaUnidad ga(base->db(), Tabla::biologicos());
-        GuardaUnidad gb(b.db(), Tabla::biologicos());
+        AlmacenUnidades ga(base->db());
+        AlmacenUnidades gb(b.db());
         Filas::Fila f = fila(QStringLiteral("GRSSA000140"), QStringLiteral("1"));
-        QCOMPARE(ga.inserta(f), R::Hecho);
+        QCOMPARE(ga.inserta(Tabla::biologicos(), f), R::Hecho);
         const auto deA = guardada(base->db(), f.idUnidad);
         const auto deB = guardada(b.db(), f.idUnidad);
         QCOMPARE(deA->version, deB->version);
         f.conteos[0] = QStringLiteral("2");
-        QCOMPARE(gb.actualiza(f, deB->version), R::Hecho);
+        QCOMPARE(gb.actualiza(Tabla::biologicos(), f, deB->version), R::Hecho);
         f.conteos[0] = QStringLiteral("3");
-        QCOMPARE(borrando ? ga.borra(f.idUnidad, deA->version) : ga.actualiza(f, deA->version),
+        QCOMPARE(borrando ? ga.borra(Tabla::biologicos(), f.idUnidad, deA->version) : ga.actualiza(Tabla::biologicos(), f, deA->version),
                  R::ModificadaPorOtro);
         const auto ahora = guardada(base->db(), f.idUnidad);
         QVERIFY(ahora);
         QCOMPARE(ahora->conteos.first(), QStringLiteral("2"));
-        QCOMPARE(ga.borra(f.idUnidad, ahora->version), R::Hecho);
+        QCOMPARE(ga.borra(Tabla::biologicos(), f.idUnidad, ahora->version), R::Hecho);
     }
 
     // Another clerk's transaction stays open on the same row: the save gives
@@ -203,16 +203,16 @@ private slots:
     {
         Otra b(QStringLiteral("B"), *srv);
         Otra c(QStringLiteral("C"), *srv);
-        GuardaUnidad gb(b.db(), Tabla::biologicos());
+        AlmacenUnidades gb(b.db());
         Filas::Fila f = fila(QStringLiteral("GRSSA000220"), QStringLiteral("5"));
 
         // C is inserting the same key and has not committed yet.
         QVERIFY(c.db().transaction());
         c.ejecuta(QStringLiteral("INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES) VALUES ('%1', 'X')")
                       .arg(f.idUnidad));
-        QCOMPARE(gb.inserta(f), R::Ocupada);
+        QCOMPARE(gb.inserta(Tabla::biologicos(), f), R::Ocupada);
         QVERIFY(c.db().rollback());
-        QCOMPARE(gb.inserta(f), R::Hecho);
+        QCOMPARE(gb.inserta(Tabla::biologicos(), f), R::Hecho);
 
         // C is changing the row: the update and the deletion are refused as
         // a conflict (-913).
@@ -222,8 +222,8 @@ private slots:
                       .arg(f.idUnidad));
         for (int borrando = 0; borrando < 2; ++borrando) {
             try {
-                borrando ? gb.borra(f.idUnidad, cargada->version)
-                         : gb.actualiza(f, cargada->version);
+                borrando ? gb.borra(Tabla::biologicos(), f.idUnidad, cargada->version)
+                         : gb.actualiza(Tabla::biologicos(), f, cargada->version);
                 QFAIL("sin conflicto");
             } catch (const ErrorBD &e) {
                 QCOMPARE(e.sqlcode(), -913);
@@ -321,18 +321,18 @@ private slots:
     // nothing, and the next one works on a new connection.
     void servidorPerdido_yDeVuelta()
     {
-        GuardaUnidad g(base->db(), Tabla::biologicos());
+        AlmacenUnidades &g = base->almacen();
         const Filas::Fila f = fila(QStringLiteral("GRSSA000110"), QStringLiteral("21"));
-        QCOMPARE(g.inserta(fila(QStringLiteral("GRSSA000120"), QStringLiteral("1"))), R::Hecho);
+        QCOMPARE(g.inserta(Tabla::biologicos(), fila(QStringLiteral("GRSSA000120"), QStringLiteral("1"))), R::Hecho);
         srv->detiene();
         try {
-            g.inserta(f);
+            g.inserta(Tabla::biologicos(), f);
             QFAIL("guardó sin servidor");
         } catch (const ErrorBD &e) {
             QCOMPARE(e.tipo(), ErrorBD::Tipo::ConexionPerdida);
         }
         try {
-            g.inserta(f);
+            g.inserta(Tabla::biologicos(), f);
             QFAIL("guardó sin servidor");
         } catch (const ErrorBD &e) {
             QCOMPARE(e.tipo(), ErrorBD::Tipo::SinServidor);
@@ -341,7 +341,7 @@ private slots:
         srv->inicia();
         if (srv->puerto() != puerto)
             QSKIP("el puerto del servidor se ocupó mientras estaba detenido");
-        QCOMPARE(g.inserta(f), R::Hecho);
+        QCOMPARE(g.inserta(Tabla::biologicos(), f), R::Hecho);
         QCOMPARE(guardada(base->db(), f.idUnidad)->conteos.first(), QStringLiteral("21"));
         for (const QString &id : {f.idUnidad, fila(QStringLiteral("GRSSA000120"), {}).idUnidad})
             base->ejecuta(

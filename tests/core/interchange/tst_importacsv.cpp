@@ -7,7 +7,7 @@
 #include "core/interchange/importacsv.h"
 #include "core/reports/sinba.h"
 #include "core/platform/errorbd.h"
-#include "core/model/escritorfilas.h"
+#include "escribefilas.h"
 #include "core/platform/reloj.h"
 
 #include <QFile>
@@ -48,7 +48,7 @@ private slots:
         const Tabla &t = Tabla::deTipoVacuna(tipo);
         const bool influenza = tipo == 1;
         BaseDePrueba base;
-        EscritorFilas e(base.db(), t);
+        EscribeFilas e(base.db(), t);
         int u = 0;
         for (const auto &[clues, mpo] :
              {std::pair{kClues1, QStringLiteral("050")}, std::pair{kClues2, QStringLiteral("027")},

@@ -22,7 +22,7 @@ const QString kId = QStringLiteral("GRSSA000120-05-2024");
 // A fresh database and the capture of one table, with a unit-month whose
 // first count is 5 and the rest empty.
 struct Caso {
-    explicit Caso(Cual cual) : tabla(tablaDe(cual)), captura(base.db(), tabla)
+    explicit Caso(Cual cual) : tabla(tablaDe(cual)), captura(base.almacen(), tabla)
     {
         datos = {QStringLiteral("GRSSA000120"),
                  QStringLiteral("01"),
@@ -214,7 +214,8 @@ private slots:
     void guarda_otraCapturistaGuardando()
     {
         BaseDePrueba base;
-        CapturaUnidad c(base.db(), Tabla::biologicos(), 1);
+        AlmacenUnidades almacen(base.db(), 1);
+        CapturaUnidad c(almacen, Tabla::biologicos());
         CapturaUnidad::Datos d{
             "GRSSA000120", "01", "050", "05", "2024", QStringList(229, QStringLiteral("1")), 0};
         {

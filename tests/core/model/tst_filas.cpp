@@ -4,10 +4,9 @@
 #include "tablasprueba.h"
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
-#include "core/model/escritorfilas.h"
+#include "escribefilas.h"
 #include "core/model/filas.h"
-#include "core/model/tablas.h"
-#include "core/firebird/transaccion.h"
+#include "core/model/almacenunidades.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,6 +34,14 @@ Fila filaDePrueba(const Tabla &tabla, const QString &id, const QString &modifica
     for (int i = 0; i < tabla.conteos().size(); ++i)
         f.conteos << QString::number(i + 1);
     return f;
+}
+
+// The stored counts of a key, as the store loads them for a window.
+std::optional<QStringList> conteos(BaseDePrueba &base, const Tabla &tabla, const QString &id)
+{
+    if (const auto g = base.almacen().carga(tabla, id))
+        return g->conteos;
+    return std::nullopt;
 }
 
 } // namespace
@@ -101,14 +108,12 @@ private slots:
         QFETCH(Cual, cual);
         const Tabla &tabla = tablaDe(cual);
         BaseDePrueba base;
-        EscritorFilas q(base.db(), tabla);
-        QSqlQuery &lectura =
-            tabla == Tabla::biologicos() ? MDtbl->ZRQbiologicos : MDtbl->ZRQinfluenza;
+        EscribeFilas q(base.db(), tabla);
         const QString id = QStringLiteral("GRSSA000120-05-2024");
         Fila f = filaDePrueba(tabla, id, QStringLiteral("A"));
         q.inserta(f);
         QCOMPARE(leida(base, tabla, id), esperada(f));
-        QCOMPARE(leeConteos(lectura, tabla, id).value(), f.conteos);
+        QCOMPARE(conteos(base, tabla, id).value(), f.conteos);
 
         const Fila original = f;
         try {
@@ -133,28 +138,28 @@ private slots:
 
         QCOMPARE(q.borra(id), 1);
         QCOMPARE(q.borra(id), 0);
-        QVERIFY(!leeConteos(lectura, tabla, id));
+        QVERIFY(!conteos(base, tabla, id));
     }
 
     void lectura_bioPorPosicionInfluenzaPorNombre()
     {
         BaseDePrueba base;
         const QString id = QStringLiteral("GRSSA000120-05-2024");
-        EscritorFilas(base.db(), Tabla::biologicos())
+        EscribeFilas(base.db(), Tabla::biologicos())
             .inserta(filaDePrueba(Tabla::biologicos(), id, QStringLiteral("A")));
         // An empty stored value comes back empty, not as "0".
         base.ejecuta(QStringLiteral("UPDATE TBL_BIOLOGICOS SET VCV70 = NULL, VBC02 = ''"));
-        const QStringList bio = leeConteos(MDtbl->ZRQbiologicos, Tabla::biologicos(), id).value();
+        const QStringList bio = conteos(base, Tabla::biologicos(), id).value();
         QCOMPARE(bio.size(), 229);
         QCOMPARE(bio.at(0), QStringLiteral("1"));
         QCOMPARE(bio.at(1), QString());
         QCOMPARE(bio.at(227), QStringLiteral("228"));
         QCOMPARE(bio.at(228), QString());
 
-        EscritorFilas(base.db(), Tabla::influenza())
+        EscribeFilas(base.db(), Tabla::influenza())
             .inserta(filaDePrueba(Tabla::influenza(), id, QStringLiteral("N")));
         base.ejecuta(QStringLiteral("UPDATE TBL_INFLUENZA SET BIE56 = '1.5'"));
-        const QStringList inf = leeConteos(MDtbl->ZRQinfluenza, Tabla::influenza(), id).value();
+        const QStringList inf = conteos(base, Tabla::influenza(), id).value();
         QCOMPARE(inf.at(Diccionario::posicion(Diccionario::Conjunto::Influenza,
                                               QStringLiteral("BIE56")) -
                         1),
@@ -190,9 +195,8 @@ private slots:
         base.abre();
         const Tabla &t = tabla == "TBL_INFLUENZA" ? Tabla::influenza() : Tabla::biologicos();
         const QString id = QStringLiteral("GRSSA000120-05-2024");
-        EscritorFilas(base.db(), t).inserta(filaDePrueba(t, id, QStringLiteral("A")));
-        QSqlQuery q(base.db());
-        const QStringList leidos = leeConteos(q, t, id).value();
+        EscribeFilas(base.db(), t).inserta(filaDePrueba(t, id, QStringLiteral("A")));
+        const QStringList leidos = conteos(base, t, id).value();
         QStringList esperados;
         for (int i = 0; i < t.conteos().size(); ++i)
             esperados << QString::number(i + 1);
@@ -201,7 +205,7 @@ private slots:
         const QString segunda = t.conteos().at(1);
         QCOMPARE(base.valor("SELECT " + segunda + " FROM " + tabla).toString(),
                  QStringLiteral("2"));
-        const std::optional<Guardada> g = leeGuardada(q, t, id);
+        const std::optional<Guardada> g = base.almacen().carga(t, id);
         QVERIFY(g);
         QCOMPARE(g->conteos, esperados);
     }
@@ -211,18 +215,18 @@ private slots:
     {
         BaseDePrueba base;
         const QString id = QStringLiteral("X' OR '1'='1");
-        QVERIFY(!leeConteos(MDtbl->ZRQbiologicos, Tabla::biologicos(), id));
-        EscritorFilas(base.db(), Tabla::biologicos())
+        QVERIFY(!conteos(base, Tabla::biologicos(), id));
+        EscribeFilas(base.db(), Tabla::biologicos())
             .inserta(filaDePrueba(Tabla::biologicos(), QStringLiteral("GRSSA000120-05-2024"),
                                   QStringLiteral("A")));
-        QVERIFY(!leeConteos(MDtbl->ZRQbiologicos, Tabla::biologicos(), id));
-        QCOMPARE(EscritorFilas(base.db(), Tabla::biologicos()).borra(id), 0);
+        QVERIFY(!conteos(base, Tabla::biologicos(), id));
+        QCOMPARE(EscribeFilas(base.db(), Tabla::biologicos()).borra(id), 0);
 
         Fila f = filaDePrueba(Tabla::biologicos(), id, QStringLiteral("A"));
         f.clues = QStringLiteral("O'HIGGINS");
-        EscritorFilas(base.db(), Tabla::biologicos()).inserta(f);
+        EscribeFilas(base.db(), Tabla::biologicos()).inserta(f);
         QCOMPARE(leida(base, Tabla::biologicos(), QStringLiteral("X'' OR ''1''=''1")), esperada(f));
-        QCOMPARE(leeConteos(MDtbl->ZRQbiologicos, Tabla::biologicos(), id).value(), f.conteos);
+        QCOMPARE(conteos(base, Tabla::biologicos(), id).value(), f.conteos);
         QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 2);
     }
 
@@ -234,17 +238,19 @@ private slots:
             Fila f = filaDePrueba(Tabla::influenza(), id, QStringLiteral("N"));
             f.js = js;
             f.mes = mes;
-            EscritorFilas(base.db(), Tabla::influenza()).inserta(f);
+            EscribeFilas(base.db(), Tabla::influenza()).inserta(f);
         };
         pon(QStringLiteral("A-05"), QStringLiteral("01"), QStringLiteral("05"));
         pon(QStringLiteral("B-5"), QStringLiteral("01"), QStringLiteral("5"));
         pon(QStringLiteral("C-06"), QStringLiteral("01"), QStringLiteral("06"));
         pon(QStringLiteral("D-05"), QStringLiteral("02"), QStringLiteral("05"));
-        QSqlQuery q = abreLista(base.db(), Tabla::influenza(), QStringLiteral("01"),
-                                QStringLiteral("05"), QStringLiteral("2024"));
+        QSqlQuery q = base.almacen().lista(Tabla::influenza(), QStringLiteral("01"),
+                                           QStringLiteral("05"), QStringLiteral("2024"));
         QStringList ids;
         while (q.next()) {
-            QCOMPARE(q.record().count(), 54);
+            // Every column, then the row's version.
+            QCOMPARE(q.record().count(), 55);
+            QCOMPARE(q.record().fieldName(54), QStringLiteral("VERSION_FILA"));
             ids << q.value(0).toString();
         }
         ids.sort();
@@ -255,7 +261,7 @@ private slots:
     void lista_conMesVacioNoFalla()
     {
         BaseDePrueba base;
-        EscritorFilas escritor(base.db(), Tabla::biologicos());
+        EscribeFilas escritor(base.db(), Tabla::biologicos());
         Fila f = filaDePrueba(Tabla::biologicos(), QStringLiteral("A-05"), QStringLiteral("A"));
         escritor.inserta(f);
         f.idUnidad = QStringLiteral("B-vacio");
@@ -264,8 +270,8 @@ private slots:
         f.idUnidad = QStringLiteral("C-letras");
         f.mes = QStringLiteral("XX");
         escritor.inserta(f);
-        QSqlQuery q = abreLista(base.db(), Tabla::biologicos(), QStringLiteral("01"),
-                                QStringLiteral("05"), QStringLiteral("2024"));
+        QSqlQuery q = base.almacen().lista(Tabla::biologicos(), QStringLiteral("01"),
+                                           QStringLiteral("05"), QStringLiteral("2024"));
         QStringList ids;
         while (q.next())
             ids << q.value(0).toString();
@@ -313,7 +319,7 @@ private slots:
     void reemplaza_todoONada()
     {
         BaseDePrueba base;
-        EscritorFilas escritor(base.db(), Tabla::influenza());
+        EscribeFilas escritor(base.db(), Tabla::influenza());
         const QString id = QStringLiteral("GRSSA000120-05-2024");
         const Fila original = filaDePrueba(Tabla::influenza(), id, QStringLiteral("N"));
         QCOMPARE(escritor.reemplaza(original), 0);
@@ -331,37 +337,34 @@ private slots:
         QCOMPARE(leida(base, Tabla::influenza(), id), esperada(nueva));
     }
 
-    // Inside an open guard the writes join it: undone together when the
-    // guard is not confirmed, kept together when it is.
+    // The writes of one batch go together: undone together when it is not
+    // confirmed, kept together when it is.
     void transaccion_unaParaVarias()
     {
         BaseDePrueba base;
-        EscritorFilas escritor(base.db(), Tabla::biologicos());
+        AlmacenUnidades almacen(base.db());
+        const Tabla &t = Tabla::biologicos();
         {
-            Transaccion t(base.db());
-            escritor.inserta(
-                filaDePrueba(Tabla::biologicos(), QStringLiteral("A"), QStringLiteral("A")));
-            escritor.inserta(
-                filaDePrueba(Tabla::biologicos(), QStringLiteral("B"), QStringLiteral("A")));
-            QVERIFY(Transaccion::activa(base.db().connectionName()));
+            AlmacenUnidades::Lote lote(almacen);
+            lote.inserta(t, filaDePrueba(t, QStringLiteral("A"), QStringLiteral("A")));
+            lote.inserta(t, filaDePrueba(t, QStringLiteral("B"), QStringLiteral("A")));
         }
-        QVERIFY(!Transaccion::activa(base.db().connectionName()));
         QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 0);
         {
-            Transaccion t(base.db());
-            escritor.inserta(
-                filaDePrueba(Tabla::biologicos(), QStringLiteral("A"), QStringLiteral("A")));
-            escritor.reemplaza(
-                filaDePrueba(Tabla::biologicos(), QStringLiteral("A"), QStringLiteral("S")));
-            escritor.inserta(
-                filaDePrueba(Tabla::biologicos(), QStringLiteral("B"), QStringLiteral("A")));
-            t.confirma();
+            AlmacenUnidades::Lote lote(almacen);
+            lote.inserta(t, filaDePrueba(t, QStringLiteral("A"), QStringLiteral("A")));
+            lote.reemplaza(t, filaDePrueba(t, QStringLiteral("A"), QStringLiteral("S")));
+            lote.inserta(t, filaDePrueba(t, QStringLiteral("B"), QStringLiteral("A")));
+            lote.confirma();
+            QVERIFY_THROWS_EXCEPTION(
+                ErrorBD, lote.inserta(t, filaDePrueba(t, QStringLiteral("C"), QStringLiteral("A"))));
         }
         QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 2);
-        // The statements prepared under the ended guard still work.
-        QCOMPARE(escritor.borra(QStringLiteral("A")), 1);
-        escritor.inserta(
-            filaDePrueba(Tabla::biologicos(), QStringLiteral("C"), QStringLiteral("A")));
+        // The statements prepared under the ended batch still work.
+        AlmacenUnidades::Lote lote(almacen);
+        QCOMPARE(lote.borra(t, QStringLiteral("A")), 1);
+        lote.inserta(t, filaDePrueba(t, QStringLiteral("C"), QStringLiteral("A")));
+        lote.confirma();
         QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 2);
     }
 };

@@ -408,7 +408,7 @@ private slots:
             d.conteos[tabla.conteos().indexOf(c.section(u'=', 0, 0))] = c.section(u'=', 1);
         // What the window read when the unit-month was chosen.
         const Habitual::Historia h = Habitual::historiaUnidad(b.db(), tabla, clues, mes, anio);
-        CapturaUnidad captura(b.db(), tabla);
+        CapturaUnidad captura(b.almacen(), tabla);
         if (corrige) {
             d.version = b.valor(QStringLiteral("SELECT RDB$RECORD_VERSION FROM %1 WHERE "
                                                "ID_UNIDAD = '%2'")

@@ -4,7 +4,7 @@
 // whole.
 
 #include "basedeprueba.h"
-#include "core/model/escritorfilas.h"
+#include "escribefilas.h"
 #include "core/model/tabla.h"
 
 #include <QSqlQuery>
@@ -103,7 +103,7 @@ inline QStringList instantanea(const BaseDePrueba &base, const Tabla &t, bool co
 // Rows already there before an import: one the file replaces, one it leaves.
 inline void filasPrevias(const BaseDePrueba &base)
 {
-    EscritorFilas e(base.db(), Tabla::biologicos());
+    EscribeFilas e(base.db(), Tabla::biologicos());
     Filas::Fila f{Filas::idUnidad(kClues1, QStringLiteral("03"), QStringLiteral("2024")),
                   kClues1,
                   QStringLiteral("01"),

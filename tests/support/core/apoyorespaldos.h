@@ -5,10 +5,9 @@
 
 #include "basedeprueba.h"
 #include "core/platform/configuracion.h"
-#include "core/model/escritorfilas.h"
+#include "core/model/almacenunidades.h"
 #include "core/model/filas.h"
 #include "core/model/tabla.h"
-#include "core/firebird/transaccion.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -30,9 +29,9 @@ inline QString cluesDe(int i)
 inline void llenaBase(const BaseDePrueba &base, int n, quint32 semilla = 7)
 {
     QRandomGenerator azar(semilla);
-    Transaccion todo(base.db()); // one commit, not one per row
+    AlmacenUnidades almacen(base.db());
+    AlmacenUnidades::Lote todo(almacen); // one commit, not one per row
     for (const Tabla *t : {&Tabla::biologicos(), &Tabla::influenza()}) {
-        EscritorFilas e(base.db(), *t);
         for (int i = 0; i < n; ++i) {
             Filas::Fila f;
             f.clues = cluesDe(i);
@@ -49,7 +48,7 @@ inline void llenaBase(const BaseDePrueba &base, int n, quint32 semilla = 7)
             }
             f.modificado = QStringLiteral("A");
             f.fecmod = QDateTime(QDate(2024, 4, 2), QTime(9, 15)).addMSecs(qint64(i) * 1234567);
-            e.inserta(f);
+            todo.inserta(*t, f);
         }
     }
     todo.confirma();

@@ -57,6 +57,13 @@ QSqlDatabase BaseDePrueba::db() const
     return m_sesion ? m_sesion->db() : QSqlDatabase();
 }
 
+AlmacenUnidades &BaseDePrueba::almacen() const
+{
+    if (!m_sesion)
+        throw ErrorBD(QStringLiteral("La sesión de la prueba está cerrada."));
+    return m_sesion->almacen();
+}
+
 void BaseDePrueba::ejecuta(const QString &sentencia) const
 {
     QSqlQuery q(db());

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class AlmacenUnidades;
 class Sesion;
 
 class BaseDePrueba
@@ -22,6 +23,8 @@ public:
 
     QString carpeta() const; // the application folder, with trailing separator
     QSqlDatabase db() const;
+    // The session's store of unit-months.
+    AlmacenUnidades &almacen() const;
     // Closes the session (another process may then attach the file) and
     // opens it again.
     void cierra();

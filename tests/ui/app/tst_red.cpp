@@ -16,7 +16,7 @@
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/model/filas.h"
-#include "core/model/guardaunidad.h"
+#include "core/model/almacenunidades.h"
 #include "core/firebird/sql.h"
 
 #include <QButtonGroup>
@@ -76,8 +76,8 @@ class TstRed : public QObject
                               QStringLiteral("S"),
                               ahora()};
                 f.conteos[0] = valor;
-                QCOMPARE(GuardaUnidad(b, tabla).actualiza(f, g->version),
-                         GuardaUnidad::Resultado::Hecho);
+                QCOMPARE(AlmacenUnidades(b).actualiza(tabla, f, g->version),
+                         AlmacenUnidades::Resultado::Hecho);
             }
             b.close();
         }
@@ -225,8 +225,8 @@ private slots:
                           QStringList(Tabla::biologicos().conteos().size(), QStringLiteral("3")),
                           QStringLiteral("A"),
                           ahora()};
-            QCOMPARE(GuardaUnidad(base->db(), Tabla::biologicos()).inserta(f),
-                     GuardaUnidad::Resultado::Hecho);
+            QCOMPARE(AlmacenUnidades(base->db()).inserta(Tabla::biologicos(), f),
+                     AlmacenUnidades::Resultado::Hecho);
         }
         MensajesGuion guion;
         TFrmCSV csv;

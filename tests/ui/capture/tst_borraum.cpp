@@ -7,7 +7,7 @@
 #include "mensajesguion.h"
 #include "ui/kit/upopup.h"
 #include "core/firebird/conexion.h"
-#include "core/model/escritorfilas.h"
+#include "escribefilas.h"
 #include "core/model/filas.h"
 
 #include <QButtonGroup>
@@ -47,7 +47,7 @@ void pon(const Tabla &tabla, const QString &clues, const QString &js, const QStr
                   QStringList(tabla.conteos().size(), QStringLiteral("1")),
                   QStringLiteral("A"),
                   ahora()};
-    EscritorFilas(DMcx->Zcx(), tabla).inserta(f);
+    EscribeFilas(DMcx->Zcx(), tabla).inserta(f);
 }
 
 // Two routine-vaccine rows of TIERRA CALIENTE in May, one of another month,

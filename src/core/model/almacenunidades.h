@@ -1,0 +1,130 @@
+#pragma once
+// The store of unit-months: the one place that writes TBL_BIOLOGICOS and
+// TBL_INFLUENZA and reads their stored rows for capture. It works on one
+// connection (the session's, or a database a test or a job opened) and is
+// made so that several clerks can use one database at the same time:
+// - every write runs in a TransaccionEspera, which waits at most a few
+//   seconds for another clerk's open transaction on the same row
+//   (TIPOCONEXION/EsperaBloqueo) and is undone unless it is confirmed;
+// - the statements are prepared once per table, on first use, and every
+//   column is bound the same way (as text; FECMOD "yyyy-MM-dd HH:mm:ss.zzz");
+// - a row is changed or deleted by a window only while it is still the
+//   version that was loaded, so nobody overwrites another clerk's counts
+//   without seeing them;
+// - the batch writes of a file (Lote) go in one transaction: all or nothing.
+// A lost server is noticed here through the connection's own hooks
+// (TDMcx::antesDeSentencia, TDMcx::perdidaEn): the connection opens again
+// before the next command, and the write says so in Spanish.
+
+#include "core/model/filas.h"
+#include "core/model/tabla.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class ErrorBD;
+class SentenciaEspera;
+class TransaccionEspera;
+
+class AlmacenUnidades
+{
+public:
+    enum class Resultado {
+        Hecho,
+        Duplicada,         // a row of that key is already stored
+        Ocupada,           // another clerk is saving that key right now
+        ModificadaPorOtro, // the row changed since it was loaded
+        Borrada            // the row is no longer there
+    };
+
+    // The wait comes from the settings when `segundosEspera` is 0.
+    explicit AlmacenUnidades(QSqlDatabase db, int segundosEspera = 0);
+    ~AlmacenUnidades();
+    AlmacenUnidades(const AlmacenUnidades &) = delete;
+    AlmacenUnidades &operator=(const AlmacenUnidades &) = delete;
+
+    QSqlDatabase db() const { return m_db; }
+    int segundosEspera() const { return m_espera; }
+
+    // The stored row of a key (every count by its column's name, with its
+    // version), or nothing when there is none.
+    std::optional<Filas::Guardada> carga(const Tabla &tabla, const QString &idUnidad);
+    // The rows of one jurisdiction, month and year with their versions
+    // (VERSION_FILA), left open for a model to show.
+    QSqlQuery lista(const Tabla &tabla, const QString &js, const QString &mes,
+                    const QString &annio);
+    bool existe(const Tabla &tabla, const QString &idUnidad);
+
+    // The writes of a window. Every other failure throws ErrorBD: tipo()
+    // Conflicto when another clerk changed the row while this write waited,
+    // ConexionPerdida when the server went away (nothing was written, or,
+    // when it went during the commit, nobody can tell), SinServidor while it
+    // can't be reached again.
+    Resultado inserta(const Tabla &tabla, const Filas::Fila &fila);
+    Resultado actualiza(const Tabla &tabla, const Filas::Fila &fila, qint64 versionCargada);
+    Resultado borra(const Tabla &tabla, const QString &idUnidad, qint64 versionCargada);
+
+    // The writes of one file in one transaction, undone unless confirma()
+    // succeeds. Failures throw ErrorBD (a second row with the same key is
+    // ErrorBD::Tipo::Duplicado).
+    class Lote
+    {
+    public:
+        explicit Lote(AlmacenUnidades &almacen);
+        ~Lote();
+        Lote(const Lote &) = delete;
+        Lote &operator=(const Lote &) = delete;
+
+        void inserta(const Tabla &tabla, const Filas::Fila &fila);
+        // Rows changed: 0 when no row has that key.
+        int actualiza(const Tabla &tabla, const Filas::Fila &fila);
+        // Rows deleted.
+        int borra(const Tabla &tabla, const QString &idUnidad);
+        // Deletes the row of the key and inserts this one. Returns the rows
+        // deleted (0 when the row is new).
+        int reemplaza(const Tabla &tabla, const Filas::Fila &fila);
+        // The rows of a transfer file, in its own columns (ID_UNIDAD first):
+        // the statements of those columns, named once per table.
+        struct Columnas {
+            SentenciaEspera *actualiza = nullptr;
+            SentenciaEspera *inserta = nullptr;
+            qsizetype cuantas = 0;
+        };
+        Columnas columnas(const Tabla &tabla, const QStringList &columnas);
+        // One row of them (FECMOD as text to the ten-thousandth): the stored
+        // row of the key takes those values and keeps its other columns, or a
+        // new row is inserted with them. True when a stored row was replaced.
+        bool incorpora(const Columnas &columnas, const QStringList &valores);
+        void confirma();
+        // Undoes every write now.
+        void deshace();
+
+    private:
+        template <typename F> auto escribe(F &&trabajo);
+
+        AlmacenUnidades &m_almacen;
+        std::unique_ptr<TransaccionEspera> m_transaccion;
+    };
+
+private:
+    struct Sentencias;
+    Sentencias &de(const Tabla &tabla);
+    // A statement of a transfer file's own columns, prepared once per text.
+    SentenciaEspera &sentencia(const QString &texto);
+    void olvida();
+    void asegura();
+    // Runs the work in a transaction of its own, confirmed when it says Hecho.
+    template <typename F> Resultado escribe(F &&trabajo);
+    // A failure of a command: after a lost server the statements are
+    // forgotten and the connection's notice is thrown instead.
+    void falla(const ErrorBD &e);
+
+    QSqlDatabase m_db;
+    int m_espera;
+    std::map<QString, std::unique_ptr<Sentencias>> m_sentencias; // by table name
+    std::map<QString, std::unique_ptr<SentenciaEspera>> m_otras;
+};
