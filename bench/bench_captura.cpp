@@ -20,6 +20,7 @@
 // interleaved with the baseline, after one untimed run of each.
 //
 // bench_captura [--unidades N] [--veces N] [--sin-historia] [--solo-carga]
+//               [--solo-guardado]
 
 #include "apoyobanco.h"
 #include "ventanabanco.h"
@@ -225,8 +226,11 @@ int main(int argc, char *argv[])
                    QStringLiteral("La ventana sin la historia del conteo junto a la rejilla.")});
     par.addOption({QStringLiteral("solo-carga"),
                    QStringLiteral("Solo la carga de una unidad-mes (para perfilarla).")});
+    par.addOption({QStringLiteral("solo-guardado"),
+                   QStringLiteral("Solo guardar una nueva y guardar cambios (para perfilarlos).")});
     par.process(app);
     const bool soloCarga = par.isSet(QStringLiteral("solo-carga"));
+    const bool soloGuardado = par.isSet(QStringLiteral("solo-guardado"));
     const auto [unidades, veces] = tamano(par);
 
     // Units 0..unidades-1 hold the year's rows; the window saves new
@@ -254,7 +258,7 @@ int main(int argc, char *argv[])
 
         // Opening.
         Tiempos abrir;
-        for (int i = 0; i <= veces; ++i) { // the first of each is a warm-up
+        for (int i = 0; i <= veces && !soloGuardado; ++i) { // the first of each is a warm-up
             t.start();
             auto v = std::make_unique<TFrmCapturaBiologico>();
             Pinturas pinturas(v->sgBiologicos->viewport());
@@ -325,7 +329,7 @@ int main(int argc, char *argv[])
 
         // Loading a stored unit-month; the window is set back with Cancelar, untimed.
         Tiempos carga;
-        for (int i = 0; i <= veces; ++i) {
+        for (int i = 0; i <= veces && !soloGuardado; ++i) {
             guion.limpia();
             eligeUnidad(v, guardada(i, 0));
             QCoreApplication::processEvents();
@@ -407,8 +411,10 @@ int main(int argc, char *argv[])
             return 1;
         }
 
-        imprime("abrir la ventana", abrir, veces);
-        imprimeClic("cargar una unidad-mes", carga, veces);
+        if (!soloGuardado) {
+            imprime("abrir la ventana", abrir, veces);
+            imprimeClic("cargar una unidad-mes", carga, veces);
+        }
         if (soloCarga)
             return 0;
         imprimeClic("guardar una nueva (INSERT)", nuevo, veces);
