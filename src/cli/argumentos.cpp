@@ -1,5 +1,11 @@
 #include "argumentos.h"
 
+#include "core/platform/archivos.h"
+#include "core/reports/exportaxls.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 Argumentos leeArgumentos(const QStringList &args, const QStringList &conValor,
                          const QStringList &banderas)
 {
@@ -52,4 +58,21 @@ Argumentos leeArgumentos(const QStringList &args, const QStringList &conValor,
         a.valores.insert(nombre, valor);
     }
     return a;
+}
+
+QString libroDeSalida(const Argumentos &a, QString *motivo)
+{
+    const QString ruta =
+        QFileInfo(ExportaXls::conExtension(a.valor(QStringLiteral("salida")))).absoluteFilePath();
+    const Archivos::Revision destino = Archivos::revisaDestino(ruta);
+    if (destino.destino == Archivos::Destino::Rechazado) {
+        *motivo = destino.motivo;
+        return {};
+    }
+    if (destino.destino == Archivos::Destino::Existe && !a.tiene(QStringLiteral("reemplaza"))) {
+        *motivo = QStringLiteral("El archivo \"%1\" ya existe; use --reemplaza para reemplazarlo.")
+                      .arg(QDir::toNativeSeparators(ruta));
+        return {};
+    }
+    return ruta;
 }

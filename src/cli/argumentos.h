@@ -27,3 +27,9 @@ struct Argumentos {
 // a value).
 Argumentos leeArgumentos(const QStringList &args, const QStringList &conValor,
                          const QStringList &banderas = {});
+
+// The workbook named by --salida, as an absolute path with its extension,
+// checked before any row is read (the target may be the database itself):
+// "" with *motivo set when it is refused, or when it exists and the line has
+// no --reemplaza.
+QString libroDeSalida(const Argumentos &a, QString *motivo);

@@ -90,16 +90,10 @@ int calidad(const Sesion &sesion, const Argumentos &a)
         if (a.valor(QStringLiteral("salida")).isEmpty())
             return rechaza(QStringLiteral("Debe indicar el libro que se escribe (--salida "
                                           "ARCHIVO.xls o ARCHIVO.xlsx)."));
-        // Checked before any row is read: the target may be the database itself.
-        ruta = QFileInfo(ExportaXls::conExtension(a.valor(QStringLiteral("salida"))))
-                   .absoluteFilePath();
-        const Archivos::Revision destino = Archivos::revisaDestino(ruta);
-        if (destino.destino == Archivos::Destino::Rechazado)
-            return rechaza(destino.motivo);
-        if (destino.destino == Archivos::Destino::Existe && !a.tiene(QStringLiteral("reemplaza")))
-            return rechaza(
-                QStringLiteral("El archivo \"%1\" ya existe; use --reemplaza para reemplazarlo.")
-                    .arg(QDir::toNativeSeparators(ruta)));
+        QString motivo;
+        ruta = libroDeSalida(a, &motivo);
+        if (ruta.isEmpty())
+            return rechaza(motivo);
     }
     const Calidad::Resultado r = Calidad::calcula(sesion.db(), o);
     if (!ruta.isEmpty()) {

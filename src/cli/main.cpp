@@ -180,16 +180,10 @@ int xls(const Sesion &sesion, const Argumentos &a)
     if (a.valor(QStringLiteral("salida")).isEmpty())
         return rechaza(
             QStringLiteral("Debe indicar el archivo que se escribe (--salida ARCHIVO.xls)."));
-    // Checked before any row is read: the target may be the database itself.
-    const QString ruta =
-        QFileInfo(ExportaXls::conExtension(a.valor(QStringLiteral("salida")))).absoluteFilePath();
-    const Archivos::Revision destino = Archivos::revisaDestino(ruta);
-    if (destino.destino == Archivos::Destino::Rechazado)
-        return rechaza(destino.motivo);
-    if (destino.destino == Archivos::Destino::Existe && !a.tiene(QStringLiteral("reemplaza")))
-        return rechaza(
-            QStringLiteral("El archivo \"%1\" ya existe; use --reemplaza para reemplazarlo.")
-                .arg(QDir::toNativeSeparators(ruta)));
+    QString motivo;
+    const QString ruta = libroDeSalida(a, &motivo);
+    if (ruta.isEmpty())
+        return rechaza(motivo);
 
     o.claveMesInicial = inicial->clave;
     o.claveMesFinal = final_->clave;
