@@ -675,12 +675,15 @@ QString Archivos::Escritura::error() const
     return d->error;
 }
 
-void Archivos::escribe(const QString &ruta, const QByteArray &datos)
+void Archivos::escribe(const QString &ruta, const QByteArray &datos,
+                       std::optional<QFileDevice::Permissions> permisos)
 {
     Escritura e(ruta);
     if (!e.abre())
         throw ErrorBD::archivo(QStringLiteral("No se pudo crear el archivo \"%1\": %2")
                                    .arg(mostrada(ruta), e.error()));
+    if (permisos)
+        QFile::setPermissions(e.rutaTemporal(), *permisos);
     if (!e.escribe(datos) || !e.confirma())
         throw ErrorBD::archivo(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
                                    .arg(mostrada(ruta), e.error()));

@@ -9,10 +9,12 @@
 // of the same target.
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace Archivos
 {
@@ -91,7 +93,9 @@ private:
 };
 
 // Writes bytes to a file atomically; throws ErrorBD "No se pudo escribir el
-// archivo "<ruta>": <reason>".
-void escribe(const QString &ruta, const QByteArray &datos);
+// archivo "<ruta>": <reason>". With `permisos` the temporary takes them
+// before the first byte is written, so the file is never more open than that.
+void escribe(const QString &ruta, const QByteArray &datos,
+             std::optional<QFileDevice::Permissions> permisos = std::nullopt);
 
 } // namespace Archivos

@@ -434,7 +434,8 @@ std::optional<Memoria> leeMemoria(const QString &ruta)
     return m;
 }
 
-void guardaMemoria(const QString &ruta, const Memoria &memoria)
+void guardaMemoria(const QString &ruta, const Memoria &memoria,
+                  std::optional<QFileDevice::Permissions> permisos)
 {
     QByteArray datos;
     {
@@ -444,7 +445,7 @@ void guardaMemoria(const QString &ruta, const Memoria &memoria)
         escribeTabla(s, memoria.biologicos);
         escribeTabla(s, memoria.influenza);
     }
-    Archivos::escribe(ruta, datos);
+    Archivos::escribe(ruta, datos, permisos);
 }
 
 QByteArray resumen(const QHash<QByteArray, QByteArray> &filas)

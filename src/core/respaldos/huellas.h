@@ -17,6 +17,7 @@
 #include "core/firebird/servicios.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -98,7 +99,8 @@ struct Memoria {
 // Nothing when the file is missing or is not one.
 std::optional<Memoria> leeMemoria(const QString &ruta);
 // Written atomically; throws ErrorBD.
-void guardaMemoria(const QString &ruta, const Memoria &memoria);
+void guardaMemoria(const QString &ruta, const Memoria &memoria,
+                  std::optional<QFileDevice::Permissions> permisos = std::nullopt);
 // The table as it stands in `versiones` (a read of keys and versions): the
 // digests of rows whose version the memory holds come from it, the rest is
 // read through `lectura` (by key, or the whole table when they are many).

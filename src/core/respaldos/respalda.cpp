@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -226,8 +227,19 @@ Lectura respaldaConServicio(Huellas::Conexion &fuente, const Origen &origen, con
     if (const std::optional<Respaldo> previo = ultimoVerificado(carpeta))
         total = qMax<qint64>(0, previo->biologicos) + qMax<qint64>(0, previo->influenza);
     qint64 hechas = 0, enTabla = 0;
-    // The service creates the file itself: it takes the database's
-    // permissions from the first line the service writes.
+    // The engine writes over a file that exists and keeps its mode: made
+    // empty with the database's permissions first, the backup is never
+    // readable by more people than the database, not even while it grows.
+    if (!origen.acceso.remoto()) {
+        QFile vacio(temporal);
+        if (vacio.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            vacio.setPermissions(QFile::permissions(origen.base));
+            vacio.close();
+        }
+    }
+    // Should it not have been made here, the service creates the file itself:
+    // it then takes the database's permissions from the first line the
+    // service writes.
     bool conPermisos = origen.acceso.remoto();
     const auto lineaRespaldo = [&](const QString &linea) {
         if (!conPermisos && QFileInfo::exists(temporal))
@@ -394,9 +406,10 @@ void recuerda(const QString &carpeta, const Origen &origen, const Huellas::Memor
 {
     const QString rutaMemoria = QDir(carpeta).filePath(kMemoria);
     try {
-        Huellas::guardaMemoria(rutaMemoria, memoria);
-        if (!origen.acceso.remoto())
-            QFile::setPermissions(rutaMemoria, QFile::permissions(origen.base));
+        Huellas::guardaMemoria(rutaMemoria, memoria,
+                               origen.acceso.remoto()
+                                   ? std::nullopt
+                                   : std::optional(QFile::permissions(origen.base)));
     } catch (const ErrorBD &) {
         // The next backup reads the whole database again.
     }
