@@ -1,4 +1,5 @@
 #include "calidad.h"
+#include "consola.h"
 
 #include "core/model/catalogos.h"
 #include "core/platform/archivos.h"
@@ -20,25 +21,7 @@ namespace TrabajosCalidad
 namespace
 {
 
-enum Salida { Bien = 0, Rechazo = 2, Falla = 3 };
-
-QTextStream &salida()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-int rechaza(const QString &mensaje, int codigo = Rechazo)
-{
-    QTextStream(stderr) << mensaje << Qt::endl;
-    return codigo;
-}
-
-QString noEsta(const QString &mensaje, const QString &valor)
-{
-    return valor.isEmpty() ? mensaje
-                           : QStringLiteral("%1 (\"%2\" no está en la lista).").arg(mensaje, valor);
-}
+using namespace Consola;
 
 } // namespace
 

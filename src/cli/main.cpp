@@ -3,6 +3,7 @@
 
 #include "argumentos.h"
 #include "calidad.h"
+#include "consola.h"
 #include "progreso.h"
 #include "respaldos.h"
 
@@ -34,37 +35,7 @@
 namespace
 {
 
-enum Salida { Bien = 0, SinRegistros = 1, Rechazo = 2, Falla = 3, Interrumpido = 4 };
-
-// Thrown from the per-row callbacks when a termination signal arrived: the
-// job stops before any file is committed.
-struct Interrupcion {
-};
-
-void revisaInterrupcion()
-{
-    if (Senales::interrumpido())
-        throw Interrupcion{};
-}
-
-QTextStream &salida()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-QTextStream &errores()
-{
-    static QTextStream s(stderr);
-    return s;
-}
-
-int rechaza(const QString &mensaje, int codigo = Rechazo)
-{
-    LineaDeAvance::limpiaActual();
-    errores() << mensaje << Qt::endl;
-    return codigo;
-}
+using namespace Consola;
 
 // Names are taken as the windows' lists show them; a name out of the list is
 // no choice, as in the windows.
@@ -83,12 +54,6 @@ std::optional<Elemento> porNombre(const QString &nombre, const QList<Elemento> &
             if (e.nombre == nombre)
                 return e;
     return std::nullopt;
-}
-
-QString noEsta(const QString &mensaje, const QString &valor)
-{
-    return valor.isEmpty() ? mensaje
-                           : QStringLiteral("%1 (\"%2\" no está en la lista).").arg(mensaje, valor);
 }
 
 // The years come from the installation's settings, so a refusal names them.

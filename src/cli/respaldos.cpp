@@ -1,5 +1,6 @@
 #include "respaldos.h"
 
+#include "consola.h"
 #include "progreso.h"
 
 #include "core/platform/archivos.h"
@@ -33,18 +34,8 @@ namespace TrabajosRespaldo
 namespace
 {
 
-QTextStream &salida()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-int rechaza(const QString &mensaje, int codigo)
-{
-    LineaDeAvance::limpiaActual();
-    QTextStream(stderr) << mensaje << Qt::endl;
-    return codigo;
-}
+using Consola::rechaza;
+using Consola::salida;
 
 // The error's cause in the user's words when it is one they can act on (the
 // database in use by another program).

@@ -5,6 +5,7 @@
 // that server. RutaAplicacion is set before they run.
 
 #include "argumentos.h"
+#include "consola.h"
 #include "core/interchange/ganchos.h"
 #include "core/respaldos/respaldos.h"
 
@@ -14,7 +15,12 @@ namespace TrabajosRespaldo
 {
 
 // Exit codes shared with the other jobs.
-enum Salida { Bien = 0, SinRegistros = 1, Rechazo = 2, Falla = 3, Interrumpido = 4 };
+using Salida = Consola::Salida;
+using Consola::Bien;
+using Consola::Falla;
+using Consola::Interrumpido;
+using Consola::Rechazo;
+using Consola::SinRegistros;
 
 int respalda(const Argumentos &a);
 
