@@ -1,0 +1,299 @@
+#include "core/model/historial.h"
+
+#include "core/firebird/escrituraespera.h"
+#include "core/firebird/sql.h"
+#include "core/model/tabla.h"
+#include "core/platform/errorbd.h"
+
+#include <QSysInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace
+{
+
+constexpr qsizetype kPorDisparador = 128; // counts compared by one trigger
+
+QString abreviatura(const Tabla &t)
+{
+    return t == Tabla::biologicos() ? QStringLiteral("BIO") : QStringLiteral("INF");
+}
+
+// The batch of the transaction: the one the store opened, or a new one for
+// a write made outside VIRKO.
+QString loteDeLaTransaccion()
+{
+    return QStringLiteral(
+        "  L = RDB$GET_CONTEXT('USER_TRANSACTION', 'VIRKO_LOTE');\n"
+        "  IF (L IS NULL) THEN\n"
+        "  BEGIN\n"
+        "    L = GEN_ID(GEN_LOTES, 1);\n"
+        "    I = RDB$SET_CONTEXT('USER_TRANSACTION', 'VIRKO_LOTE', L);\n"
+        "  END\n");
+}
+
+// The batch's own row, once, when its first entry is written.
+QString escribeLote()
+{
+    return QStringLiteral(
+        "  IF (E = 1 AND RDB$GET_CONTEXT('USER_TRANSACTION', 'VIRKO_ESCRITO') IS NULL) THEN\n"
+        "  BEGIN\n"
+        "    INSERT INTO TBL_LOTES (LOTE, ORIGEN, DETALLE, USUARIO, EQUIPO, DESHACE) VALUES (:L,\n"
+        "      COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'VIRKO_ORIGEN'), 'sin origen'),\n"
+        "      RDB$GET_CONTEXT('USER_TRANSACTION', 'VIRKO_DETALLE'),\n"
+        "      RDB$GET_CONTEXT('USER_TRANSACTION', 'VIRKO_USUARIO'),\n"
+        "      RDB$GET_CONTEXT('USER_TRANSACTION', 'VIRKO_EQUIPO'),\n"
+        "      RDB$GET_CONTEXT('USER_TRANSACTION', 'VIRKO_DESHACE'));\n"
+        "    I = RDB$SET_CONTEXT('USER_TRANSACTION', 'VIRKO_ESCRITO', 1);\n"
+        "  END\n");
+}
+
+QString disparador(const QString &nombre, const Tabla &t, const QString &evento, int posicion,
+                   const QString &cuerpo)
+{
+    return QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE AFTER %3 POSITION %4 AS\n"
+                          "DECLARE L BIGINT;\nDECLARE I INTEGER;\nDECLARE E SMALLINT = 0;\n"
+                          "BEGIN\n%5%6%7END")
+        .arg(nombre, t.nombre(), evento)
+        .arg(posicion)
+        .arg(loteDeLaTransaccion(), cuerpo, escribeLote());
+}
+
+// One entry for the unit-month created or deleted.
+QString disparadorFila(const Tabla &t, bool alta)
+{
+    const QString que = alta ? Historial::kAlta : Historial::kBorrado;
+    const QString fila = alta ? QStringLiteral("NEW") : QStringLiteral("OLD");
+    return disparador(QStringLiteral("TRG_HIS_%1_%2").arg(abreviatura(t), alta ? QStringLiteral("A") : QStringLiteral("B")), t,
+                      alta ? QStringLiteral("INSERT") : QStringLiteral("DELETE"), 10,
+                      QStringLiteral("  INSERT INTO TBL_HISTORIAL (ID, LOTE, ID_UNIDAD, TABLA, QUE) "
+                                     "VALUES (GEN_ID(GEN_HISTORIAL, 1), :L, %1.ID_UNIDAD, '%2', '%3');\n  E = 1;\n")
+                          .arg(fila, t.nombre(), que));
+}
+
+// The triggers that compare every count of a changed row, a share each.
+QStringList disparadoresCambio(const Tabla &t)
+{
+    const QStringList conteos = t.columnasConteo();
+    QStringList r;
+    for (qsizetype desde = 0, n = 1; desde < conteos.size(); desde += kPorDisparador, ++n) {
+        QString cuerpo;
+        for (const QString &c : conteos.mid(desde, kPorDisparador))
+            cuerpo += QStringLiteral(
+                          "  IF (NEW.%1 IS DISTINCT FROM OLD.%1) THEN BEGIN INSERT INTO "
+                          "TBL_HISTORIAL (ID, LOTE, ID_UNIDAD, TABLA, CODIGO, ANTES, DESPUES, QUE) "
+                          "VALUES (GEN_ID(GEN_HISTORIAL, 1), :L, NEW.ID_UNIDAD, '%2', '%1', OLD.%1, NEW.%1, 'cambio'); E = 1; "
+                          "END\n")
+                          .arg(c, t.nombre());
+        r << disparador(QStringLiteral("TRG_HIS_%1_C%2").arg(abreviatura(t)).arg(n), t,
+                        QStringLiteral("UPDATE"), 10 + int(n), cuerpo);
+    }
+    return r;
+}
+
+QStringList disparadores()
+{
+    QStringList r;
+    for (const Tabla *t : {&Tabla::biologicos(), &Tabla::influenza()}) {
+        r << disparadorFila(*t, true) << disparadorFila(*t, false);
+        r += disparadoresCambio(*t);
+    }
+    return r;
+}
+
+void ejecuta(QSqlDatabase db, const QString &sentencia)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sentencia))
+        throw ErrorBD(q.lastError());
+}
+
+} // namespace
+
+QStringList Historial::sentenciasEsquema()
+{
+    QStringList r{
+        QStringLiteral("CREATE TABLE TBL_VERSION (\n"
+                       "  VERSION INTEGER NOT NULL,\n"
+                       "  FECHA TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,\n"
+                       "  NOTA VARCHAR(200)\n)"),
+        QStringLiteral("CREATE TABLE TBL_LOTES (\n"
+                       "  LOTE BIGINT NOT NULL,\n"
+                       "  ORIGEN VARCHAR(20) NOT NULL,\n"
+                       "  DETALLE VARCHAR(255),\n"
+                       "  USUARIO VARCHAR(63),\n"
+                       "  EQUIPO VARCHAR(255),\n"
+                       "  FECHA TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,\n"
+                       "  DESHACE BIGINT,\n"
+                       "  CONSTRAINT PK_TBL_LOTES PRIMARY KEY (LOTE)\n)"),
+        QStringLiteral("CREATE TABLE TBL_HISTORIAL (\n"
+                       "  ID BIGINT NOT NULL,\n"
+                       "  LOTE BIGINT NOT NULL,\n"
+                       "  ID_UNIDAD VARCHAR(20) NOT NULL,\n"
+                       "  TABLA VARCHAR(31) NOT NULL,\n"
+                       "  CODIGO VARCHAR(31),\n"
+                       "  ANTES VARCHAR(10),\n"
+                       "  DESPUES VARCHAR(10),\n"
+                       "  QUE VARCHAR(7) NOT NULL\n)"),
+        QStringLiteral("CREATE INDEX IX_HIS_UNIDAD ON TBL_HISTORIAL (ID_UNIDAD, TABLA)"),
+        QStringLiteral("CREATE INDEX IX_HIS_LOTE ON TBL_HISTORIAL (LOTE)"),
+        QStringLiteral("CREATE INDEX IX_LOTES_FECHA ON TBL_LOTES (FECHA)"),
+        QStringLiteral("CREATE INDEX IX_LOTES_DESHACE ON TBL_LOTES (DESHACE)"),
+        QStringLiteral("CREATE SEQUENCE GEN_LOTES"),
+        QStringLiteral("CREATE SEQUENCE GEN_HISTORIAL"),
+        QStringLiteral("CREATE EXCEPTION E_VIRKO_HISTORIAL 'El historial de cambios no se "
+                       "modifica ni se borra.'"),
+        QStringLiteral("CREATE EXCEPTION E_VIRKO_ENCARGADO 'Deshacer un lote necesita el rol "
+                       "VIRKO_ENCARGADO.'"),
+        // Append-only for everyone, the owner included.
+        QStringLiteral("CREATE TRIGGER TRG_HISTORIAL_FIJO FOR TBL_HISTORIAL ACTIVE BEFORE UPDATE "
+                       "OR DELETE AS BEGIN EXCEPTION E_VIRKO_HISTORIAL; END"),
+        QStringLiteral("CREATE TRIGGER TRG_LOTES_FIJO FOR TBL_LOTES ACTIVE BEFORE UPDATE OR "
+                       "DELETE AS BEGIN EXCEPTION E_VIRKO_HISTORIAL; END"),
+        // On a server the account and the clock are the database's, never
+        // what a PC says; an undo needs the office manager's role where
+        // accounts exist.
+        QStringLiteral(
+            "CREATE TRIGGER TRG_LOTES_ALTA FOR TBL_LOTES ACTIVE BEFORE INSERT AS\n"
+            "BEGIN\n"
+            "  IF (RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') IS NOT NULL) THEN\n"
+            "  BEGIN\n"
+            "    NEW.USUARIO = CURRENT_USER;\n"
+            "    IF (NEW.EQUIPO IS NULL) THEN NEW.EQUIPO = RDB$GET_CONTEXT('SYSTEM', "
+            "'CLIENT_HOST');\n"
+            "    IF (NEW.ORIGEN = 'deshacer' AND CURRENT_USER <> 'SYSDBA' AND CURRENT_ROLE <> "
+            "'VIRKO_ENCARGADO') THEN EXCEPTION E_VIRKO_ENCARGADO;\n"
+            "  END\n"
+            "  IF (NEW.USUARIO IS NULL) THEN NEW.USUARIO = CURRENT_USER;\n"
+            "  NEW.FECHA = CURRENT_TIMESTAMP;\n"
+            "END"),
+    };
+    r += disparadores();
+    r << QStringLiteral("INSERT INTO TBL_VERSION (VERSION, NOTA) VALUES (%1, 'historial de "
+                        "cambios')")
+             .arg(kVersionEsquema);
+    return r;
+}
+
+bool Historial::tieneHistorial(QSqlDatabase db)
+{
+    return Sql::cuentaFilas(db, QStringLiteral("FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
+                                               "('TBL_HISTORIAL', 'TBL_LOTES', 'TBL_VERSION')")) ==
+           3;
+}
+
+void Historial::agrega(QSqlDatabase db)
+{
+    try {
+        for (const QString &s : sentenciasEsquema())
+            ejecuta(db, s);
+    } catch (const ErrorBD &) {
+        quita(db);
+        throw;
+    }
+}
+
+void Historial::quita(QSqlDatabase db)
+{
+    QStringList s;
+    for (const QString &t : {QStringLiteral("BIO"), QStringLiteral("INF")}) {
+        s << QStringLiteral("DROP TRIGGER TRG_HIS_%1_A").arg(t)
+          << QStringLiteral("DROP TRIGGER TRG_HIS_%1_B").arg(t);
+        for (int n = 1; n <= 3; ++n)
+            s << QStringLiteral("DROP TRIGGER TRG_HIS_%1_C%2").arg(t).arg(n);
+    }
+    s << QStringLiteral("DROP TABLE TBL_HISTORIAL") << QStringLiteral("DROP TABLE TBL_LOTES")
+      << QStringLiteral("DROP TABLE TBL_VERSION") << QStringLiteral("DROP SEQUENCE GEN_LOTES") << QStringLiteral("DROP SEQUENCE GEN_HISTORIAL")
+      << QStringLiteral("DROP EXCEPTION E_VIRKO_HISTORIAL")
+      << QStringLiteral("DROP EXCEPTION E_VIRKO_ENCARGADO");
+    for (const QString &x : s) {
+        QSqlQuery q(db);
+        q.exec(x); // what is not there is skipped
+    }
+}
+
+void Historial::activa(QSqlDatabase db, bool activo)
+{
+    QSqlQuery q(db);
+    Sql::ejecuta(q, QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE "
+                                   "RDB$TRIGGER_NAME STARTING WITH 'TRG_HIS_'"));
+    QStringList nombres;
+    while (Sql::siguiente(q))
+        nombres << q.value(0).toString();
+    Sql::cierra(q);
+    for (const QString &n : nombres)
+        ejecuta(db, QStringLiteral("ALTER TRIGGER %1 %2")
+                        .arg(n, activo ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
+}
+
+QDate Historial::desde(QSqlDatabase db)
+{
+    if (!tieneHistorial(db))
+        return {};
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    Sql::ejecuta(q, QStringLiteral("SELECT MIN(FECHA) FROM TBL_VERSION WHERE VERSION = :V"),
+                 {{QStringLiteral("V"), kVersionEsquema}});
+    const QDate r = Sql::siguiente(q) ? q.value(0).toDateTime().date() : QDate();
+    Sql::cierra(q);
+    return r;
+}
+
+QString Historial::textoDesde(QSqlDatabase db)
+{
+    const QDate d = desde(db);
+    return d.isValid() ? QStringLiteral("historial desde ") + d.toString(QStringLiteral("dd/MM/yyyy"))
+                       : QString();
+}
+
+QString Historial::usuarioDelSistema()
+{
+    for (const char *v : {"USER", "LOGNAME", "USERNAME"})
+        if (const QString u = qEnvironmentVariable(v); !u.isEmpty())
+            return u.left(63);
+    return QStringLiteral("?");
+}
+
+QString Historial::equipo()
+{
+    return QSysInfo::machineHostName().left(255);
+}
+
+QString Historial::sentenciaContexto()
+{
+    return QStringLiteral(
+        "EXECUTE BLOCK (O VARCHAR(20) = ?, D VARCHAR(255) = ?, U VARCHAR(63) = ?, "
+        "E VARCHAR(255) = ?, X VARCHAR(20) = ?, L VARCHAR(20) = ?) AS\n"
+        "DECLARE I INTEGER;\n"
+        "BEGIN\n"
+        "  I = RDB$SET_CONTEXT('USER_TRANSACTION', 'VIRKO_ORIGEN', :O);\n"
+        "  I = RDB$SET_CONTEXT('USER_TRANSACTION', 'VIRKO_DETALLE', :D);\n"
+        "  I = RDB$SET_CONTEXT('USER_TRANSACTION', 'VIRKO_USUARIO', :U);\n"
+        "  I = RDB$SET_CONTEXT('USER_TRANSACTION', 'VIRKO_EQUIPO', :E);\n"
+        "  I = RDB$SET_CONTEXT('USER_TRANSACTION', 'VIRKO_DESHACE', :X);\n"
+        "  I = RDB$SET_CONTEXT('USER_TRANSACTION', 'VIRKO_LOTE', :L);\n"
+        "  I = RDB$SET_CONTEXT('USER_TRANSACTION', 'VIRKO_ESCRITO', NULL);\n"
+        "END");
+}
+
+void Historial::abreLote(SentenciaEspera &contexto, TransaccionEspera &t, const Origen &origen,
+                         qint64 lote)
+{
+    contexto.ejecuta(t, {origen.origen.left(20), origen.detalle.left(255), usuarioDelSistema(),
+                         equipo(),
+                         origen.deshace > 0 ? QString::number(origen.deshace) : QString(),
+                         lote > 0 ? QString::number(lote) : QString()});
+}
+
+qint64 Historial::nuevoLote(QSqlDatabase db)
+{
+    if (Sql::cuentaFilas(db, QStringLiteral("FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = "
+                                            "'GEN_LOTES'")) == 0)
+        return 0;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    Sql::ejecuta(q, QStringLiteral("SELECT GEN_ID(GEN_LOTES, 1) FROM RDB$DATABASE"));
+    const qint64 r = Sql::siguiente(q) ? q.value(0).toLongLong() : 0;
+    Sql::cierra(q);
+    return r;
+}

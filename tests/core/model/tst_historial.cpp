@@ -1,0 +1,304 @@
+// The change history on a fresh database: what every write path records
+// (one entry per count that changed, one per unit-month created or deleted,
+// the batch's source, account and PC), that it can't be edited, and undoing
+// an import with and without counts changed since.
+
+#include "apoyoimporta.h"
+#include "basedeprueba.h"
+
+#include "core/firebird/sql.h"
+#include "core/interchange/importacsv.h"
+#include "core/model/almacenunidades.h"
+#include "core/model/capturaunidad.h"
+#include "core/model/historial.h"
+#include "core/model/historialconsultas.h"
+#include "core/model/historialdeshace.h"
+#include "core/platform/errorbd.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace apoyo;
+
+namespace
+{
+
+const QString kId1 = QStringLiteral("GRSSA000110-03-2024");
+
+// The entries written after batch `desde`, in order: "que|codigo|antes|despues|origen|detalle".
+QStringList entradasDesde(const BaseDePrueba &b, qint64 desde)
+{
+    return b.filas(QStringLiteral(
+                       "SELECT H.QUE, COALESCE(H.CODIGO, ''), COALESCE(H.ANTES, ''), "
+                       "COALESCE(H.DESPUES, ''), L.ORIGEN, COALESCE(L.DETALLE, '') FROM "
+                       "TBL_HISTORIAL H JOIN TBL_LOTES L ON L.LOTE = H.LOTE WHERE H.LOTE > %1 "
+                       "ORDER BY H.ID")
+                       .arg(desde));
+}
+
+qint64 ultimoLote(const BaseDePrueba &b)
+{
+    return b.valor(QStringLiteral("SELECT COALESCE(MAX(LOTE), 0) FROM TBL_LOTES")).toLongLong();
+}
+
+// A unit-month of routine vaccines captured in the window: count k is k.
+CapturaUnidad::Datos datosCaptura()
+{
+    CapturaUnidad::Datos d{QStringLiteral("GRSSA000110"), QStringLiteral("01"),
+                           QStringLiteral("050"),        QStringLiteral("03"),
+                           QStringLiteral("2024"),       {},
+                           0};
+    for (int k = 0; k < Tabla::biologicos().conteos().size(); ++k)
+        d.conteos << QString::number(k);
+    return d;
+}
+
+qint64 version(const BaseDePrueba &b, const QString &id)
+{
+    return b.valor(QStringLiteral("SELECT RDB$RECORD_VERSION FROM TBL_BIOLOGICOS WHERE "
+                                  "ID_UNIDAD = '%1'")
+                       .arg(id))
+        .toLongLong();
+}
+
+QString rutaCsv(const QTemporaryDir &dir, const QString &nombre, const QByteArray &bytes)
+{
+    const QString ruta = dir.filePath(nombre);
+    QFile f(ruta);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return ruta;
+}
+
+ImportaCsv::Resultado importa(const BaseDePrueba &b, const QString &ruta)
+{
+    return ImportaCsv::importa(b.db(), ImportaCsv::Archivo::lee(ruta), false);
+}
+
+// The row a block of bio(clues, "03", unidad) stores.
+Filas::Fila filaBio(const QString &clues, int unidad)
+{
+    Filas::Fila f;
+    f.clues = clues;
+    f.js = QStringLiteral("01");
+    f.mpo = clues == kClues1 ? QStringLiteral("050") : QStringLiteral("027");
+    f.mes = QStringLiteral("03");
+    f.annio = QStringLiteral("2024");
+    f.idUnidad = Filas::idUnidad(f.clues, f.mes, f.annio);
+    for (int k = 0; k < Tabla::biologicos().conteos().size(); ++k)
+        f.conteos << valor(unidad, k, false);
+    f.modificado = QStringLiteral("I");
+    f.fecmod = QDateTime(QDate(2024, 4, 2), QTime(9, 0));
+    return f;
+}
+
+// The writes of an import of those rows, as the import makes them: one
+// batch of the store, each row replacing the stored one.
+qint64 lote(BaseDePrueba &b, const QList<Filas::Fila> &filas,
+            const QString &origen = Historial::kImportacion)
+{
+    AlmacenUnidades::Lote l(b.almacen(), {origen, QStringLiteral("carga.csv")});
+    for (const Filas::Fila &f : filas)
+        l.reemplaza(Tabla::biologicos(), f);
+    l.confirma();
+    return l.numero();
+}
+
+} // namespace
+
+class TstHistorial : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void esquema();
+    void caminos_data();
+    void caminos();
+    void soloSeAgrega();
+    void deshace();
+    void deshaceConConflictos();
+    void deshaceRechazos();
+};
+
+void TstHistorial::esquema()
+{
+    BaseDePrueba b;
+    QVERIFY(Historial::tieneHistorial(b.db()));
+    QCOMPARE(b.valor(QStringLiteral("SELECT MAX(VERSION) FROM TBL_VERSION")).toInt(),
+             Historial::kVersionEsquema);
+    QCOMPARE(Historial::desde(b.db()), QDate::currentDate());
+    QVERIFY(Historial::textoDesde(b.db()).startsWith(QStringLiteral("historial desde ")));
+}
+
+// Each path from a unit-month already stored by a capture (counts 0..228),
+// except the first, which creates it.
+void TstHistorial::caminos_data()
+{
+    QTest::addColumn<QString>("camino");
+    QTest::addColumn<QStringList>("esperadas");
+    const QString captura = QStringLiteral("|captura|");
+    QTest::newRow("captura nueva") << "alta" << QStringList{"alta|||" + captura};
+    QTest::newRow("captura modifica 3 de 229")
+        << "modifica"
+        << QStringList{"cambio|" + Tabla::biologicos().conteos().at(0) + "|0|7" + captura,
+                       "cambio|" + Tabla::biologicos().conteos().at(5) + "|5|8" + captura,
+                       "cambio|" + Tabla::biologicos().conteos().at(228) + "|228|0" + captura};
+    QTest::newRow("captura guarda lo mismo") << "igual" << QStringList{};
+    QTest::newRow("captura borra") << "borra" << QStringList{"borrado|||" + captura};
+}
+
+void TstHistorial::caminos()
+{
+    QFETCH(QString, camino);
+    QFETCH(QStringList, esperadas);
+    BaseDePrueba b;
+    const Tabla &t = Tabla::biologicos();
+    CapturaUnidad captura(b.almacen(), t);
+    CapturaUnidad::Datos d = datosCaptura();
+    if (camino != QStringLiteral("alta")) {
+        QCOMPARE(captura.guarda(d).resultado, CapturaUnidad::Resultado::Hecho);
+        d.version = version(b, kId1);
+    }
+    const qint64 antes = ultimoLote(b);
+    if (camino == QStringLiteral("alta")) {
+        QCOMPARE(captura.guarda(d).resultado, CapturaUnidad::Resultado::Hecho);
+    } else if (camino == QStringLiteral("modifica")) {
+        d.conteos[0] = QStringLiteral("7");
+        d.conteos[5] = QStringLiteral("8");
+        d.conteos[228] = QString(); // an empty count is stored as "0"
+        QCOMPARE(captura.modifica(d).resultado, CapturaUnidad::Resultado::Hecho);
+    } else if (camino == QStringLiteral("igual")) {
+        QCOMPARE(captura.modifica(d).resultado, CapturaUnidad::Resultado::Hecho);
+    } else if (camino == QStringLiteral("borra")) {
+        QCOMPARE(b.almacen().borra(t, kId1, d.version), AlmacenUnidades::Resultado::Hecho);
+    }
+    QCOMPARE(entradasDesde(b, antes), esperadas);
+    // One batch, with who and where.
+    QCOMPARE(b.valor(QStringLiteral("SELECT COUNT(DISTINCT LOTE) FROM TBL_HISTORIAL WHERE LOTE > %1")
+                         .arg(antes))
+                 .toInt(),
+             esperadas.isEmpty() ? 0 : 1);
+    if (!esperadas.isEmpty()) {
+        const Historial::LoteHistorial l = Historial::lote(b.db(), ultimoLote(b));
+        QCOMPARE(l.usuario, Historial::usuarioDelSistema());
+        QCOMPARE(l.equipo, Historial::equipo());
+        QCOMPARE(l.entradas, esperadas.size());
+        QVERIFY(qAbs(l.fecha.secsTo(QDateTime::currentDateTime())) < 60);
+    }
+}
+
+void TstHistorial::soloSeAgrega()
+{
+    BaseDePrueba b;
+    CapturaUnidad captura(b.almacen(), Tabla::biologicos());
+    QCOMPARE(captura.guarda(datosCaptura()).resultado, CapturaUnidad::Resultado::Hecho);
+    for (const QString &s : {QStringLiteral("UPDATE TBL_HISTORIAL SET DESPUES = '1'"),
+                             QStringLiteral("DELETE FROM TBL_HISTORIAL"),
+                             QStringLiteral("UPDATE TBL_LOTES SET USUARIO = 'OTRO'"),
+                             QStringLiteral("DELETE FROM TBL_LOTES")}) {
+        QVERIFY_THROWS_EXCEPTION(ErrorBD, b.ejecuta(s));
+    }
+    QCOMPARE(b.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_HISTORIAL")).toInt(), 1);
+    // A write made outside VIRKO is recorded all the same.
+    b.ejecuta(QStringLiteral("UPDATE TBL_BIOLOGICOS SET %1 = '99'")
+                  .arg(Tabla::biologicos().conteos().at(1)));
+    QCOMPARE(entradasDesde(b, 1),
+             QStringList{"cambio|" + Tabla::biologicos().conteos().at(1) + "|1|99|sin origen|"});
+}
+
+void TstHistorial::deshace()
+{
+    BaseDePrueba b;
+    EscribeFilas(b.db(), Tabla::biologicos()).inserta([] {
+        Filas::Fila f;
+        f.clues = kClues1;
+        f.js = QStringLiteral("01");
+        f.mpo = QStringLiteral("050");
+        f.mes = QStringLiteral("03");
+        f.annio = QStringLiteral("2024");
+        f.idUnidad = kId1;
+        f.conteos = QStringList(Tabla::biologicos().conteos().size(), QStringLiteral("4"));
+        f.modificado = QStringLiteral("A");
+        f.fecmod = QDateTime(QDate(2024, 4, 1), QTime(8, 0));
+        return f;
+    }());
+    const QStringList antes = b.filas(QStringLiteral("SELECT * FROM TBL_BIOLOGICOS"));
+    // The file replaces kClues1's month and creates kClues2's.
+    const qint64 lote = ::lote(b, {filaBio(kClues1, 1), filaBio(kClues2, 1)});
+    QCOMPARE(lote, ultimoLote(b));
+    const Historial::LoteHistorial l = Historial::lote(b.db(), lote);
+    QCOMPARE(l.unidades, 2);
+    QVERIFY(l.deshacible());
+
+    const Historial::Deshecho d = Historial::deshace(b.almacen(), lote);
+    QVERIFY(d.conflictos.isEmpty());
+    QCOMPARE(d.quitadas, 1);
+    QCOMPARE(d.devueltos, l.entradas - 1);
+    QVERIFY(d.lote > lote);
+    // The counts are those of before; only the bookkeeping tells.
+    QStringList despues = b.filas(QStringLiteral("SELECT * FROM TBL_BIOLOGICOS"));
+    QCOMPARE(despues.size(), 1);
+    const auto sinBitacora = [](const QString &fila) {
+        QStringList c = fila.split(u'|');
+        return c.mid(0, 6 + 229);
+    };
+    QCOMPARE(sinBitacora(despues.first()), sinBitacora(antes.first()));
+    // The undo is a batch of its own, and the batch can't be undone twice.
+    const Historial::LoteHistorial u = Historial::lote(b.db(), d.lote);
+    QCOMPARE(u.origen, Historial::kDeshacer);
+    QCOMPARE(u.deshace, lote);
+    QCOMPARE(u.entradas, l.entradas);
+    QCOMPARE(Historial::lote(b.db(), lote).deshechoPor, d.lote);
+    QVERIFY_THROWS_EXCEPTION(ErrorBD, Historial::deshace(b.almacen(), lote));
+}
+
+void TstHistorial::deshaceConConflictos()
+{
+    BaseDePrueba b;
+    const Tabla &t = Tabla::biologicos();
+    ::lote(b, {filaBio(kClues1, 1)});
+    const qint64 lote = ::lote(b, {filaBio(kClues1, 2), filaBio(kClues2, 1)});
+    // Since then a clerk changed one count of each unit-month.
+    const QString c1 = t.conteos().at(1), c2 = t.conteos().at(2);
+    b.ejecuta(QStringLiteral("UPDATE TBL_BIOLOGICOS SET %1 = '555' WHERE CLUES = '%2'").arg(c1, kClues1));
+    b.ejecuta(QStringLiteral("UPDATE TBL_BIOLOGICOS SET %1 = '666' WHERE CLUES = '%2'").arg(c2, kClues2));
+
+    const Historial::Deshecho d = Historial::deshace(b.almacen(), lote);
+    QCOMPARE(d.conflictos.size(), 2);
+    QCOMPARE(Historial::textoConflicto(d.conflictos.at(0)),
+             QStringLiteral("%1 TBL_BIOLOGICOS %2: del lote %3, hoy 555").arg(kId1, c1, valor(2, 1, false)));
+    QCOMPARE(Historial::textoConflicto(d.conflictos.at(1)),
+             QStringLiteral("GRIMB000130-03-2024 TBL_BIOLOGICOS %1: del lote %2, hoy 666").arg(c2, valor(1, 2, false)));
+    // The unit-month created and changed since stays; the other gets back
+    // every count but the one changed since.
+    QCOMPARE(d.quitadas, 0);
+    QCOMPARE(b.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 2);
+    QCOMPARE(b.valor(QStringLiteral("SELECT %1 FROM TBL_BIOLOGICOS WHERE CLUES = '%2'").arg(c1, kClues1)).toString(),
+             QStringLiteral("555"));
+    const QString c3 = t.conteos().at(4);
+    QCOMPARE(b.valor(QStringLiteral("SELECT %1 FROM TBL_BIOLOGICOS WHERE CLUES = '%2'").arg(c3, kClues1)).toString(),
+             valor(1, 4, false));
+    QVERIFY(Historial::resumen(lote, d).contains(QStringLiteral("2 conteos cambiaron")));
+}
+
+void TstHistorial::deshaceRechazos()
+{
+    BaseDePrueba b;
+    CapturaUnidad captura(b.almacen(), Tabla::biologicos());
+    QCOMPARE(captura.guarda(datosCaptura()).resultado, CapturaUnidad::Resultado::Hecho);
+    const qint64 lote = ultimoLote(b);
+    for (qint64 n : {lote, lote + 100}) {
+        try {
+            Historial::deshace(b.almacen(), n);
+            QFAIL("se deshizo");
+        } catch (const ErrorBD &e) {
+            QVERIFY2(e.mensaje().contains(n == lote ? QStringLiteral("Solo se deshace")
+                                                    : QStringLiteral("No hay un lote")),
+                     qPrintable(e.mensaje()));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TstHistorial)
+#include "tst_historial.moc"
