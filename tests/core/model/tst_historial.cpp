@@ -6,7 +6,9 @@
 #include "apoyoimporta.h"
 #include "basedeprueba.h"
 
+#include "core/firebird/conexion.h"
 #include "core/firebird/sql.h"
+#include "core/platform/configuracion.h"
 #include "core/interchange/importacsv.h"
 #include "core/model/almacenunidades.h"
 #include "core/model/capturaunidad.h"
@@ -14,6 +16,7 @@
 #include "core/model/historialconsultas.h"
 #include "core/model/historialdeshace.h"
 #include "core/platform/errorbd.h"
+#include "core/respaldos/respaldos.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -113,6 +116,8 @@ class TstHistorial : public QObject
 
 private slots:
     void esquema();
+    void actualizaBaseAnterior();
+    void actualizaSinRespaldoNoAbre();
     void caminos_data();
     void caminos();
     void soloSeAgrega();
@@ -129,6 +134,56 @@ void TstHistorial::esquema()
              Historial::kVersionEsquema);
     QCOMPARE(Historial::desde(b.db()), QDate::currentDate());
     QVERIFY(Historial::textoDesde(b.db()).startsWith(QStringLiteral("historial desde ")));
+}
+
+// A database of the version before the history: on its first open it is
+// backed up, then given the history, which starts that day.
+void TstHistorial::actualizaBaseAnterior()
+{
+    BaseDePrueba b;
+    Historial::quita(b.db());
+    QVERIFY(!Historial::tieneHistorial(b.db()));
+    b.ejecuta(QStringLiteral("INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES) VALUES ('%1', '%2')")
+                  .arg(kId1, kClues1));
+    b.cierra();
+    b.abre();
+    QVERIFY(Historial::tieneHistorial(b.db()));
+    QCOMPARE(Historial::desde(b.db()), QDate::currentDate());
+    const QList<Respaldos::Respaldo> hechos = Respaldos::lista(Respaldos::ajustes().carpeta);
+    QCOMPARE(hechos.size(), 1);
+    QCOMPARE(hechos.first().estado, Respaldos::Respaldo::Estado::Verificado);
+    QCOMPARE(hechos.first().biologicos, 1);
+    // Writes are recorded from then on; a second open changes nothing.
+    QCOMPARE(b.almacen().borra(Tabla::biologicos(), kId1, version(b, kId1)),
+             AlmacenUnidades::Resultado::Hecho);
+    QCOMPARE(entradasDesde(b, 0), QStringList{"borrado||||captura|"});
+    b.cierra();
+    b.abre();
+    QCOMPARE(Respaldos::lista(Respaldos::ajustes().carpeta).size(), 1);
+    QCOMPARE(b.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_VERSION")).toInt(), 1);
+}
+
+void TstHistorial::actualizaSinRespaldoNoAbre()
+{
+    BaseDePrueba b(QStringLiteral("[RESPALDOS]\nCarpeta=/no-existe-h32/respaldos\n"));
+    Historial::quita(b.db());
+    b.cierra();
+    try {
+        b.abre();
+        QFAIL("abrió sin respaldo");
+    } catch (const ErrorBD &e) {
+        QVERIFY2(e.mensaje().contains(QStringLiteral("respaldo no se pudo hacer")),
+                 qPrintable(e.mensaje()));
+    }
+    // The file is as it was: still without the history.
+    {
+        QString error;
+        QSqlDatabase db = TDMcx::abreArchivo(QStringLiteral("sola"), Rutas::baseDatos(), &error);
+        QVERIFY2(db.isOpen(), qPrintable(error));
+        QVERIFY(!Historial::tieneHistorial(db));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sola"));
 }
 
 // Each path from a unit-month already stored by a capture (counts 0..228),
