@@ -132,8 +132,8 @@ QStringList Historial::sentenciasEsquema()
                        "  ID_UNIDAD VARCHAR(20) NOT NULL,\n"
                        "  TABLA VARCHAR(31) NOT NULL,\n"
                        "  CODIGO VARCHAR(31),\n"
-                       "  ANTES VARCHAR(10),\n"
-                       "  DESPUES VARCHAR(10),\n"
+                       "  ANTES VARCHAR(255),\n"
+                       "  DESPUES VARCHAR(255),\n"
                        "  QUE VARCHAR(7) NOT NULL\n)"),
         QStringLiteral("CREATE INDEX IX_HIS_UNIDAD ON TBL_HISTORIAL (ID_UNIDAD, TABLA)"),
         QStringLiteral("CREATE INDEX IX_HIS_LOTE ON TBL_HISTORIAL (LOTE)"),
