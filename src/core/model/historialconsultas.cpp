@@ -4,6 +4,7 @@
 #include "core/model/historial.h"
 #include "core/platform/configuracion.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace
@@ -91,9 +92,18 @@ Historial::LoteHistorial leeLote(const QSqlQuery &q)
 }
 
 const QString kColumnasEntrada = QStringLiteral(
-    "H.LOTE, H.ID_UNIDAD, H.TABLA, H.CODIGO, H.ANTES, H.DESPUES, H.QUE, L.ORIGEN, L.DETALLE, "
+    "H.LOTE, H.ID_UNIDAD, H.TABLA, H.CAMBIOS, H.ID, H.QUE, L.ORIGEN, L.DETALLE, "
     "L.USUARIO, L.EQUIPO, L.FECHA");
 
+// A value of the packed list: GS stands for none (NULL).
+QString valorEmpacado(QStringView v)
+{
+    if (v == QStringView(u"\x1d"))
+        return {};
+    return v.isEmpty() ? QStringLiteral("") : v.toString();
+}
+
+// Every row read as its entries, in the order written.
 QList<Historial::Entrada> leeEntradas(QSqlQuery &q)
 {
     QList<Historial::Entrada> r;
@@ -102,16 +112,28 @@ QList<Historial::Entrada> leeEntradas(QSqlQuery &q)
         e.lote = q.value(0).toLongLong();
         e.idUnidad = q.value(1).toString();
         e.tabla = q.value(2).toString();
-        e.codigo = q.value(3).toString();
-        e.antes = q.value(4).toString();
-        e.despues = q.value(5).toString();
-        e.que = q.value(6).toString();
-        e.origen = q.value(7).toString();
-        e.detalle = q.value(8).toString();
-        e.usuario = q.value(9).toString().trimmed();
-        e.equipo = q.value(10).toString();
-        e.fecha = q.value(11).toDateTime();
-        r << e;
+        e.id = q.value(4).toLongLong();
+        e.que = q.value(5).toString();
+        e.origen = q.value(6).toString();
+        e.detalle = q.value(7).toString();
+        e.usuario = q.value(8).toString().trimmed();
+        e.equipo = q.value(9).toString();
+        e.fecha = q.value(10).toDateTime();
+        if (e.que != Historial::kCambio) {
+            r << e;
+            continue;
+        }
+        const QString cambios = q.value(3).toString();
+        for (QStringView c : QStringView(cambios).split(u'\x1e', Qt::SkipEmptyParts)) {
+            const QList<QStringView> campos = c.split(u'\x1f');
+            if (campos.size() != 3)
+                continue;
+            Historial::Entrada x = e;
+            x.codigo = campos.at(0).toString();
+            x.antes = valorEmpacado(campos.at(1));
+            x.despues = valorEmpacado(campos.at(2));
+            r << x;
+        }
     }
     Sql::cierra(q);
     return r;
@@ -120,11 +142,25 @@ QList<Historial::Entrada> leeEntradas(QSqlQuery &q)
 QString recuentos(const QStringList &entrada)
 {
     const QString w = donde(entrada);
-    return QStringLiteral(", (SELECT FIRST 1 D.LOTE FROM TBL_LOTES D WHERE D.DESHACE = L.LOTE), "
-                          "(SELECT COUNT(*) FROM TBL_HISTORIAL H WHERE H.LOTE = L.LOTE%1), "
+    return QStringLiteral(", 0, "
+                          "(SELECT SUM(H.CUANTAS) FROM TBL_HISTORIAL H WHERE H.LOTE = L.LOTE%1), "
                           "(SELECT COUNT(DISTINCT H.TABLA || H.ID_UNIDAD) FROM TBL_HISTORIAL H "
                           "WHERE H.LOTE = L.LOTE%1)")
         .arg(w);
+}
+
+// The batch that undid each batch undone (undos are few: one read).
+void marcaDeshechos(QSqlDatabase db, QList<Historial::LoteHistorial> &lotes)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    Sql::ejecuta(q, QStringLiteral("SELECT DESHACE, LOTE FROM TBL_LOTES WHERE DESHACE IS NOT NULL"));
+    QHash<qint64, qint64> por;
+    while (Sql::siguiente(q))
+        por.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+    Sql::cierra(q);
+    for (Historial::LoteHistorial &l : lotes)
+        l.deshechoPor = por.value(l.numero);
 }
 
 } // namespace
@@ -157,6 +193,7 @@ QList<Historial::LoteHistorial> Historial::lotes(QSqlDatabase db, const Filtro &
     while (Sql::siguiente(q))
         r << leeLote(q);
     Sql::cierra(q);
+    marcaDeshechos(db, r);
     return r;
 }
 
@@ -168,11 +205,12 @@ Historial::LoteHistorial Historial::lote(QSqlDatabase db, qint64 numero)
                  QStringLiteral("SELECT ") + kColumnasLote + recuentos({}) +
                      QStringLiteral(" FROM TBL_LOTES L WHERE L.LOTE = :LOTE"),
                  {{QStringLiteral("LOTE"), numero}});
-    LoteHistorial r;
+    QList<LoteHistorial> r;
     if (Sql::siguiente(q))
-        r = leeLote(q);
+        r << leeLote(q);
     Sql::cierra(q);
-    return r;
+    marcaDeshechos(db, r);
+    return r.value(0);
 }
 
 QList<Historial::Entrada> Historial::entradasDeLote(QSqlDatabase db, qint64 lote,

@@ -15,6 +15,7 @@ namespace Historial
 
 struct Entrada {
     qint64 lote = 0;
+    qint64 id = 0; // of the row of the history that holds it (in the order written)
     QString idUnidad;
     QString tabla;
     QString codigo; // "" for a unit-month created or deleted

@@ -83,37 +83,26 @@ Historial::Deshecho Historial::deshace(AlmacenUnidades &almacen, qint64 numero, 
 
     QList<Unidad> unidades;
     QMap<QString, qsizetype> indice;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        Sql::ejecuta(q,
-                     QStringLiteral("SELECT ID, TABLA, ID_UNIDAD, CODIGO, ANTES, DESPUES, QUE FROM "
-                                    "TBL_HISTORIAL WHERE LOTE = :LOTE ORDER BY ID"),
-                     {{QStringLiteral("LOTE"), numero}});
-        while (Sql::siguiente(q)) {
-            const QString clave = q.value(1).toString() + QLatin1Char('|') + q.value(2).toString();
-            if (!indice.contains(clave)) {
-                indice.insert(clave, unidades.size());
-                Unidad u;
-                u.tabla = q.value(1).toString();
-                u.id = q.value(2).toString();
-                u.primera = q.value(0).toLongLong();
-                unidades << u;
-            }
-            Unidad &u = unidades[indice.value(clave)];
-            const QString que = q.value(6).toString();
-            const QString codigo = q.value(3).toString();
-            if (que == kAlta) {
-                u.alta = true;
-            } else if (que == kCambio && !codigo.isEmpty()) {
-                if (!u.antes.contains(codigo)) {
-                    u.codigos << codigo;
-                    u.antes.insert(codigo, valorDe(q.value(4)));
-                }
-                u.despues.insert(codigo, valorDe(q.value(5)));
-            }
+    for (const Entrada &e : entradasDeLote(db, numero)) {
+        const QString clave = e.tabla + QLatin1Char('|') + e.idUnidad;
+        if (!indice.contains(clave)) {
+            indice.insert(clave, unidades.size());
+            Unidad u;
+            u.tabla = e.tabla;
+            u.id = e.idUnidad;
+            u.primera = e.id;
+            unidades << u;
         }
-        Sql::cierra(q);
+        Unidad &u = unidades[indice.value(clave)];
+        if (e.que == kAlta) {
+            u.alta = true;
+        } else if (e.que == kCambio && !e.codigo.isEmpty()) {
+            if (!u.antes.contains(e.codigo)) {
+                u.codigos << e.codigo;
+                u.antes.insert(e.codigo, e.antes);
+            }
+            u.despues.insert(e.codigo, e.despues);
+        }
     }
 
     Deshecho r;
@@ -130,24 +119,15 @@ Historial::Deshecho Historial::deshace(AlmacenUnidades &almacen, qint64 numero, 
         // Later entries of the unit-month: what changed since the batch.
         QMap<QString, QString> cambiadas; // code -> value the batch left
         bool borrada = false;
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        Sql::ejecuta(q,
-                     QStringLiteral("SELECT CODIGO, ANTES, QUE FROM TBL_HISTORIAL WHERE ID_UNIDAD "
-                                    "= :ID AND TABLA = :TABLA AND ID > :PRIMERA AND LOTE <> :LOTE "
-                                    "ORDER BY ID"),
-                     {{QStringLiteral("ID"), u.id},
-                      {QStringLiteral("TABLA"), u.tabla},
-                      {QStringLiteral("PRIMERA"), u.primera},
-                      {QStringLiteral("LOTE"), numero}});
-        while (Sql::siguiente(q)) {
-            const QString que = q.value(2).toString();
-            if (que != kCambio)
-                borrada = borrada || que == kBorrado;
-            else if (!cambiadas.contains(q.value(0).toString()))
-                cambiadas.insert(q.value(0).toString(), valorDe(q.value(1)));
+        const QList<Entrada> suyas = deUnidad(db, u.tabla, u.id); // newest first
+        for (auto e = suyas.crbegin(); e != suyas.crend(); ++e) {
+            if (e->id <= u.primera || e->lote == numero)
+                continue;
+            if (e->que != kCambio)
+                borrada = borrada || e->que == kBorrado;
+            else if (!cambiadas.contains(e->codigo))
+                cambiadas.insert(e->codigo, e->antes);
         }
-        Sql::cierra(q);
         // Today's values of the counts the batch or those entries name.
         QStringList leer = u.codigos;
         for (auto it = cambiadas.cbegin(); it != cambiadas.cend(); ++it)

@@ -12,31 +12,33 @@
 namespace
 {
 
-constexpr qsizetype kPorDisparador = 128; // counts compared by one trigger
+constexpr qsizetype kPorDisparador = 256; // counts compared by one trigger
+constexpr qsizetype kPorTramo = 4;        // counts between two checks of the text's length
 
 QString abreviatura(const Tabla &t)
 {
     return t == Tabla::biologicos() ? QStringLiteral("BIO") : QStringLiteral("INF");
 }
 
-// The batch of the transaction: the one the store opened, or a new one for
-// a write made outside VIRKO.
-QString loteDeLaTransaccion()
+// Writes one row of the history in the transaction's batch (the one the
+// store opened, or a new one for a write made outside VIRKO), and the
+// batch's own row with its first entry.
+QString procedimiento()
 {
     return QStringLiteral(
+        "CREATE PROCEDURE P_VIRKO_HISTORIAL (ID_UNIDAD VARCHAR(20), TABLA VARCHAR(31), QUE "
+        "VARCHAR(7), CUANTAS INTEGER, CAMBIOS VARCHAR(1000)) AS\n"
+        "DECLARE L BIGINT;\nDECLARE I INTEGER;\n"
+        "BEGIN\n"
         "  L = RDB$GET_CONTEXT('USER_TRANSACTION', 'VIRKO_LOTE');\n"
         "  IF (L IS NULL) THEN\n"
         "  BEGIN\n"
         "    L = GEN_ID(GEN_LOTES, 1);\n"
         "    I = RDB$SET_CONTEXT('USER_TRANSACTION', 'VIRKO_LOTE', L);\n"
-        "  END\n");
-}
-
-// The batch's own row, once, when its first entry is written.
-QString escribeLote()
-{
-    return QStringLiteral(
-        "  IF (E = 1 AND RDB$GET_CONTEXT('USER_TRANSACTION', 'VIRKO_ESCRITO') IS NULL) THEN\n"
+        "  END\n"
+        "  INSERT INTO TBL_HISTORIAL (ID, LOTE, ID_UNIDAD, TABLA, QUE, CUANTAS, CAMBIOS) VALUES "
+        "(GEN_ID(GEN_HISTORIAL, 1), :L, :ID_UNIDAD, :TABLA, :QUE, :CUANTAS, :CAMBIOS);\n"
+        "  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'VIRKO_ESCRITO') IS NULL) THEN\n"
         "  BEGIN\n"
         "    INSERT INTO TBL_LOTES (LOTE, ORIGEN, DETALLE, USUARIO, EQUIPO, DESHACE) VALUES (:L,\n"
         "      COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'VIRKO_ORIGEN'), 'sin origen'),\n"
@@ -45,48 +47,71 @@ QString escribeLote()
         "      RDB$GET_CONTEXT('USER_TRANSACTION', 'VIRKO_EQUIPO'),\n"
         "      RDB$GET_CONTEXT('USER_TRANSACTION', 'VIRKO_DESHACE'));\n"
         "    I = RDB$SET_CONTEXT('USER_TRANSACTION', 'VIRKO_ESCRITO', 1);\n"
-        "  END\n");
-}
-
-QString disparador(const QString &nombre, const Tabla &t, const QString &evento, int posicion,
-                   const QString &cuerpo)
-{
-    return QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE AFTER %3 POSITION %4 AS\n"
-                          "DECLARE L BIGINT;\nDECLARE I INTEGER;\nDECLARE E SMALLINT = 0;\n"
-                          "BEGIN\n%5%6%7END")
-        .arg(nombre, t.nombre(), evento)
-        .arg(posicion)
-        .arg(loteDeLaTransaccion(), cuerpo, escribeLote());
+        "  END\n"
+        "END");
 }
 
 // One entry for the unit-month created or deleted.
 QString disparadorFila(const Tabla &t, bool alta)
 {
-    const QString que = alta ? Historial::kAlta : Historial::kBorrado;
-    const QString fila = alta ? QStringLiteral("NEW") : QStringLiteral("OLD");
-    return disparador(QStringLiteral("TRG_HIS_%1_%2").arg(abreviatura(t), alta ? QStringLiteral("A") : QStringLiteral("B")), t,
-                      alta ? QStringLiteral("INSERT") : QStringLiteral("DELETE"), 10,
-                      QStringLiteral("  INSERT INTO TBL_HISTORIAL (ID, LOTE, ID_UNIDAD, TABLA, QUE) "
-                                     "VALUES (GEN_ID(GEN_HISTORIAL, 1), :L, %1.ID_UNIDAD, '%2', '%3');\n  E = 1;\n")
-                          .arg(fila, t.nombre(), que));
+    return QStringLiteral("CREATE TRIGGER TRG_HIS_%1_%2 FOR %3 ACTIVE AFTER %4 POSITION 10 AS\n"
+                          "BEGIN\n"
+                          "  EXECUTE PROCEDURE P_VIRKO_HISTORIAL %5.ID_UNIDAD, '%3', '%6', 1, "
+                          "NULL;\n"
+                          "END")
+        .arg(abreviatura(t), alta ? QStringLiteral("A") : QStringLiteral("B"), t.nombre(),
+             alta ? QStringLiteral("INSERT") : QStringLiteral("DELETE"),
+             alta ? QStringLiteral("NEW") : QStringLiteral("OLD"),
+             alta ? Historial::kAlta : Historial::kBorrado);
 }
 
-// The triggers that compare every count of a changed row, a share each.
+// The triggers that compare the counts of a changed row, a share each. One
+// comparison of them all first, so that a row written unchanged costs one
+// expression; then the changed ones go into one row of the history,
+// "código US antes US después RS" each (NULL as GS), so that a row with many
+// changes is one insert, not one per count.
 QStringList disparadoresCambio(const Tabla &t)
 {
     const QStringList conteos = t.columnasConteo();
     QStringList r;
     for (qsizetype desde = 0, n = 1; desde < conteos.size(); desde += kPorDisparador, ++n) {
+        const QStringList parte = conteos.mid(desde, kPorDisparador);
+        QStringList distintos;
         QString cuerpo;
-        for (const QString &c : conteos.mid(desde, kPorDisparador))
-            cuerpo += QStringLiteral(
-                          "  IF (NEW.%1 IS DISTINCT FROM OLD.%1) THEN BEGIN INSERT INTO "
-                          "TBL_HISTORIAL (ID, LOTE, ID_UNIDAD, TABLA, CODIGO, ANTES, DESPUES, QUE) "
-                          "VALUES (GEN_ID(GEN_HISTORIAL, 1), :L, NEW.ID_UNIDAD, '%2', '%1', OLD.%1, NEW.%1, 'cambio'); E = 1; "
-                          "END\n")
-                          .arg(c, t.nombre());
-        r << disparador(QStringLiteral("TRG_HIS_%1_C%2").arg(abreviatura(t)).arg(n), t,
-                        QStringLiteral("UPDATE"), 10 + int(n), cuerpo);
+        const QString escribe =
+            QStringLiteral("EXECUTE PROCEDURE P_VIRKO_HISTORIAL NEW.ID_UNIDAD, '%1', 'cambio', "
+                           ":N, :S;")
+                .arg(t.nombre());
+        for (qsizetype i = 0; i < parte.size(); ++i) {
+            const QString &c = parte.at(i);
+            distintos << QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1").arg(c);
+            cuerpo += QStringLiteral("    IF (NEW.%1 IS DISTINCT FROM OLD.%1) THEN BEGIN S = S || "
+                                     "'%1' || F || COALESCE(OLD.%1, Z) || F || COALESCE(NEW.%1, "
+                                     "Z) || R; N = N + 1; END\n")
+                          .arg(c);
+            // A long list goes out before it could overflow the text.
+            if ((i + 1) % kPorTramo == 0)
+                cuerpo += QStringLiteral("    IF (CHAR_LENGTH(S) > 700) THEN BEGIN %1 S = ''; "
+                                         "N = 0; END\n")
+                              .arg(escribe);
+        }
+        r << QStringLiteral("CREATE TRIGGER TRG_HIS_%1_C%2 FOR %3 ACTIVE AFTER UPDATE POSITION %4 "
+                            "AS\n"
+                            "DECLARE S VARCHAR(1000) = '';\nDECLARE N INTEGER = 0;\n"
+                            "DECLARE F CHAR(1);\nDECLARE R CHAR(1);\nDECLARE Z CHAR(1);\n"
+                            "BEGIN\n"
+                            "  IF (%5) THEN\n"
+                            "  BEGIN\n"
+                            "    F = ASCII_CHAR(31); R = ASCII_CHAR(30); Z = ASCII_CHAR(29);\n"
+                            "%6"
+                            "    IF (N > 0) THEN %7\n"
+                            "  END\n"
+                            "END")
+                 .arg(abreviatura(t))
+                 .arg(n)
+                 .arg(t.nombre())
+                 .arg(10 + int(n))
+                 .arg(distintos.join(QStringLiteral(" OR ")), cuerpo, escribe);
     }
     return r;
 }
@@ -126,19 +151,18 @@ QStringList Historial::sentenciasEsquema()
                        "  FECHA TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,\n"
                        "  DESHACE BIGINT,\n"
                        "  CONSTRAINT PK_TBL_LOTES PRIMARY KEY (LOTE)\n)"),
+        // One row per unit-month a write changed (or more, for a very long
+        // list): CUANTAS entries, each count's code, value before and after.
         QStringLiteral("CREATE TABLE TBL_HISTORIAL (\n"
                        "  ID BIGINT NOT NULL,\n"
                        "  LOTE BIGINT NOT NULL,\n"
                        "  ID_UNIDAD VARCHAR(20) NOT NULL,\n"
                        "  TABLA VARCHAR(31) NOT NULL,\n"
-                       "  CODIGO VARCHAR(31),\n"
-                       "  ANTES VARCHAR(255),\n"
-                       "  DESPUES VARCHAR(255),\n"
-                       "  QUE VARCHAR(7) NOT NULL\n)"),
+                       "  QUE VARCHAR(7) NOT NULL,\n"
+                       "  CUANTAS INTEGER NOT NULL,\n"
+                       "  CAMBIOS VARCHAR(1000)\n)"),
         QStringLiteral("CREATE INDEX IX_HIS_UNIDAD ON TBL_HISTORIAL (ID_UNIDAD, TABLA)"),
         QStringLiteral("CREATE INDEX IX_HIS_LOTE ON TBL_HISTORIAL (LOTE)"),
-        QStringLiteral("CREATE INDEX IX_LOTES_FECHA ON TBL_LOTES (FECHA)"),
-        QStringLiteral("CREATE INDEX IX_LOTES_DESHACE ON TBL_LOTES (DESHACE)"),
         QStringLiteral("CREATE SEQUENCE GEN_LOTES"),
         QStringLiteral("CREATE SEQUENCE GEN_HISTORIAL"),
         QStringLiteral("CREATE EXCEPTION E_VIRKO_HISTORIAL 'El historial de cambios no se "
@@ -168,6 +192,7 @@ QStringList Historial::sentenciasEsquema()
             "  NEW.FECHA = CURRENT_TIMESTAMP;\n"
             "END"),
     };
+    r << procedimiento();
     r += disparadores();
     r << QStringLiteral("INSERT INTO TBL_VERSION (VERSION, NOTA) VALUES (%1, 'historial de "
                         "cambios')")
@@ -202,8 +227,10 @@ void Historial::quita(QSqlDatabase db)
         for (int n = 1; n <= 3; ++n)
             s << QStringLiteral("DROP TRIGGER TRG_HIS_%1_C%2").arg(t).arg(n);
     }
-    s << QStringLiteral("DROP TABLE TBL_HISTORIAL") << QStringLiteral("DROP TABLE TBL_LOTES")
-      << QStringLiteral("DROP TABLE TBL_VERSION") << QStringLiteral("DROP SEQUENCE GEN_LOTES") << QStringLiteral("DROP SEQUENCE GEN_HISTORIAL")
+    s << QStringLiteral("DROP PROCEDURE P_VIRKO_HISTORIAL")
+      << QStringLiteral("DROP TABLE TBL_HISTORIAL") << QStringLiteral("DROP TABLE TBL_LOTES")
+      << QStringLiteral("DROP TABLE TBL_VERSION") << QStringLiteral("DROP SEQUENCE GEN_LOTES")
+      << QStringLiteral("DROP SEQUENCE GEN_HISTORIAL")
       << QStringLiteral("DROP EXCEPTION E_VIRKO_HISTORIAL")
       << QStringLiteral("DROP EXCEPTION E_VIRKO_ENCARGADO");
     for (const QString &x : s) {

@@ -253,6 +253,7 @@ private slots:
             QStringLiteral("VIRKO_CAPTURA G GEN_HISTORIAL"),
             QStringLiteral("VIRKO_CAPTURA G E_VIRKO_HISTORIAL"),
             QStringLiteral("VIRKO_CAPTURA G E_VIRKO_ENCARGADO"),
+            QStringLiteral("VIRKO_CAPTURA X P_VIRKO_HISTORIAL"),
             QStringLiteral("VIRKO_ENCARGADO IS TBL_HISTORIAL"),
             QStringLiteral("VIRKO_ENCARGADO IS TBL_LOTES"),
             QStringLiteral("VIRKO_ENCARGADO S TBL_VERSION"),
@@ -260,6 +261,7 @@ private slots:
             QStringLiteral("VIRKO_ENCARGADO G GEN_HISTORIAL"),
             QStringLiteral("VIRKO_ENCARGADO G E_VIRKO_HISTORIAL"),
             QStringLiteral("VIRKO_ENCARGADO G E_VIRKO_ENCARGADO"),
+            QStringLiteral("VIRKO_ENCARGADO X P_VIRKO_HISTORIAL"),
         };
         QStringList ordenados = p;
         ordenados.sort();

@@ -29,15 +29,16 @@ namespace
 
 const QString kId1 = QStringLiteral("GRSSA000110-03-2024");
 
+qint64 ultimoLote(const BaseDePrueba &b);
+
 // The entries written after batch `desde`, in order: "que|codigo|antes|despues|origen|detalle".
 QStringList entradasDesde(const BaseDePrueba &b, qint64 desde)
 {
-    return b.filas(QStringLiteral(
-                       "SELECT H.QUE, COALESCE(H.CODIGO, ''), COALESCE(H.ANTES, ''), "
-                       "COALESCE(H.DESPUES, ''), L.ORIGEN, COALESCE(L.DETALLE, '') FROM "
-                       "TBL_HISTORIAL H JOIN TBL_LOTES L ON L.LOTE = H.LOTE WHERE H.LOTE > %1 "
-                       "ORDER BY H.ID")
-                       .arg(desde));
+    QStringList r;
+    for (qint64 l = desde + 1; l <= ultimoLote(b); ++l)
+        for (const Historial::Entrada &e : Historial::entradasDeLote(b.db(), l))
+            r << QStringList{e.que, e.codigo, e.antes, e.despues, e.origen, e.detalle}.join(u'|');
+    return r;
 }
 
 qint64 ultimoLote(const BaseDePrueba &b)
@@ -230,8 +231,7 @@ void TstHistorial::caminos()
     }
     QCOMPARE(entradasDesde(b, antes), esperadas);
     // One batch, with who and where.
-    QCOMPARE(b.valor(QStringLiteral("SELECT COUNT(DISTINCT LOTE) FROM TBL_HISTORIAL WHERE LOTE > %1")
-                         .arg(antes))
+    QCOMPARE(b.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_LOTES WHERE LOTE > %1").arg(antes))
                  .toInt(),
              esperadas.isEmpty() ? 0 : 1);
     if (!esperadas.isEmpty()) {
@@ -248,7 +248,7 @@ void TstHistorial::soloSeAgrega()
     BaseDePrueba b;
     CapturaUnidad captura(b.almacen(), Tabla::biologicos());
     QCOMPARE(captura.guarda(datosCaptura()).resultado, CapturaUnidad::Resultado::Hecho);
-    for (const QString &s : {QStringLiteral("UPDATE TBL_HISTORIAL SET DESPUES = '1'"),
+    for (const QString &s : {QStringLiteral("UPDATE TBL_HISTORIAL SET CAMBIOS = '1'"),
                              QStringLiteral("DELETE FROM TBL_HISTORIAL"),
                              QStringLiteral("UPDATE TBL_LOTES SET USUARIO = 'OTRO'"),
                              QStringLiteral("DELETE FROM TBL_LOTES")}) {

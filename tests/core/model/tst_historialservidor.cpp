@@ -121,7 +121,7 @@ private slots:
     void soloSeAgrega()
     {
         Cuenta ana(*srv, QStringLiteral("ANA"), kClaveAna, QStringLiteral("VIRKO_CAPTURA"));
-        for (const QString &s : {QStringLiteral("UPDATE TBL_HISTORIAL SET DESPUES = '9'"),
+        for (const QString &s : {QStringLiteral("UPDATE TBL_HISTORIAL SET CAMBIOS = '9'"),
                                  QStringLiteral("DELETE FROM TBL_HISTORIAL"),
                                  QStringLiteral("UPDATE TBL_LOTES SET USUARIO = 'LUIS'"),
                                  QStringLiteral("DELETE FROM TBL_LOTES"),
