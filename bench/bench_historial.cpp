@@ -83,52 +83,56 @@ qint64 bytesDeLaBase(QSqlDatabase db)
     return r;
 }
 
-// A year of changes written the way the triggers write them, by the
-// database itself: per unit-month one batch whose row lists every count.
+// A year of changes stored as the triggers store them: per unit-month and
+// table one batch whose rows list every count (cut as the triggers cut a long
+// list), in one transaction.
 void llenaAnio(QSqlDatabase db, int unidades)
 {
-    const auto lista = [](const QStringList &c) {
-        QString r;
-        for (const QString &x : c)
-            r += x + QStringLiteral("\x1f") + QStringLiteral("7") + QStringLiteral("\x1f") +
-                 QStringLiteral("8") + QStringLiteral("\x1e");
+    const auto tramos = [](const QStringList &c) {
+        QList<QPair<QString, int>> r{{QString(), 0}};
+        for (const QString &x : c) {
+            if (r.last().first.size() > 700)
+                r.append({QString(), 0});
+            r.last().first += x + QStringLiteral("\x1f") + QStringLiteral("7") +
+                              QStringLiteral("\x1f") + QStringLiteral("8") + QStringLiteral("\x1e");
+            ++r.last().second;
+        }
         return r;
     };
-    const QString bio = lista(Tabla::biologicos().columnasConteo()).left(700);
-    const QString inf = lista(Tabla::influenza().conteos());
-    const QString bloque = QStringLiteral(
-        "EXECUTE BLOCK (B VARCHAR(1000) = ?, NB INTEGER = ?, I VARCHAR(1000) = ?, NI INTEGER = ?) AS\n"
-        "DECLARE U INTEGER = 0; DECLARE M INTEGER; DECLARE L BIGINT; DECLARE ID VARCHAR(20);\n"
-        "BEGIN\n"
-        "  WHILE (U < %1) DO BEGIN\n"
-        "    M = 1;\n"
-        "    WHILE (M <= 12) DO BEGIN\n"
-        "      ID = 'GRBEN' || LPAD(U, 6, '0') || '-' || LPAD(M, 2, '0') || '-2024';\n"
-        "      L = GEN_ID(GEN_LOTES, 1);\n"
-        "      INSERT INTO TBL_LOTES (LOTE, ORIGEN, USUARIO, EQUIPO) VALUES (:L, 'captura', "
-        "'CAPTURISTA', 'PC-OFICINA');\n"
-        "      INSERT INTO TBL_HISTORIAL (ID, LOTE, ID_UNIDAD, TABLA, QUE, CUANTAS, CAMBIOS) "
-        "VALUES (GEN_ID(GEN_HISTORIAL, 1), :L, :ID, 'TBL_BIOLOGICOS', 'cambio', :NB, :B);\n"
-        "      L = GEN_ID(GEN_LOTES, 1);\n"
-        "      INSERT INTO TBL_LOTES (LOTE, ORIGEN, USUARIO, EQUIPO) VALUES (:L, 'captura', "
-        "'CAPTURISTA', 'PC-OFICINA');\n"
-        "      INSERT INTO TBL_HISTORIAL (ID, LOTE, ID_UNIDAD, TABLA, QUE, CUANTAS, CAMBIOS) "
-        "VALUES (GEN_ID(GEN_HISTORIAL, 1), :L, :ID, 'TBL_INFLUENZA', 'cambio', :NI, :I);\n"
-        "      M = M + 1;\n"
-        "    END\n"
-        "    U = U + 1;\n"
-        "  END\n"
-        "END")
-                               .arg(unidades);
-    QSqlQuery q(db);
-    if (!q.prepare(bloque))
-        throw ErrorBD(q.lastError());
-    q.addBindValue(bio);
-    q.addBindValue(int(bio.count(QChar(0x1e))));
-    q.addBindValue(inf);
-    q.addBindValue(int(inf.count(QChar(0x1e))));
-    if (!q.exec())
-        throw ErrorBD(q.lastError());
+    const QList<QPair<QString, int>> bio = tramos(Tabla::biologicos().columnasConteo());
+    const QList<QPair<QString, int>> inf = tramos(Tabla::influenza().conteos());
+    if (!db.transaction())
+        throw ErrorBD(db.lastError());
+    QSqlQuery lote(db), fila(db);
+    if (!lote.prepare(QStringLiteral("INSERT INTO TBL_LOTES (LOTE, ORIGEN, USUARIO, EQUIPO) VALUES "
+                                     "(?, 'captura', 'CAPTURISTA', 'PC-OFICINA')")) ||
+        !fila.prepare(QStringLiteral("INSERT INTO TBL_HISTORIAL (ID, LOTE, ID_UNIDAD, TABLA, QUE, "
+                                     "CUANTAS, CAMBIOS) VALUES (GEN_ID(GEN_HISTORIAL, 1), ?, ?, ?, "
+                                     "'cambio', ?, ?)")))
+        throw ErrorBD(lote.lastError());
+    qint64 numero = Historial::nuevoLote(db) + 1000000;
+    for (int u = 0; u < unidades; ++u)
+        for (int m = 1; m <= 12; ++m) {
+            const QString id = QStringLiteral("%1-%2-2024").arg(clues(u)).arg(m, 2, 10, QLatin1Char('0'));
+            for (const auto &[tabla, partes] :
+                 {std::pair{Tabla::biologicos().nombre(), &bio}, std::pair{Tabla::influenza().nombre(), &inf}}) {
+                ++numero;
+                lote.addBindValue(numero);
+                if (!lote.exec())
+                    throw ErrorBD(lote.lastError());
+                for (const auto &[texto, cuantas] : *partes) {
+                    fila.addBindValue(numero);
+                    fila.addBindValue(id);
+                    fila.addBindValue(tabla);
+                    fila.addBindValue(cuantas);
+                    fila.addBindValue(texto);
+                    if (!fila.exec())
+                        throw ErrorBD(fila.lastError());
+                }
+            }
+        }
+    if (!db.commit())
+        throw ErrorBD(db.lastError());
 }
 
 template <typename F> double medianaDe(int veces, F &&f)
