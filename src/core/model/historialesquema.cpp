@@ -6,6 +6,11 @@
 #include "core/platform/errorbd.h"
 
 #include <QSysInfo>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -278,6 +283,11 @@ QString Historial::usuarioDelSistema()
     for (const char *v : {"USER", "LOGNAME", "USERNAME"})
         if (const QString u = qEnvironmentVariable(v); !u.isEmpty())
             return u.left(63);
+#ifdef Q_OS_UNIX
+    // A service or a shell without a login's variables.
+    if (const passwd *p = getpwuid(geteuid()); p && p->pw_name)
+        return QString::fromLocal8Bit(p->pw_name).left(63);
+#endif
     return QStringLiteral("?");
 }
 

@@ -103,14 +103,15 @@ TFrmHistorialCambios::TFrmHistorialCambios(QWidget *parent) : QDialog(parent)
 
     TvLotes = new QTreeWidget(this);
     TvLotes->setObjectName(QStringLiteral("TvLotes"));
-    TvLotes->setHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Lote"),
-                              QStringLiteral("Usuario"), QStringLiteral("Equipo"),
-                              QStringLiteral("Origen"), QStringLiteral("Unidades-mes"),
+    // A batch's row above, its entries below in the same columns.
+    TvLotes->setHeaderLabels({QStringLiteral("Fecha / Unidad-mes"), QStringLiteral("Lote"),
+                              QStringLiteral("Usuario / Tabla"), QStringLiteral("Equipo / Variable"),
+                              QStringLiteral("Origen / Cambio"), QStringLiteral("Unidades-mes"),
                               QStringLiteral("Cambios")});
     TvLotes->setAlternatingRowColors(true);
     TvLotes->setUniformRowHeights(true);
     TvLotes->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    TvLotes->header()->setStretchLastSection(false);
+    TvLotes->header()->setStretchLastSection(true);
 
     auto *filtros = new QGridLayout;
     filtros->addWidget(etiqueta(QStringLiteral("Jurisdicción:")), 0, 0);
