@@ -83,3 +83,21 @@ void quita(QSqlDatabase db);
 void activa(QSqlDatabase db, bool activo);
 
 } // namespace Historial
+
+namespace Historial
+{
+
+// The unit-months a restore changed, per table.
+struct Restaurada {
+    QString tabla;
+    QStringList vuelven;   // in the backup only: the restore brings them back ("alta")
+    QStringList sePierden; // in the replaced database only ("borrado")
+    QStringList cambian;   // in both with other counts ("cambio", without the counts)
+};
+// Writes, in the database just restored (given the history first when the
+// backup is older than it), one batch "restauración" naming the backup with
+// an entry per unit-month of `cambios`; the batch alone when there are none
+// or they are not known. Throws ErrorBD.
+void anotaRestauracion(QSqlDatabase db, const QString &respaldo, const QList<Restaurada> &cambios);
+
+} // namespace Historial

@@ -124,6 +124,11 @@ QList<Historial::Entrada> leeEntradas(QSqlQuery &q)
             continue;
         }
         const QString cambios = q.value(3).toString();
+        // A restore names the unit-months it changed, not their counts.
+        if (cambios.isEmpty()) {
+            r << e;
+            continue;
+        }
         for (QStringView c : QStringView(cambios).split(u'\x1e', Qt::SkipEmptyParts)) {
             const QList<QStringView> campos = c.split(u'\x1f');
             if (campos.size() != 3)

@@ -17,7 +17,9 @@
 #include "core/model/historialdeshace.h"
 #include "core/platform/errorbd.h"
 #include "core/respaldos/respaldos.h"
+#include "core/respaldos/restauracion.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -122,6 +124,7 @@ private slots:
     void caminos_data();
     void caminos();
     void soloSeAgrega();
+    void restauracion();
     void deshace();
     void deshaceConConflictos();
     void deshaceRechazos();
@@ -260,6 +263,39 @@ void TstHistorial::soloSeAgrega()
                   .arg(Tabla::biologicos().conteos().at(1)));
     QCOMPARE(entradasDesde(b, 1),
              QStringList{"cambio|" + Tabla::biologicos().conteos().at(1) + "|1|99|sin origen|"});
+}
+
+// A restore: the restored file keeps its own history, and gets a batch
+// naming the backup with the unit-months it brought back, lost or changed.
+void TstHistorial::restauracion()
+{
+    BaseDePrueba b;
+    CapturaUnidad captura(b.almacen(), Tabla::biologicos());
+    CapturaUnidad::Datos d = datosCaptura();
+    QCOMPARE(captura.guarda(d).resultado, CapturaUnidad::Resultado::Hecho);
+    const QString respaldo =
+        Respaldos::respalda(Respaldos::origenLocal(), Respaldos::ajustes()).respaldo.ruta;
+    const qint64 respaldado = ultimoLote(b);
+    // After the backup: the unit-month changes and another is created.
+    d.version = version(b, kId1);
+    d.conteos[0] = QStringLiteral("50");
+    QCOMPARE(captura.modifica(d).resultado, CapturaUnidad::Resultado::Hecho);
+    CapturaUnidad::Datos otra = datosCaptura();
+    otra.clues = QStringLiteral("GRSSA000120");
+    QCOMPARE(captura.guarda(otra).resultado, CapturaUnidad::Resultado::Hecho);
+
+    Respaldos::Restauracion r(respaldo);
+    QCOMPARE(r.cambios(Respaldos::origenLocal()).total(), 2);
+    b.cierra();
+    r.aplica(Rutas::baseDatos());
+    b.abre();
+    // The batches of before the backup are there; those after it are not
+    // (they live in the replaced file), and the restore's is the last.
+    QCOMPARE(ultimoLote(b) > respaldado, true);
+    QCOMPARE(b.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_LOTES")).toInt(), 2);
+    QCOMPARE(entradasDesde(b, respaldado),
+             (QStringList{"borrado||||restauración|" + QFileInfo(respaldo).fileName(),
+                          "cambio||||restauración|" + QFileInfo(respaldo).fileName()}));
 }
 
 void TstHistorial::deshace()
