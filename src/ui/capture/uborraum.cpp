@@ -1,7 +1,7 @@
 #include "ui/capture/uborraum.h"
 
 #include "ui/capture/uestilo.h"
-#include "ui/capture/useleccion.h"
+#include "ui/capture/ucontrolescaptura.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
 #include "ui/kit/upopup.h"
@@ -295,7 +295,7 @@ void TFrmBorraUM::BorraUnidaMedica()
             try {
                 r = MDtbl->almacen().borra(tabla, id, version);
             } catch (const ErrorBD &e) {
-                const QString texto = Seleccion::explica(e);
+                const QString texto = ControlesCaptura::explica(e);
                 if (texto.isEmpty())
                     throw;
                 mensajes().informa(texto);
@@ -307,7 +307,7 @@ void TFrmBorraUM::BorraUnidaMedica()
                                    id);
             else if (r == AlmacenUnidades::Resultado::ModificadaPorOtro)
                 // Changed by another clerk since it was listed: kept.
-                mensajes().informa(Seleccion::modificadaPorOtro());
+                mensajes().informa(ControlesCaptura::modificadaPorOtro());
             else
                 mensajes().informa(
                     QStringLiteral(

@@ -3,7 +3,7 @@
 #include "ui/capture/ucambios.h"
 #include "ui/capture/uhistoria.h"
 #include "ui/capture/umarcas.h"
-#include "ui/capture/useleccion.h"
+#include "ui/capture/ucontrolescaptura.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/ufiltros.h"
 #include "ui/kit/umensajes.h"
@@ -155,7 +155,7 @@ void TFrmCapturaBiologico::muestraHistoria()
         return;
     }
     const auto &v = Diccionario::biologicos().at(fila);
-    Historia->pon(v.codigo + QStringLiteral(" ") + v.etiqueta, Seleccion::claveMes(CbBmeses),
+    Historia->pon(v.codigo + QStringLiteral(" ") + v.etiqueta, ControlesCaptura::claveMes(CbBmeses),
                   CbBanniocaptura->currentText(), m_marcas->serie(fila));
 }
 
@@ -165,10 +165,10 @@ void TFrmCapturaBiologico::revisaHabitual()
     QStringList conteos;
     for (int r = 1; r <= sgBiologicos->rowCount(); ++r)
         conteos << conteo(r);
-    const bool elegida = Seleccion::eligio(CmbCLUES) && Seleccion::eligio(CbBmeses) &&
-                         Seleccion::eligio(CbBanniocaptura);
+    const bool elegida = ControlesCaptura::eligio(CmbCLUES) && ControlesCaptura::eligio(CbBmeses) &&
+                         ControlesCaptura::eligio(CbBanniocaptura);
     const std::vector<int> marcados =
-        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), Seleccion::claveMes(CbBmeses),
+        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), ControlesCaptura::claveMes(CbBmeses),
                          CbBanniocaptura->currentText(), conteos, m_tocados);
     std::vector<bool> marca(conteos.size(), false);
     for (int v : marcados)
@@ -228,7 +228,7 @@ void TFrmCapturaBiologico::construye()
         false, [this] { protege([this] { SoloNumeros(); }); }, this);
 
     PnlDatosUnidad = panelGris(this, QStringLiteral("PnlDatosUnidad"), 68);
-    Seleccion::creaPanel(PnlDatosUnidad,
+    ControlesCaptura::creaPanel(PnlDatosUnidad,
                          {.etiquetaClues = QStringLiteral("LblCLUES"),
                           .etiquetaMes = QStringLiteral("LblMes"),
                           .etiquetaAnio = QStringLiteral("LblAnio"),
@@ -418,7 +418,7 @@ void TFrmCapturaBiologico::CbBnumJurisSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_claveJuris = Seleccion::llenaClues(CbBnumJuris, CmbCLUES);
+    m_claveJuris = ControlesCaptura::llenaClues(CbBnumJuris, CmbCLUES);
     m_cambios->recuerda();
 }
 
@@ -426,11 +426,11 @@ void TFrmCapturaBiologico::CmbCLUESSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_unidad = Seleccion::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio,
+    m_unidad = ControlesCaptura::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio,
                                         QStringLiteral("Unidad"), QStringLiteral("Municipio"));
     m_cambios->recuerda();
     if (!m_unidad.existe)
-        MuestraAviso(Seleccion::cluesInexistente());
+        MuestraAviso(ControlesCaptura::cluesInexistente());
 }
 
 void TFrmCapturaBiologico::CbBmesesSelect()
@@ -447,11 +447,11 @@ void TFrmCapturaBiologico::CbBanniocapturaSelect()
 
 void TFrmCapturaBiologico::cluesEscrita()
 {
-    Seleccion::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio, QString(),
+    ControlesCaptura::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio, QString(),
                               QString());
 }
 
-Seleccion::Selectores TFrmCapturaBiologico::selectores() const
+ControlesCaptura::Selectores TFrmCapturaBiologico::selectores() const
 {
     return {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura};
 }
@@ -459,7 +459,7 @@ Seleccion::Selectores TFrmCapturaBiologico::selectores() const
 bool TFrmCapturaBiologico::revisaSeleccion(Uso uso)
 {
     // The save's message of a missing month is not the load's.
-    const QString falta = Seleccion::falta(
+    const QString falta = ControlesCaptura::falta(
         selectores(), uso == Uso::Carga ? QStringLiteral("Debe seleccionar un mes")
                                         : QStringLiteral("Debe seleccionatr un mes"));
     if (falta.isEmpty())
@@ -473,12 +473,12 @@ CapturaUnidad::Datos TFrmCapturaBiologico::datos() const
     QStringList conteos;
     for (const auto &v : Diccionario::biologicos())
         conteos << conteo(v.fila);
-    return Seleccion::datos(selectores(), Seleccion::claveMes(CbBmeses), m_unidad, conteos,
+    return ControlesCaptura::datos(selectores(), ControlesCaptura::claveMes(CbBmeses), m_unidad, conteos,
                             m_version);
 }
 
 bool TFrmCapturaBiologico::hecho(const CapturaUnidad::Respuesta &r,
-                                 const Seleccion::Rechazos &textos)
+                                 const ControlesCaptura::Rechazos &textos)
 {
     if (r.resultado == CapturaUnidad::Resultado::ConteoNoValido) {
         const auto &v = Diccionario::biologicos().at(r.conteo);
@@ -489,7 +489,7 @@ bool TFrmCapturaBiologico::hecho(const CapturaUnidad::Respuesta &r,
                                     "entero de 0 a 2147483647")
                          .arg(v.codigo, v.etiqueta));
     } else if (r.resultado != CapturaUnidad::Resultado::Hecho) {
-        MuestraAviso(Seleccion::rechazo(r, textos));
+        MuestraAviso(ControlesCaptura::rechazo(r, textos));
     }
     return r.resultado == CapturaUnidad::Resultado::Hecho;
 }
@@ -498,10 +498,10 @@ void TFrmCapturaBiologico::ImageBuscaUMClick()
 {
     if (!revisaSeleccion(Uso::Carga))
         return;
-    const QString id = Filas::idUnidad(CmbCLUES->currentText(), Seleccion::claveMes(CbBmeses),
+    const QString id = Filas::idUnidad(CmbCLUES->currentText(), ControlesCaptura::claveMes(CbBmeses),
                                        CbBanniocaptura->currentText());
     std::optional<Filas::Guardada> guardados;
-    if (!Seleccion::leeOExplica(Tabla::biologicos(), id, guardados,
+    if (!ControlesCaptura::leeOExplica(Tabla::biologicos(), id, guardados,
                                 [](const QString &texto) { MuestraAviso(texto); }))
         return;
     if (!guardados) {
@@ -635,12 +635,12 @@ void TFrmCapturaBiologico::DeshabilitaCombos()
             }
         }
     }
-    Seleccion::habilita(selectores(), false);
+    ControlesCaptura::habilita(selectores(), false);
 }
 
 void TFrmCapturaBiologico::HabilitaCombos()
 {
-    Seleccion::habilita(selectores(), true);
+    ControlesCaptura::habilita(selectores(), true);
 }
 
 void TFrmCapturaBiologico::bajaFila()

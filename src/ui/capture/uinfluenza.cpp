@@ -9,7 +9,7 @@
 #include "ui/capture/uestilo.h"
 #include "ui/capture/uhistoria.h"
 #include "ui/capture/umarcas.h"
-#include "ui/capture/useleccion.h"
+#include "ui/capture/ucontrolescaptura.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/ufiltros.h"
 #include "ui/kit/umensajes.h"
@@ -127,7 +127,7 @@ void TFrmInfluenza::muestraHistoria()
     }
     const auto &v = Diccionario::influenza().at(m_campoHistoria);
     Historia->pon(v.codigo + QStringLiteral(" ") + v.renglon + QStringLiteral(", ") + v.columna,
-                  Seleccion::claveMes(CbBmeses), CbBanniocaptura->currentText(),
+                  ControlesCaptura::claveMes(CbBmeses), CbBanniocaptura->currentText(),
                   m_marcas->serie(m_campoHistoria));
 }
 
@@ -138,10 +138,10 @@ void TFrmInfluenza::revisaHabitual()
     QStringList conteos;
     for (TTxt *t : m_campos)
         conteos << t->text();
-    const bool elegida = Seleccion::eligio(CmbCLUES) && Seleccion::eligio(CbBmeses) &&
-                         Seleccion::eligio(CbBanniocaptura);
+    const bool elegida = ControlesCaptura::eligio(CmbCLUES) && ControlesCaptura::eligio(CbBmeses) &&
+                         ControlesCaptura::eligio(CbBanniocaptura);
     const std::vector<int> marcados =
-        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), Seleccion::claveMes(CbBmeses),
+        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), ControlesCaptura::claveMes(CbBmeses),
                          CbBanniocaptura->currentText(), conteos, m_tocados);
     std::vector<bool> marca(m_campos.size(), false);
     for (int v : marcados)
@@ -224,7 +224,7 @@ void TFrmInfluenza::construye()
     botones->addStretch();
 
     PnlDatosUnidad = panel(this, QStringLiteral("PnlDatosUnidad"), QColor(195, 195, 195));
-    Seleccion::creaPanel(PnlDatosUnidad,
+    ControlesCaptura::creaPanel(PnlDatosUnidad,
                          {.etiquetaClues = QStringLiteral("Label1"),
                           .etiquetaMes = QStringLiteral("Label4"),
                           .etiquetaAnio = QStringLiteral("Label5"),
@@ -405,10 +405,10 @@ void TFrmInfluenza::ponModo(const QString &modo)
 
 void TFrmInfluenza::habilitaSelectores(bool si)
 {
-    Seleccion::habilita(selectores(), si);
+    ControlesCaptura::habilita(selectores(), si);
 }
 
-Seleccion::Selectores TFrmInfluenza::selectores() const
+ControlesCaptura::Selectores TFrmInfluenza::selectores() const
 {
     return {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura};
 }
@@ -447,7 +447,7 @@ void TFrmInfluenza::CbBnumJurisSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_claveJuris = Seleccion::llenaClues(CbBnumJuris, CmbCLUES);
+    m_claveJuris = ControlesCaptura::llenaClues(CbBnumJuris, CmbCLUES);
     m_cambios->recuerda();
 }
 
@@ -455,11 +455,11 @@ void TFrmInfluenza::CmbCLUESSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_unidad = Seleccion::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio, QStringLiteral("."),
+    m_unidad = ControlesCaptura::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio, QStringLiteral("."),
                                         QStringLiteral("."));
     m_cambios->recuerda();
     if (!m_unidad.existe)
-        Tips(Seleccion::cluesInexistente());
+        Tips(ControlesCaptura::cluesInexistente());
 }
 
 void TFrmInfluenza::CbBmesesSelect()
@@ -467,7 +467,7 @@ void TFrmInfluenza::CbBmesesSelect()
     // April to September are outside the vaccination season. Refused first,
     // so that the question is about the month left, and "No" brings it back.
     if (CbBmeses->currentIndex() >= 0 &&
-        !Mes::deClave(Seleccion::claveMes(CbBmeses)).enTemporada()) {
+        !Mes::deClave(ControlesCaptura::claveMes(CbBmeses)).enTemporada()) {
         CbBmeses->setCurrentIndex(-1);
         Tips(QStringLiteral("Mes no permitido.... para vacuna influenza"));
     }
@@ -483,13 +483,13 @@ void TFrmInfluenza::CbBanniocapturaSelect()
 
 void TFrmInfluenza::cluesEscrita()
 {
-    Seleccion::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio, QStringLiteral("."),
+    ControlesCaptura::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio, QStringLiteral("."),
                               QStringLiteral("."));
 }
 
 bool TFrmInfluenza::revisaSeleccion()
 {
-    const QString falta = Seleccion::falta(selectores(), QStringLiteral("Debe seleccionar un mes"));
+    const QString falta = ControlesCaptura::falta(selectores(), QStringLiteral("Debe seleccionar un mes"));
     if (falta.isEmpty())
         return true;
     Tips(falta);
@@ -498,7 +498,7 @@ bool TFrmInfluenza::revisaSeleccion()
 
 QString TFrmInfluenza::idUnidad() const
 {
-    const QString clave = Seleccion::claveMes(CbBmeses);
+    const QString clave = ControlesCaptura::claveMes(CbBmeses);
     return Filas::idUnidad(CmbCLUES->currentText(), clave, CbBanniocaptura->currentText());
 }
 
@@ -507,11 +507,11 @@ CapturaUnidad::Datos TFrmInfluenza::datos() const
     QStringList conteos;
     for (TTxt *t : m_campos)
         conteos << TextoOCero(t); // stored as typed: no trimming, no conversion
-    return Seleccion::datos(selectores(), Seleccion::claveMes(CbBmeses), m_unidad, conteos,
+    return ControlesCaptura::datos(selectores(), ControlesCaptura::claveMes(CbBmeses), m_unidad, conteos,
                             m_version);
 }
 
-bool TFrmInfluenza::hecho(const CapturaUnidad::Respuesta &r, const Seleccion::Rechazos &textos)
+bool TFrmInfluenza::hecho(const CapturaUnidad::Respuesta &r, const ControlesCaptura::Rechazos &textos)
 {
     using R = CapturaUnidad::Resultado;
     if (r.resultado == R::ConteoNoValido) {
@@ -528,9 +528,9 @@ bool TFrmInfluenza::hecho(const CapturaUnidad::Respuesta &r, const Seleccion::Re
                             "punto entre ellos si lleva decimales (por ejemplo 12 o 1.5)")
                  .arg(v.codigo, renglon, v.columna));
     } else if (r.resultado == R::Duplicada) {
-        mensajes().informa(Seleccion::rechazo(r, textos));
+        mensajes().informa(ControlesCaptura::rechazo(r, textos));
     } else if (r.resultado != R::Hecho) {
-        Tips(Seleccion::rechazo(r, textos));
+        Tips(ControlesCaptura::rechazo(r, textos));
     }
     return r.resultado == R::Hecho;
 }
@@ -544,7 +544,7 @@ void TFrmInfluenza::ImageBuscarUnidad()
         return;
     const QString id = idUnidad();
     std::optional<Filas::Guardada> guardados;
-    if (!Seleccion::leeOExplica(Tabla::influenza(), id, guardados,
+    if (!ControlesCaptura::leeOExplica(Tabla::influenza(), id, guardados,
                                 [this](const QString &texto) { Tips(texto); }))
         return;
     if (!guardados) {
@@ -597,7 +597,7 @@ void TFrmInfluenza::BCButtonGrabarClick()
     const QString existe =
         QStringLiteral("Existe datos en la unidad....Si desea modificar, cargue los datos");
     std::optional<Filas::Guardada> guardada;
-    if (!Seleccion::leeOExplica(Tabla::influenza(), d.idUnidad(), guardada,
+    if (!ControlesCaptura::leeOExplica(Tabla::influenza(), d.idUnidad(), guardada,
                                 [this](const QString &texto) { Tips(texto); }))
         return;
     if (guardada) {

@@ -1,4 +1,4 @@
-#include "ui/capture/useleccion.h"
+#include "ui/capture/ucontrolescaptura.h"
 
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/uoperaciones.h"
@@ -28,7 +28,7 @@ QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
 
 } // namespace
 
-namespace Seleccion
+namespace ControlesCaptura
 {
 
 bool eligio(const QComboBox *combo)
@@ -261,4 +261,4 @@ bool leeOExplica(const Tabla &tabla, const QString &idUnidad,
     }
 }
 
-} // namespace Seleccion
+} // namespace ControlesCaptura

@@ -21,7 +21,7 @@ class QPushButton;
 class QWidget;
 class TCbB;
 
-namespace Seleccion
+namespace ControlesCaptura
 {
 
 // True when the box shows one of its items. An editable box whose typed
@@ -148,4 +148,4 @@ bool leeOExplica(const Tabla &tabla, const QString &idUnidad,
                  std::optional<Filas::Guardada> &guardada,
                  const std::function<void(const QString &)> &avisa);
 
-} // namespace Seleccion
+} // namespace ControlesCaptura
