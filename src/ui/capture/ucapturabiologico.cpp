@@ -16,7 +16,6 @@
 #include "core/model/filas.h"
 #include "core/model/capturaunidad.h"
 #include "core/model/tablas.h"
-#include "core/reports/calidad.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -108,7 +107,7 @@ QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
 TFrmCapturaBiologico::TFrmCapturaBiologico(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_captura(MDtbl->almacen(), Tabla::biologicos())
+      m_flujo(MDtbl->almacen(), *MDcat, Tabla::biologicos())
 {
     construye();
     protege([this] { FormCreate(); });
@@ -119,7 +118,7 @@ void TFrmCapturaBiologico::instalaMarcas()
 {
     LblFueraDeLoHabitual = new QLabel(PnlBotones);
     static_cast<QBoxLayout *>(PnlBotones->layout())->insertWidget(0, LblFueraDeLoHabitual, 1);
-    m_marcas = new MarcasHabituales(Tabla::biologicos(), LblFueraDeLoHabitual, this);
+    m_marcas = new MarcasHabituales(m_flujo, LblFueraDeLoHabitual, this);
     const auto revisa = [this] { protege([this] { pideRevision(); }); };
     // The window fills and empties the grid with its signals blocked: a
     // change seen here was typed.
@@ -367,8 +366,8 @@ void TFrmCapturaBiologico::FormCreate()
 
     BtnModificar->hide();
 
-    LlenaCombo(MDcat->jurisdicciones(), CbBnumJuris);
-    LlenaCombo(MDcat->meses(), CbBmeses);
+    LlenaCombo(m_flujo.jurisdicciones(), CbBnumJuris);
+    LlenaCombo(m_flujo.meses(), CbBmeses);
 }
 
 QTableWidgetItem *TFrmCapturaBiologico::celda(int r) const
@@ -418,7 +417,7 @@ void TFrmCapturaBiologico::CbBnumJurisSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_claveJuris = ControlesCaptura::llenaClues(CbBnumJuris, CmbCLUES);
+    m_claveJuris = ControlesCaptura::llenaClues(m_flujo, CbBnumJuris, CmbCLUES);
     m_cambios->recuerda();
 }
 
@@ -426,7 +425,7 @@ void TFrmCapturaBiologico::CmbCLUESSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_unidad = ControlesCaptura::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio,
+    m_unidad = ControlesCaptura::muestraUnidad(m_flujo, CmbCLUES, LblNomUnidad, LblMunicipio,
                                         QStringLiteral("Unidad"), QStringLiteral("Municipio"));
     m_cambios->recuerda();
     if (!m_unidad.existe)
@@ -501,7 +500,7 @@ void TFrmCapturaBiologico::ImageBuscaUMClick()
     const QString id = Filas::idUnidad(CmbCLUES->currentText(), ControlesCaptura::claveMes(CbBmeses),
                                        CbBanniocaptura->currentText());
     std::optional<Filas::Guardada> guardados;
-    if (!ControlesCaptura::leeOExplica(Tabla::biologicos(), id, guardados,
+    if (!ControlesCaptura::leeOExplica(m_flujo, id, guardados,
                                 [](const QString &texto) { MuestraAviso(texto); }))
         return;
     if (!guardados) {
@@ -528,22 +527,20 @@ void TFrmCapturaBiologico::BtnGuardarClick()
     if (!revisaSeleccion(Uso::Guardado))
         return;
     // On any refusal what was typed stays on screen, to be corrected or loaded.
-    const CapturaUnidad::Datos d = datos();
-    if (!hecho(m_captura.guarda(d),
-               {.sinDatos = QStringLiteral("No contiene datos de biologicos"),
-                .duplicada = QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "),
-                .error = QStringLiteral("Error al guardar el registro\n"),
-                .conMensaje = true}))
+    const CapturaUnidad::Respuesta r = m_flujo.guarda(datos());
+    if (!hecho(r, {.sinDatos = QStringLiteral("No contiene datos de biologicos"),
+                   .duplicada = QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "),
+                   .error = QStringLiteral("Error al guardar el registro\n"),
+                   .conMensaje = true}))
         return;
     // Saved as typed; the label says when the year's doses no longer agree.
-    const QString aviso = m_marcas->avisoGuardado(d, Calidad::Periodo::Anio);
     MuestraAviso(QStringLiteral("Se ha guardado los Datos...."));
     enBloque([this] {
         CmbCLUES->setCurrentIndex(-1);
         LimpiaTStringGrid();
     });
     ponModo(kNuevo);
-    LblFueraDeLoHabitual->setText(aviso);
+    LblFueraDeLoHabitual->setText(r.aviso);
 }
 
 void TFrmCapturaBiologico::BtnModificarClick()
@@ -555,10 +552,9 @@ void TFrmCapturaBiologico::BtnModificarClick()
     // Only the row as it was loaded is overwritten; on any refusal nothing
     // is written and the typed counts stay.
     const QString otraVez = QStringLiteral("Error al grabar...intente otra vez");
-    const CapturaUnidad::Datos d = datos();
-    if (!hecho(m_captura.modifica(d), {.borrada = otraVez, .error = otraVez}))
+    const CapturaUnidad::Respuesta r = m_flujo.modifica(datos());
+    if (!hecho(r, {.borrada = otraVez, .error = otraVez}))
         return;
-    const QString aviso = m_marcas->avisoGuardado(d, Calidad::Periodo::Anio);
     MuestraAviso(QStringLiteral("Se ha guardado lo cambios...."));
     enBloque([this] {
         LimpiaComponentes();
@@ -568,7 +564,7 @@ void TFrmCapturaBiologico::BtnModificarClick()
     BtnGuardar->show();
     HabilitaCombos();
     ponModo(kNuevo);
-    LblFueraDeLoHabitual->setText(aviso);
+    LblFueraDeLoHabitual->setText(r.aviso);
 }
 
 void TFrmCapturaBiologico::BtnCancelarClick()

@@ -4,6 +4,7 @@
 // row can be loaded, corrected and written back.
 
 #include "ui/capture/ucontrolescaptura.h"
+#include "core/model/flujocaptura.h"
 
 #include <QDialog>
 
@@ -112,7 +113,7 @@ private:
     QString m_claveJuris;
     ControlesCaptura::Unidad m_unidad; // of the chosen CLUES
     qint64 m_version = 0;       // of the row loaded for "Modificar"
-    CapturaUnidad m_captura;    // the window's writes, prepared on its first save
+    FlujoCaptura m_flujo;       // every read and write of the window
 
     // Tints the counts out of the usual range for the chosen unit-month.
     void instalaMarcas();

@@ -3,7 +3,6 @@
 #include "core/firebird/conexion.h"
 #include "core/model/capturaunidad.h"
 #include "core/platform/errorbd.h"
-#include "core/reports/calidad.h"
 
 #include "ui/capture/ucambios.h"
 #include "ui/capture/uestilo.h"
@@ -74,7 +73,7 @@ void indexa(QStringList &lista, const QString &texto)
 
 TFrmInfluenza::TFrmInfluenza(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_captura(MDtbl->almacen(), Tabla::influenza())
+      m_flujo(MDtbl->almacen(), *MDcat, Tabla::influenza())
 {
     construye();
     protege([this] { FormCreate(); });
@@ -86,7 +85,7 @@ void TFrmInfluenza::instalaMarcas()
     // Under the picture: the narrow button panel cut the variables' names.
     LblFueraDeLoHabitual = new QLabel(Historia);
     static_cast<QBoxLayout *>(Historia->layout())->addWidget(LblFueraDeLoHabitual);
-    m_marcas = new MarcasHabituales(Tabla::influenza(), LblFueraDeLoHabitual, this);
+    m_marcas = new MarcasHabituales(m_flujo, LblFueraDeLoHabitual, this);
     m_fondo = m_campos.first()->ColorExit;
     const auto revisa = [this] { protege([this] { pideRevision(); }); };
     m_tocados.assign(m_campos.size(), false);
@@ -377,8 +376,8 @@ void TFrmInfluenza::FormCreate()
     BCButtonCancelar->hide();
     PageControl->setCurrentIndex(0);
     CbBnumJuris->setFocus();
-    LlenaCombo(MDcat->jurisdicciones(), CbBnumJuris);
-    LlenaCombo(MDcat->meses(), CbBmeses);
+    LlenaCombo(m_flujo.jurisdicciones(), CbBnumJuris);
+    LlenaCombo(m_flujo.meses(), CbBmeses);
 }
 
 TTxt *TFrmInfluenza::campo(const QString &codigo) const
@@ -447,7 +446,7 @@ void TFrmInfluenza::CbBnumJurisSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_claveJuris = ControlesCaptura::llenaClues(CbBnumJuris, CmbCLUES);
+    m_claveJuris = ControlesCaptura::llenaClues(m_flujo, CbBnumJuris, CmbCLUES);
     m_cambios->recuerda();
 }
 
@@ -455,7 +454,7 @@ void TFrmInfluenza::CmbCLUESSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_unidad = ControlesCaptura::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio, QStringLiteral("."),
+    m_unidad = ControlesCaptura::muestraUnidad(m_flujo, CmbCLUES, LblNomUnidad, LblMunicipio, QStringLiteral("."),
                                         QStringLiteral("."));
     m_cambios->recuerda();
     if (!m_unidad.existe)
@@ -544,7 +543,7 @@ void TFrmInfluenza::ImageBuscarUnidad()
         return;
     const QString id = idUnidad();
     std::optional<Filas::Guardada> guardados;
-    if (!ControlesCaptura::leeOExplica(Tabla::influenza(), id, guardados,
+    if (!ControlesCaptura::leeOExplica(m_flujo, id, guardados,
                                 [this](const QString &texto) { Tips(texto); }))
         return;
     if (!guardados) {
@@ -592,13 +591,13 @@ void TFrmInfluenza::BCButtonGrabarClick()
     if (!revisaSeleccion())
         return;
     const CapturaUnidad::Datos d = datos();
-    if (!hecho(m_captura.revisa(d), {}))
+    if (!hecho(m_flujo.revisa(d), {}))
         return;
     const QString existe =
         QStringLiteral("Existe datos en la unidad....Si desea modificar, cargue los datos");
     std::optional<Filas::Guardada> guardada;
-    if (!ControlesCaptura::leeOExplica(Tabla::influenza(), d.idUnidad(), guardada,
-                                [this](const QString &texto) { Tips(texto); }))
+    if (!ControlesCaptura::leeOExplica(m_flujo, d.idUnidad(), guardada,
+                                       [this](const QString &texto) { Tips(texto); }))
         return;
     if (guardada) {
         mensajes().informa(existe);
@@ -609,14 +608,14 @@ void TFrmInfluenza::BCButtonGrabarClick()
     // What was typed stays on screen after any refusal, to be saved again; a
     // duplicate now was stored by another clerk since the check above.
     const QString otraVez = QStringLiteral("Error al grabar...intente otra vez");
-    if (!hecho(m_captura.guarda(d), {.duplicada = existe, .error = otraVez}))
+    const CapturaUnidad::Respuesta r = m_flujo.guarda(d);
+    if (!hecho(r, {.duplicada = existe, .error = otraVez}))
         return;
     // Saved as typed; the label says when the season's doses no longer agree.
-    const QString aviso = m_marcas->avisoGuardado(d, Calidad::Periodo::Temporada);
     Tips(QStringLiteral("Se ha guardado la Consulta...."));
     limpiaTodo();
     CbBnumJuris->setFocus();
-    LblFueraDeLoHabitual->setText(aviso);
+    LblFueraDeLoHabitual->setText(r.aviso);
 }
 
 void TFrmInfluenza::BCButtonModificarClick()
@@ -626,10 +625,9 @@ void TFrmInfluenza::BCButtonModificarClick()
     if (m_modo != kModificar)
         return;
     const QString otraVez = QStringLiteral("Error al grabar...intente otra vez");
-    const CapturaUnidad::Datos d = datos();
-    if (!hecho(m_captura.modifica(d), {.borrada = otraVez, .error = otraVez}))
+    const CapturaUnidad::Respuesta r = m_flujo.modifica(datos());
+    if (!hecho(r, {.borrada = otraVez, .error = otraVez}))
         return;
-    const QString aviso = m_marcas->avisoGuardado(d, Calidad::Periodo::Temporada);
     Tips(QStringLiteral("Se ha guardado los cambios...."));
     ponModo(kNuevo);
     BCButtonCancelar->hide();
@@ -638,7 +636,7 @@ void TFrmInfluenza::BCButtonModificarClick()
     habilitaSelectores(true);
     CbBnumJuris->setFocus();
     limpiaTodo();
-    LblFueraDeLoHabitual->setText(aviso);
+    LblFueraDeLoHabitual->setText(r.aviso);
 }
 
 void TFrmInfluenza::BCButtonCancelarClick()
