@@ -595,18 +595,17 @@ void TFrmInfluenza::BCButtonGrabarClick()
         return;
     const QString existe =
         QStringLiteral("Existe datos en la unidad....Si desea modificar, cargue los datos");
-    std::optional<Filas::Guardada> guardada;
-    if (!ControlesCaptura::leeOExplica(m_flujo, d.idUnidad(), guardada,
-                                       [this](const QString &texto) { Tips(texto); }))
-        return;
-    if (guardada) {
-        mensajes().informa(existe);
+    // A row loaded for a correction is written with Modificar.
+    if (m_modo != kNuevo) {
+        std::optional<Filas::Guardada> guardada;
+        if (ControlesCaptura::leeOExplica(m_flujo, d.idUnidad(), guardada,
+                                          [this](const QString &texto) { Tips(texto); }) &&
+            guardada)
+            mensajes().informa(existe);
         return;
     }
-    if (m_modo != kNuevo)
-        return;
     // What was typed stays on screen after any refusal, to be saved again; a
-    // duplicate now was stored by another clerk since the check above.
+    // unit-month already stored is told by the insert itself.
     const QString otraVez = QStringLiteral("Error al grabar...intente otra vez");
     const CapturaUnidad::Respuesta r = m_flujo.guarda(d);
     if (!hecho(r, {.duplicada = existe, .error = otraVez}))
