@@ -8,7 +8,6 @@
 #include "ui/kit/uradiogrupo.h"
 #include "core/model/almacenunidades.h"
 #include "core/model/catalogos.h"
-#include "core/model/tablas.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 
@@ -57,11 +56,11 @@ QString preguntaBorrado(FlujoCaptura &flujo, const QSqlRecord &fila)
 
 } // namespace
 
-TFrmBorraUM::TFrmBorraUM(QWidget *parent)
+TFrmBorraUM::TFrmBorraUM(AlmacenUnidades &almacen, TMDcat &catalogos, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_biologicos(MDtbl->almacen(), *MDcat, Tabla::biologicos()),
-      m_influenza(MDtbl->almacen(), *MDcat, Tabla::influenza())
+      m_biologicos(almacen, catalogos, Tabla::biologicos()),
+      m_influenza(almacen, catalogos, Tabla::influenza())
 {
     setObjectName(QStringLiteral("FrmBorraUM"));
     setWindowTitle(QStringLiteral("Borra UM"));

@@ -26,7 +26,9 @@ class TFrmBorraUM : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmBorraUM(QWidget *parent = nullptr);
+    // Reads and writes through the session's store and catalogue, handed
+    // by whoever opens the window.
+    TFrmBorraUM(AlmacenUnidades &almacen, TMDcat &catalogos, QWidget *parent = nullptr);
     ~TFrmBorraUM() override;
 
     QLabel *LblTitulo;

@@ -10,12 +10,10 @@
 #include "ui/kit/uoperaciones.h"
 #include "ui/kit/uteclado.h"
 #include "core/model/catalogos.h"
-#include "core/firebird/conexion.h"
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
 #include "core/model/filas.h"
 #include "core/model/capturaunidad.h"
-#include "core/model/tablas.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -104,10 +102,10 @@ QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
 
 } // namespace
 
-TFrmCapturaBiologico::TFrmCapturaBiologico(QWidget *parent)
+TFrmCapturaBiologico::TFrmCapturaBiologico(AlmacenUnidades &almacen, TMDcat &catalogos, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_flujo(MDtbl->almacen(), *MDcat, Tabla::biologicos())
+      m_flujo(almacen, catalogos, Tabla::biologicos())
 {
     construye();
     protege([this] { FormCreate(); });

@@ -27,7 +27,9 @@ class TFrmCapturaBiologico : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmCapturaBiologico(QWidget *parent = nullptr);
+    // Reads and writes through the session's store and catalogue, handed
+    // by whoever opens the window.
+    TFrmCapturaBiologico(AlmacenUnidades &almacen, TMDcat &catalogos, QWidget *parent = nullptr);
     ~TFrmCapturaBiologico() override;
 
     static constexpr int kColumnaConteo = 2;

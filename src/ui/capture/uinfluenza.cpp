@@ -1,6 +1,5 @@
 #include "ui/capture/uinfluenza.h"
 
-#include "core/firebird/conexion.h"
 #include "core/model/capturaunidad.h"
 #include "core/platform/errorbd.h"
 
@@ -19,7 +18,6 @@
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
 #include "core/model/filas.h"
-#include "core/model/tablas.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -71,9 +69,9 @@ void indexa(QStringList &lista, const QString &texto)
 
 } // namespace
 
-TFrmInfluenza::TFrmInfluenza(QWidget *parent)
+TFrmInfluenza::TFrmInfluenza(AlmacenUnidades &almacen, TMDcat &catalogos, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_flujo(MDtbl->almacen(), *MDcat, Tabla::influenza())
+      m_flujo(almacen, catalogos, Tabla::influenza())
 {
     construye();
     protege([this] { FormCreate(); });

@@ -32,7 +32,9 @@ class TFrmInfluenza : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmInfluenza(QWidget *parent = nullptr);
+    // Reads and writes through the session's store and catalogue, handed
+    // by whoever opens the window.
+    TFrmInfluenza(AlmacenUnidades &almacen, TMDcat &catalogos, QWidget *parent = nullptr);
     ~TFrmInfluenza() override;
 
     QLabel *Pnltitutlo;

@@ -60,7 +60,7 @@ private slots:
         QFETCH(QString, conteos);
         QFETCH(QString, aviso);
         BaseDePrueba base;
-        TMDcat catalogos(base.db());
+        TMDcat &catalogos = base.catalogosSesion();
         const Tabla &tabla = influenza ? Tabla::influenza() : Tabla::biologicos();
         FlujoCaptura flujo(base.almacen(), catalogos, tabla);
         const QString anio = influenza ? QStringLiteral("2023") : QStringLiteral("2024");
