@@ -260,7 +260,8 @@ int main(int argc, char *argv[])
         Tiempos abrir;
         for (int i = 0; i <= veces && !soloGuardado; ++i) { // the first of each is a warm-up
             t.start();
-            auto v = std::make_unique<TFrmCapturaBiologico>(carpeta.sesion().almacen(), carpeta.sesion().catalogos());
+            auto v = std::make_unique<TFrmCapturaBiologico>(carpeta.sesion().almacen(),
+                                                            carpeta.sesion().catalogos());
             Pinturas pinturas(v->sgBiologicos->viewport());
             v->show();
             const double m = ms(t);

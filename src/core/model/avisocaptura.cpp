@@ -37,8 +37,8 @@ QString textoNegativo(const Series::Serie &s, const std::vector<double> &dosis,
         return QStringLiteral("SRP 1ª (%1) mayor que Hexavalente 1ª (%2)")
             .arg(numero(dosis[n.first]), numero(dosis[n.second]));
     const auto de = [&](int k) -> QString {
-        return Series::abreviatura(s.dosis.at(k).dosis) + QStringLiteral(" (") +
-               numero(dosis[k]) + u')';
+        return Series::abreviatura(s.dosis.at(k).dosis) + QStringLiteral(" (") + numero(dosis[k]) +
+               u')';
     };
     return de(n.first) + QStringLiteral(" mayor que ") + de(n.second);
 }

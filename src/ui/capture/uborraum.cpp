@@ -1,15 +1,15 @@
 #include "ui/capture/uborraum.h"
 
-#include "ui/capture/uestilo.h"
-#include "ui/capture/ucontrolescaptura.h"
-#include "ui/kit/umensajes.h"
-#include "ui/kit/uoperaciones.h"
-#include "ui/kit/upopup.h"
-#include "ui/kit/uradiogrupo.h"
 #include "core/model/almacenunidades.h"
 #include "core/model/catalogos.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
+#include "ui/capture/ucontrolescaptura.h"
+#include "ui/capture/uestilo.h"
+#include "ui/kit/umensajes.h"
+#include "ui/kit/uoperaciones.h"
+#include "ui/kit/upopup.h"
+#include "ui/kit/uradiogrupo.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

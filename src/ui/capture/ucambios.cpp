@@ -30,11 +30,12 @@ void CambiosSinGuardar::recuerda()
     const auto c = cuatro(m_s);
     for (size_t i = 0; i < c.size(); ++i)
         m_eleccion[i] = {c[i]->currentIndex(), c[i]->currentText()};
-    const bool completa =
-        ControlesCaptura::eligio(m_s.clues) && ControlesCaptura::eligio(m_s.meses) && ControlesCaptura::eligio(m_s.anio);
-    m_idUnidad = completa ? Filas::idUnidad(m_s.clues->currentText(),
-                                            ControlesCaptura::claveMes(m_s.meses), m_s.anio->currentText())
-                          : QString();
+    const bool completa = ControlesCaptura::eligio(m_s.clues) &&
+                          ControlesCaptura::eligio(m_s.meses) && ControlesCaptura::eligio(m_s.anio);
+    m_idUnidad =
+        completa ? Filas::idUnidad(m_s.clues->currentText(), ControlesCaptura::claveMes(m_s.meses),
+                                   m_s.anio->currentText())
+                 : QString();
 }
 
 QString CambiosSinGuardar::pregunta(const QString &idUnidad)

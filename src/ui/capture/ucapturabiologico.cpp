@@ -1,19 +1,19 @@
 #include "ui/capture/ucapturabiologico.h"
 
+#include "core/model/capturaunidad.h"
+#include "core/model/catalogos.h"
+#include "core/model/diccionario.h"
+#include "core/model/filas.h"
+#include "core/platform/errorbd.h"
 #include "ui/capture/ucambios.h"
+#include "ui/capture/ucontrolescaptura.h"
 #include "ui/capture/uhistoria.h"
 #include "ui/capture/umarcas.h"
-#include "ui/capture/ucontrolescaptura.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/ufiltros.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
 #include "ui/kit/uteclado.h"
-#include "core/model/catalogos.h"
-#include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
-#include "core/model/filas.h"
-#include "core/model/capturaunidad.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -102,7 +102,8 @@ QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
 
 } // namespace
 
-TFrmCapturaBiologico::TFrmCapturaBiologico(AlmacenUnidades &almacen, TMDcat &catalogos, QWidget *parent)
+TFrmCapturaBiologico::TFrmCapturaBiologico(AlmacenUnidades &almacen, TMDcat &catalogos,
+                                           QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_flujo(almacen, catalogos, Tabla::biologicos())
@@ -164,9 +165,9 @@ void TFrmCapturaBiologico::revisaHabitual()
         conteos << conteo(r);
     const bool elegida = ControlesCaptura::eligio(CmbCLUES) && ControlesCaptura::eligio(CbBmeses) &&
                          ControlesCaptura::eligio(CbBanniocaptura);
-    const std::vector<int> marcados =
-        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), ControlesCaptura::claveMes(CbBmeses),
-                         CbBanniocaptura->currentText(), conteos, m_tocados);
+    const std::vector<int> marcados = m_marcas->revisa(
+        elegida ? CmbCLUES->currentText() : QString(), ControlesCaptura::claveMes(CbBmeses),
+        CbBanniocaptura->currentText(), conteos, m_tocados);
     std::vector<bool> marca(conteos.size(), false);
     for (int v : marcados)
         marca[v] = true;
@@ -226,14 +227,15 @@ void TFrmCapturaBiologico::construye()
 
     PnlDatosUnidad = panelGris(this, QStringLiteral("PnlDatosUnidad"), 68);
     ControlesCaptura::creaPanel(PnlDatosUnidad,
-                         {.etiquetaClues = QStringLiteral("LblCLUES"),
-                          .etiquetaMes = QStringLiteral("LblMes"),
-                          .etiquetaAnio = QStringLiteral("LblAnio"),
-                          .botonBusca = QStringLiteral("ImageBuscaUM"),
-                          .textoAnio = QStringLiteral("Año "),
-                          .anchoJuris = 190},
-                         {LblNumJuris, CbBnumJuris, LblCLUES, CmbCLUES, LblMes, CbBmeses, LblAnio,
-                          CbBanniocaptura, ImageBuscaUM, LblNomUnidad, LblMunicipio});
+                                {.etiquetaClues = QStringLiteral("LblCLUES"),
+                                 .etiquetaMes = QStringLiteral("LblMes"),
+                                 .etiquetaAnio = QStringLiteral("LblAnio"),
+                                 .botonBusca = QStringLiteral("ImageBuscaUM"),
+                                 .textoAnio = QStringLiteral("Año "),
+                                 .anchoJuris = 190},
+                                {LblNumJuris, CbBnumJuris, LblCLUES, CmbCLUES, LblMes, CbBmeses,
+                                 LblAnio, CbBanniocaptura, ImageBuscaUM, LblNomUnidad,
+                                 LblMunicipio});
     CbBanniocaptura->setCurrentIndex(-1); // the year too starts unchosen
 
     sgBiologicos = new QTableWidget(this);
@@ -423,7 +425,8 @@ void TFrmCapturaBiologico::CmbCLUESSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_unidad = ControlesCaptura::muestraUnidad(m_flujo, CmbCLUES, LblNomUnidad, LblMunicipio,
+    m_unidad =
+        ControlesCaptura::muestraUnidad(m_flujo, CmbCLUES, LblNomUnidad, LblMunicipio,
                                         QStringLiteral("Unidad"), QStringLiteral("Municipio"));
     m_cambios->recuerda();
     if (!m_unidad.existe)
@@ -445,7 +448,7 @@ void TFrmCapturaBiologico::CbBanniocapturaSelect()
 void TFrmCapturaBiologico::cluesEscrita()
 {
     ControlesCaptura::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio, QString(),
-                              QString());
+                                     QString());
 }
 
 ControlesCaptura::Selectores TFrmCapturaBiologico::selectores() const
@@ -470,8 +473,8 @@ CapturaUnidad::Datos TFrmCapturaBiologico::datos() const
     QStringList conteos;
     for (const auto &v : Diccionario::biologicos())
         conteos << conteo(v.fila);
-    return ControlesCaptura::datos(selectores(), ControlesCaptura::claveMes(CbBmeses), m_unidad, conteos,
-                            m_version);
+    return ControlesCaptura::datos(selectores(), ControlesCaptura::claveMes(CbBmeses), m_unidad,
+                                   conteos, m_version);
 }
 
 bool TFrmCapturaBiologico::hecho(const CapturaUnidad::Respuesta &r,
@@ -495,11 +498,12 @@ void TFrmCapturaBiologico::ImageBuscaUMClick()
 {
     if (!revisaSeleccion(Uso::Carga))
         return;
-    const QString id = Filas::idUnidad(CmbCLUES->currentText(), ControlesCaptura::claveMes(CbBmeses),
-                                       CbBanniocaptura->currentText());
+    const QString id =
+        Filas::idUnidad(CmbCLUES->currentText(), ControlesCaptura::claveMes(CbBmeses),
+                        CbBanniocaptura->currentText());
     std::optional<Filas::Guardada> guardados;
     if (!ControlesCaptura::leeOExplica(m_flujo, id, guardados,
-                                [](const QString &texto) { MuestraAviso(texto); }))
+                                       [](const QString &texto) { MuestraAviso(texto); }))
         return;
     if (!guardados) {
         MuestraAviso(QStringLiteral("Los datos de la unidad no existen"));
@@ -526,10 +530,11 @@ void TFrmCapturaBiologico::BtnGuardarClick()
         return;
     // On any refusal what was typed stays on screen, to be corrected or loaded.
     const CapturaUnidad::Respuesta r = m_flujo.guarda(datos());
-    if (!hecho(r, {.sinDatos = QStringLiteral("No contiene datos de biologicos"),
-                   .duplicada = QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "),
-                   .error = QStringLiteral("Error al guardar el registro\n"),
-                   .conMensaje = true}))
+    if (!hecho(r,
+               {.sinDatos = QStringLiteral("No contiene datos de biologicos"),
+                .duplicada = QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "),
+                .error = QStringLiteral("Error al guardar el registro\n"),
+                .conMensaje = true}))
         return;
     // Saved as typed; the label says when the year's doses no longer agree.
     MuestraAviso(QStringLiteral("Se ha guardado los Datos...."));

@@ -3,8 +3,8 @@
 // month, typed in a grid and stored as one row of TBL_BIOLOGICOS; a stored
 // row can be loaded, corrected and written back.
 
-#include "ui/capture/ucontrolescaptura.h"
 #include "core/model/flujocaptura.h"
+#include "ui/capture/ucontrolescaptura.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
 #include "ui/capture/ucontrolescaptura.h"
 
-#include "ui/kit/ucontroles.h"
-#include "ui/kit/uoperaciones.h"
 #include "core/model/flujocaptura.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
+#include "ui/kit/ucontroles.h"
+#include "ui/kit/uoperaciones.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

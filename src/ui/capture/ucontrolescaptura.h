@@ -99,8 +99,8 @@ QString falta(const Selectores &s, const QString &faltaMes);
 // Shows the name and municipality of the chosen CLUES. When it has left the
 // catalogue the choice is undone, the labels show the given texts, and the
 // unit returned does not exist (its keys are empty).
-Unidad muestraUnidad(FlujoCaptura &flujo, QComboBox *clues, QLabel *nombre, QLabel *municipio, const QString &sinNombre,
-                     const QString &sinMunicipio);
+Unidad muestraUnidad(FlujoCaptura &flujo, QComboBox *clues, QLabel *nombre, QLabel *municipio,
+                     const QString &sinNombre, const QString &sinMunicipio);
 
 // While the CLUES typed in its box is not the one chosen, the labels show
 // the given texts; typed back, they show the chosen unit again.

@@ -3,21 +3,21 @@
 #include "core/model/capturaunidad.h"
 #include "core/platform/errorbd.h"
 
+#include "core/model/catalogos.h"
+#include "core/model/diccionario.h"
+#include "core/model/filas.h"
+#include "core/platform/errorbd.h"
 #include "ui/capture/ucambios.h"
+#include "ui/capture/ucontrolescaptura.h"
 #include "ui/capture/uestilo.h"
 #include "ui/capture/uhistoria.h"
 #include "ui/capture/umarcas.h"
-#include "ui/capture/ucontrolescaptura.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/ufiltros.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
 #include "ui/kit/upopup.h"
 #include "ui/kit/uteclado.h"
-#include "core/model/catalogos.h"
-#include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
-#include "core/model/filas.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -137,9 +137,9 @@ void TFrmInfluenza::revisaHabitual()
         conteos << t->text();
     const bool elegida = ControlesCaptura::eligio(CmbCLUES) && ControlesCaptura::eligio(CbBmeses) &&
                          ControlesCaptura::eligio(CbBanniocaptura);
-    const std::vector<int> marcados =
-        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), ControlesCaptura::claveMes(CbBmeses),
-                         CbBanniocaptura->currentText(), conteos, m_tocados);
+    const std::vector<int> marcados = m_marcas->revisa(
+        elegida ? CmbCLUES->currentText() : QString(), ControlesCaptura::claveMes(CbBmeses),
+        CbBanniocaptura->currentText(), conteos, m_tocados);
     std::vector<bool> marca(m_campos.size(), false);
     for (int v : marcados)
         marca[v] = true;
@@ -222,14 +222,14 @@ void TFrmInfluenza::construye()
 
     PnlDatosUnidad = panel(this, QStringLiteral("PnlDatosUnidad"), QColor(195, 195, 195));
     ControlesCaptura::creaPanel(PnlDatosUnidad,
-                         {.etiquetaClues = QStringLiteral("Label1"),
-                          .etiquetaMes = QStringLiteral("Label4"),
-                          .etiquetaAnio = QStringLiteral("Label5"),
-                          .botonBusca = QStringLiteral("Image1"),
-                          .textoAnio = QStringLiteral("Año"),
-                          .anchoJuris = 180},
-                         {LblNumJuris, CbBnumJuris, Label1, CmbCLUES, Label4, CbBmeses, Label5,
-                          CbBanniocaptura, Image1, LblNomUnidad, LblMunicipio});
+                                {.etiquetaClues = QStringLiteral("Label1"),
+                                 .etiquetaMes = QStringLiteral("Label4"),
+                                 .etiquetaAnio = QStringLiteral("Label5"),
+                                 .botonBusca = QStringLiteral("Image1"),
+                                 .textoAnio = QStringLiteral("Año"),
+                                 .anchoJuris = 180},
+                                {LblNumJuris, CbBnumJuris, Label1, CmbCLUES, Label4, CbBmeses,
+                                 Label5, CbBanniocaptura, Image1, LblNomUnidad, LblMunicipio});
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -452,8 +452,8 @@ void TFrmInfluenza::CmbCLUESSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_unidad = ControlesCaptura::muestraUnidad(m_flujo, CmbCLUES, LblNomUnidad, LblMunicipio, QStringLiteral("."),
-                                        QStringLiteral("."));
+    m_unidad = ControlesCaptura::muestraUnidad(m_flujo, CmbCLUES, LblNomUnidad, LblMunicipio,
+                                               QStringLiteral("."), QStringLiteral("."));
     m_cambios->recuerda();
     if (!m_unidad.existe)
         Tips(ControlesCaptura::cluesInexistente());
@@ -480,13 +480,14 @@ void TFrmInfluenza::CbBanniocapturaSelect()
 
 void TFrmInfluenza::cluesEscrita()
 {
-    ControlesCaptura::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio, QStringLiteral("."),
-                              QStringLiteral("."));
+    ControlesCaptura::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio,
+                                     QStringLiteral("."), QStringLiteral("."));
 }
 
 bool TFrmInfluenza::revisaSeleccion()
 {
-    const QString falta = ControlesCaptura::falta(selectores(), QStringLiteral("Debe seleccionar un mes"));
+    const QString falta =
+        ControlesCaptura::falta(selectores(), QStringLiteral("Debe seleccionar un mes"));
     if (falta.isEmpty())
         return true;
     Tips(falta);
@@ -504,11 +505,12 @@ CapturaUnidad::Datos TFrmInfluenza::datos() const
     QStringList conteos;
     for (TTxt *t : m_campos)
         conteos << TextoOCero(t); // stored as typed: no trimming, no conversion
-    return ControlesCaptura::datos(selectores(), ControlesCaptura::claveMes(CbBmeses), m_unidad, conteos,
-                            m_version);
+    return ControlesCaptura::datos(selectores(), ControlesCaptura::claveMes(CbBmeses), m_unidad,
+                                   conteos, m_version);
 }
 
-bool TFrmInfluenza::hecho(const CapturaUnidad::Respuesta &r, const ControlesCaptura::Rechazos &textos)
+bool TFrmInfluenza::hecho(const CapturaUnidad::Respuesta &r,
+                          const ControlesCaptura::Rechazos &textos)
 {
     using R = CapturaUnidad::Resultado;
     if (r.resultado == R::ConteoNoValido) {
@@ -542,7 +544,7 @@ void TFrmInfluenza::ImageBuscarUnidad()
     const QString id = idUnidad();
     std::optional<Filas::Guardada> guardados;
     if (!ControlesCaptura::leeOExplica(m_flujo, id, guardados,
-                                [this](const QString &texto) { Tips(texto); }))
+                                       [this](const QString &texto) { Tips(texto); }))
         return;
     if (!guardados) {
         Tips(QStringLiteral("Los datos de la unidad no existe"));

@@ -3,8 +3,8 @@
 // fields on two pages and stored as one row of TBL_INFLUENZA; a stored row
 // can be loaded, corrected and written back. Only season months are taken.
 
-#include "ui/capture/ucontrolescaptura.h"
 #include "core/model/flujocaptura.h"
+#include "ui/capture/ucontrolescaptura.h"
 
 #include <QColor>
 #include <QDialog>
@@ -121,7 +121,7 @@ private:
     bool m_cambiandoPagina = false;
     QString m_modo;
     QString m_claveJuris;
-    ControlesCaptura::Unidad m_unidad;             // of the chosen CLUES
+    ControlesCaptura::Unidad m_unidad;      // of the chosen CLUES
     qint64 m_version = 0;                   // of the row loaded for "Modificar"
     FlujoCaptura m_flujo;                   // every read and write of the window
 

@@ -293,11 +293,15 @@ private slots:
         BaseDePrueba base;
         EscribeFilas escritor(base.db(), Tabla::biologicos());
         const QList<std::pair<QString, QString>> guardadas = {
-            {QStringLiteral("3"), QStringLiteral("2024")},  {QStringLiteral("03"), QStringLiteral("2024")},
-            {QStringLiteral(" 3"), QStringLiteral("2024")}, {QStringLiteral("3 "), QStringLiteral("2024")},
+            {QStringLiteral("3"), QStringLiteral("2024")},
+            {QStringLiteral("03"), QStringLiteral("2024")},
+            {QStringLiteral(" 3"), QStringLiteral("2024")},
+            {QStringLiteral("3 "), QStringLiteral("2024")},
             {QStringLiteral("30"), QStringLiteral("2024")},
-            {QStringLiteral("13"), QStringLiteral("2024")}, {QStringLiteral("03"), QStringLiteral("2023")},
-            {QStringLiteral("3X"), QStringLiteral("2024")}, {QStringLiteral("03"), QStringLiteral("0202")},
+            {QStringLiteral("13"), QStringLiteral("2024")},
+            {QStringLiteral("03"), QStringLiteral("2023")},
+            {QStringLiteral("3X"), QStringLiteral("2024")},
+            {QStringLiteral("03"), QStringLiteral("0202")},
         };
         for (int i = 0; i < guardadas.size(); ++i) {
             Fila f = filaDePrueba(Tabla::biologicos(), QStringLiteral("F%1").arg(i),

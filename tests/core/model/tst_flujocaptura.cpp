@@ -43,14 +43,19 @@ private slots:
         QTest::addColumn<QString>("conteos");
         QTest::addColumn<QString>("aviso");
         const QString hexa = QStringLiteral("Hexavalente: 3ª (35) mayor que 1ª (20) en el año");
-        QTest::newRow("biológicos, elegida") << false << true << "03" << "VAC69=30" << hexa;
-        QTest::newRow("biológicos, sin historia") << false << false << "03" << "VAC69=30"
-                                                  << hexa;
-        QTest::newRow("biológicos, concuerdan") << false << true << "03" << "VAC67=5" << "";
+        QTest::newRow("biológicos, elegida") << false << true << "03"
+                                             << "VAC69=30" << hexa;
+        QTest::newRow("biológicos, sin historia") << false << false << "03"
+                                                  << "VAC69=30" << hexa;
+        QTest::newRow("biológicos, concuerdan") << false << true << "03"
+                                                << "VAC67=5"
+                                                << "";
         const QString gripe =
             QStringLiteral("Influenza 12 a 23 meses: 2ª (5) mayor que 1ª (3) en la temporada");
-        QTest::newRow("influenza, elegida") << true << true << "11" << "BIE32=5" << gripe;
-        QTest::newRow("influenza, sin historia") << true << false << "11" << "BIE32=5" << gripe;
+        QTest::newRow("influenza, elegida") << true << true << "11"
+                                            << "BIE32=5" << gripe;
+        QTest::newRow("influenza, sin historia") << true << false << "11"
+                                                 << "BIE32=5" << gripe;
     }
     void avisoEnLaRespuesta()
     {
