@@ -1,5 +1,8 @@
 #include "core/interchange/importacsv.h"
 
+#include "core/model/historial.h"
+#include "core/model/historialconsultas.h"
+
 #include "core/model/catalogos.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
@@ -537,7 +540,8 @@ Revision revisa(QSqlDatabase db, const Archivo &archivo, const Progreso &progres
     return r;
 }
 
-Resultado importa(QSqlDatabase db, const Archivo &archivo, bool simulacro, const Progreso &progreso)
+Resultado importa(QSqlDatabase db, const Archivo &archivo, bool simulacro, const Progreso &progreso,
+                  const QString &nombre)
 {
     Revision r = revisa(db, archivo, progreso);
     if (!r.bien()) {
@@ -546,11 +550,11 @@ Resultado importa(QSqlDatabase db, const Archivo &archivo, bool simulacro, const
         res.simulacro = simulacro;
         return res;
     }
-    return escribe(db, archivo, std::move(r), simulacro, progreso);
+    return escribe(db, archivo, std::move(r), simulacro, progreso, nombre);
 }
 
 Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bool simulacro,
-                  const Progreso &progreso)
+                  const Progreso &progreso, const QString &nombre)
 {
     Resultado res;
     res.simulacro = simulacro;
@@ -616,7 +620,7 @@ Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bo
 
     try {
         AlmacenUnidades almacen(db);
-        AlmacenUnidades::Lote lote(almacen);
+        AlmacenUnidades::Lote lote(almacen, {Historial::kImportacion, nombre});
         for (qsizetype b = 0; b < r.unidades; ++b) {
             if (ajena(b))
                 continue;
@@ -628,12 +632,29 @@ Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bo
             avanza(b);
         }
         lote.confirma();
+        res.lote = lote.numero();
     } catch (const ErrorBD &e) {
         throw ErrorBD(QStringLiteral("No se importó nada; la base de datos quedó como estaba.\n") +
                           e.mensaje(),
                       e.sqlcode(), e.gds());
     }
+    // A batch that changed nothing left no row of its own.
+    if (res.lote > 0 && Historial::tieneHistorial(db)) {
+        res.cambios = Historial::lote(db, res.lote).entradas;
+        if (res.cambios == 0)
+            res.lote = 0;
+    }
     return res;
+}
+
+QString textoHistorial(const Resultado &r)
+{
+    if (r.lote == 0)
+        return QStringLiteral("Historial: sin cambios");
+    return QStringLiteral("Historial: lote %1, %2 %3 (virko-cli deshace %1 lo deshace)")
+        .arg(r.lote)
+        .arg(r.cambios)
+        .arg(r.cambios == 1 ? QStringLiteral("cambio") : QStringLiteral("cambios"));
 }
 
 } // namespace ImportaCsv

@@ -1,5 +1,7 @@
 #include "core/interchange/trabajoimporta.h"
 
+#include <QFileInfo>
+
 #include "core/respaldos/trabajoencurso.h"
 
 namespace ImportaCsv
@@ -44,7 +46,8 @@ Trabajo importa(QSqlDatabase db, const Archivo &archivo, const Opciones &opcione
     // Until the commit, a start after a killed process knows what was at stake.
     TrabajoEnCurso::Marca marca(QStringLiteral("importa"), opciones.ruta, t.respaldo);
     empieza();
-    t.resultado = escribe(db, archivo, std::move(r), false, progreso);
+    t.resultado =
+        escribe(db, archivo, std::move(r), false, progreso, QFileInfo(opciones.ruta).fileName());
     if (opciones.asienta)
         marca.confirmaYAsienta(db, {t.resultado.revision.tabla->nombre()});
     else

@@ -54,6 +54,7 @@ Trabajo incorpora(QSqlDatabase destino, QSqlDatabase archivo, const OpcionesTrab
     }
     t.resultado.fueraDeTemporada = incorporacion.fueraDeTemporada();
     t.resultado.deOtraEntidad = incorporacion.deOtraEntidad();
+    t.resultado.lote = incorporacion.lote();
     t.fin = Fin::Escrito;
     return t;
 }

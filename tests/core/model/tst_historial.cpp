@@ -10,6 +10,8 @@
 #include "core/firebird/sql.h"
 #include "core/platform/configuracion.h"
 #include "core/interchange/importacsv.h"
+#include "core/interchange/incorpora.h"
+#include "core/interchange/transferencia.h"
 #include "core/model/almacenunidades.h"
 #include "core/model/capturaunidad.h"
 #include "core/model/historial.h"
@@ -79,7 +81,8 @@ QString rutaCsv(const QTemporaryDir &dir, const QString &nombre, const QByteArra
 
 ImportaCsv::Resultado importa(const BaseDePrueba &b, const QString &ruta)
 {
-    return ImportaCsv::importa(b.db(), ImportaCsv::Archivo::lee(ruta), false);
+    return ImportaCsv::importa(b.db(), ImportaCsv::Archivo::lee(ruta), false, {},
+                               QFileInfo(ruta).fileName());
 }
 
 // The row a block of bio(clues, "03", unidad) stores.
@@ -205,6 +208,21 @@ void TstHistorial::caminos_data()
                        "cambio|" + Tabla::biologicos().conteos().at(228) + "|228|0" + captura};
     QTest::newRow("captura guarda lo mismo") << "igual" << QStringList{};
     QTest::newRow("captura borra") << "borra" << QStringList{"borrado|||" + captura};
+    // The unit-month stored by the capture: count k is k; a block of bio()
+    // (unit 1) has other values, all but a few (k % 5 == 0 is "0").
+    const QString csv = QStringLiteral("|importación CSV|marzo.csv");
+    QTest::newRow("importación nueva") << "importa nueva"
+                                       << QStringList{"alta|||" + csv};
+    QTest::newRow("importación sin cambios") << "importa igual" << QStringList{};
+    QTest::newRow("incorporación reemplaza 2")
+        << "incorpora"
+        << QStringList{"cambio|" + Tabla::biologicos().conteos().at(1) + "|77|1" +
+                           "|incorporación|Biologico-DS01-MAR2024.FDB",
+                       "cambio|" + Tabla::biologicos().conteos().at(2) + "|88|2" +
+                           "|incorporación|Biologico-DS01-MAR2024.FDB"};
+    QTest::newRow("incorporación nueva")
+        << "incorpora nueva"
+        << QStringList{"alta|||" "|incorporación|Biologico-DS01-MAR2024.FDB"};
 }
 
 void TstHistorial::caminos()
@@ -231,6 +249,39 @@ void TstHistorial::caminos()
         QCOMPARE(captura.modifica(d).resultado, CapturaUnidad::Resultado::Hecho);
     } else if (camino == QStringLiteral("borra")) {
         QCOMPARE(b.almacen().borra(t, kId1, d.version), AlmacenUnidades::Resultado::Hecho);
+    } else if (camino.startsWith(QStringLiteral("importa"))) {
+        QTemporaryDir dir;
+        const QString ruta = rutaCsv(dir, QStringLiteral("marzo.csv"), bio(kClues2));
+        if (camino == QStringLiteral("importa igual"))
+            QCOMPARE(importa(b, ruta).lote > 0, true);
+        const qint64 previo = ultimoLote(b);
+        const ImportaCsv::Resultado r = importa(b, ruta);
+        QVERIFY(r.revision.bien());
+        QCOMPARE(ImportaCsv::textoHistorial(r),
+                 camino == QStringLiteral("importa igual")
+                     ? QStringLiteral("Historial: sin cambios")
+                     : QStringLiteral("Historial: lote %1, 1 cambio (virko-cli deshace %1 lo "
+                                      "deshace)")
+                           .arg(r.lote));
+        QCOMPARE(entradasDesde(b, previo), esperadas);
+        return;
+    } else if (camino.startsWith(QStringLiteral("incorpora"))) {
+        // The month sent as it is; then changed here (or deleted), and the
+        // file brings it back.
+        const QString envio =
+            Transferencia::envia(b.db(), {"01", "03", "2024", "MAR2024"}).ruta;
+        const QStringList &c = t.conteos();
+        if (camino == QStringLiteral("incorpora nueva"))
+            b.ejecuta(QStringLiteral("DELETE FROM TBL_BIOLOGICOS"));
+        else
+            b.ejecuta(QStringLiteral("UPDATE TBL_BIOLOGICOS SET %1 = '77', %2 = '88'")
+                          .arg(c.at(1), c.at(2)));
+        const qint64 previo = ultimoLote(b);
+        Incorpora::ArchivoEnvio archivo(envio);
+        const Incorpora::Resultado r = Incorpora::incorpora(b.db(), archivo.db());
+        QCOMPARE(r.lote, ultimoLote(b));
+        QCOMPARE(entradasDesde(b, previo), esperadas);
+        return;
     }
     QCOMPARE(entradasDesde(b, antes), esperadas);
     // One batch, with who and where.
