@@ -1,6 +1,7 @@
 #include "core/reports/exportaxls.h"
 
 #include "core/reports/modelofilas.h"
+#include "core/model/almacenunidades.h"
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
 #include "core/xls/libro.h"
@@ -15,9 +16,7 @@
 
 QString ExportaXls::sentencia(const Tabla &tabla)
 {
-    // The months of the year as one range of the table's index on them.
-    return QStringLiteral("SELECT * FROM %1 WHERE %2 BETWEEN :DESDE AND :HASTA")
-        .arg(tabla.nombre(), Sql::periodo());
+    return AlmacenUnidades::lecturaMeses(tabla);
 }
 
 Sql::Parametros ExportaXls::parametros(const Opciones &o)
