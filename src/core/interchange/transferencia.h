@@ -58,8 +58,9 @@ struct Envio {
     QString etiqueta;          // month tag of the file name
 };
 
-// The rows of a data table that a send copies (MES, ANNIO and JS compared as
-// text, every value bound).
+// The rows of a data table that a send copies: MES, ANNIO and JS equal to the
+// keys as text (a month stored "3" is not the key "03"), the month found
+// through the tables' index on it; every value bound.
 QString sentenciaOrigen(const Tabla &datos);
 Sql::Parametros parametros(const Envio &envio);
 

@@ -22,6 +22,13 @@ QString AlmacenUnidades::desdeMes(const Tabla &tabla, bool porUnidad)
              Consultas::NoEsDeOtraEntidad(tabla.nombre() + QStringLiteral(".CLUES")));
 }
 
+QString AlmacenUnidades::desdeMesEnviado(const Tabla &tabla)
+{
+    // The index finds the month; the keys, compared as text, keep the rows
+    // a send has always carried.
+    return desdeMes(tabla, false) + QStringLiteral(" AND MES = :MES AND ANNIO = :ANNIO");
+}
+
 QString AlmacenUnidades::lecturaMeses(const Tabla &tabla)
 {
     // The months of the year as one range of the table's index on them.

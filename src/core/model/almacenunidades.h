@@ -125,6 +125,9 @@ public:
     // (:JS), :PERIODO bound; units of another state with the same
     // jurisdiction key stay out.
     static QString desdeMes(const Tabla &tabla, bool porUnidad);
+    // The same for a jurisdiction's month whose MES and ANNIO are also, as
+    // text, the keys :MES and :ANNIO: the rows a transfer file carries.
+    static QString desdeMesEnviado(const Tabla &tabla);
     // The months of one year as a range, :DESDE and :HASTA bound; every column.
     static QString lecturaMeses(const Tabla &tabla);
 

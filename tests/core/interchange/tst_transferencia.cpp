@@ -171,6 +171,53 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 2);
     }
 
+    // The month is found through the tables' index, and a send still carries
+    // only the rows whose MES and ANNIO are the keys as written: "3" or " 3"
+    // beside "03" stays home, whatever it reads as.
+    void mesEscritoDeOtraForma_soloLasClaves_data()
+    {
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<QString>("anio");
+        QTest::addColumn<bool>("viaja");
+        QTest::newRow("03") << "03" << "2024" << true;
+        QTest::newRow("3") << "3" << "2024" << false;
+        QTest::newRow("' 3'") << " 3" << "2024" << false;
+        QTest::newRow("03 de 2023") << "03" << "2023" << false;
+        QTest::newRow("04") << "04" << "2024" << false;
+    }
+    void mesEscritoDeOtraForma_soloLasClaves()
+    {
+        QFETCH(QString, mes);
+        QFETCH(QString, anio);
+        QFETCH(bool, viaja);
+        BaseDePrueba base;
+        const QSqlDatabase db = base.db();
+        insertaCompleta(db, Tabla::biologicos(), "GRSSA000110", "01", "03", "2024", 1);
+        insertaCompleta(db, Tabla::influenza(), "GRSSA000110", "01", "03", "2024", 2);
+        insertaCompleta(db, Tabla::biologicos(), "GRSSA000120", "01", mes, anio, 3);
+        insertaCompleta(db, Tabla::influenza(), "GRSSA000120", "01", mes, anio, 4);
+        const int esperadas = viaja ? 2 : 1;
+        const Transferencia::Conteo n = Transferencia::cuenta(db, marzo());
+        QCOMPARE(n.biologicos, esperadas);
+        QCOMPARE(n.influenza, esperadas);
+        const Transferencia::Resultado r = Transferencia::envia(db, marzo());
+        QCOMPARE(r.biologicos, esperadas);
+        Incorpora::ArchivoEnvio archivo(r.ruta);
+        for (const Tabla *t : {&Tabla::biologicosTmp(), &Tabla::influenzaTmp()}) {
+            QSqlQuery q(archivo.db());
+            Sql::ejecuta(q, "SELECT CLUES, MES, ANNIO FROM " + t->nombre() + " ORDER BY CLUES");
+            QStringList filas;
+            while (q.next())
+                filas << QStringList{q.value(0).toString(), q.value(1).toString(),
+                                     q.value(2).toString()}
+                             .join('|');
+            QStringList esperado{"GRSSA000110|03|2024"};
+            if (viaja)
+                esperado << "GRSSA000120|03|2024";
+            QCOMPARE(filas, esperado);
+        }
+    }
+
     // A NULL count travels as an empty text; a NULL FECMOD stays NULL.
     void nulos()
     {
