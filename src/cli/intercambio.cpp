@@ -96,7 +96,7 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
     Incorpora::Resultado r;
     QString respaldo;
     try {
-        const Incorpora::Progreso progreso = [&avance](const Incorpora::Avance &av) {
+        const Incorpora::Progreso progreso = [&avance](const Incorpora::Marcha &av) {
             if (av.paso == Incorpora::Paso::Incorporada)
                 revisaInterrupcion();
             if (av.paso == Incorpora::Paso::IniciaTabla || av.paso == Incorpora::Paso::Incorporada)
@@ -161,7 +161,7 @@ int importa(const Sesion &sesion, const Argumentos &a)
     QString respaldo;
     ImportaCsv::Resultado r;
     try {
-        const ImportaCsv::Progreso progreso = [&linea](const ImportaCsv::Avance &av) {
+        const ImportaCsv::Progreso progreso = [&linea](const ImportaCsv::Marcha &av) {
             revisaInterrupcion();
             linea.muestra(av.etapa == ImportaCsv::Etapa::Revision
                               ? QStringLiteral("Revisando el archivo")

@@ -125,7 +125,7 @@ struct Revision {
 };
 
 enum class Etapa { Revision, Escritura };
-struct Avance {
+struct Marcha {
     Etapa etapa = Etapa::Revision;
     qsizetype lineas = 0; // lines worked
     qsizetype total = 0;  // lines of the file
@@ -136,7 +136,7 @@ struct Avance {
 };
 // Called now and then while the file is checked, and after every row
 // written. May throw to stop the import (nothing is then written).
-using Progreso = std::function<void(const Avance &)>;
+using Progreso = std::function<void(const Marcha &)>;
 
 // Checks every line. Never touches a database: the catalogue comes as data.
 Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso &progreso = {});

@@ -352,7 +352,7 @@ QString queDiceElMotor(const ErrorBD &e)
 namespace
 {
 
-void avisa(const Progreso &progreso, const Avance &avance)
+void avisa(const Progreso &progreso, const Marcha &avance)
 {
     if (progreso)
         progreso(avance);
@@ -372,7 +372,7 @@ ResultadoTabla incorporaTabla(QSqlDatabase destino, AlmacenUnidades::Lote &lote,
     Sql::ejecuta(lee, QStringLiteral("SELECT ") + Transferencia::listaLectura(columnas) +
                           QStringLiteral(" FROM ") + tmp.nombre());
     ResultadoTabla r;
-    Avance a;
+    Marcha a;
     a.paso = Paso::IniciaTabla;
     a.tabla = &datos;
     a.total = total;

@@ -85,7 +85,7 @@ enum class Paso {
     Incorporada, // the row is in (hechas counts it)
     TablaIncorporada,
 };
-struct Avance {
+struct Marcha {
     Paso paso = Paso::IniciaTabla;
     const Tabla *tabla = nullptr; // the data table
     int hechas = 0;
@@ -96,7 +96,7 @@ struct Avance {
     const QStringList *columnas = nullptr; // IniciaTabla and Fila: the columns read
     const QVariantList *valores = nullptr; // Fila: the row as read
 };
-using Progreso = std::function<void(const Avance &)>;
+using Progreso = std::function<void(const Marcha &)>;
 
 struct ResultadoTabla {
     int filas = 0;

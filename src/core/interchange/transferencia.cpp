@@ -186,7 +186,7 @@ EscrituraEnvio::~EscrituraEnvio()
         descarta();
 }
 
-void EscrituraEnvio::avisa(const Avance &avance) const
+void EscrituraEnvio::avisa(const Marcha &avance) const
 {
     if (m_progreso)
         m_progreso(avance);

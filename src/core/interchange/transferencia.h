@@ -82,13 +82,13 @@ enum class Paso {
     TablaCopiada,  // every row of that table copied
     Desconectada,  // the file is closed (also after a failure)
 };
-struct Avance {
+struct Marcha {
     Paso paso;
     const Tabla *tabla = nullptr; // the source data table, for IniciaTabla/Fila/TablaCopiada
     int hechas = 0;
     int total = 0;
 };
-using Progreso = std::function<void(const Avance &)>;
+using Progreso = std::function<void(const Marcha &)>;
 
 // A failure while the rows of a table were being copied (the window's
 // notice), as opposed to one while the file was being made.
@@ -128,7 +128,7 @@ public:
 
 private:
     void descarta() noexcept;
-    void avisa(const Avance &avance) const;
+    void avisa(const Marcha &avance) const;
 
     QSqlDatabase m_origen;
     Envio m_envio;

@@ -26,7 +26,7 @@
 #include <optional>
 #include <thread>
 
-namespace Avance
+namespace AvanceCaptura
 {
 
 double porcentaje(int capturadas, int total)
@@ -586,4 +586,4 @@ void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, const QList<R
         throw ErrorBD::archivo(libro->error());
 }
 
-} // namespace Avance
+} // namespace AvanceCaptura

@@ -29,7 +29,8 @@ Sql::Parametros ExportaXls::parametros(const Opciones &o)
     return {{QStringLiteral("DESDE"), inicio}, {QStringLiteral("HASTA"), fin}};
 }
 
-int ExportaXls::carga(QSqlDatabase db, const Opciones &o, ModeloFilas &modelo, const Avance &avance)
+int ExportaXls::carga(QSqlDatabase db, const Opciones &o, ModeloFilas &modelo,
+                      const Progreso &avance)
 {
     const Sql::Parametros p = parametros(o);
     QSqlQuery q(db);
@@ -88,7 +89,7 @@ std::optional<double> serialDeTexto(const QString &t)
 } // namespace
 
 void ExportaXls::guarda(const QString &ruta, const ModeloFilas &modelo, const QList<int> &columnas,
-                        const Avance &avance)
+                        const Progreso &avance)
 {
     QStringList titulos;
     std::vector<Clase> clases;
@@ -135,7 +136,7 @@ void ExportaXls::guarda(const QString &ruta, const ModeloFilas &modelo, const QL
 }
 
 int ExportaXls::exporta(QSqlDatabase db, const Opciones &o, const QString &ruta,
-                        const Avance &avance)
+                        const Progreso &avance)
 {
     const Sql::Parametros p = parametros(o);
     QSqlQuery q(db);

@@ -265,7 +265,7 @@ void TFrmExportaDatos::BtnImportarClick()
         Ocupado ocupado(m_ocupado, {CmbJuris, CmbAnio, CmbMes});
         Transferencia::EscrituraEnvio envio(
             DMcx->Zcx(), {m_claveJurisdiccion, m_claveMes, CmbAnio->currentText(), m_etiqueta},
-            [this](const Transferencia::Avance &a) { avance(a); });
+            [this](const Transferencia::Marcha &a) { avance(a); });
         envio.crea();
         if (EnviaDatosBiologicos(envio) && EnviaDatosInfluenza(envio)) {
             envio.termina();
@@ -303,7 +303,7 @@ bool TFrmExportaDatos::copia(Transferencia::EscrituraEnvio &envio, const Tabla &
     }
 }
 
-void TFrmExportaDatos::avance(const Transferencia::Avance &a)
+void TFrmExportaDatos::avance(const Transferencia::Marcha &a)
 {
     using Transferencia::Paso;
     const auto paso = [this](const QString &texto) {

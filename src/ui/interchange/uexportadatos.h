@@ -61,7 +61,7 @@ private:
     bool EnviaDatosBiologicos(Transferencia::EscrituraEnvio &envio);
     bool EnviaDatosInfluenza(Transferencia::EscrituraEnvio &envio);
     bool copia(Transferencia::EscrituraEnvio &envio, const Tabla &datos);
-    void avance(const Transferencia::Avance &a);
+    void avance(const Transferencia::Marcha &a);
     void reinicia();
     void fechaVacia(QDateEdit *picker);
     // A choice changed after "Aceptar": what was counted is not what is chosen.

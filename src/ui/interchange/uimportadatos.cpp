@@ -279,7 +279,7 @@ void TFrmImportaDatos::BtnImportarClick()
     try {
         const Incorpora::Trabajo t =
             Incorpora::incorpora(DMcx->Zcx(), m_archivo->db(), opciones, ganchos,
-                                 [this](const Incorpora::Avance &a) { avance(a); });
+                                 [this](const Incorpora::Marcha &a) { avance(a); });
         if (t.fin == Incorpora::Fin::Rechazado)
             return MuestraAviso(t.rechazo->mensaje());
         // "No" to a question, or no backup: nothing was incorporated.
@@ -309,7 +309,7 @@ void TFrmImportaDatos::avisoDeFalla(const ErrorBD &e)
                  QLatin1Char('\r') + e.mensaje() + QStringLiteral("\r\r") + nadaIncorporado());
 }
 
-void TFrmImportaDatos::avance(const Incorpora::Avance &a)
+void TFrmImportaDatos::avance(const Incorpora::Marcha &a)
 {
     using Incorpora::Paso;
     const QString cifras = QStringLiteral("%1 %2").arg(a.total).arg(a.destino);

@@ -54,7 +54,7 @@ protected:
 private:
     void ConexionTmp();
     void CuantosRegistros();
-    void avance(const Incorpora::Avance &a);
+    void avance(const Incorpora::Marcha &a);
     void cierraArchivo();
     void avisoDeFalla(const ErrorBD &e);
 

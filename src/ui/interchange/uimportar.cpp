@@ -394,7 +394,7 @@ void TFrmImportar::procesa()
             influenza ? QStringLiteral("Reg. Trabajando ") : QStringLiteral("Reg. Trabajado ");
         porBloque = r.porBloque;
     };
-    const Progreso progreso = [&](const Avance &a) {
+    const Progreso progreso = [&](const Marcha &a) {
         if (a.etapa == Etapa::Escritura && !a.fila) {
             // The write begins.
             PBe->setRange(0, int(a.total));

@@ -46,10 +46,10 @@ public:
     QLabel *LblCerradas;
     QTableView *TblCerradas;
 
-    const Avance::Resultado &resultado() const { return m_resultado; }
-    Avance::Tipo tipo() const;
+    const AvanceCaptura::Resultado &resultado() const { return m_resultado; }
+    AvanceCaptura::Tipo tipo() const;
     // The unit of a shown row of the list (sorted and filtered as shown).
-    const Avance::Renglon *renglon(int filaMostrada) const;
+    const AvanceCaptura::Renglon *renglon(int filaMostrada) const;
 
     void FormCreate();
     void BtnConsultarClick();
@@ -61,11 +61,11 @@ public:
 
 private:
     void muestra();
-    void abreCaptura(const Avance::Renglon &r, bool influenza);
+    void abreCaptura(const AvanceCaptura::Renglon &r, bool influenza);
     int altoCerradas() const;
     void acomodaCerradas();
 
-    Avance::Resultado m_resultado;
+    AvanceCaptura::Resultado m_resultado;
     bool m_hay = false;
     QString m_juris, m_mes, m_anio; // of the list shown
     ModeloAvance *m_modelo;

@@ -187,7 +187,7 @@ void TFrmRespaldos::llenaLista()
         sgRespaldos->selectRow(0);
 }
 
-void TFrmRespaldos::avance(const Respaldos::Avance &a)
+void TFrmRespaldos::avance(const Respaldos::Marcha &a)
 {
     ProgressBar->setVisible(true);
     ProgressBar->setMaximum(a.total > 0 ? 1000 : 0);
@@ -217,7 +217,7 @@ void TFrmRespaldos::BtnRespaldarClick()
             [&](const Respaldos::Progreso &p) {
                 r = Respaldos::respalda(Respaldos::origenLocal(), ajustes, p);
             },
-            [this](const Respaldos::Avance &a) { avance(a); });
+            [this](const Respaldos::Marcha &a) { avance(a); });
     } catch (const ErrorBD &e) {
         terminaAvance(QString());
         llenaLista();
@@ -274,7 +274,7 @@ void TFrmRespaldos::BtnRestaurarClick()
                 restauracion = std::make_unique<Respaldos::Restauracion>(elegido.ruta, p);
                 cambios = restauracion->cambios(Respaldos::origenLocal(), p);
             },
-            [this](const Respaldos::Avance &a) { avance(a); });
+            [this](const Respaldos::Marcha &a) { avance(a); });
     } catch (const ErrorBD &e) {
         restauracion.reset();
         terminaAvance(QStringLiteral("No se restauró nada."));

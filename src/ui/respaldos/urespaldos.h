@@ -51,7 +51,7 @@ protected:
 
 private:
     void llenaLista();
-    void avance(const Respaldos::Avance &a);
+    void avance(const Respaldos::Marcha &a);
     void terminaAvance(const QString &texto);
 
     QList<Respaldos::Respaldo> m_respaldos;

@@ -521,11 +521,11 @@ private slots:
         x.anio = QStringLiteral("2024");
         ModeloFilas modelo;
         QVERIFY(ExportaXls::carga(db, x, modelo) > 0);
-        Avance::Opciones a;
+        AvanceCaptura::Opciones a;
         a.claveJurisdiccion = QStringLiteral("01");
         a.claveMes = QStringLiteral("03");
         a.anio = QStringLiteral("2024");
-        QVERIFY(Avance::calcula(db, a).capturadasBiologicos() > 0);
+        QVERIFY(AvanceCaptura::calcula(db, a).capturadasBiologicos() > 0);
         QVERIFY(Metas::hayTabla(db));
         QCOMPARE(Metas::delAnio(db, QStringLiteral("2024")).size(), 1);
 

@@ -513,7 +513,7 @@ private slots:
         QString error;
         int filas = 0;
         try {
-            importa(base.db(), archivo, false, [&](const Avance &a) {
+            importa(base.db(), archivo, false, [&](const Marcha &a) {
                 if (a.etapa == Etapa::Escritura && ++filas == 3 && !enLaBase)
                     throw Alto{};
             });

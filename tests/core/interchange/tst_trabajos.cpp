@@ -136,7 +136,7 @@ private slots:
         o.simulacro = simulacro;
         o.revisado = [&](const ImportaCsv::Revision &) { g.pasos << QStringLiteral("revisa"); };
         const ImportaCsv::Trabajo t = ImportaCsv::importa(
-            base.db(), ImportaCsv::Archivo(archivo), o, g, [&](const ImportaCsv::Avance &a) {
+            base.db(), ImportaCsv::Archivo(archivo), o, g, [&](const ImportaCsv::Marcha &a) {
                 if (a.etapa == ImportaCsv::Etapa::Escritura && !a.fila)
                     g.escribe();
             });
@@ -171,7 +171,7 @@ private slots:
         o.ruta = QStringLiteral("/tmp/archivo.csv");
         o.asienta = true;
         const ImportaCsv::Trabajo t = ImportaCsv::importa(
-            base.db(), ImportaCsv::Archivo(bio(kClues1)), o, g, [&](const ImportaCsv::Avance &a) {
+            base.db(), ImportaCsv::Archivo(bio(kClues1)), o, g, [&](const ImportaCsv::Marcha &a) {
                 if (a.etapa == ImportaCsv::Etapa::Escritura && !a.fila)
                     g.escribe();
             });
@@ -240,7 +240,7 @@ private slots:
         o.simulacro = simulacro;
         bool empezada = false;
         const Incorpora::Trabajo t =
-            Incorpora::incorpora(base.db(), archivo.db(), o, g, [&](const Incorpora::Avance &a) {
+            Incorpora::incorpora(base.db(), archivo.db(), o, g, [&](const Incorpora::Marcha &a) {
                 if (a.paso == Incorpora::Paso::IniciaTabla && !empezada) {
                     empezada = true;
                     g.escribe();

@@ -95,7 +95,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(Rutas::envios())); // made by the send
             QList<Transferencia::Paso> pasos;
             const Transferencia::Resultado r =
-                Transferencia::envia(origen.db(), marzo(), [&](const Transferencia::Avance &a) {
+                Transferencia::envia(origen.db(), marzo(), [&](const Transferencia::Marcha &a) {
                     if (pasos.isEmpty() || pasos.last() != a.paso)
                         pasos << a.paso;
                 });
@@ -246,7 +246,7 @@ private slots:
         insertaCompleta(base.db(), Tabla::biologicos(), "GRSSA000190", "01", "03", "2024", 10);
         bool interrumpido = false;
         try {
-            Transferencia::envia(base.db(), marzo(), [](const Transferencia::Avance &a) {
+            Transferencia::envia(base.db(), marzo(), [](const Transferencia::Marcha &a) {
                 if (a.paso == Transferencia::Paso::Fila && a.tabla == &Tabla::influenza())
                     throw std::runtime_error("corte");
             });
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(instantanea(base.db(), Tabla::biologicos()), antes);
 
         QList<int> cuenta;
-        r = Incorpora::incorpora(base.db(), archivo.db(), {}, [&](const Incorpora::Avance &a) {
+        r = Incorpora::incorpora(base.db(), archivo.db(), {}, [&](const Incorpora::Marcha &a) {
             if (a.paso == Incorpora::Paso::Reemplazada)
                 cuenta << a.reemplazadas;
         });
@@ -526,11 +526,12 @@ private slots:
             while (q.next())
                 hay << q.value(0).toString();
         } else {
-            const Avance::Resultado r = Avance::calcula(db, {"01", "03", "2024", true});
-            for (const QList<Avance::Renglon> *l : {&r.unidades, &r.cerradas})
-                for (const Avance::Renglon &u : *l)
-                    if (u.biologicos == Avance::Estado::Capturado ||
-                        u.influenza == Avance::Estado::Capturado)
+            const AvanceCaptura::Resultado r =
+                AvanceCaptura::calcula(db, {"01", "03", "2024", true});
+            for (const QList<AvanceCaptura::Renglon> *l : {&r.unidades, &r.cerradas})
+                for (const AvanceCaptura::Renglon &u : *l)
+                    if (u.biologicos == AvanceCaptura::Estado::Capturado ||
+                        u.influenza == AvanceCaptura::Estado::Capturado)
                         hay << u.clues;
         }
         hay.sort();
@@ -576,8 +577,9 @@ private slots:
                          .arg(clues));
         }
         QVERIFY(!QFileInfo::exists(Sinba::rutaArchivo(o)));
-        const QString csv = Avance::tablaTexto(Avance::calcula(base.db(), {"01", "03", "2024", true}),
-                                               Avance::Tipo::Ambos, false, true);
+        const QString csv =
+            AvanceCaptura::tablaTexto(AvanceCaptura::calcula(base.db(), {"01", "03", "2024", true}),
+                                      AvanceCaptura::Tipo::Ambos, false, true);
         QVERIFY2(csv.contains("\n" + enAvance), qPrintable(csv));
         QVERIFY(!csv.contains("\n" + clues));
     }
