@@ -15,6 +15,7 @@
 
 #include "apoyobanco.h"
 #include "mensajesguion.h"
+#include "modulosprueba.h"
 #include "ventanabanco.h"
 
 #include "core/reports/avance.h"
@@ -171,7 +172,7 @@ int main(int argc, char *argv[])
         o.temporada = true;
 
         MensajesGuion guion;
-        TFrmAvanceCaptura v;
+        TFrmAvanceCaptura v(modulosDePrueba());
         v.show();
         elige(v.CbBJuris, QStringLiteral("BANCO"));
         elige(v.CmbMes, QStringLiteral("DICIEMBRE"));

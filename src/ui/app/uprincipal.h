@@ -3,6 +3,7 @@
 // number, the status bar and the product's title. Every command opens a new
 // instance of its window, modally.
 
+#include "core/model/modulos.h"
 #include <QMainWindow>
 
 class QLabel;
@@ -49,6 +50,9 @@ public:
     void BtnConecionWebClick();
 
     static QString nombreProducto();
+    // The session's connection, store and catalogues, handed to each window
+    // this one opens.
+    static ModulosSesion modulosSesion();
 
     // Starts the start-of-day backup (the application calls it once the
     // window shows); panel 1 of the status bar follows it.
@@ -63,7 +67,7 @@ private:
     QToolButton *boton(const QString &nombre, const QString &texto, const QString &icono,
                        void (TFrmPrincipal::*accion)());
     // Opens a window modally and refreshes this one when it closes.
-    template <typename Ventana> void abreModal();
+    template <typename Ventana, typename... Partes> void abreModal(Partes &&...partes);
     // Panel 1: when the last verified backup was made.
     void muestraRespaldo();
 

@@ -1,11 +1,12 @@
 #include "ui/interchange/uimportadatos.h"
 
+#include "core/firebird/conexion.h"
+#include "core/interchange/trabajoincorpora.h"
+#include "core/model/almacenunidades.h"
+#include "core/platform/configuracion.h"
+#include "ui/interchange/uganchos.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uocupado.h"
-#include "core/interchange/trabajoincorpora.h"
-#include "ui/interchange/uganchos.h"
-#include "core/firebird/conexion.h"
-#include "core/platform/configuracion.h"
 
 #include <QAbstractTableModel>
 #include <QCloseEvent>
@@ -80,7 +81,8 @@ const QString kDesconectada = QStringLiteral("BD de Envío: Desconectada");
 
 } // namespace
 
-TFrmImportaDatos::TFrmImportaDatos(QWidget *parent) : QDialog(parent)
+TFrmImportaDatos::TFrmImportaDatos(const ModulosSesion &modulos, QWidget *parent)
+    : QDialog(parent), m_modulos(modulos)
 {
     setObjectName(QStringLiteral("FrmImportaDatos"));
     setWindowTitle(QStringLiteral("Importa Datos"));
@@ -278,7 +280,7 @@ void TFrmImportaDatos::BtnImportarClick()
     bool bien = true;
     try {
         const Incorpora::Trabajo t =
-            Incorpora::incorpora(DMcx->Zcx(), m_archivo->db(), opciones, ganchos,
+            Incorpora::incorpora(m_modulos.almacen.db(), m_archivo->db(), opciones, ganchos,
                                  [this](const Incorpora::Marcha &a) { avance(a); });
         if (t.fin == Incorpora::Fin::Rechazado)
             return MuestraAviso(t.rechazo->mensaje());

@@ -1,19 +1,20 @@
 #include "ui/reports/uavance.h"
 
-#include "ui/capture/ucapturabiologico.h"
-#include "ui/capture/uinfluenza.h"
+#include "core/firebird/conexion.h"
+#include "core/model/almacenunidades.h"
+#include "core/model/catalogos.h"
+#include "core/platform/archivos.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/reloj.h"
 #include "core/reports/exportaxls.h"
 #include "core/reports/reportes.h"
-#include "ui/reports/ucomunreportes.h"
-#include "ui/reports/ugraficaavance.h"
+#include "ui/capture/ucapturabiologico.h"
+#include "ui/capture/uinfluenza.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
-#include "core/platform/archivos.h"
-#include "core/model/catalogos.h"
-#include "core/firebird/conexion.h"
-#include "core/platform/configuracion.h"
-#include "core/platform/reloj.h"
+#include "ui/reports/ucomunreportes.h"
+#include "ui/reports/ugraficaavance.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -154,9 +155,10 @@ bool eligeEn(Ventana &v, QComboBox *combo, const QString &texto, void (Ventana::
 
 } // namespace
 
-TFrmAvanceCaptura::TFrmAvanceCaptura(QWidget *parent)
+TFrmAvanceCaptura::TFrmAvanceCaptura(const ModulosSesion &modulos, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      m_modulos(modulos)
 {
     setObjectName(QStringLiteral("FrmAvanceCaptura"));
     setWindowTitle(QStringLiteral("Avance de Captura"));
@@ -304,8 +306,8 @@ void TFrmAvanceCaptura::FormCreate()
 {
     // The first year of the installation's list is the usual choice.
     CbBAnio->addItems(Configuracion::anios());
-    LlenaCombo(MDcat->jurisdicciones(), CbBJuris);
-    LlenaCombo(MDcat->meses(), CmbMes);
+    LlenaCombo(m_modulos.catalogos.jurisdicciones(), CbBJuris);
+    LlenaCombo(m_modulos.catalogos.meses(), CmbMes);
 }
 
 AvanceCaptura::Tipo TFrmAvanceCaptura::tipo() const
@@ -334,7 +336,7 @@ void TFrmAvanceCaptura::BtnConsultarClick()
     o.claveMes = claveElegida(CmbMes);
     o.anio = CbBAnio->currentText();
     o.temporada = Mes::deClave(o.claveMes).enTemporada();
-    m_resultado = AvanceCaptura::calcula(DMcx->Zcx(), o);
+    m_resultado = AvanceCaptura::calcula(m_modulos.almacen.db(), o);
     m_hay = true;
     m_juris = CbBJuris->currentText();
     m_mes = CmbMes->currentText();

@@ -4,6 +4,7 @@
 // usual range, and apart the closed units whose rows would be sent. A double
 // click opens the capture window on that unit-month.
 
+#include "core/model/modulos.h"
 #include "core/reports/avance.h"
 
 #include <QDialog>
@@ -24,7 +25,7 @@ class TFrmAvanceCaptura : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmAvanceCaptura(QWidget *parent = nullptr);
+    TFrmAvanceCaptura(const ModulosSesion &modulos, QWidget *parent = nullptr);
     ~TFrmAvanceCaptura() override;
 
     TCbB *CbBJuris;
@@ -72,4 +73,5 @@ private:
     QSortFilterProxyModel *m_orden;
     ModeloAvance *m_modeloCerradas;
     int m_altoCerradas = 0; // moved by the clerk: saved when the window goes
+    ModulosSesion m_modulos;
 };

@@ -3,28 +3,29 @@
 // out of season), the window and its double click into the capture windows,
 // the tint of the capture windows, and virko-cli avance on the same fixture.
 
-#include "basedeprueba.h"
-#include "core/model/habitual.h"
-#include "ui/capture/ucapturabiologico.h"
-#include "ui/capture/uinfluenza.h"
-#include "ui/capture/uhistoria.h"
-#include "ui/capture/umarcas.h"
-#include "core/model/diccionario.h"
 #include "archivosprueba.h"
-#include "vistas.h"
+#include "basedeprueba.h"
+#include "core/firebird/conexion.h"
+#include "core/firebird/sql.h"
+#include "core/model/diccionario.h"
+#include "core/model/habitual.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/reloj.h"
+#include "core/reports/avance.h"
 #include "eleccion.h"
 #include "leelibro.h"
 #include "mensajesguion.h"
+#include "modulosprueba.h"
 #include "muestra.h"
-#include "core/reports/avance.h"
+#include "ui/capture/ucapturabiologico.h"
+#include "ui/capture/uhistoria.h"
+#include "ui/capture/uinfluenza.h"
+#include "ui/capture/umarcas.h"
+#include "ui/kit/ucontroles.h"
+#include "ui/kit/ugrafica.h"
 #include "ui/reports/uavance.h"
 #include "ui/reports/ugraficaavance.h"
-#include "ui/kit/ugrafica.h"
-#include "ui/kit/ucontroles.h"
-#include "core/firebird/conexion.h"
-#include "core/platform/reloj.h"
-#include "core/platform/configuracion.h"
-#include "core/firebird/sql.h"
+#include "vistas.h"
 
 #include <QAction>
 #include <QApplication>
@@ -450,7 +451,7 @@ private slots:
         BaseDePrueba base;
         cargaAvance(base);
         MensajesGuion guion;
-        TFrmAvanceCaptura v;
+        TFrmAvanceCaptura v(modulosDePrueba());
         QVERIFY(!v.Graficas->isVisibleTo(&v));
         QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
         QVERIFY(elige(v.CmbMes, mes));
@@ -530,7 +531,7 @@ private slots:
         MensajesGuion guion;
         int altoMovido = 0;
         {
-            TFrmAvanceCaptura v;
+            TFrmAvanceCaptura v(modulosDePrueba());
             v.resize(1340, 700);
             v.show();
             QVERIFY(QTest::qWaitForWindowExposed(&v));
@@ -562,7 +563,7 @@ private slots:
         }
         QCOMPARE(Configuracion::recuerdoVentana(QStringLiteral("DivisionAvance")).toInt(),
                  altoMovido);
-        TFrmAvanceCaptura otra;
+        TFrmAvanceCaptura otra(modulosDePrueba());
         otra.resize(1340, 700);
         otra.show();
         QVERIFY(QTest::qWaitForWindowExposed(&otra));
@@ -581,7 +582,7 @@ private slots:
         BaseDePrueba base;
         cargaAvance(base);
         MensajesGuion guion;
-        TFrmAvanceCaptura v;
+        TFrmAvanceCaptura v(modulosDePrueba());
         QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
         QVERIFY(elige(v.CmbMes, "MARZO"));
         v.BtnConsultar->click();
@@ -619,7 +620,7 @@ private slots:
         BaseDePrueba base;
         cargaAvance(base);
         MensajesGuion guion;
-        TFrmAvanceCaptura v;
+        TFrmAvanceCaptura v(modulosDePrueba());
         QCOMPARE(v.CbBAnio->currentText(), "2024"); // the installation's first year
         QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
         QVERIFY(elige(v.CmbMes, "MARZO"));
@@ -714,7 +715,7 @@ private slots:
         cargaAvance(base);
         MensajesGuion guion;
         guion.responde(true); // "El registro existe, desea realizar alguna modificación?"
-        TFrmAvanceCaptura v;
+        TFrmAvanceCaptura v(modulosDePrueba());
         QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
         QVERIFY(elige(v.CmbMes, "MARZO"));
         QVERIFY(elige(v.CbBAnio, "2024"));
