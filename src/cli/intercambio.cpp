@@ -114,7 +114,7 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
         opciones.respaldo = !a.tiene(QStringLiteral("sin-respaldo"));
         TrabajosRespaldo::Ganchos ganchos(avance.deRespaldo());
         Incorpora::Trabajo t =
-            Incorpora::incorpora(sesion.db(), archivo.db(), opciones, ganchos, progreso);
+            Incorpora::incorpora(sesion.almacen(), archivo.db(), opciones, ganchos, progreso);
         if (t.fin == Incorpora::Fin::Rechazado)
             return rechaza(Incorpora::explicaFalla(*t.rechazo), Falla);
         if (t.fin == Incorpora::Fin::SinRespaldo)
@@ -175,7 +175,8 @@ int importa(const Sesion &sesion, const Argumentos &a)
         o.simulacro = simulacro;
         o.respaldo = !a.tiene(QStringLiteral("sin-respaldo"));
         TrabajosRespaldo::Ganchos ganchos(linea.deRespaldo());
-        ImportaCsv::Trabajo t = ImportaCsv::importa(sesion.db(), archivo, o, ganchos, progreso);
+        ImportaCsv::Trabajo t =
+            ImportaCsv::importa(sesion.almacen(), archivo, o, ganchos, progreso);
         if (t.fin == ImportaCsv::Fin::SinRespaldo)
             return Falla;
         r = std::move(t.resultado);

@@ -26,6 +26,8 @@
 #include <functional>
 #include <optional>
 
+class AlmacenUnidades;
+
 namespace ImportaCsv
 {
 
@@ -156,12 +158,12 @@ struct Resultado {
 // transaction of the store (AlmacenUnidades::Lote::reemplaza; MODIFICADO "I",
 // FECMOD the clock's now). A simulation counts what would be written and replaced, and writes
 // nothing. A database error throws ErrorBD and leaves the tables as they were.
-Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bool simulacro,
-                  const Progreso &progreso = {});
+Resultado escribe(AlmacenUnidades &almacen, const Archivo &archivo, Revision revision,
+                  bool simulacro, const Progreso &progreso = {});
 
 // revisa() with the database's catalogue, then escribe() when the file is
 // sound; a fault of the file is returned in the revision, nothing written.
-Resultado importa(QSqlDatabase db, const Archivo &archivo, bool simulacro,
+Resultado importa(AlmacenUnidades &almacen, const Archivo &archivo, bool simulacro,
                   const Progreso &progreso = {});
 
 // What the window and virko-cli say after an import about blocks not

@@ -499,11 +499,11 @@ QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
     return copiadas;
 }
 
-Incorporacion::Incorporacion(QSqlDatabase destino, QSqlDatabase archivo, bool simulacro,
+Incorporacion::Incorporacion(AlmacenUnidades &destino, QSqlDatabase archivo, bool simulacro,
                              Progreso progreso)
-    : m_destino(std::move(destino)), m_archivo(std::move(archivo)), m_simulacro(simulacro),
+    : m_destino(destino.db()), m_archivo(std::move(archivo)), m_simulacro(simulacro),
       m_progreso(std::move(progreso)),
-      m_jurisdiccion(jurisdiccionDelNombre(m_archivo.databaseName()))
+      m_jurisdiccion(jurisdiccionDelNombre(m_archivo.databaseName())), m_almacen(destino)
 {
 }
 
@@ -540,10 +540,8 @@ ResultadoTabla Incorporacion::incorpora(const Tabla &tablaEnvio)
 {
     if (!m_columnas.contains(tablaEnvio.nombre()))
         revisaTabla(tablaEnvio);
-    if (!m_lote) {
-        m_almacen = std::make_unique<AlmacenUnidades>(m_destino);
-        m_lote = std::make_unique<AlmacenUnidades::Lote>(*m_almacen);
-    }
+    if (!m_lote)
+        m_lote = std::make_unique<AlmacenUnidades::Lote>(m_almacen);
     return incorporaTabla(m_destino, *m_lote, m_archivo, tablaEnvio, m_columnas.value(tablaEnvio.nombre()),
                           m_ajenasPorTabla.value(tablaEnvio.nombre()).claves, m_progreso);
 }
@@ -564,7 +562,7 @@ void Incorporacion::termina()
     m_lote.reset();
 }
 
-Resultado incorpora(QSqlDatabase destino, QSqlDatabase archivo, const Opciones &opciones,
+Resultado incorpora(AlmacenUnidades &destino, QSqlDatabase archivo, const Opciones &opciones,
                     const Progreso &progreso)
 {
     Incorporacion incorporacion(destino, archivo, opciones.simulacro, progreso);

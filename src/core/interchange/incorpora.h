@@ -158,7 +158,7 @@ QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tabl
 class Incorporacion
 {
 public:
-    Incorporacion(QSqlDatabase destino, QSqlDatabase archivo, bool simulacro = false,
+    Incorporacion(AlmacenUnidades &destino, QSqlDatabase archivo, bool simulacro = false,
                   Progreso progreso = {});
     ~Incorporacion();
     Incorporacion(const Incorporacion &) = delete;
@@ -190,14 +190,14 @@ private:
     QHash<QString, DeOtraEntidad> m_ajenasPorTabla;
     DeOtraEntidad m_ajenas;
     // The writes, in one transaction of the store until termina().
-    std::unique_ptr<AlmacenUnidades> m_almacen;
+    AlmacenUnidades &m_almacen;
     std::unique_ptr<AlmacenUnidades::Lote> m_lote;
 };
 
 // The whole incorporation of the tables the options name. Throws
 // ErrorBD::formato from the checks (nothing written), ErrorCopia when a row
 // or the commit fails (everything undone) and ErrorBD otherwise.
-Resultado incorpora(QSqlDatabase destino, QSqlDatabase archivo, const Opciones &opciones = {},
+Resultado incorpora(AlmacenUnidades &destino, QSqlDatabase archivo, const Opciones &opciones = {},
                     const Progreso &progreso = {});
 
 } // namespace Incorpora

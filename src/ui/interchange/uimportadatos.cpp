@@ -280,7 +280,7 @@ void TFrmImportaDatos::BtnImportarClick()
     bool bien = true;
     try {
         const Incorpora::Trabajo t =
-            Incorpora::incorpora(m_modulos.almacen.db(), m_archivo->db(), opciones, ganchos,
+            Incorpora::incorpora(m_modulos.almacen, m_archivo->db(), opciones, ganchos,
                                  [this](const Incorpora::Marcha &a) { avance(a); });
         if (t.fin == Incorpora::Fin::Rechazado)
             return MuestraAviso(t.rechazo->mensaje());

@@ -370,7 +370,6 @@ void TFrmImportar::BCButtonProcesarClick()
 void TFrmImportar::procesa()
 {
     using namespace ImportaCsv;
-    QSqlDatabase db = m_modulos.almacen.db();
     const QString remplazadasAntes = LblRemplazadas->text();
     QString trabajado;
     qsizetype porBloque = 0;
@@ -417,7 +416,7 @@ void TFrmImportar::procesa()
     GanchosVentana ganchos(this);
     Trabajo t;
     try {
-        t = importa(db, m_archivo, opciones, ganchos, progreso);
+        t = importa(m_modulos.almacen, m_archivo, opciones, ganchos, progreso);
     } catch (...) {
         // Nothing was written: the list and the count of this run go; the
         // file stays loaded. The general error handling shows why.

@@ -537,7 +537,7 @@ private slots:
         const Sinba::Resultado junio = Sinba::genera(db, o);
         QCOMPARE(junio.unidades, 1);
         const ImportaCsv::Resultado r =
-            ImportaCsv::importa(db, ImportaCsv::Archivo::lee(junio.ruta), false);
+            ImportaCsv::importa(g, ImportaCsv::Archivo::lee(junio.ruta), false);
         QVERIFY2(r.revision.bien(), qPrintable(r.revision.mensaje));
         QCOMPARE(r.reemplazadas, qsizetype(1));
         guardada = Filas::leeGuardada(q, Tabla::biologicos(), f.idUnidad);

@@ -119,7 +119,7 @@ private slots:
         Incorpora::ArchivoEnvio archivo(copia);
         QCOMPARE(archivo.cuenta(Tabla::biologicosTmp()), 3);
         QCOMPARE(archivo.cuenta(Tabla::influenzaTmp()), 2);
-        const Incorpora::Resultado r = Incorpora::incorpora(destino.db(), archivo.db());
+        const Incorpora::Resultado r = Incorpora::incorpora(destino.almacen(), archivo.db());
         QCOMPARE(r.biologicos.filas, 3);
         QCOMPARE(r.biologicos.reemplazadas, 0);
         QCOMPARE(r.influenza.filas, 2);
@@ -277,14 +277,14 @@ private slots:
         const QStringList antes = instantanea(base.db(), Tabla::biologicos());
         Incorpora::Opciones prueba;
         prueba.simulacro = true;
-        Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db(), prueba);
+        Incorpora::Resultado r = Incorpora::incorpora(base.almacen(), archivo.db(), prueba);
         QCOMPARE(r.biologicos.filas, 3);
         QCOMPARE(r.biologicos.reemplazadas, 2);
         QCOMPARE(r.biologicos.insertadas(), 1);
         QCOMPARE(instantanea(base.db(), Tabla::biologicos()), antes);
 
         QList<int> cuenta;
-        r = Incorpora::incorpora(base.db(), archivo.db(), {}, [&](const Incorpora::Marcha &a) {
+        r = Incorpora::incorpora(base.almacen(), archivo.db(), {}, [&](const Incorpora::Marcha &a) {
             if (a.paso == Incorpora::Paso::Reemplazada)
                 cuenta << a.reemplazadas;
         });
@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(r.influenza.reemplazadas, 2);
         QCOMPARE(cuenta, (QList<int>{1, 2, 1, 2}));
         const QStringList una = instantanea(base.db(), Tabla::biologicos(), kDelMes);
-        r = Incorpora::incorpora(base.db(), archivo.db());
+        r = Incorpora::incorpora(base.almacen(), archivo.db());
         QCOMPARE(r.biologicos.reemplazadas, r.biologicos.filas);
         QCOMPARE(r.biologicos.filas, 3);
         QCOMPARE(r.influenza.reemplazadas, 2);
@@ -316,7 +316,7 @@ private slots:
         base.ejecuta("DELETE FROM TBL_BIOLOGICOS");
         Incorpora::ArchivoEnvio archivo(ruta);
         try {
-            Incorpora::incorpora(base.db(), archivo.db());
+            Incorpora::incorpora(base.almacen(), archivo.db());
             QFAIL("el archivo se incorporó");
         } catch (const ErrorBD &e) {
             QCOMPARE(e.clase(), ErrorBD::Clase::Formato);
@@ -440,7 +440,7 @@ private slots:
         Incorpora::ArchivoEnvio archivo(ruta);
         QString error;
         try {
-            Incorpora::incorpora(base.db(), archivo.db());
+            Incorpora::incorpora(base.almacen(), archivo.db());
         } catch (const ErrorBD &e) {
             QCOMPARE(e.clase(), ErrorBD::Clase::Formato);
             error = e.mensaje();
@@ -467,7 +467,7 @@ private slots:
         alteraArchivo(ruta, {"UPDATE TBL_INFLUENZATMP SET MES = '05', ID_UNIDAD = CLUES || "
                              "'-05-2024' WHERE CLUES = 'GRSSA000120'"});
         Incorpora::ArchivoEnvio archivo(ruta);
-        const Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db());
+        const Incorpora::Resultado r = Incorpora::incorpora(base.almacen(), archivo.db());
         QCOMPARE(r.fueraDeTemporada.claves, QStringList{"GRSSA000120-05-2024"});
         QCOMPARE(r.fueraDeTemporada.meses, QStringList{"MAYO"});
         QCOMPARE(r.influenza.filas, 2);
@@ -634,7 +634,7 @@ private slots:
         base.ejecuta("DELETE FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = 'GRSSA000140-03-2024'");
 
         Incorpora::ArchivoEnvio archivo(ruta);
-        const Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db());
+        const Incorpora::Resultado r = Incorpora::incorpora(base.almacen(), archivo.db());
         QCOMPARE(r.biologicos.reemplazadas, 2);
         QCOMPARE(base.filas("SELECT ID_UNIDAD, VBC01, " + extra.join(", ") +
                             " FROM TBL_BIOLOGICOS " + kDelMes + " ORDER BY ID_UNIDAD"),
