@@ -153,8 +153,8 @@ QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tabl
                    DeOtraEntidad *ajenas = nullptr);
 
 // One incorporation: the tables are checked first, then incorporated one
-// after the other in one transaction of the main connection, which
-// termina() commits. Undone unless terminated.
+// after the other in one transaction of the store given (the session's, on
+// the main connection), which termina() commits. Undone unless terminated.
 class Incorporacion
 {
 public:
