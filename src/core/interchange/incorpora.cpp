@@ -366,7 +366,7 @@ ResultadoTabla incorporaTabla(QSqlDatabase destino, AlmacenUnidades::Lote &lote,
     const Tabla &datos = Transferencia::tablaDatos(tmp);
     const int total =
         Sql::cuentaFilas(archivo, QStringLiteral("FROM ") + tmp.nombre()) - int(ajenas.size());
-    const int enDestino = Sql::cuentaFilas(destino, QStringLiteral("FROM ") + datos.nombre());
+    const int enDestino = Sql::cuentaFilas(destino, AlmacenUnidades::desdeTabla(datos));
     QSqlQuery lee(archivo);
     lee.setForwardOnly(true);
     Sql::ejecuta(lee, QStringLiteral("SELECT ") + Transferencia::listaLectura(columnas) +

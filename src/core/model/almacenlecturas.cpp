@@ -22,6 +22,11 @@ QString AlmacenUnidades::desdeMes(const Tabla &tabla, bool porUnidad)
              Consultas::NoEsDeOtraEntidad(tabla.nombre() + QStringLiteral(".CLUES")));
 }
 
+QString AlmacenUnidades::desdeTabla(const Tabla &tabla)
+{
+    return QStringLiteral("FROM ") + tabla.nombre();
+}
+
 QString AlmacenUnidades::desdeMesEnviado(const Tabla &tabla)
 {
     // The index finds the month; the keys, compared as text, keep the rows

@@ -125,6 +125,8 @@ public:
     // (:JS), :PERIODO bound; units of another state with the same
     // jurisdiction key stay out.
     static QString desdeMes(const Tabla &tabla, bool porUnidad);
+    // "FROM …" of every row of a table.
+    static QString desdeTabla(const Tabla &tabla);
     // The same for a jurisdiction's month whose MES and ANNIO are also, as
     // text, the keys :MES and :ANNIO: the rows a transfer file carries.
     static QString desdeMesEnviado(const Tabla &tabla);
