@@ -130,6 +130,13 @@ AlmacenUnidades::Consulta AlmacenUnidades::influenzaDeUnidad(const QStringList &
             valores};
 }
 
+QString AlmacenUnidades::conteosDeClaves(const Tabla &tabla, const QStringList &marcas)
+{
+    return QStringLiteral("SELECT MES, ANNIO, ") + tabla.conteos().join(QStringLiteral(", ")) +
+           QStringLiteral(" FROM ") + tabla.nombre() + QStringLiteral(" WHERE ID_UNIDAD IN (") +
+           marcas.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 QString AlmacenUnidades::lecturaVersiones(const QString &tabla)
 {
     return QStringLiteral("SELECT %1, RDB$RECORD_VERSION FROM %2").arg(Tabla::llave(), tabla);

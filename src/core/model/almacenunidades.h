@@ -148,6 +148,10 @@ public:
     static Consulta influenzaDeUnidad(const QStringList &columnas, const QString &clues,
                                       const QList<QPair<int, int>> &rangos);
 
+    // MES, ANNIO and the counts of the rows of the keys bound to `marcas`
+    // (":ID1", …).
+    static QString conteosDeClaves(const Tabla &tabla, const QStringList &marcas);
+
     // Key and record version of every row of a table.
     static QString lecturaVersiones(const QString &tabla);
     // The record version (VERSION_FILA) and every column of the rows of a
