@@ -140,6 +140,7 @@ public:
 
     QSqlDatabase db() const { return m_sesion->db(); }
     AlmacenUnidades &almacen() const { return m_sesion->almacen(); }
+    Sesion &sesion() const { return *m_sesion; }
     // A file of the folder.
     QString archivo(const QString &nombre) const { return m_dir.filePath(nombre); }
 

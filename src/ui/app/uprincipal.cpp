@@ -2,7 +2,6 @@
 
 #include "core/firebird/conexion.h"
 #include "core/model/catalogos.h"
-#include "core/model/tablas.h"
 
 #include "ui/app/uacerca.h"
 #include "ui/app/uconexion.h"
@@ -19,6 +18,7 @@
 #include "ui/reports/ucsv.h"
 #include "ui/reports/uexportaxls.h"
 #include "core/model/operaciones.h"
+#include "core/model/tablas.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/ureloj.h"
 #include "core/platform/configuracion.h"
@@ -330,12 +330,12 @@ template <typename Ventana, typename... Partes> void TFrmPrincipal::abreModal(Pa
 
 void TFrmPrincipal::SpkBiologicoClick()
 {
-    abreModal<TFrmCapturaBiologico>();
+    abreModal<TFrmCapturaBiologico>(MDtbl->almacen(), *MDcat);
 }
 
 void TFrmPrincipal::SpkInfluenzaClick()
 {
-    abreModal<TFrmInfluenza>();
+    abreModal<TFrmInfluenza>(MDtbl->almacen(), *MDcat);
 }
 
 void TFrmPrincipal::SpkAvanceClick()
@@ -355,7 +355,7 @@ void TFrmPrincipal::SpkSalirClick()
 
 void TFrmPrincipal::SPK_BorraUMClick()
 {
-    abreModal<TFrmBorraUM>();
+    abreModal<TFrmBorraUM>(MDtbl->almacen(), *MDcat);
 }
 
 void TFrmPrincipal::SPK_ExportarXlsClick()

@@ -67,6 +67,7 @@ private:
     QToolButton *boton(const QString &nombre, const QString &texto, const QString &icono,
                        void (TFrmPrincipal::*accion)());
     // Opens a window modally and refreshes this one when it closes.
+    // The window is made with the session's parts it is handed, then this.
     template <typename Ventana, typename... Partes> void abreModal(Partes &&...partes);
     // Panel 1: when the last verified backup was made.
     void muestraRespaldo();

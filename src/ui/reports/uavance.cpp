@@ -398,7 +398,7 @@ void TFrmAvanceCaptura::abreCaptura(const AvanceCaptura::Renglon &r, bool influe
     // Chosen as the user would choose, so the window knows its unit-month;
     // the load runs once the window shows, with the window's own question.
     if (influenza) {
-        TFrmInfluenza v(this);
+        TFrmInfluenza v(m_modulos.almacen, m_modulos.catalogos, this);
         if (eligeEn(v, v.CbBnumJuris, m_juris, &TFrmInfluenza::CbBnumJurisSelect) &&
             eligeEn(v, v.CmbCLUES, r.clues, &TFrmInfluenza::CmbCLUESSelect) &&
             eligeEn(v, v.CbBmeses, m_mes, &TFrmInfluenza::CbBmesesSelect) &&
@@ -408,7 +408,7 @@ void TFrmAvanceCaptura::abreCaptura(const AvanceCaptura::Renglon &r, bool influe
         v.exec();
         return;
     }
-    TFrmCapturaBiologico v(this);
+    TFrmCapturaBiologico v(m_modulos.almacen, m_modulos.catalogos, this);
     if (eligeEn(v, v.CbBnumJuris, m_juris, &TFrmCapturaBiologico::CbBnumJurisSelect) &&
         eligeEn(v, v.CmbCLUES, r.clues, &TFrmCapturaBiologico::CmbCLUESSelect) &&
         eligeEn<TFrmCapturaBiologico>(v, v.CbBmeses, m_mes, nullptr) &&
