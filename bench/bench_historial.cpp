@@ -63,12 +63,12 @@ QByteArray archivo(int unidades, bool otra)
     return d;
 }
 
-double importa(QSqlDatabase db, const QString &ruta)
+double importa(AlmacenUnidades &almacen, const QString &ruta)
 {
     const ImportaCsv::Archivo a = ImportaCsv::Archivo::lee(ruta);
     QElapsedTimer t;
     t.start();
-    const ImportaCsv::Resultado r = ImportaCsv::importa(db, a, false);
+    const ImportaCsv::Resultado r = ImportaCsv::importa(almacen, a, false);
     if (!r.revision.bien())
         throw ErrorBD(r.revision.mensaje);
     return ms(t);
@@ -181,17 +181,17 @@ int main(int argc, char *argv[])
         }
 
         // 1. The import.
-        importa(db, a); // creates the rows
-        importa(db, b); // warms the cache
+        importa(sesion.almacen(), a); // creates the rows
+        importa(sesion.almacen(), b); // warms the cache
         QList<double> con10, sin10, con0, sin0;
         bool siguienteA = true;
         for (int i = 0; i < veces; ++i) {
             for (const bool activo : {true, false}) {
                 Historial::activa(db, activo);
-                const double t = importa(db, siguienteA ? a : b);
+                const double t = importa(sesion.almacen(), siguienteA ? a : b);
                 siguienteA = !siguienteA;
                 (activo ? con10 : sin10) << t;
-                const double t0 = importa(db, siguienteA ? b : a); // the same file again
+                const double t0 = importa(sesion.almacen(), siguienteA ? b : a); // the same file again
                 (activo ? con0 : sin0) << t0;
             }
         }

@@ -540,22 +540,23 @@ Revision revisa(QSqlDatabase db, const Archivo &archivo, const Progreso &progres
     return r;
 }
 
-Resultado importa(QSqlDatabase db, const Archivo &archivo, bool simulacro, const Progreso &progreso,
-                  const QString &nombre)
+Resultado importa(AlmacenUnidades &almacen, const Archivo &archivo, bool simulacro,
+                  const Progreso &progreso, const QString &nombre)
 {
-    Revision r = revisa(db, archivo, progreso);
+    Revision r = revisa(almacen.db(), archivo, progreso);
     if (!r.bien()) {
         Resultado res;
         res.revision = std::move(r);
         res.simulacro = simulacro;
         return res;
     }
-    return escribe(db, archivo, std::move(r), simulacro, progreso, nombre);
+    return escribe(almacen, archivo, std::move(r), simulacro, progreso, nombre);
 }
 
-Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bool simulacro,
-                  const Progreso &progreso, const QString &nombre)
+Resultado escribe(AlmacenUnidades &almacen, const Archivo &archivo, Revision revision,
+                  bool simulacro, const Progreso &progreso, const QString &nombre)
 {
+    const QSqlDatabase db = almacen.db();
     Resultado res;
     res.simulacro = simulacro;
     res.revision = std::move(revision);
@@ -619,7 +620,6 @@ Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bo
     }
 
     try {
-        AlmacenUnidades almacen(db);
         AlmacenUnidades::Lote lote(almacen, {Historial::kImportacion, nombre});
         for (qsizetype b = 0; b < r.unidades; ++b) {
             if (ajena(b))
@@ -639,8 +639,8 @@ Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bo
                       e.sqlcode(), e.gds());
     }
     // A batch that changed nothing left no row of its own.
-    if (res.lote > 0 && Historial::tieneHistorial(db)) {
-        res.cambios = Historial::lote(db, res.lote).entradas;
+    if (res.lote > 0 && Historial::tieneHistorial(almacen.db())) {
+        res.cambios = Historial::lote(almacen.db(), res.lote).entradas;
         if (res.cambios == 0)
             res.lote = 0;
     }

@@ -1,15 +1,17 @@
 #include "core/interchange/trabajoimporta.h"
 
-#include <QFileInfo>
+#include "core/model/almacenunidades.h"
 
+#include <QFileInfo>
 #include "core/respaldos/trabajoencurso.h"
 
 namespace ImportaCsv
 {
 
-Trabajo importa(QSqlDatabase db, const Archivo &archivo, const Opciones &opciones,
+Trabajo importa(AlmacenUnidades &almacen, const Archivo &archivo, const Opciones &opciones,
                 Intercambio::Ganchos &ganchos, const Progreso &progreso)
 {
+    const QSqlDatabase db = almacen.db();
     Trabajo t;
     Revision r = revisa(db, archivo, progreso);
     if (opciones.revisado)
@@ -32,7 +34,7 @@ Trabajo importa(QSqlDatabase db, const Archivo &archivo, const Opciones &opcione
     };
     if (opciones.simulacro) {
         empieza();
-        t.resultado = escribe(db, archivo, std::move(r), true, progreso);
+        t.resultado = escribe(almacen, archivo, std::move(r), true, progreso);
         t.fin = Fin::Escrito;
         return t;
     }
@@ -46,8 +48,8 @@ Trabajo importa(QSqlDatabase db, const Archivo &archivo, const Opciones &opcione
     // Until the commit, a start after a killed process knows what was at stake.
     TrabajoEnCurso::Marca marca(QStringLiteral("importa"), opciones.ruta, t.respaldo);
     empieza();
-    t.resultado =
-        escribe(db, archivo, std::move(r), false, progreso, QFileInfo(opciones.ruta).fileName());
+    t.resultado = escribe(almacen, archivo, std::move(r), false, progreso,
+                          QFileInfo(opciones.ruta).fileName());
     if (opciones.asienta)
         marca.confirmaYAsienta(db, {t.resultado.revision.tabla->nombre()});
     else

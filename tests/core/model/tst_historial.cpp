@@ -81,7 +81,7 @@ QString rutaCsv(const QTemporaryDir &dir, const QString &nombre, const QByteArra
 
 ImportaCsv::Resultado importa(const BaseDePrueba &b, const QString &ruta)
 {
-    return ImportaCsv::importa(b.db(), ImportaCsv::Archivo::lee(ruta), false, {},
+    return ImportaCsv::importa(b.almacen(), ImportaCsv::Archivo::lee(ruta), false, {},
                                QFileInfo(ruta).fileName());
 }
 
@@ -278,7 +278,7 @@ void TstHistorial::caminos()
                           .arg(c.at(1), c.at(2)));
         const qint64 previo = ultimoLote(b);
         Incorpora::ArchivoEnvio archivo(envio);
-        const Incorpora::Resultado r = Incorpora::incorpora(b.db(), archivo.db());
+        const Incorpora::Resultado r = Incorpora::incorpora(b.almacen(), archivo.db());
         QCOMPARE(r.lote, ultimoLote(b));
         QCOMPARE(entradasDesde(b, previo), esperadas);
         return;
