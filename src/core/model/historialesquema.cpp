@@ -17,7 +17,7 @@
 namespace
 {
 
-constexpr qsizetype kPorDisparador = 256; // counts compared by one trigger
+constexpr qsizetype kPorDisparador = 128; // counts compared by one trigger (a statement's text has a limit)
 constexpr qsizetype kPorTramo = 4;        // counts between two checks of the text's length
 
 QString abreviatura(const Tabla &t)
@@ -90,9 +90,12 @@ QStringList disparadoresCambio(const Tabla &t)
         for (qsizetype i = 0; i < parte.size(); ++i) {
             const QString &c = parte.at(i);
             distintos << QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1").arg(c);
+            // Cast wide: the trigger keeps the types it was made with, and a
+            // column widened later must still fit.
             cuerpo += QStringLiteral("    IF (NEW.%1 IS DISTINCT FROM OLD.%1) THEN BEGIN S = S || "
-                                     "'%1' || F || COALESCE(OLD.%1, Z) || F || COALESCE(NEW.%1, "
-                                     "Z) || R; N = N + 1; END\n")
+                                     "'%1' || F || COALESCE(CAST(OLD.%1 AS VARCHAR(255)), Z) || F "
+                                     "|| COALESCE(CAST(NEW.%1 AS VARCHAR(255)), Z) || R; N = N + "
+                                     "1; END\n")
                           .arg(c);
             // A long list goes out before it could overflow the text.
             if ((i + 1) % kPorTramo == 0)
