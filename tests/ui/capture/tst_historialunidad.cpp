@@ -88,6 +88,7 @@ private slots:
                     return;
                 conteo = renglones(h->TblConteo);
                 titulo = h->LblConteo->text();
+                guardaCaptura(h, QStringLiteral("historial-unidad"));
                 h->accept();
             });
         };

@@ -5,6 +5,7 @@
 #include "basedeprueba.h"
 #include "leelibro.h"
 #include "mensajesguion.h"
+#include "vistas.h"
 
 #include "core/model/almacenunidades.h"
 #include "core/model/historial.h"
@@ -87,6 +88,7 @@ private slots:
         QCOMPARE(i->childCount(), 2);
         QCOMPARE(i->child(0)->text(4), QStringLiteral("5 → 9"));
         QCOMPARE(i->child(1)->text(4), QStringLiteral("alta"));
+        guardaCaptura(&v, QStringLiteral("historial-cambios"));
         QVERIFY(v.LblDesde->text().startsWith("historial desde "));
         // Filters: the source, and a CLUES with nothing.
         v.CbBOrigen->setCurrentText(Historial::kCaptura);
