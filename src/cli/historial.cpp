@@ -8,9 +8,15 @@
 #include "core/model/historialdeshace.h"
 #include "core/platform/errorbd.h"
 #include "core/reports/reportes.h"
+#include "core/platform/configuracion.h"
+#include "core/respaldos/respaldos.h"
+#include "core/respaldos/trabajoencurso.h"
 #include "core/sesion.h"
 
 #include <QDate>
+#include <QDir>
+
+#include <optional>
 
 namespace
 {
@@ -116,11 +122,34 @@ int TrabajosHistorial::deshace(const Sesion &sesion, const Argumentos &a)
                               a.posicionales.value(0)));
     const bool simulacro = a.tiene(QStringLiteral("simulacro"));
     Historial::Deshecho d;
+    QString respaldo;
     try {
-        d = Historial::deshace(sesion.almacen(), lote, simulacro);
+        // What would be done first: refusals before any backup.
+        d = Historial::deshace(sesion.almacen(), lote, true);
+        if (!simulacro) {
+            // A large undo is a large write: as an import, after a verified
+            // backup, with the record of the job while it runs (embedded).
+            std::optional<TrabajoEnCurso::Marca> marca;
+            bool remota = false;
+            try {
+                remota = Configuracion::destino().remota();
+            } catch (const ErrorBD &) {
+            }
+            if (!remota && !a.tiene(QStringLiteral("sin-respaldo"))) {
+                respaldo = Respaldos::respalda(Respaldos::origenLocal(), Respaldos::ajustes())
+                               .respaldo.ruta;
+                marca.emplace(QStringLiteral("deshace"), QStringLiteral("lote %1").arg(lote),
+                              respaldo);
+            }
+            d = Historial::deshace(sesion.almacen(), lote);
+            if (marca)
+                marca->confirma();
+        }
     } catch (const ErrorBD &e) {
         return rechaza(e.mensaje(), e.sqlcode() == 0 ? Rechazo : Falla);
     }
     salida() << Historial::resumen(lote, d, simulacro) << Qt::endl;
+    if (!respaldo.isEmpty())
+        salida() << "Respaldo previo: " << QDir::toNativeSeparators(respaldo) << Qt::endl;
     return simulacro || d.lote > 0 ? Bien : SinRegistros;
 }

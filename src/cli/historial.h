@@ -12,7 +12,7 @@ namespace TrabajosHistorial
 // virko-cli historial [--unidad ID] [--jurisdiccion J] [--desde F] [--hasta F]
 //                     [--usuario U] [--origen O] [--lote N] [--csv]
 int historial(const Sesion &sesion, const Argumentos &a);
-// virko-cli deshace LOTE [--simulacro]
+// virko-cli deshace LOTE [--simulacro] [--sin-respaldo]
 int deshace(const Sesion &sesion, const Argumentos &a);
 
 } // namespace TrabajosHistorial

@@ -432,14 +432,15 @@ const QList<Trabajo> &trabajos()
          TrabajosHistorial::historial},
         {QStringLiteral("deshace"),
          {},
-         {QStringLiteral("simulacro")},
-         QStringLiteral("  virko-cli deshace LOTE [--simulacro]\n"),
+         {QStringLiteral("simulacro"), QStringLiteral("sin-respaldo")},
+         QStringLiteral("  virko-cli deshace LOTE [--simulacro] [--sin-respaldo]\n"),
          QStringLiteral(
              "      Deshace el lote de una importación o de una incorporación en una sola\n"
              "      transacción: vuelve los conteos que reemplazó a su valor anterior y quita las\n"
              "      unidades-mes que creó, solo donde los conteos siguen con lo que escribió el\n"
              "      lote; los que cambiaron después no se tocan y se listan. En un servidor con\n"
-             "      cuentas necesita el rol VIRKO_ENCARGADO.\n"),
+             "      cuentas necesita el rol VIRKO_ENCARGADO. Antes respalda la base de datos;\n"
+             "      --sin-respaldo lo omite.\n"),
          TrabajosHistorial::deshace,
          QStringLiteral("el número del lote que se deshace")},
     };

@@ -153,6 +153,8 @@ private slots:
         m_base->cierra();
         const Corrida d = corre({"deshace", lote});
         QCOMPARE(d.codigo, 0);
+        // A verified backup first, as before an import.
+        QVERIFY2(d.salida.contains("\nRespaldo previo: "), qPrintable(d.salida));
         QVERIFY2(d.salida.contains("1 conteo a su valor anterior, 0 unidades-mes quitadas"),
                  qPrintable(d.salida));
         QVERIFY2(d.salida.contains("GRSSA000120-03-2024 TBL_BIOLOGICOS " +
