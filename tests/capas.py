@@ -49,9 +49,10 @@ PERMITIDO = {
                        'ui/respaldos'},
     'ui/respaldos': {'core/platform', 'core/model', CONEXION, 'core/respaldos', 'ui/kit',
                      'ui/respaldos'},
-    # The change history: its workbook is written with core/xls.
-    'ui/historial': {'core/platform', 'core/model', CONEXION, 'core/xls', 'ui/kit',
-                     'ui/historial'},
+    # The change history: its workbook is written with core/xls; an undo
+    # backs the database up before it writes, as an import.
+    'ui/historial': {'core/platform', 'core/model', CONEXION, 'core/xls', 'core/respaldos',
+                     'ui/kit', 'ui/respaldos', 'ui/historial'},
     'ui/app': set(CORE + UI),
     'cli': set(CORE) | {'cli'},
     'tools': set(CORE),

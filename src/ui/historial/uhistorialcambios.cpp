@@ -8,10 +8,13 @@
 #include "core/model/tablas.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
+#include "core/respaldos/respaldos.h"
+#include "core/respaldos/trabajoencurso.h"
 #include "core/xls/libro.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
+#include "ui/respaldos/urespaldoprevio.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +27,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace
 {
@@ -266,7 +271,21 @@ void TFrmHistorialCambios::BtnDeshacerClick()
                                 Historial::resumen(lote, prueba, true));
     if (!mensajes().preguntaQueBorra(pregunta, QStringLiteral("Deshacer")))
         return;
+    // A large undo is a large write: as an import, after a verified backup
+    // and with the record of the job while it runs (this PC's file only).
+    QString respaldo;
+    if (!Configuracion::destino().remota())
+        RespaldoPrevio::conDialogo(this, [&respaldo](const Respaldos::Progreso &p) {
+            respaldo =
+                Respaldos::respalda(Respaldos::origenLocal(), Respaldos::ajustes(), p).respaldo.ruta;
+        });
+    std::optional<TrabajoEnCurso::Marca> marca;
+    if (!respaldo.isEmpty())
+        marca.emplace(QStringLiteral("deshace"), QStringLiteral("lote %1").arg(lote), respaldo);
     const Historial::Deshecho d = Historial::deshace(MDtbl->almacen(), lote);
+    if (marca)
+        marca->confirmaYAsienta(DMcx->Zcx(),
+                                {Tabla::biologicos().nombre(), Tabla::influenza().nombre()});
     mensajes().informa(Historial::resumen(lote, d));
     BtnConsultarClick();
 }
