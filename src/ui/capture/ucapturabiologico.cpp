@@ -88,6 +88,16 @@ private:
     std::function<void()> m_alEnter;
 };
 
+// A label that wraps its text within a panel of fixed height: its height
+// for a width changes nothing there, and asking for it laid the whole window
+// out again through the wrapped text on every new text.
+class EtiquetaEnPanelFijo : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return false; }
+};
+
 QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
 {
     auto *p = new QFrame(padre);
@@ -115,7 +125,7 @@ TFrmCapturaBiologico::TFrmCapturaBiologico(AlmacenUnidades &almacen, TMDcat &cat
 
 void TFrmCapturaBiologico::instalaMarcas()
 {
-    LblFueraDeLoHabitual = new QLabel(PnlBotones);
+    LblFueraDeLoHabitual = new EtiquetaEnPanelFijo(PnlBotones);
     static_cast<QBoxLayout *>(PnlBotones->layout())->insertWidget(0, LblFueraDeLoHabitual, 1);
     m_marcas = new MarcasHabituales(m_flujo, LblFueraDeLoHabitual, this);
     const auto revisa = [this] { protege([this] { pideRevision(); }); };
