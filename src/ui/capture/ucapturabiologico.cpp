@@ -88,14 +88,34 @@ private:
     std::function<void()> m_alEnter;
 };
 
-// A label that wraps its text within a panel of fixed height: its height
-// for a width changes nothing there, and asking for it laid the whole window
-// out again through the wrapped text on every new text.
+// A label that wraps its text within a panel of fixed height, where the
+// layout gives it the room the buttons leave: its height for a width and
+// the sizes a wrapped text would want change nothing there, and working
+// them out laid the whole (often long) text out again on every new text.
+// Its least width stays that of its widest word.
 class EtiquetaEnPanelFijo : public QLabel
 {
 public:
     using QLabel::QLabel;
     bool hasHeightForWidth() const override { return false; }
+    QSize minimumSizeHint() const override
+    {
+        if (text() != m_texto) {
+            m_texto = text();
+            const QFontMetrics fm = fontMetrics();
+            int ancho = 0;
+            for (const QStringView palabra : QStringView(m_texto).split(QLatin1Char(' ')))
+                ancho = std::max(ancho, fm.horizontalAdvance(palabra.toString()));
+            const QMargins m = contentsMargins();
+            m_minimo = QSize(ancho + m.left() + m.right(), fm.height() + m.top() + m.bottom());
+        }
+        return m_minimo;
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+private:
+    mutable QString m_texto{QStringLiteral("\n")}; // of m_minimo; never a text shown
+    mutable QSize m_minimo;
 };
 
 QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
