@@ -211,10 +211,14 @@ void HistoriaConteo::pon(const QString &titulo, const QString &claveMes, const Q
         tope = (tope + 3) / 4 * 4;
         marcas = 5;
     }
-    if (EjeValores->max() != tope || EjeValores->tickCount() != marcas) {
-        EjeValores->setRange(0, tope);
+    // A new range lays the axis labels out at once; with fewer marks they
+    // are set first, so that only the marks that stay get new labels.
+    if (marcas < EjeValores->tickCount())
         EjeValores->setTickCount(marcas);
-    }
+    if (EjeValores->max() != tope)
+        EjeValores->setRange(0, tope);
+    if (EjeValores->tickCount() != marcas)
+        EjeValores->setTickCount(marcas);
 }
 
 void HistoriaConteo::limpia()
