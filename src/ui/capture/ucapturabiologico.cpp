@@ -92,7 +92,7 @@ private:
 // layout gives it the room the buttons leave: its height for a width and
 // the sizes a wrapped text would want change nothing there, and working
 // them out laid the whole (often long) text out again on every new text.
-// Its least width stays that of its widest word.
+// Its least width stays that of its longest word.
 class EtiquetaEnPanelFijo : public QLabel
 {
 public:
@@ -103,9 +103,12 @@ public:
         if (text() != m_texto) {
             m_texto = text();
             const QFontMetrics fm = fontMetrics();
-            int ancho = 0;
+            // The longest word measured, not each of them.
+            QStringView larga;
             for (const QStringView palabra : QStringView(m_texto).split(QLatin1Char(' ')))
-                ancho = std::max(ancho, fm.horizontalAdvance(palabra.toString()));
+                if (palabra.size() > larga.size())
+                    larga = palabra;
+            const int ancho = fm.horizontalAdvance(larga.toString());
             const QMargins m = contentsMargins();
             m_minimo = QSize(ancho + m.left() + m.right(), fm.height() + m.top() + m.bottom());
         }
