@@ -87,9 +87,15 @@ static std::optional<Guardada> leeFila(QSqlQuery &q, const Tabla &tabla)
     g.conteos.reserve(codigos.size());
     // Every count by its name: the table's physical column order may differ
     // from the dictionary's (a column moved with ALTER ... POSITION).
+    // The column after the one before is tried first: in the usual order
+    // each count is found with one comparison instead of a search.
     const QSqlRecord registro = q.record();
+    int siguiente = 0;
     for (const QString &c : codigos) {
-        const int i = registro.indexOf(c);
+        const int i = siguiente < registro.count() && registro.fieldName(siguiente) == c
+                          ? siguiente
+                          : registro.indexOf(c);
+        siguiente = i + 1;
         if (i < 0)
             throw ErrorBD::formato(QStringLiteral("La tabla %1 no tiene la columna %2.")
                                        .arg(tabla.nombre(), c));

@@ -89,6 +89,39 @@ private:
     std::function<void()> m_alEnter;
 };
 
+// A label that wraps its text within a panel of fixed height, where the
+// layout gives it the room the buttons leave: its height for a width and
+// the sizes a wrapped text would want change nothing there, and working
+// them out laid the whole (often long) text out again on every new text.
+// Its least width stays that of its longest word.
+class EtiquetaEnPanelFijo : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return false; }
+    QSize minimumSizeHint() const override
+    {
+        if (text() != m_texto) {
+            m_texto = text();
+            const QFontMetrics fm = fontMetrics();
+            // The longest word measured, not each of them.
+            QStringView larga;
+            for (const QStringView palabra : QStringView(m_texto).split(QLatin1Char(' ')))
+                if (palabra.size() > larga.size())
+                    larga = palabra;
+            const int ancho = fm.horizontalAdvance(larga.toString());
+            const QMargins m = contentsMargins();
+            m_minimo = QSize(ancho + m.left() + m.right(), fm.height() + m.top() + m.bottom());
+        }
+        return m_minimo;
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+private:
+    mutable QString m_texto{QStringLiteral("\n")}; // of m_minimo; never a text shown
+    mutable QSize m_minimo;
+};
+
 QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
 {
     auto *p = new QFrame(padre);
@@ -117,7 +150,7 @@ TFrmCapturaBiologico::TFrmCapturaBiologico(AlmacenUnidades &almacen, TMDcat &cat
 
 void TFrmCapturaBiologico::instalaMarcas()
 {
-    LblFueraDeLoHabitual = new QLabel(PnlBotones);
+    LblFueraDeLoHabitual = new EtiquetaEnPanelFijo(PnlBotones);
     static_cast<QBoxLayout *>(PnlBotones->layout())->insertWidget(0, LblFueraDeLoHabitual, 1);
     m_marcas = new MarcasHabituales(m_flujo, LblFueraDeLoHabitual, this);
     const auto revisa = [this] { protege([this] { pideRevision(); }); };
