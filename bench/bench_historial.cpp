@@ -265,6 +265,27 @@ int main(int argc, char *argv[])
         std::printf("  crecimiento de la base: %.1f MB (%.0f bytes por entrada)\n",
                     (despues - antes) / (1024.0 * 1024.0), double(despues - antes) / nuevas);
 
+        // The other end: every count changed by a save of its own (one batch
+        // and one row per entry), measured on 100,000 and per entry.
+        {
+            const qint64 antesUno = bytesDeLaBase(db);
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral(
+                    "EXECUTE BLOCK AS DECLARE N INTEGER = 0; DECLARE L BIGINT; BEGIN "
+                    "WHILE (N < 100000) DO BEGIN L = GEN_ID(GEN_LOTES, 1) + 100000000; "
+                    "INSERT INTO TBL_LOTES (LOTE, ORIGEN, USUARIO, EQUIPO) VALUES (:L, 'captura', "
+                    "'CAPTURISTA', 'PC-OFICINA'); INSERT INTO TBL_HISTORIAL (ID, LOTE, ID_UNIDAD, "
+                    "TABLA, QUE, CUANTAS, CAMBIOS) VALUES (GEN_ID(GEN_HISTORIAL, 1), :L, 'GRBEN' || "
+                    "LPAD(MOD(N, 475), 6, '0') || '-' || LPAD(MOD(N, 12) + 1, 2, '0') || '-2024', "
+                    "'TBL_BIOLOGICOS', 'cambio', 1, 'VAC' || MOD(N, 229) || ASCII_CHAR(31) || '7' || "
+                    "ASCII_CHAR(31) || '8' || ASCII_CHAR(30)); N = N + 1; END END")))
+                throw ErrorBD(q.lastError());
+            const double porEntrada = double(bytesDeLaBase(db) - antesUno) / 100000;
+            std::printf("  si cada conteo cambia en un guardado propio: %.0f bytes por entrada "
+                        "(el mismo año: %.0f MB)\n",
+                        porEntrada, porEntrada * 1704300 / (1024.0 * 1024.0));
+        }
+
         const QString id = QStringLiteral("GRBEN000237-06-2024");
         Historial::deUnidad(db, Tabla::biologicos().nombre(), id); // warm
         const double unidad =
@@ -283,7 +304,7 @@ int main(int argc, char *argv[])
             }
         });
         std::printf("con %lld entradas guardadas, mediana de %d:\n",
-                    static_cast<long long>(entradasAntes + nuevas), veces * 4);
+                    static_cast<long long>(entradasAntes + nuevas + 100000), veces * 4);
         std::printf("  historial de una unidad-mes (%lld entradas): %.1f ms (meta < 100 ms)\n",
                     static_cast<long long>(deLaUnidad), unidad);
         std::printf("  primera página de la ventana (100 lotes con sus recuentos): %.1f ms "
