@@ -276,8 +276,8 @@ int main(int argc, char *argv[])
                     "INSERT INTO TBL_LOTES (LOTE, ORIGEN, USUARIO, EQUIPO) VALUES (:L, 'captura', "
                     "'CAPTURISTA', 'PC-OFICINA'); INSERT INTO TBL_HISTORIAL (ID, LOTE, ID_UNIDAD, "
                     "TABLA, QUE, CUANTAS, CAMBIOS) VALUES (GEN_ID(GEN_HISTORIAL, 1), :L, 'GRBEN' || "
-                    "LPAD(MOD(N, 475), 6, '0') || '-' || LPAD(MOD(N, 12) + 1, 2, '0') || '-2024', "
-                    "'TBL_BIOLOGICOS', 'cambio', 1, 'VAC' || MOD(N, 229) || ASCII_CHAR(31) || '7' || "
+                    "LPAD(MOD(:N, 475), 6, '0') || '-' || LPAD(MOD(:N, 12) + 1, 2, '0') || '-2024', "
+                    "'TBL_BIOLOGICOS', 'cambio', 1, 'VAC' || MOD(:N, 229) || ASCII_CHAR(31) || '7' || "
                     "ASCII_CHAR(31) || '8' || ASCII_CHAR(30)); N = N + 1; END END")))
                 throw ErrorBD(q.lastError());
             const double porEntrada = double(bytesDeLaBase(db) - antesUno) / 100000;

@@ -158,7 +158,9 @@ QStringList Historial::sentenciasEsquema()
                        "  EQUIPO VARCHAR(255),\n"
                        "  FECHA TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,\n"
                        "  DESHACE BIGINT,\n"
-                       "  CONSTRAINT PK_TBL_LOTES PRIMARY KEY (LOTE)\n)"),
+                       // Newest first, as every list reads them.
+                       "  CONSTRAINT PK_TBL_LOTES PRIMARY KEY (LOTE) USING DESCENDING INDEX "
+                       "PK_TBL_LOTES\n)"),
         // One row per unit-month a write changed (or more, for a very long
         // list): CUANTAS entries, each count's code, value before and after.
         QStringLiteral("CREATE TABLE TBL_HISTORIAL (\n"
