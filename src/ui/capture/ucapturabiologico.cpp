@@ -1,4 +1,5 @@
 #include "ui/capture/ucapturabiologico.h"
+#include "ui/capture/uhistorialunidad.h"
 
 #include "core/model/capturaunidad.h"
 #include "core/model/catalogos.h"
@@ -139,7 +140,8 @@ TFrmCapturaBiologico::TFrmCapturaBiologico(AlmacenUnidades &almacen, TMDcat &cat
                                            QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_flujo(almacen, catalogos, Tabla::biologicos())
+      m_flujo(almacen, catalogos, Tabla::biologicos()),
+      m_historial(new HistorialCaptura(this, almacen, Tabla::biologicos()))
 {
     construye();
     protege([this] { FormCreate(); });
@@ -287,10 +289,12 @@ void TFrmCapturaBiologico::construye()
     BtnSalir = new QPushButton(QStringLiteral("Salir"), PnlBotones);
     BtnSalir->setObjectName(QStringLiteral("BtnSalir"));
     BtnSalir->setToolTip(QStringLiteral("Cerrar la ventana (Esc)"));
-    for (QPushButton *b : {BtnGuardar, BtnModificar, BtnCancelar, BtnSalir}) {
+    BtnHistorial = m_historial->BtnHistorial;
+    for (QPushButton *b : {BtnGuardar, BtnModificar, BtnCancelar, BtnHistorial, BtnSalir}) {
         b->setMinimumWidth(100);
         botones->addWidget(b);
     }
+    m_historial->enRejilla(sgBiologicos);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -422,6 +426,8 @@ void TFrmCapturaBiologico::fijaConteo(int r, const QString &texto)
 
 void TFrmCapturaBiologico::ponModo(const QString &modo)
 {
+    if (modo != kModificar)
+        m_historial->olvida();
     m_modo = modo.left(10);
     panelEstado[0]->setText(m_modo);
 }
@@ -551,6 +557,7 @@ void TFrmCapturaBiologico::ImageBuscaUMClick()
         return;
     llenaConteos(guardados->conteos);
     m_version = guardados->version;
+    m_historial->cargada(id);
     BtnModificar->show();
     BtnGuardar->hide();
     DeshabilitaCombos();

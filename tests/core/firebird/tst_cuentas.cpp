@@ -245,6 +245,23 @@ private slots:
             QStringLiteral("VIRKO_ENCARGADO DISU TBL_BIOLOGICOS"),
             QStringLiteral("VIRKO_ENCARGADO DISU TBL_INFLUENZA"),
             QStringLiteral("VIRKO_ENCARGADO DISU TBL_METAS"),
+            // The change history: read and added to, never changed.
+            QStringLiteral("VIRKO_CAPTURA IS TBL_HISTORIAL"),
+            QStringLiteral("VIRKO_CAPTURA IS TBL_LOTES"),
+            QStringLiteral("VIRKO_CAPTURA S TBL_VERSION"),
+            QStringLiteral("VIRKO_CAPTURA G GEN_LOTES"),
+            QStringLiteral("VIRKO_CAPTURA G GEN_HISTORIAL"),
+            QStringLiteral("VIRKO_CAPTURA G E_VIRKO_HISTORIAL"),
+            QStringLiteral("VIRKO_CAPTURA G E_VIRKO_ENCARGADO"),
+            QStringLiteral("VIRKO_CAPTURA X P_VIRKO_HISTORIAL"),
+            QStringLiteral("VIRKO_ENCARGADO IS TBL_HISTORIAL"),
+            QStringLiteral("VIRKO_ENCARGADO IS TBL_LOTES"),
+            QStringLiteral("VIRKO_ENCARGADO S TBL_VERSION"),
+            QStringLiteral("VIRKO_ENCARGADO G GEN_LOTES"),
+            QStringLiteral("VIRKO_ENCARGADO G GEN_HISTORIAL"),
+            QStringLiteral("VIRKO_ENCARGADO G E_VIRKO_HISTORIAL"),
+            QStringLiteral("VIRKO_ENCARGADO G E_VIRKO_ENCARGADO"),
+            QStringLiteral("VIRKO_ENCARGADO X P_VIRKO_HISTORIAL"),
         };
         QStringList ordenados = p;
         ordenados.sort();
