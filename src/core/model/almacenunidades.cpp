@@ -121,14 +121,14 @@ std::optional<Filas::Guardada> AlmacenUnidades::carga(const Tabla &tabla, const 
     asegura();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    return Filas::leeGuardada(q, tabla, idUnidad);
+    return leeGuardada(q, tabla, idUnidad);
 }
 
 QSqlQuery AlmacenUnidades::lista(const Tabla &tabla, const QString &js, const QString &mes,
                                  const QString &annio)
 {
     asegura();
-    return Filas::abreListaVersion(m_db, tabla, js, mes, annio);
+    return abreListaVersion(m_db, tabla, js, mes, annio);
 }
 
 bool AlmacenUnidades::existe(const Tabla &tabla, const QString &idUnidad)

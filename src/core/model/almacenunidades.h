@@ -172,6 +172,21 @@ public:
     // table, all or those of a condition on "T".
     static QString lecturaConVersion(const QString &tabla, const QString &condicion);
 
+    // A stored row by its key, every column and its version (VERSION_FILA).
+    static QString lecturaFila(const Tabla &tabla, const QString &idUnidad);
+    // Runs lecturaFila on `q` and reads the row: its counts by name and its
+    // version; nothing when the row is not stored.
+    static std::optional<Filas::Guardada> leeGuardada(QSqlQuery &q, const Tabla &tabla,
+                                                      const QString &idUnidad);
+    // The list of one jurisdiction, month and year, every column and the
+    // version of each row as the last column, VERSION_FILA (month and year
+    // compared as numbers through Sql::periodo(): a row whose MES or ANNIO
+    // is not a number is not listed), :PERIODO and :JS bound.
+    static QString lecturaListaVersion(const Tabla &tabla);
+    // That list run and left open for a model to show.
+    static QSqlQuery abreListaVersion(QSqlDatabase db, const Tabla &tabla, const QString &js,
+                                      const QString &mes, const QString &annio);
+
 private:
     struct Sentencias;
     Sentencias &de(const Tabla &tabla);

@@ -508,19 +508,19 @@ private slots:
                              QStringLiteral("4"));
         QCOMPARE(g.inserta(Tabla::biologicos(), f), AlmacenUnidades::Resultado::Hecho);
         QSqlQuery q(db);
-        auto guardada = Filas::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
+        auto guardada = AlmacenUnidades::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
         QVERIFY(guardada);
         f.conteos[0] = QStringLiteral("5");
         f.modificado = QStringLiteral("S");
         QCOMPARE(g.actualiza(Tabla::biologicos(), f, guardada->version), AlmacenUnidades::Resultado::Hecho);
-        guardada = Filas::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
+        guardada = AlmacenUnidades::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
         QCOMPARE(g.borra(Tabla::biologicos(), f.idUnidad, guardada->version), AlmacenUnidades::Resultado::Hecho);
         AlmacenUnidades gi(db);
         Filas::Fila fi = f;
         fi.conteos = QStringList(Tabla::influenza().conteos().size(), QStringLiteral("1"));
         fi.modificado = QStringLiteral("N");
         QCOMPARE(gi.inserta(Tabla::influenza(), fi), AlmacenUnidades::Resultado::Hecho);
-        guardada = Filas::leeGuardada(q, Tabla::influenza(), fi.idUnidad);
+        guardada = AlmacenUnidades::leeGuardada(q, Tabla::influenza(), fi.idUnidad);
         QCOMPARE(gi.borra(Tabla::influenza(), fi.idUnidad, guardada->version), AlmacenUnidades::Resultado::Hecho);
 
         // SINBA file, workbook, progress list and targets.
@@ -557,7 +557,7 @@ private slots:
             ImportaCsv::importa(g, ImportaCsv::Archivo::lee(junio.ruta), false);
         QVERIFY2(r.revision.bien(), qPrintable(r.revision.mensaje));
         QCOMPARE(r.reemplazadas, qsizetype(1));
-        guardada = Filas::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
+        guardada = AlmacenUnidades::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
         QCOMPARE(c.valor(QStringLiteral("SELECT MODIFICADO FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = '%1'")
                              .arg(f.idUnidad)).toString().trimmed(), QStringLiteral("I"));
         QCOMPARE(g.borra(Tabla::biologicos(), f.idUnidad, guardada->version), AlmacenUnidades::Resultado::Hecho);
