@@ -87,26 +87,21 @@ QStringList disparadoresCambio(const Tabla &t)
             QStringLiteral("EXECUTE PROCEDURE P_VIRKO_HISTORIAL NEW.ID_UNIDAD, '%1', 'cambio', "
                            ":N, :S;")
                 .arg(t.nombre());
-        for (qsizetype desdeTramo = 0; desdeTramo < parte.size(); desdeTramo += kPorTramo) {
-            // A share of counts none of which changed costs one expression.
-            QStringList distintosTramo;
-            QString tramo;
-            for (const QString &c : parte.mid(desdeTramo, kPorTramo)) {
-                distintosTramo << QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1").arg(c);
-                // Cast wide: the trigger keeps the types it was made with,
-                // and a column widened later must still fit.
-                tramo += QStringLiteral("      IF (NEW.%1 IS DISTINCT FROM OLD.%1) THEN BEGIN S = S "
-                                        "|| '%1' || F || COALESCE(CAST(OLD.%1 AS VARCHAR(255)), Z) "
-                                        "|| F || COALESCE(CAST(NEW.%1 AS VARCHAR(255)), Z) || R; N "
-                                        "= N + 1; END\n")
-                             .arg(c);
-            }
-            distintos += distintosTramo;
-            cuerpo += QStringLiteral("    IF (%1) THEN\n    BEGIN\n%2"
-                                     // A long list goes out before it could overflow the text.
-                                     "      IF (CHAR_LENGTH(S) > 700) THEN BEGIN %3 S = ''; N = "
-                                     "0; END\n    END\n")
-                          .arg(distintosTramo.join(QStringLiteral(" OR ")), tramo, escribe);
+        for (qsizetype i = 0; i < parte.size(); ++i) {
+            const QString &c = parte.at(i);
+            distintos << QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1").arg(c);
+            // Cast wide: the trigger keeps the types it was made with, and a
+            // column widened later must still fit.
+            cuerpo += QStringLiteral("    IF (NEW.%1 IS DISTINCT FROM OLD.%1) THEN BEGIN S = S || "
+                                     "'%1' || F || COALESCE(CAST(OLD.%1 AS VARCHAR(255)), Z) || F "
+                                     "|| COALESCE(CAST(NEW.%1 AS VARCHAR(255)), Z) || R; N = N + "
+                                     "1; END\n")
+                          .arg(c);
+            // A long list goes out before it could overflow the text.
+            if ((i + 1) % kPorTramo == 0)
+                cuerpo += QStringLiteral("    IF (CHAR_LENGTH(S) > 700) THEN BEGIN %1 S = ''; "
+                                         "N = 0; END\n")
+                              .arg(escribe);
         }
         r << QStringLiteral("CREATE TRIGGER TRG_HIS_%1_C%2 FOR %3 ACTIVE AFTER UPDATE POSITION %4 "
                             "AS\n"
