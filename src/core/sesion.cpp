@@ -44,6 +44,7 @@ Sesion::Sesion(const QString &rutaAplicacion)
         m_falla = Falla::Conexion;
         m_error = m_conexion->error();
         m_causa = m_conexion->causa();
+        m_claveRechazada = m_conexion->claveRechazada();
         cierra();
         return;
     }
@@ -99,4 +100,24 @@ TMDcat &Sesion::catalogos() const
 QSqlDatabase Sesion::db() const
 {
     return m_conexion ? m_conexion->Zcx() : QSqlDatabase();
+}
+
+bool Sesion::remota() const
+{
+    return m_conexion && !m_conexion->servidor().isEmpty();
+}
+
+QString Sesion::usuario() const
+{
+    return remota() ? m_conexion->usuario() : QString();
+}
+
+Cuenta::Permiso Sesion::permiso() const
+{
+    return remota() ? m_conexion->permiso() : Cuenta::Permiso::Administrador;
+}
+
+bool Sesion::administradorEnRed() const
+{
+    return remota() && Cuenta::esAdministrador(m_conexion->usuario());
 }

@@ -1,5 +1,7 @@
 #include "ui/app/uespera.h"
 
+#include "core/firebird/cuenta.h"
+
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/firebird/firebird.h"
@@ -85,6 +87,9 @@ void EsperaApertura::espera(int avisoMs)
         return; // the session says what is wrong
     }
     if (destino.remota()) {
+        // The account signed in, not virko.ini's.
+        if (const std::optional<Cuenta::Ingreso> c = Cuenta::actual())
+            cred = {c->usuario, c->contrasena};
         ruta = QStringLiteral("%1/%2:%3")
                    .arg(destino.servidor)
                    .arg(destino.puerto)

@@ -1,0 +1,114 @@
+#include "ui/app/uacceso.h"
+
+#include "ui/app/uespera.h"
+#include "ui/kit/umensajes.h"
+#include "core/firebird/cuenta.h"
+#include "core/platform/almacenclaves.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
+#include "core/sesion.h"
+
+#include <QTextStream>
+
+namespace
+{
+constexpr int kIntentos = 3;
+
+QString nombreServidor(const Configuracion::Destino &d)
+{
+    return QStringLiteral("%1, puerto %2, base %3").arg(d.servidor).arg(d.puerto).arg(d.rutaBD);
+}
+} // namespace
+
+QString mensajeDeConexion(const Sesion &sesion)
+{
+    // A cause the user can act on (the file in use by another copy, an
+    // unsafe lock folder, a server that doesn't answer) follows after a
+    // blank line.
+    QString texto = QStringLiteral("Error en la conexión a la Base de Datos");
+    if (!sesion.causa().isEmpty())
+        texto += QStringLiteral("\n\n") + sesion.causa();
+    return texto;
+}
+
+std::unique_ptr<Sesion> abreConIngreso(const QString &rutaAplicacion, AlmacenClaves &almacen)
+{
+    const Configuracion::Destino destino = Configuracion::destino();
+    QString usuario = Configuracion::usuarioServidor();
+    // The old way: the server's password in clear in virko.ini.
+    QString enArchivo;
+    try {
+        enArchivo = Configuracion::contrasenaEnArchivo();
+    } catch (const ErrorBD &) {
+    }
+    if (!enArchivo.isEmpty() && usuario.isEmpty())
+        usuario = QStringLiteral("SYSDBA");
+    const auto clave = [&](const QString &u) {
+        return AlmacenClaves::claveDe(u, destino.servidor, destino.puerto, destino.rutaBD);
+    };
+    const bool hayAlmacen = almacen.disponible();
+
+    std::optional<QString> contrasena;
+    enum class Origen { Ventana, Archivo, Almacen } origen = Origen::Ventana;
+    if (!enArchivo.isEmpty()) {
+        contrasena = enArchivo;
+        origen = Origen::Archivo;
+    } else if (hayAlmacen && !usuario.isEmpty()) {
+        if ((contrasena = almacen.lee(clave(usuario))))
+            origen = Origen::Almacen;
+    }
+    int fallas = 0;
+    QString motivo;
+    for (;;) {
+        bool recordar = false;
+        if (!contrasena) {
+            const std::optional<DatosIngreso> r = mensajes().ingreso(
+                {nombreServidor(destino), Cuenta::normaliza(usuario), motivo, false, hayAlmacen});
+            if (!r)
+                return nullptr;
+            usuario = r->usuario;
+            contrasena = r->contrasena;
+            recordar = r->recordar;
+            origen = Origen::Ventana;
+        }
+        usuario = Cuenta::normaliza(usuario);
+        Cuenta::fija({usuario, *contrasena});
+        EsperaApertura::espera();
+        auto sesion = std::make_unique<Sesion>(rutaAplicacion);
+        if (sesion->abierta()) {
+            QString noGuardada;
+            if (origen == Origen::Archivo || recordar)
+                almacen.guarda(clave(usuario), *contrasena, &noGuardada);
+            try {
+                // Never again in the file, whether the store took it or not.
+                if (!enArchivo.isEmpty())
+                    Configuracion::quitaContrasena();
+                if (Configuracion::usuarioServidor() != usuario)
+                    Configuracion::guardaUsuarioServidor(usuario);
+            } catch (const ErrorBD &e) {
+                mensajes().error(e.mensaje());
+            }
+            return sesion;
+        }
+        Cuenta::olvida();
+        if (sesion->falla() != Sesion::Falla::Conexion || !sesion->claveRechazada()) {
+            if (sesion->falla() == Sesion::Falla::Conexion) {
+                QTextStream(stderr) << "VIRKO: " << sesion->error() << "\n";
+                mensajes().error(mensajeDeConexion(*sesion));
+            } else {
+                mensajes().error(sesion->error());
+            }
+            return nullptr;
+        }
+        // A kept password that no longer works is forgotten; only what the
+        // clerk typed counts as a failure.
+        if (origen == Origen::Almacen)
+            almacen.borra(clave(usuario));
+        else if (origen == Origen::Ventana && ++fallas >= kIntentos) {
+            mensajes().error(mensajeDeConexion(*sesion));
+            return nullptr;
+        }
+        motivo = sesion->causa();
+        contrasena.reset();
+    }
+}
