@@ -229,7 +229,8 @@ int Configuracion::puerto()
 
 QString Configuracion::rutaRed()
 {
-    return host(QStringLiteral("RutaRed"), QStringLiteral("C:\\Norvela\\VIRKOVac.FDB"));
+    // The alias that scripts/servidor and the office's service serve.
+    return host(QStringLiteral("RutaRed"), QStringLiteral("virko"));
 }
 
 QString Configuracion::rutaWeb()
