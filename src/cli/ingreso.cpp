@@ -96,12 +96,14 @@ QString prepara(const Argumentos &a, int *codigo)
     try {
         remota = Configuracion::destino().remota();
     } catch (const ErrorBD &) {
+        *codigo = Consola::Bien;
         return {}; // the session reports it
     }
     if (!remota) {
         if (conUsuario || conArchivo)
             return QStringLiteral("--usuario y --contrasena-archivo son para un servidor; este "
                                   "virko.ini no nombra ninguno (TIPOCONEXION/Servidor).");
+        *codigo = Consola::Bien;
         return {};
     }
     QString enArchivo;
@@ -109,10 +111,13 @@ QString prepara(const Argumentos &a, int *codigo)
         enArchivo = Configuracion::contrasenaEnArchivo();
     } catch (const ErrorBD &) {
     }
-    // The old way, unchanged: virko.ini's user and password.
-    if (!conUsuario && !conArchivo && !enArchivo.isEmpty() &&
-        qEnvironmentVariableIsEmpty(kVariable))
+    // The old way, unchanged: virko.ini's user and password, where the PC
+    // was not set up for an account (or still holds a password).
+    if (!conUsuario && !conArchivo && qEnvironmentVariableIsEmpty(kVariable) &&
+        (!enArchivo.isEmpty() || Configuracion::usuarioRecordado().isEmpty())) {
+        *codigo = Consola::Bien;
         return {};
+    }
     const QString usuario = Cuenta::normaliza(
         conUsuario ? a.valor(QStringLiteral("usuario")) : Configuracion::usuarioServidor());
     if (usuario.isEmpty())

@@ -290,6 +290,15 @@ QString Configuracion::usuarioServidor()
     }
 }
 
+QString Configuracion::usuarioRecordado()
+{
+    try {
+        return valor(kTipoConexion, QStringLiteral("Usuario")).trimmed();
+    } catch (const ErrorBD &) {
+        return {};
+    }
+}
+
 void Configuracion::guardaUsuarioServidor(const QString &usuario)
 {
     ArchivoIni ini = ArchivoIni::lee(Rutas::configuracion(), ArchivoIni::Para::Escribir);

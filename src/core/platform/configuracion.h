@@ -105,6 +105,8 @@ void guardaDestino(const QString &servidor, int puerto, const QString &rutaBD,
 // TIPOCONEXION/Usuario, else BASEDATOS/Usuario when it is there; "" when
 // neither is. An unreadable file reads as "" (the session reports it).
 QString usuarioServidor();
+// TIPOCONEXION/Usuario alone: set on a PC set up for an account.
+QString usuarioRecordado();
 void guardaUsuarioServidor(const QString &usuario); // throws ErrorBD
 // BASEDATOS/Contrasena as the file holds it ("" when absent), and its
 // removal: with a server the password belongs in the desktop's password

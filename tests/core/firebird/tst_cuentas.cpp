@@ -245,6 +245,9 @@ private slots:
             QStringLiteral("VIRKO_ENCARGADO DISU TBL_BIOLOGICOS"),
             QStringLiteral("VIRKO_ENCARGADO DISU TBL_INFLUENZA"),
             QStringLiteral("VIRKO_ENCARGADO DISU TBL_METAS"),
+            // When the server's last verified backup was made.
+            QStringLiteral("VIRKO_CAPTURA S TBL_RESPALDO_SERVIDOR"),
+            QStringLiteral("VIRKO_ENCARGADO S TBL_RESPALDO_SERVIDOR"),
         };
         QStringList ordenados = p;
         ordenados.sort();

@@ -5,9 +5,12 @@
 // and what the main window's status bar says of who is signed in.
 #include "basedeprueba.h"
 #include "mensajesguion.h"
+#include "escuchaprueba.h"
 #include "servidorprueba.h"
 
 #include "ui/app/uarranque.h"
+#include "ui/app/uconexion.h"
+#include "ui/kit/ucontroles.h"
 #include "ui/app/uprincipal.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/almacenclaves.h"
@@ -15,8 +18,14 @@
 #include "core/model/esquema.h"
 #include "core/sesion.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,6 +67,30 @@ class TstIngreso : public QObject
     {
         return AlmacenClaves::claveDe(usuario, ServidorPrueba::host(), srv->puerto(),
                                       ServidorPrueba::alias());
+    }
+
+    // An account of the server with no role of the database.
+    void creaCuentaSinRol()
+    {
+        static bool hecha = false;
+        if (hecha)
+            return;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("adm"));
+        db.setHostName(ServidorPrueba::host());
+        db.setPort(srv->puerto());
+        db.setDatabaseName(ServidorPrueba::alias());
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setPassword(srv->contrasena());
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(QStringLiteral(
+                     "CREATE USER SINROL PASSWORD 'SinRol-2024' USING PLUGIN Srp")),
+                 qPrintable(q.lastError().text()));
+        q.finish();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("adm"));
+        hecha = true;
     }
 
 private slots:
@@ -162,6 +195,133 @@ private slots:
             QVERIFY(!lee(Rutas::configuracion()).contains(p));
             QVERIFY(!guion.textos().join('\n').toUtf8().contains(p));
         }
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // The connection window sets a clerk's PC up: under "Red (Lan)" the
+    // server, port, database and account are typed; the test asks the
+    // password and says why it failed in the start-up's words.
+    void conexion_pruebaDiceElMotivo_data()
+    {
+        QTest::addColumn<QString>("destino"); // servidor | calla | basura | cerrado
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("cuenta"); // "user|password"
+        QTest::addColumn<QString>("motivo"); // "" when it connects
+        QTest::newRow("bien") << "servidor" << "virko" << "ana|" + kClaveAna << "";
+        QTest::newRow("contraseña equivocada")
+            << "servidor" << "virko" << "ana|equivocada" << kRechazo;
+        QTest::newRow("base que no existe")
+            << "servidor" << "noexiste" << "ana|" + kClaveAna
+            << "El servidor 127.0.0.1 no encontró la base \"noexiste\"";
+        QTest::newRow("cuenta sin rol") << "servidor" << "virko" << "SINROL|SinRol-2024"
+                                        << "La cuenta SINROL no tiene permisos en la base";
+        QTest::newRow("no contesta") << "calla" << "virko" << "ana|" + kClaveAna
+                                     << "no contestó en 1 segundos";
+        QTest::newRow("no es Firebird") << "basura" << "virko" << "ana|" + kClaveAna
+                                        << "contesta un programa, pero no es un servidor Firebird";
+        QTest::newRow("nadie escucha") << "cerrado" << "virko" << "ana|" + kClaveAna
+                                       << "No hay un servidor de base de datos escuchando";
+    }
+    void conexion_pruebaDiceElMotivo()
+    {
+        QFETCH(QString, destino);
+        QFETCH(QString, base);
+        QFETCH(QString, cuenta);
+        QFETCH(QString, motivo);
+        if (destino == QStringLiteral("servidor") && cuenta.startsWith(QStringLiteral("SINROL")))
+            creaCuentaSinRol();
+        std::unique_ptr<EscuchaPrueba> escucha;
+        int puerto = srv->puerto();
+        if (destino == QStringLiteral("calla") || destino == QStringLiteral("basura")) {
+            escucha = std::make_unique<EscuchaPrueba>(destino == QStringLiteral("calla")
+                                                          ? EscuchaPrueba::Modo::Calla
+                                                          : EscuchaPrueba::Modo::Basura);
+            puerto = escucha->puerto();
+        } else if (destino == QStringLiteral("cerrado")) {
+            EscuchaPrueba breve(EscuchaPrueba::Modo::Calla);
+            puerto = breve.puerto(); // closed once it goes
+        }
+        QFile f(Rutas::configuracion());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("; un comentario\n[TIPOCONEXION]\nEsperaConexion=1\n");
+        f.close();
+        MensajesGuion guion;
+        TFrmConexion v;
+        v.grupoConexion->button(1)->click();
+        // Where nothing is set yet: Firebird's port and the alias of scripts/servidor.
+        QVERIFY(v.txtpuerto->isVisibleTo(&v) && v.txtbase->isVisibleTo(&v) &&
+                v.txtusuario->isVisibleTo(&v));
+        QCOMPARE(v.txtpuerto->text(), QStringLiteral("3050"));
+        QCOMPARE(v.txtbase->text(), QStringLiteral("virko"));
+        v.txthost->setText(ServidorPrueba::host());
+        v.txtpuerto->setText(QString::number(puerto));
+        v.txtbase->setText(base);
+        v.txtusuario->setText(cuenta.section('|', 0, 0));
+        guion.respondeIngreso(cuenta.section('|', 0, 0), cuenta.section('|', 1));
+        v.ChkPruebaCx->click();
+        const auto &pide = guion.registro().first();
+        QCOMPARE(pide.tipo, MensajesGuion::Tipo::Ingreso);
+        QVERIFY(pide.soloContrasena);
+        QCOMPARE(pide.usuario, cuenta.section('|', 0, 0).toUpper());
+        QVERIFY2(pide.titulo.contains(QString::number(puerto)), qPrintable(pide.titulo));
+        if (motivo.isEmpty()) {
+            QCOMPARE(guion.ultimo(), QStringLiteral("Conexión exitosa a la BD"));
+            QVERIFY(v.conexionAbierta());
+            QVERIFY(v.LblMotivo->isHidden());
+        } else {
+            QCOMPARE(guion.ultimo(), QStringLiteral("Error al conectar a la BD"));
+            QVERIFY(!v.ChkPruebaCx->isChecked());
+            QVERIFY2(v.LblMotivo->text().contains(motivo), qPrintable(v.LblMotivo->text()));
+            QVERIFY(!v.LblMotivo->isHidden());
+            QVERIFY(!v.LblMotivo->text().contains(cuenta.section('|', 1)));
+        }
+        // Saving writes what was typed and the account's name, never a password.
+        v.ButtonGrabaCfg->click();
+        QVERIFY(v.terminacionSolicitada());
+        const QByteArray ini = lee(Rutas::configuracion());
+        QVERIFY(ini.startsWith("; un comentario\n"));
+        QVERIFY(ini.contains("\nServidor=127.0.0.1"));
+        QVERIFY(ini.contains(QStringLiteral("\nPuerto=%1").arg(puerto).toUtf8()));
+        QVERIFY(ini.contains(("\nRutaBD=" + base).toUtf8()));
+        QVERIFY(ini.contains(("\nUsuario=" + cuenta.section('|', 0, 0).toUpper()).toUtf8()));
+        QVERIFY(!ini.contains(cuenta.section('|', 1).toUtf8()));
+        QVERIFY(!ini.contains("Contrasena"));
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    void conexion_camposQueFaltan_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("puerto");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("inicio");
+        QTest::newRow("sin servidor") << "" << "3050" << "virko" << "Escriba la dirección";
+        QTest::newRow("puerto vacío") << "127.0.0.1" << "" << "virko" << "El puerto debe ser";
+        QTest::newRow("sin base") << "127.0.0.1" << "3050" << "" << "Escriba la base";
+        QTest::newRow("servidor con dos puntos")
+            << "127.0.0.1:99" << "3050" << "virko" << "La dirección de la PC servidora no puede";
+    }
+    void conexion_camposQueFaltan()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, puerto);
+        QFETCH(QString, base);
+        QFETCH(QString, inicio);
+        MensajesGuion guion;
+        TFrmConexion v;
+        v.grupoConexion->button(1)->click();
+        v.txthost->setText(host);
+        v.txtpuerto->setText(puerto);
+        v.txtbase->setText(base);
+        v.txtusuario->setText(QStringLiteral("ana"));
+        v.ChkPruebaCx->click();
+        QCOMPARE(guion.registro().size(), 1);
+        QVERIFY2(guion.ultimo().startsWith(inicio), qPrintable(guion.ultimo()));
+        QVERIFY(!v.ChkPruebaCx->isChecked());
+        const QByteArray antes = lee(Rutas::configuracion());
+        v.ButtonGrabaCfg->click();
+        QVERIFY(!v.terminacionSolicitada());
+        QCOMPARE(lee(Rutas::configuracion()), antes);
         QCOMPARE(guion.verifica(), QString());
     }
 
