@@ -1,0 +1,210 @@
+// virko-cli signing in to an office server with an account: the name from
+// --usuario or virko.ini, the password from an owner-only file, from
+// VIRKO_CONTRASENA or from the terminal without echo; never on a command
+// line, nor in what it writes. Against a private server on a loopback port.
+#include "basedeprueba.h"
+#include "muestra.h"
+#include "servidorprueba.h"
+
+#include "core/model/esquema.h"
+#include "core/platform/configuracion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace
+{
+const QString kClaveAna = QStringLiteral("Ana-clave ñ 'x' 2024");
+
+QByteArray lee(const QString &ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every /proc/*/cmdline that holds the text, while the flag is down.
+QStringList vigila(const QByteArray &texto, const std::atomic<bool> &listo)
+{
+    QStringList vistos;
+    while (!listo) {
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            if (pid.isEmpty() || !pid.at(0).isDigit())
+                continue;
+            const QString a = QStringLiteral("/proc/%1/cmdline").arg(pid);
+            if (lee(a).contains(texto))
+                vistos << a;
+        }
+    }
+    return vistos;
+}
+} // namespace
+
+class TstCliIngreso : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<ServidorPrueba> srv;
+
+    void ini(const QString &extra = {})
+    {
+        QFile f(Rutas::configuracion());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[TIPOCONEXION]\nServidor=127.0.0.1\nPuerto=%1\nRutaBD=virko\n"
+                               "EsperaConexion=3\n%2")
+                    .arg(srv->puerto())
+                    .arg(extra)
+                    .toUtf8());
+    }
+    QString archivo(const QString &contrasena, QFile::Permissions permisos)
+    {
+        const QString ruta = dir.filePath(QStringLiteral("clave.txt"));
+        QFile f(ruta);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(contrasena.toUtf8() + '\n');
+        f.close();
+        f.setPermissions(permisos);
+        return ruta;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        fijaRutaAplicacion(dir.path());
+        QDir().mkpath(Rutas::datos());
+        Esquema::construye(Rutas::baseDatos(), BaseDePrueba::catalogos());
+        srv = std::make_unique<ServidorPrueba>(Rutas::baseDatos());
+        QString salida;
+        QVERIFY2(srv->usuario({QStringLiteral("alta"), QStringLiteral("ana")}, kClaveAna,
+                              &salida) == 0,
+                 qPrintable(salida));
+    }
+    void cleanupTestCase() { srv.reset(); }
+
+    void ingreso_data()
+    {
+        QTest::addColumn<QString>("extraIni");
+        QTest::addColumn<QStringList>("opciones"); // "ARCHIVO" stands for the password file
+        QTest::addColumn<QString>("archivo");      // its content; "" for none
+        QTest::addColumn<bool>("soloDueno");
+        QTest::addColumn<QString>("variable"); // VIRKO_CONTRASENA
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("error"); // start of stderr
+        const QString rechazo = "Error en la conexión a la Base de Datos: El servidor 127.0.0.1 "
+                                "rechazó el usuario o la contraseña.";
+        QTest::newRow("archivo del dueño")
+            << "" << QStringList{"--usuario", "ana", "--contrasena-archivo", "ARCHIVO"} << kClaveAna
+            << true << "" << 0 << "";
+        QTest::newRow("archivo que otros leen")
+            << "" << QStringList{"--usuario", "ana", "--contrasena-archivo", "ARCHIVO"} << kClaveAna
+            << false << "" << 2 << "El archivo de contraseña";
+        QTest::newRow("archivo que no existe")
+            << "" << QStringList{"--usuario", "ana", "--contrasena-archivo", "/no/existe"} << ""
+            << true << "" << 2 << "No existe el archivo de contraseña";
+        QTest::newRow("variable") << "" << QStringList{"--usuario", "ANA"} << "" << true
+                                  << kClaveAna << 0 << "";
+        QTest::newRow("variable y usuario recordado")
+            << "Usuario=ana\n" << QStringList{} << "" << true << kClaveAna << 0 << "";
+        QTest::newRow("contraseña equivocada")
+            << "" << QStringList{"--usuario", "ana"} << "" << true << "equivocada" << 3 << rechazo;
+        QTest::newRow("sin contraseña ni terminal")
+            << "Usuario=ana\n" << QStringList{} << "" << true << "" << 2
+            << "Falta la contraseña de la cuenta ANA";
+    }
+    void ingreso()
+    {
+        QFETCH(QString, extraIni);
+        QFETCH(QStringList, opciones);
+        QFETCH(QString, archivo);
+        QFETCH(bool, soloDueno);
+        QFETCH(QString, variable);
+        QFETCH(int, codigo);
+        QFETCH(QString, error);
+        ini(extraIni);
+        if (!archivo.isEmpty())
+            opciones.replaceInStrings(
+                QStringLiteral("ARCHIVO"),
+                this->archivo(archivo, soloDueno ? QFile::ReadOwner | QFile::WriteOwner
+                                                 : QFile::ReadOwner | QFile::WriteOwner |
+                                                       QFile::ReadGroup | QFile::ReadOther));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("VIRKO_CONTRASENA"));
+        if (!variable.isEmpty())
+            env.insert(QStringLiteral("VIRKO_CONTRASENA"), variable);
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice());
+        std::atomic<bool> listo{false};
+        QStringList vistos;
+        std::thread t([&] { vistos = vigila(kClaveAna.toUtf8(), listo); });
+        p.start(QStringLiteral(VIRKO_DIR_BIN "/virko-cli"),
+                QStringList{QStringLiteral("avance"), QStringLiteral("--carpeta"), dir.path(),
+                            QStringLiteral("--jurisdiccion"), QStringLiteral("TIERRA CALIENTE"),
+                            QStringLiteral("--mes"), QStringLiteral("MAYO"),
+                            QStringLiteral("--anio"), QStringLiteral("2024")} +
+                    opciones);
+        QVERIFY(p.waitForFinished(60000));
+        listo = true;
+        t.join();
+        const QByteArray errores = p.readAllStandardError();
+        const QByteArray salida = p.readAllStandardOutput();
+        QVERIFY2(error.isEmpty() ? errores.isEmpty() : QString::fromUtf8(errores).startsWith(error),
+                 errores.constData());
+        QCOMPARE(p.exitCode(), codigo);
+        QVERIFY2(vistos.isEmpty(), qPrintable(vistos.join(' ')));
+        for (const QByteArray &texto : {errores, salida, lee(Rutas::configuracion())}) {
+            QVERIFY(!texto.contains(kClaveAna.toUtf8()));
+            QVERIFY(variable.isEmpty() || !texto.contains(variable.toUtf8()));
+        }
+    }
+
+    // From the terminal the password is read with its echo off: the
+    // terminal's transcript shows the question, never the password.
+    void contrasenaDeLaTerminal()
+    {
+        ini();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("VIRKO_CONTRASENA"));
+        p.setProcessEnvironment(env);
+        const QString orden =
+            QStringLiteral("'%1' avance --carpeta '%2' --jurisdiccion 'TIERRA CALIENTE' --mes "
+                           "MAYO --anio 2024 --usuario ana")
+                .arg(QStringLiteral(VIRKO_DIR_BIN "/virko-cli"), dir.path());
+        p.start(QStringLiteral("script"),
+                {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"), orden,
+                 QStringLiteral("/dev/null")});
+        QVERIFY(p.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return p.readAllStandardOutput().contains("Contraseña"); },
+                                20000));
+        QTest::qWait(200);
+        p.write(kClaveAna.toUtf8() + '\r');
+        QVERIFY(p.waitForFinished(60000));
+        const QByteArray transcripcion = p.readAll();
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(!transcripcion.contains(kClaveAna.toUtf8()), transcripcion.constData());
+    }
+
+    void usuarioSinServidor_rechazado()
+    {
+        QFile::remove(Rutas::configuracion());
+        QProcess p;
+        p.start(QStringLiteral(VIRKO_DIR_BIN "/virko-cli"),
+                {QStringLiteral("avance"), QStringLiteral("--carpeta"), dir.path(),
+                 QStringLiteral("--usuario"), QStringLiteral("ana")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(p.readAllStandardError().startsWith("--usuario y --contrasena-archivo son para "
+                                                    "un servidor"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCliIngreso)
+#include "tst_cliingreso.moc"
