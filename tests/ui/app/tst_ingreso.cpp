@@ -325,6 +325,29 @@ private slots:
         QCOMPARE(guion.verifica(), QString());
     }
 
+    // The server PC's backup records its date in the database; a client's
+    // status bar shows it.
+    void respaldoDelServidor_enLaBarra()
+    {
+        QFile::link(QStringLiteral(VIRKO_DIR_BIN "/virko-cli"), dir.filePath("virko-cli"));
+        QString salida;
+        QCOMPARE(srv->respalda(dir.path(), &salida), 0);
+        QVERIFY2(!salida.contains(srv->contrasena()), qPrintable(salida));
+        MensajesGuion guion;
+        guion.respondeIngreso(QStringLiteral("ana"), kClaveAna);
+        QVERIFY(iniciaModulos(dir.path()));
+        {
+            TFrmPrincipal v;
+            v.FormActivate();
+            const QString hoy = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+            QVERIFY2(v.panelEstado[1]->text().startsWith(
+                         QStringLiteral("Respaldo del servidor: ") + hoy),
+                     qPrintable(v.panelEstado[1]->text()));
+            QVERIFY(!v.panelEstado[1]->styleSheet().contains(QStringLiteral("#c00000")));
+        }
+        terminaModulos();
+    }
+
     void cancelar_noArrancaNiAvisa()
     {
         MensajesGuion guion;
