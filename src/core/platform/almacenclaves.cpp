@@ -51,3 +51,8 @@ void instalaAlmacenClaves(AlmacenClaves *almacen)
 {
     instalado() = almacen;
 }
+
+bool hayAlmacenClaves()
+{
+    return instalado() != nullptr;
+}

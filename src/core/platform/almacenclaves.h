@@ -56,3 +56,4 @@ private:
 // The store in use (none until one is installed); not owned.
 AlmacenClaves &almacenClaves();
 void instalaAlmacenClaves(AlmacenClaves *almacen);
+bool hayAlmacenClaves(); // one was installed

@@ -49,9 +49,11 @@ void preparaAplicacion(QApplication &app)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/iconos/logo.svg")));
     instalaEstiloFoco();
     cierraConAltF4(app);
-    // A clerk's server password is kept in the desktop's store, if any.
+    // A clerk's server password is kept in the desktop's store, if any
+    // (unless the caller installed another).
     static AlmacenClavesEscritorio escritorio;
-    instalaAlmacenClaves(&escritorio);
+    if (!hayAlmacenClaves())
+        instalaAlmacenClaves(&escritorio);
 }
 
 namespace
