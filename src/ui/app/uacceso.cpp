@@ -77,8 +77,11 @@ std::unique_ptr<Sesion> abreConIngreso(const QString &rutaAplicacion, AlmacenCla
         auto sesion = std::make_unique<Sesion>(rutaAplicacion);
         if (sesion->abierta()) {
             QString noGuardada;
-            if (origen == Origen::Archivo || recordar)
-                almacen.guarda(clave(usuario), *contrasena, &noGuardada);
+            if ((origen == Origen::Archivo || recordar) &&
+                !almacen.guarda(clave(usuario), *contrasena, &noGuardada) && recordar)
+                mensajes().informa(QStringLiteral("La contraseña no se guardó en este equipo: %1 "
+                                                  "Se pedirá en el próximo arranque.")
+                                       .arg(noGuardada));
             try {
                 // Never again in the file, whether the store took it or not.
                 if (!enArchivo.isEmpty())

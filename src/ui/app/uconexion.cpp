@@ -85,7 +85,9 @@ TFrmConexion::TFrmConexion(QWidget *parent)
     LblMotivo->setWordWrap(true);
     LblMotivo->setStyleSheet(QStringLiteral("color: #c00000;"));
     LblMotivo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    LblMotivo->hide();
+    // Room for a reason of two lines, so that the window keeps its size.
+    LblMotivo->setMinimumHeight(LblMotivo->fontMetrics().lineSpacing() * 2 + 2);
+    LblMotivo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ChkPruebaCx = new QCheckBox(QStringLiteral("Prueba de Conexión"), this);
     ChkPruebaCx->setObjectName(QStringLiteral("ChkPruebaCx"));
     ButtonGrabaCfg = new QPushButton(QStringLiteral("Grabar Configuración"), this);
@@ -122,9 +124,11 @@ TFrmConexion::TFrmConexion(QWidget *parent)
             if (itemIndex() == 1)
                 muestraDestino();
         });
+    // Only "Red (Lan)" takes them; they stay in place so that the window
+    // does not jump when the type changes.
     for (QWidget *w : std::initializer_list<QWidget *>{LblPuerto, txtpuerto, LblBase, txtbase,
                                                        LblUsuario, txtusuario})
-        w->hide();
+        w->setEnabled(false);
 }
 
 TFrmConexion::~TFrmConexion()
@@ -167,7 +171,6 @@ QString TFrmConexion::usuario() const
 void TFrmConexion::muestraMotivo(const QString &motivo)
 {
     LblMotivo->setText(motivo);
-    LblMotivo->setVisible(!motivo.isEmpty());
 }
 
 void TFrmConexion::muestraDestino()
@@ -210,7 +213,12 @@ void TFrmConexion::RadioGroupConexionClick()
     const bool red = itemIndex() == 1;
     for (QWidget *w : std::initializer_list<QWidget *>{LblPuerto, txtpuerto, LblBase, txtbase,
                                                        LblUsuario, txtusuario})
-        w->setVisible(red);
+        w->setEnabled(red);
+    if (!red) {
+        txtpuerto->clear();
+        txtbase->clear();
+        txtusuario->clear();
+    }
     switch (itemIndex()) {
     case 0:
         cierraPrueba();
@@ -224,6 +232,15 @@ void TFrmConexion::RadioGroupConexionClick()
         Lblhost->setText(QStringLiteral("IP de la Pc Servidor "));
         m_servidor = Configuracion::hostRed();
         m_rutaBD = Configuracion::rutaRed();
+        // A PC already set up shows its server, to be checked or changed.
+        try {
+            if (const Configuracion::Destino d = Configuracion::destino(); d.remota()) {
+                m_servidor = d.servidor;
+                m_rutaBD = d.rutaBD;
+            }
+        } catch (const ErrorBD &) {
+            // A malformed port is reported by the start-up that reads it.
+        }
         txthost->setText(m_servidor);
         break;
     case 2:

@@ -247,10 +247,10 @@ private slots:
         f.close();
         MensajesGuion guion;
         TFrmConexion v;
+        QVERIFY(!v.txtpuerto->isEnabled() && !v.txtusuario->isEnabled());
         v.grupoConexion->button(1)->click();
         // Where nothing is set yet: Firebird's port and the alias of scripts/servidor.
-        QVERIFY(v.txtpuerto->isVisibleTo(&v) && v.txtbase->isVisibleTo(&v) &&
-                v.txtusuario->isVisibleTo(&v));
+        QVERIFY(v.txtpuerto->isEnabled() && v.txtbase->isEnabled() && v.txtusuario->isEnabled());
         QCOMPARE(v.txtpuerto->text(), QStringLiteral("3050"));
         QCOMPARE(v.txtbase->text(), QStringLiteral("virko"));
         v.txthost->setText(ServidorPrueba::host());
@@ -267,12 +267,11 @@ private slots:
         if (motivo.isEmpty()) {
             QCOMPARE(guion.ultimo(), QStringLiteral("Conexión exitosa a la BD"));
             QVERIFY(v.conexionAbierta());
-            QVERIFY(v.LblMotivo->isHidden());
+            QVERIFY(v.LblMotivo->text().isEmpty());
         } else {
             QCOMPARE(guion.ultimo(), QStringLiteral("Error al conectar a la BD"));
             QVERIFY(!v.ChkPruebaCx->isChecked());
             QVERIFY2(v.LblMotivo->text().contains(motivo), qPrintable(v.LblMotivo->text()));
-            QVERIFY(!v.LblMotivo->isHidden());
             QVERIFY(!v.LblMotivo->text().contains(cuenta.section('|', 1)));
         }
         // Saving writes what was typed and the account's name, never a password.
