@@ -106,6 +106,12 @@ public:
     // (seconds): "" when it does (whatever it then says of the database),
     // otherwise why not, in the user's words. The services manager's attach
     // takes no wait of its own and would hold a backup for minutes.
+    // A failed attach to a server in the user's words (the same as an open
+    // gives): silent, not Firebird, refused account, no such database…;
+    // "" when it has none. `milisegundos`: how long the attach took.
+    static QString motivoServidor(const ErrorBD &e, const QString &host, int puerto,
+                                  const QString &ruta, qint64 milisegundos, int espera);
+
     static QString servidorSinRespuesta(const QString &host, int puerto, const QString &ruta,
                                         const QString &usuario, const QString &contrasena,
                                         int espera);

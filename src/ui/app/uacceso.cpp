@@ -2,12 +2,14 @@
 
 #include "ui/app/uespera.h"
 #include "ui/kit/umensajes.h"
+#include "core/firebird/conexion.h"
 #include "core/firebird/cuenta.h"
 #include "core/platform/almacenclaves.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/sesion.h"
 
+#include <QElapsedTimer>
 #include <QTextStream>
 
 namespace
@@ -57,6 +59,27 @@ std::unique_ptr<Sesion> abreConIngreso(const QString &rutaAplicacion, AlmacenCla
         if ((contrasena = almacen.lee(clave(usuario))))
             origen = Origen::Almacen;
     }
+    // Before anything is asked: whether a Firebird server answers there at
+    // all (the wait window shows meanwhile). With a password at hand, that
+    // trial is the sign-in itself; without one, only a refused account lets
+    // the window ask.
+    if (contrasena)
+        Cuenta::fija({usuario, *contrasena});
+    QElapsedTimer reloj;
+    reloj.start();
+    const ErrorBD prueba = EsperaApertura::espera();
+    Cuenta::olvida();
+    if ((prueba.sqlcode() != 0 || !prueba.gds().isEmpty()) &&
+        prueba.tipo() != ErrorBD::Tipo::Contrasena) {
+        QString causa = TDMcx::motivoServidor(prueba, destino.servidor, destino.puerto,
+                                              destino.rutaBD, reloj.elapsed(), destino.espera);
+        QTextStream(stderr) << "VIRKO: " << (causa.isEmpty() ? prueba.mensaje() : causa) << "\n";
+        QString texto = QStringLiteral("Error en la conexión a la Base de Datos");
+        if (!causa.isEmpty())
+            texto += QStringLiteral("\n\n") + causa;
+        mensajes().error(texto);
+        return nullptr;
+    }
     int fallas = 0;
     QString motivo;
     for (;;) {
@@ -68,12 +91,11 @@ std::unique_ptr<Sesion> abreConIngreso(const QString &rutaAplicacion, AlmacenCla
                 return nullptr;
             usuario = r->usuario;
             contrasena = r->contrasena;
-            recordar = r->recordar;
+            recordar = r->recordar && hayAlmacen;
             origen = Origen::Ventana;
         }
         usuario = Cuenta::normaliza(usuario);
         Cuenta::fija({usuario, *contrasena});
-        EsperaApertura::espera();
         auto sesion = std::make_unique<Sesion>(rutaAplicacion);
         if (sesion->abierta()) {
             QString noGuardada;

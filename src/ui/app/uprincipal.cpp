@@ -410,8 +410,20 @@ void TFrmPrincipal::SPK_CSVClick()
     abreModal<TFrmCSV>();
 }
 
+// An account of the server without VIRKO_ENCARGADO can't import: it hears
+// so before it picks a file.
+static bool puedeImportar()
+{
+    if (!DMcx || Cuenta::puedeImportar(DMcx->Zcx()))
+        return true;
+    mensajes().informa(Cuenta::rechazoImportar());
+    return false;
+}
+
 void TFrmPrincipal::SPK_ImportarClick()
 {
+    if (!puedeImportar())
+        return;
     mensajes().informa(
         QStringLiteral("Si importa datos y la unidad existe estos seran reemplazados"));
     abreModal<TFrmImportar>();
@@ -425,6 +437,8 @@ void TFrmPrincipal::Spk_ExportarDatosClick()
 
 void TFrmPrincipal::Spk_ImportarDatosClick()
 {
+    if (!puedeImportar())
+        return;
     abreModal<TFrmImportaDatos>();
 }
 
