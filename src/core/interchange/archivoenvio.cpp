@@ -13,6 +13,7 @@
 #include "core/firebird/firebird.h"
 #include "core/firebird/paginasfb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -29,12 +30,47 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace Incorpora
 {
+
+namespace
+{
+
+// The private copies live in folders named after the process that made
+// them. A process killed in the middle of an incorporation leaves its
+// folder behind; the next copy removes those of processes that are gone.
+QString prefijoCopias()
+{
+    return QStringLiteral("virko-envio-");
+}
+
+void retiraCopiasHuerfanas()
+{
+#ifdef Q_OS_UNIX
+    const QDir temporal = QDir::temp();
+    const auto carpetas = temporal.entryInfoList({prefijoCopias() + QStringLiteral("*-*")},
+                                                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &c : carpetas) {
+        if (c.isSymLink() || c.ownerId() != ::getuid())
+            continue;
+        const QString resto = c.fileName().mid(prefijoCopias().size());
+        bool ok = false;
+        const qint64 pid = resto.section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue; // alive (or not ours to ask about)
+        QDir(c.absoluteFilePath()).removeRecursively();
+    }
+#endif
+}
+
+} // namespace
 
 bool rutaAceptable(const QString &ruta)
 {
@@ -111,8 +147,10 @@ void ArchivoEnvio::copia()
         throw ErrorBD(enUso.causa(m_ruta), -902, enUso.gds());
     }
 #endif
+    retiraCopiasHuerfanas();
     auto carpeta = std::make_unique<QTemporaryDir>(QDir::temp().filePath(
-        QStringLiteral("virko-envio-XXXXXX")));
+        prefijoCopias() + QString::number(QCoreApplication::applicationPid()) +
+        QStringLiteral("-XXXXXX")));
     if (!carpeta->isValid())
         throw falla(QStringLiteral("no se pudo crear una carpeta temporal (%1)")
                         .arg(carpeta->errorString()));

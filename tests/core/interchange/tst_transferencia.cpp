@@ -14,6 +14,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -125,6 +126,47 @@ private slots:
         QCOMPARE(r.influenza.filas, 2);
         QCOMPARE(instantanea(destino.db(), Tabla::biologicos()), bio);
         QCOMPARE(instantanea(destino.db(), Tabla::influenza()), inf);
+    }
+
+    // A process killed while it incorporated leaves its private copy in the
+    // temporary folder; the next copy removes the copies of processes that
+    // are gone and leaves those of live ones (and anything else) alone.
+    void copiaPrivada_retiraLasDeProcesosTerminados()
+    {
+        QTemporaryDir fuera;
+        const QString ruta = fuera.filePath("Biologico-DS01-MAR2024.FDB");
+        {
+            BaseDePrueba origen;
+            cargaMes(origen);
+            QVERIFY(copiaArchivo(Transferencia::envia(origen.db(), marzo(), {}).ruta, ruta));
+        }
+        QTemporaryDir temporal;
+        QProcess terminado;
+        terminado.start(QStringLiteral("true"), {});
+        QVERIFY(terminado.waitForFinished());
+        const QString muerto = QString::number(terminado.processId() ? terminado.processId() : 999999);
+        QDir t(temporal.path());
+        const QStringList antes{"virko-envio-" + muerto + "-aaaaaa", "virko-envio-1-bbbbbb",
+                                "virko-envio-cccccc", "otra-cosa-" + muerto + "-d"};
+        for (const QString &c : antes)
+            QVERIFY(t.mkpath(c + "/sub"));
+        const QByteArray previo = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporal.path().toLocal8Bit());
+        {
+            Incorpora::ArchivoEnvio archivo(ruta);
+            QCOMPARE(archivo.cuenta(Tabla::biologicosTmp()), 3);
+            const QStringList quedan = t.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            QVERIFY(!quedan.contains(antes[0]));
+            for (int i = 1; i < antes.size(); ++i)
+                QVERIFY2(quedan.contains(antes[i]), qPrintable(antes[i]));
+            const QString propia = "virko-envio-" + QString::number(QCoreApplication::applicationPid()) + "-";
+            QCOMPARE(quedan.filter(propia).size(), 1);
+        }
+        if (previo.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previo);
+        QCOMPARE(t.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
     }
 
     // The file holds the two tables in the transfer order, with no key and
