@@ -347,6 +347,26 @@ private slots:
         terminaModulos();
     }
 
+    // An account without VIRKO_ENCARGADO hears it before it picks a file.
+    void importar_cuentaDeCapturaRechazada()
+    {
+        MensajesGuion guion;
+        guion.respondeIngreso(QStringLiteral("ana"), kClaveAna);
+        QVERIFY(iniciaModulos(dir.path()));
+        {
+            TFrmPrincipal v;
+            guion.limpia();
+            v.SPK_ImportarClick();
+            v.Spk_ImportarDatosClick();
+            QCOMPARE(guion.formas(),
+                     QStringList(2, QStringLiteral("informa||información|Aceptar|Su cuenta no "
+                                                   "puede importar; pida a la persona "
+                                                   "encargada…")));
+        }
+        terminaModulos();
+        QCOMPARE(guion.verifica(), QString());
+    }
+
     void cancelar_noArrancaNiAvisa()
     {
         MensajesGuion guion;
