@@ -130,6 +130,7 @@ std::unique_ptr<Sesion> abreConIngreso(const QString &rutaAplicacion, AlmacenCla
         if (origen == Origen::Almacen)
             almacen.borra(clave(usuario));
         else if (origen == Origen::Ventana && ++fallas >= kIntentos) {
+            QTextStream(stderr) << "VIRKO: " << sesion->error() << "\n";
             mensajes().error(mensajeDeConexion(*sesion));
             return nullptr;
         }

@@ -31,6 +31,10 @@
 
 #include <memory>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 const QString kClaveAna = QStringLiteral("Ana-clave ñ 'x' 2024");
@@ -42,6 +46,37 @@ QByteArray lee(const QString &ruta)
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// What the process writes to its error stream (its log) while it lives goes
+// to a file, to be read.
+class Bitacora
+{
+public:
+    explicit Bitacora(const QString &ruta) : m_ruta(ruta)
+    {
+        std::fflush(stderr);
+        m_copia = ::dup(2);
+        const int fd = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                              0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~Bitacora() { termina(); }
+    QByteArray termina()
+    {
+        if (m_copia >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_copia, 2);
+            ::close(m_copia);
+            m_copia = -1;
+        }
+        return lee(m_ruta);
+    }
+
+private:
+    QString m_ruta;
+    int m_copia = -1;
+};
 } // namespace
 
 class TstIngreso : public QObject
@@ -153,7 +188,10 @@ private slots:
         MensajesGuion guion;
         for (const QString &c : cuentas)
             guion.respondeIngreso(c.section('|', 0, 0), c.section('|', 1));
-        QCOMPARE(iniciaModulos(dir.path()), arranca);
+        Bitacora bitacora(dir.filePath(QStringLiteral("errores.txt")));
+        const bool arranco = iniciaModulos(dir.path());
+        const QByteArray errores = bitacora.termina();
+        QCOMPARE(arranco, arranca);
         QList<MensajesGuion::Registro> ingresos;
         for (const auto &r : guion.registro())
             if (r.tipo == MensajesGuion::Tipo::Ingreso)
@@ -194,7 +232,10 @@ private slots:
             const QByteArray p = c.section('|', 1).toUtf8();
             QVERIFY(!lee(Rutas::configuracion()).contains(p));
             QVERIFY(!guion.textos().join('\n').toUtf8().contains(p));
+            QVERIFY(!errores.contains(p));
         }
+        // The start's log says why it ended.
+        QVERIFY(arranca || errores.contains(kRechazo.toUtf8()));
         QCOMPARE(guion.verifica(), QString());
     }
 
