@@ -15,6 +15,7 @@
 #include "core/firebird/conexion.h"
 #include "core/platform/almacenclaves.h"
 #include "core/platform/configuracion.h"
+#include "core/firebird/sql.h"
 #include "core/model/esquema.h"
 #include "core/sesion.h"
 
@@ -405,6 +406,25 @@ private slots:
                                                    "encargada…")));
         }
         terminaModulos();
+        QCOMPARE(guion.verifica(), QString());
+    }
+
+    // A server that stops and starts again: the connection heals with the
+    // same account and its role (without the role it would read nothing).
+    void servidorReiniciado_sigueLaCuenta()
+    {
+        MensajesGuion guion;
+        guion.respondeIngreso(QStringLiteral("ana"), kClaveAna);
+        QVERIFY(iniciaModulos(dir.path()));
+        const QString desde = QStringLiteral("FROM TBL_BIOLOGICOS");
+        QCOMPARE(Sql::cuentaFilas(sesionAbierta()->db(), desde), 0);
+        srv->detiene();
+        srv->inicia();
+        QCOMPARE(Sql::cuentaFilas(sesionAbierta()->db(), desde), 0);
+        QCOMPARE(sesionAbierta()->usuario(), QStringLiteral("ANA"));
+        QVERIFY(sesionAbierta()->db().connectOptions().contains(Cuenta::rolCaptura()));
+        terminaModulos();
+        iniCliente(); // the port, should the restart have needed another
         QCOMPARE(guion.verifica(), QString());
     }
 
