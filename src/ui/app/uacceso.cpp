@@ -37,13 +37,16 @@ std::unique_ptr<Sesion> abreConIngreso(const QString &rutaAplicacion, AlmacenCla
 {
     const Configuracion::Destino destino = Configuracion::destino();
     QString usuario = Configuracion::usuarioServidor();
-    // The old way: the server's password in clear in virko.ini.
+    // The old way: the server's password in clear in virko.ini, with the
+    // user beside it. A PC set up for an account (TIPOCONEXION/Usuario)
+    // holds there only the embedded mode's key, which no server takes.
     QString enArchivo;
     try {
         enArchivo = Configuracion::contrasenaEnArchivo();
     } catch (const ErrorBD &) {
     }
-    if (!enArchivo.isEmpty() && usuario.isEmpty())
+    const bool antigua = !enArchivo.isEmpty() && Configuracion::usuarioRecordado().isEmpty();
+    if (antigua && usuario.isEmpty())
         usuario = QStringLiteral("SYSDBA");
     const auto clave = [&](const QString &u) {
         return AlmacenClaves::claveDe(u, destino.servidor, destino.puerto, destino.rutaBD);
@@ -52,7 +55,7 @@ std::unique_ptr<Sesion> abreConIngreso(const QString &rutaAplicacion, AlmacenCla
 
     std::optional<QString> contrasena;
     enum class Origen { Ventana, Archivo, Almacen } origen = Origen::Ventana;
-    if (!enArchivo.isEmpty()) {
+    if (antigua) {
         contrasena = enArchivo;
         origen = Origen::Archivo;
     } else if (hayAlmacen && !usuario.isEmpty()) {

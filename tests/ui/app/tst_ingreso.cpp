@@ -428,6 +428,26 @@ private slots:
         QCOMPARE(guion.verifica(), QString());
     }
 
+    // A PC set up for an account keeps the embedded mode's key of the
+    // package's virko.ini: it is no server password, is not tried, and
+    // leaves the file on the first sign-in.
+    void claveEmbebida_noSeIntenta()
+    {
+        iniCliente(QStringLiteral("Usuario=ANA\n[BASEDATOS]\nUsuario=SYSDBA\nContrasena=tulpavernex\n"));
+        MensajesGuion guion;
+        guion.respondeIngreso(QStringLiteral("ANA"), kClaveAna);
+        QVERIFY(iniciaModulos(dir.path()));
+        QCOMPARE(sesionAbierta()->usuario(), QStringLiteral("ANA"));
+        terminaModulos();
+        QCOMPARE(guion.registro().size(), 1);
+        QCOMPARE(guion.registro().first().texto, QString()); // asked first, not after a refusal
+        QCOMPARE(guion.registro().first().usuario, QStringLiteral("ANA"));
+        const QByteArray ini = lee(Rutas::configuracion());
+        QVERIFY(!ini.contains("Contrasena"));
+        QVERIFY(ini.contains("[BASEDATOS]\nUsuario=SYSDBA\n"));
+        QVERIFY(almacen.claves().isEmpty());
+    }
+
     void cancelar_noArrancaNiAvisa()
     {
         MensajesGuion guion;
