@@ -260,7 +260,8 @@ int main(int argc, char *argv[])
         Tiempos abrir;
         for (int i = 0; i <= veces && !soloGuardado; ++i) { // the first of each is a warm-up
             t.start();
-            auto v = std::make_unique<TFrmCapturaBiologico>();
+            auto v = std::make_unique<TFrmCapturaBiologico>(carpeta.sesion().almacen(),
+                                                            carpeta.sesion().catalogos());
             Pinturas pinturas(v->sgBiologicos->viewport());
             v->show();
             const double m = ms(t);
@@ -279,7 +280,7 @@ int main(int argc, char *argv[])
             }
         }
 
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(carpeta.sesion().almacen(), carpeta.sesion().catalogos());
         // The picture beside the grid redraws with each load; the baseline has none.
         if (par.isSet(QStringLiteral("sin-historia")))
             v.Historia->ChkHistoria->setChecked(false);

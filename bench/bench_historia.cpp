@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
         BaseDePrueba base;
         llena(base);
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         v.show();
         for (const auto &[c, t] : {std::pair{v.CbBnumJuris, QStringLiteral("TIERRA CALIENTE")},
                                    {v.CmbCLUES, QStringLiteral("GRSSA000110")},

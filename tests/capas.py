@@ -37,9 +37,7 @@ PERMITIDO = {
     'core/xls': {'core/platform', 'core/xls'},
     'core': set(CORE),
     'ui/kit': {'core/platform', 'ui/kit'},
-    'ui/capture': {'core/platform', 'core/model', CONEXION, 'ui/kit', 'ui/capture',
-                   # After a save the label says when the year's doses disagree.
-                   'core/reports'},
+    'ui/capture': {'core/platform', 'core/model', CONEXION, 'ui/kit', 'ui/capture'},
     'ui/reports': {'core/platform', 'core/model', CONEXION, 'core/reports', 'ui/kit',
                    'ui/reports',
                    # "Avance de Captura" opens the capture of a unit-month.

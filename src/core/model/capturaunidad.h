@@ -46,6 +46,9 @@ public:
         Resultado resultado = Resultado::Hecho;
         int conteo = -1; // position in count order (from 0) of the count refused
         std::optional<ErrorBD> error = {};
+        // A save done: the doses that no longer agree (FlujoCaptura), "" when
+        // they do.
+        QString aviso = {};
     };
 
     // MODIFICADO of a new row ("A" routine vaccines, "N" influenza) and of a

@@ -43,11 +43,11 @@ std::optional<QString> normalizaConteo(const QString &texto)
 
 QString sentenciaLista(const Tabla &tabla)
 {
-    // A row whose MES or ANNIO is not a number is simply not listed; a bare
-    // CAST would fail the whole list for everyone.
+    // Month and year read as numbers through the tables' index on that
+    // reading: a row whose MES or ANNIO is not a number is simply not listed;
+    // a bare CAST would fail the whole list for everyone.
     return QStringLiteral("SELECT * FROM ") + tabla.nombre() + QStringLiteral(" WHERE ") +
-           Sql::comoNumero(QStringLiteral("MES")) + QStringLiteral(" = :MES AND ") +
-           Sql::comoNumero(QStringLiteral("ANNIO")) + QStringLiteral(" = :ANNIO AND JS = :JS");
+           Sql::periodo() + QStringLiteral(" = :PERIODO AND JS = :JS");
 }
 
 QString sentenciaLeeVersion(const Tabla &tabla, const QString &id)
@@ -59,9 +59,9 @@ QString sentenciaLeeVersion(const Tabla &tabla, const QString &id)
 QString sentenciaListaVersion(const Tabla &tabla)
 {
     return QStringLiteral("SELECT t.*, t.RDB$RECORD_VERSION AS VERSION_FILA FROM ") +
-           tabla.nombre() + QStringLiteral(" t WHERE ") + Sql::comoNumero(QStringLiteral("t.MES")) +
-           QStringLiteral(" = :MES AND ") + Sql::comoNumero(QStringLiteral("t.ANNIO")) +
-           QStringLiteral(" = :ANNIO AND t.JS = :JS");
+           tabla.nombre() + QStringLiteral(" t WHERE ") +
+           Sql::periodo(QStringLiteral("t.MES"), QStringLiteral("t.ANNIO")) +
+           QStringLiteral(" = :PERIODO AND t.JS = :JS");
 }
 
 QSqlQuery abreListaVersion(QSqlDatabase db, const Tabla &tabla, const QString &js,
@@ -69,8 +69,7 @@ QSqlQuery abreListaVersion(QSqlDatabase db, const Tabla &tabla, const QString &j
 {
     QSqlQuery q(db);
     Sql::ejecuta(q, sentenciaListaVersion(tabla),
-                 {{QStringLiteral("MES"), mes.toInt()},
-                  {QStringLiteral("ANNIO"), annio.toInt()},
+                 {{QStringLiteral("PERIODO"), Sql::valorPeriodo(annio.toInt(), mes.toInt())},
                   {QStringLiteral("JS"), js}});
     return q;
 }

@@ -44,8 +44,8 @@ struct Fila {
 std::optional<QString> normalizaConteo(const QString &texto);
 
 // The list of one jurisdiction, month and year, every column, month and
-// year compared as numbers (a row whose MES or ANNIO is not a number is not
-// listed), :MES, :ANNIO and :JS bound.
+// year compared as numbers through Sql::periodo() (a row whose MES or ANNIO
+// is not a number is not listed), :PERIODO and :JS bound.
 QString sentenciaLista(const Tabla &tabla);
 
 // A stored row as a window loads it: its counts and the version the engine

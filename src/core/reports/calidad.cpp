@@ -1,7 +1,7 @@
 #include "core/reports/calidad.h"
 
 #include "core/firebird/cursorfb.h"
-#include "core/model/capturaunidad.h"
+#include "core/model/avisocaptura.h"
 #include "core/model/diccionario.h"
 #include "core/model/habitual.h"
 #include "core/model/tabla.h"
@@ -477,56 +477,10 @@ QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QStri
 QString avisoCaptura(const Habitual::Historia &previos, const QString &claveMes, Periodo periodo,
                      const QStringList &guardados)
 {
-    bool bien = false;
-    const int m = claveMes.trimmed().toInt(&bien);
-    const bool anio = periodo == Periodo::Anio;
-    if (!bien || m < 1 || m > 12 || (!anio && m > 3 && m < 10))
-        return {};
-    // Months of the year (January on) or of the season (October on) up to
-    // this one: k months before it, 0 the month saved.
-    const int meses = anio ? m : (m >= 10 ? m - 9 : m + 3);
-    const Tabla &tabla = anio ? Tabla::biologicos() : Tabla::influenza();
-    Habitual::Conteos guardado;
-    for (const QString &t : guardados)
-        guardado.push_back(Habitual::valor(CapturaUnidad::conteoGuardado(tabla, t).value_or(t)));
-    const auto deMes = [&](int k) -> const Habitual::Conteos & {
-        return k == 0 ? guardado : previos[k - 1];
-    };
-    const auto en = [](const Habitual::Conteos &c, qsizetype i) {
-        const float v = i >= 0 && i < qsizetype(c.size()) ? c[i] : 0.0f;
-        return std::isnan(v) ? 0.0f : v; // what is not a count counts nothing
-    };
-    const auto posiciones = [&tabla](const QStringList &cols) {
-        std::vector<qsizetype> r;
-        for (const QString &c : cols)
-            r.push_back(tabla.conteos().indexOf(c));
-        return r;
-    };
-    if (anio) {
-        static const std::vector<qsizetype> donde = posiciones(Series::columnas());
-        Suma s;
-        std::vector<float> fila(donde.size());
-        for (int k = meses - 1; k >= 0; --k) {
-            const Habitual::Conteos &c = deMes(k);
-            if (c.empty())
-                continue; // no row that month
-            for (std::size_t i = 0; i < donde.size(); ++i)
-                fila[i] = en(c, donde[i]);
-            sumaFila(s, m - k, fila);
-        }
-        return avisoAnio(s.meses ? &s : nullptr);
-    }
-    static const std::vector<qsizetype> donde = [&] {
-        QStringList cols;
-        for (const Series::ParInfluenza &p : Series::influenza())
-            cols << p.primera << p.segunda;
-        return posiciones(cols);
-    }();
-    std::vector<double> suma(donde.size(), 0.0);
-    for (int k = meses - 1; k >= 0; --k)
-        for (std::size_t i = 0; !deMes(k).empty() && i < donde.size(); ++i)
-            suma[i] += en(deMes(k), donde[i]);
-    return avisoTemporada(suma);
+    return AvisoCaptura::aviso(previos, claveMes,
+                               periodo == Periodo::Anio ? AvisoCaptura::Periodo::Anio
+                                                        : AvisoCaptura::Periodo::Temporada,
+                               guardados);
 }
 
 } // namespace Calidad

@@ -104,7 +104,8 @@ QString avisoCaptura(QSqlDatabase db, const QString &clues, const QString &clave
 QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QString &claveMes,
                               const QString &anio);
 
-// The same two warnings with no query, from what a capture window holds:
+// The same two warnings with no query (AvisoCaptura::aviso, which the
+// capture works out itself), from what a capture window holds:
 // the unit's history before the month saved (Habitual::historiaUnidad, in
 // the table's count order) and the counts saved, as typed. The year runs
 // January to the month (routine vaccines), the season October to March

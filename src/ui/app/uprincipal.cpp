@@ -17,6 +17,7 @@
 #include "ui/reports/ucsv.h"
 #include "ui/reports/uexportaxls.h"
 #include "core/model/operaciones.h"
+#include "core/model/tablas.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/ureloj.h"
 #include "core/platform/configuracion.h"
@@ -357,11 +358,11 @@ void TFrmPrincipal::FormActivate()
     PnlSemana->setText(QStringLiteral("Semana: ") + QString::number(SemanaDelAnio(hoy)));
 }
 
-template <typename Ventana> void TFrmPrincipal::abreModal()
+template <typename Ventana, typename... Partes> void TFrmPrincipal::abreModal(Partes &...partes)
 {
     {
         const CreacionVentana creacion;
-        Ventana ventana(this);
+        Ventana ventana(partes..., this);
         // Its error has been shown; a window whose lists could not be read
         // would only offer commands that fail or act on nothing.
         if (!creacion.fallo())
@@ -372,12 +373,12 @@ template <typename Ventana> void TFrmPrincipal::abreModal()
 
 void TFrmPrincipal::SpkBiologicoClick()
 {
-    abreModal<TFrmCapturaBiologico>();
+    abreModal<TFrmCapturaBiologico>(MDtbl->almacen(), *MDcat);
 }
 
 void TFrmPrincipal::SpkInfluenzaClick()
 {
-    abreModal<TFrmInfluenza>();
+    abreModal<TFrmInfluenza>(MDtbl->almacen(), *MDcat);
 }
 
 void TFrmPrincipal::SpkAvanceClick()
@@ -397,7 +398,7 @@ void TFrmPrincipal::SpkSalirClick()
 
 void TFrmPrincipal::SPK_BorraUMClick()
 {
-    abreModal<TFrmBorraUM>();
+    abreModal<TFrmBorraUM>(MDtbl->almacen(), *MDcat);
 }
 
 void TFrmPrincipal::SPK_ExportarXlsClick()

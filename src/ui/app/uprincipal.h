@@ -63,7 +63,8 @@ private:
     QToolButton *boton(const QString &nombre, const QString &texto, const QString &icono,
                        void (TFrmPrincipal::*accion)());
     // Opens a window modally and refreshes this one when it closes.
-    template <typename Ventana> void abreModal();
+    // The window is made with the session's parts it is handed, then this.
+    template <typename Ventana, typename... Partes> void abreModal(Partes &...partes);
     // Panel 1: when the last verified backup was made.
     void muestraRespaldo();
     // Panel 2: who is signed in to the server (red for its administrator).

@@ -1,17 +1,15 @@
 #include "ui/capture/uborraum.h"
 
+#include "core/model/almacenunidades.h"
+#include "core/model/catalogos.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
+#include "ui/capture/ucontrolescaptura.h"
 #include "ui/capture/uestilo.h"
-#include "ui/capture/useleccion.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
 #include "ui/kit/upopup.h"
 #include "ui/kit/uradiogrupo.h"
-#include "core/model/catalogos.h"
-#include "core/firebird/conexion.h"
-#include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
-#include "core/model/filas.h"
-#include "core/model/tablas.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -45,11 +43,11 @@ void pintaAzul(QWidget *w)
 
 // "¿Esta seguro...?", then the unit-month to delete (its key and the unit's
 // name, when the catalogue has it), then "Verifique!! ".
-QString preguntaBorrado(const QSqlRecord &fila)
+QString preguntaBorrado(FlujoCaptura &flujo, const QSqlRecord &fila)
 {
     const QString id = fila.value(QStringLiteral("ID_UNIDAD")).toString();
     QString unidad = id;
-    const UnidadCatalogo u = MDcat->unidad(fila.value(QStringLiteral("CLUES")).toString());
+    const UnidadCatalogo u = flujo.unidad(fila.value(QStringLiteral("CLUES")).toString());
     if (u.existe && !u.nombre.isEmpty())
         unidad += QStringLiteral(" - ") + u.nombre;
     return QStringLiteral("¿Esta seguro de borrar los datos de la Unidad?\n") + unidad +
@@ -58,9 +56,11 @@ QString preguntaBorrado(const QSqlRecord &fila)
 
 } // namespace
 
-TFrmBorraUM::TFrmBorraUM(QWidget *parent)
+TFrmBorraUM::TFrmBorraUM(AlmacenUnidades &almacen, TMDcat &catalogos, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_biologicos(almacen, catalogos, Tabla::biologicos()),
+      m_influenza(almacen, catalogos, Tabla::influenza())
 {
     setObjectName(QStringLiteral("FrmBorraUM"));
     setWindowTitle(QStringLiteral("Borra UM"));
@@ -189,8 +189,13 @@ TFrmBorraUM::~TFrmBorraUM()
 
 void TFrmBorraUM::FormCreate()
 {
-    LlenaCombo(MDcat->jurisdicciones(), CbNumJuris);
-    LlenaCombo(MDcat->meses(), CbMes);
+    LlenaCombo(m_biologicos.jurisdicciones(), CbNumJuris);
+    LlenaCombo(m_biologicos.meses(), CbMes);
+}
+
+FlujoCaptura &TFrmBorraUM::flujo(int tipo)
+{
+    return Tabla::deTipoVacuna(tipo) == Tabla::influenza() ? m_influenza : m_biologicos;
 }
 
 void TFrmBorraUM::FormClose()
@@ -239,8 +244,7 @@ void TFrmBorraUM::BCButtonFiltrarClick()
     m_claveJuris = claveElegida(CbNumJuris);
     m_claveMes = claveElegida(CbMes);
     const int tipo = itemIndex();
-    DS->setQuery(MDtbl->almacen().lista(Tabla::deTipoVacuna(tipo), m_claveJuris,
-                                         m_claveMes, CbAnio->currentText()));
+    DS->setQuery(flujo(tipo).lista(m_claveJuris, m_claveMes, CbAnio->currentText()));
     m_tipoMostrado = tipo;
     while (DS->canFetchMore())
         DS->fetchMore();
@@ -286,16 +290,16 @@ void TFrmBorraUM::BorraUnidaMedica()
         const QSqlRecord registro = DS->record(fila);
         const QString id = registro.value(QStringLiteral("ID_UNIDAD")).toString();
         const qint64 version = m_versiones.value(id);
-        const Tabla &tabla = Tabla::deTipoVacuna(m_tipoMostrado);
+        FlujoCaptura &f = flujo(m_tipoMostrado);
         // The question names the unit-month, and a hurried Enter answers No.
-        if (mensajes().preguntaQueBorra(preguntaBorrado(registro), QStringLiteral("VIRKO"))) {
+        if (mensajes().preguntaQueBorra(preguntaBorrado(f, registro), QStringLiteral("VIRKO"))) {
             // The list's result ends first: it keeps a transaction open.
             DS->clear();
             AlmacenUnidades::Resultado r;
             try {
-                r = MDtbl->almacen().borra(tabla, id, version);
+                r = f.borra(id, version);
             } catch (const ErrorBD &e) {
-                const QString texto = Seleccion::explica(e);
+                const QString texto = ControlesCaptura::explica(e);
                 if (texto.isEmpty())
                     throw;
                 mensajes().informa(texto);
@@ -307,7 +311,7 @@ void TFrmBorraUM::BorraUnidaMedica()
                                    id);
             else if (r == AlmacenUnidades::Resultado::ModificadaPorOtro)
                 // Changed by another clerk since it was listed: kept.
-                mensajes().informa(Seleccion::modificadaPorOtro());
+                mensajes().informa(ControlesCaptura::modificadaPorOtro());
             else
                 mensajes().informa(
                     QStringLiteral(

@@ -3,6 +3,8 @@
 // year for routine vaccines or influenza, and delete the selected one with
 // F3 after a confirmation, so that it can be captured again.
 
+#include "core/model/flujocaptura.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -24,7 +26,9 @@ class TFrmBorraUM : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmBorraUM(QWidget *parent = nullptr);
+    // Reads and writes through the session's store and catalogue, handed
+    // by whoever opens the window.
+    TFrmBorraUM(AlmacenUnidades &almacen, TMDcat &catalogos, QWidget *parent = nullptr);
     ~TFrmBorraUM() override;
 
     QLabel *LblTitulo;
@@ -65,11 +69,14 @@ protected:
 
 private:
     void limpiaEleccion();
+    // The workflow of a vaccine type (0 routine vaccines, 1 influenza).
+    FlujoCaptura &flujo(int tipo);
 
     QString m_claveJuris;
     QString m_claveMes;
     int m_tipoMostrado = -1; // vaccine type of the rows listed
-    // The deletion of each vaccine type, prepared on its first use.
+    FlujoCaptura m_biologicos;
+    FlujoCaptura m_influenza;
     // The version of each listed row as it was listed, by ID_UNIDAD.
     QHash<QString, qint64> m_versiones;
 };

@@ -8,13 +8,13 @@
 
 namespace
 {
-std::array<QComboBox *, 4> cuatro(const Seleccion::Selectores &s)
+std::array<QComboBox *, 4> cuatro(const ControlesCaptura::Selectores &s)
 {
     return {s.juris, s.clues, s.meses, s.anio};
 }
 } // namespace
 
-CambiosSinGuardar::CambiosSinGuardar(const Seleccion::Selectores &s) : m_s(s)
+CambiosSinGuardar::CambiosSinGuardar(const ControlesCaptura::Selectores &s) : m_s(s)
 {
     recuerda();
 }
@@ -30,11 +30,12 @@ void CambiosSinGuardar::recuerda()
     const auto c = cuatro(m_s);
     for (size_t i = 0; i < c.size(); ++i)
         m_eleccion[i] = {c[i]->currentIndex(), c[i]->currentText()};
-    const bool completa =
-        Seleccion::eligio(m_s.clues) && Seleccion::eligio(m_s.meses) && Seleccion::eligio(m_s.anio);
-    m_idUnidad = completa ? Filas::idUnidad(m_s.clues->currentText(),
-                                            Seleccion::claveMes(m_s.meses), m_s.anio->currentText())
-                          : QString();
+    const bool completa = ControlesCaptura::eligio(m_s.clues) &&
+                          ControlesCaptura::eligio(m_s.meses) && ControlesCaptura::eligio(m_s.anio);
+    m_idUnidad =
+        completa ? Filas::idUnidad(m_s.clues->currentText(), ControlesCaptura::claveMes(m_s.meses),
+                                   m_s.anio->currentText())
+                 : QString();
 }
 
 QString CambiosSinGuardar::pregunta(const QString &idUnidad)

@@ -4,7 +4,7 @@
 // (a typed change sets it, nothing guesses it from the screen), and the
 // question before they are left behind: "No" (the default) keeps them.
 
-#include "ui/capture/useleccion.h"
+#include "ui/capture/ucontrolescaptura.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@
 class CambiosSinGuardar
 {
 public:
-    explicit CambiosSinGuardar(const Seleccion::Selectores &s);
+    explicit CambiosSinGuardar(const ControlesCaptura::Selectores &s);
 
     void marca() { m_hay = true; }
     bool hay() const { return m_hay; }
@@ -46,7 +46,7 @@ private:
     };
     void restaura();
 
-    Seleccion::Selectores m_s;
+    ControlesCaptura::Selectores m_s;
     std::array<Eleccion, 4> m_eleccion;
     QString m_idUnidad; // of the remembered selection; "" while it is incomplete
     bool m_hay = false;

@@ -1,22 +1,19 @@
 #include "ui/capture/ucapturabiologico.h"
 
+#include "core/model/capturaunidad.h"
+#include "core/model/catalogos.h"
+#include "core/model/diccionario.h"
+#include "core/model/filas.h"
+#include "core/platform/errorbd.h"
 #include "ui/capture/ucambios.h"
+#include "ui/capture/ucontrolescaptura.h"
 #include "ui/capture/uhistoria.h"
 #include "ui/capture/umarcas.h"
-#include "ui/capture/useleccion.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/ufiltros.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
 #include "ui/kit/uteclado.h"
-#include "core/model/catalogos.h"
-#include "core/firebird/conexion.h"
-#include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
-#include "core/model/filas.h"
-#include "core/model/capturaunidad.h"
-#include "core/model/tablas.h"
-#include "core/reports/calidad.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -105,10 +102,11 @@ QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
 
 } // namespace
 
-TFrmCapturaBiologico::TFrmCapturaBiologico(QWidget *parent)
+TFrmCapturaBiologico::TFrmCapturaBiologico(AlmacenUnidades &almacen, TMDcat &catalogos,
+                                           QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_captura(MDtbl->almacen(), Tabla::biologicos())
+      m_flujo(almacen, catalogos, Tabla::biologicos())
 {
     construye();
     protege([this] { FormCreate(); });
@@ -119,7 +117,7 @@ void TFrmCapturaBiologico::instalaMarcas()
 {
     LblFueraDeLoHabitual = new QLabel(PnlBotones);
     static_cast<QBoxLayout *>(PnlBotones->layout())->insertWidget(0, LblFueraDeLoHabitual, 1);
-    m_marcas = new MarcasHabituales(Tabla::biologicos(), LblFueraDeLoHabitual, this);
+    m_marcas = new MarcasHabituales(m_flujo, LblFueraDeLoHabitual, this);
     const auto revisa = [this] { protege([this] { pideRevision(); }); };
     // The window fills and empties the grid with its signals blocked: a
     // change seen here was typed.
@@ -155,7 +153,7 @@ void TFrmCapturaBiologico::muestraHistoria()
         return;
     }
     const auto &v = Diccionario::biologicos().at(fila);
-    Historia->pon(v.codigo + QStringLiteral(" ") + v.etiqueta, Seleccion::claveMes(CbBmeses),
+    Historia->pon(v.codigo + QStringLiteral(" ") + v.etiqueta, ControlesCaptura::claveMes(CbBmeses),
                   CbBanniocaptura->currentText(), m_marcas->serie(fila));
 }
 
@@ -165,11 +163,11 @@ void TFrmCapturaBiologico::revisaHabitual()
     QStringList conteos;
     for (int r = 1; r <= sgBiologicos->rowCount(); ++r)
         conteos << conteo(r);
-    const bool elegida = Seleccion::eligio(CmbCLUES) && Seleccion::eligio(CbBmeses) &&
-                         Seleccion::eligio(CbBanniocaptura);
-    const std::vector<int> marcados =
-        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), Seleccion::claveMes(CbBmeses),
-                         CbBanniocaptura->currentText(), conteos, m_tocados);
+    const bool elegida = ControlesCaptura::eligio(CmbCLUES) && ControlesCaptura::eligio(CbBmeses) &&
+                         ControlesCaptura::eligio(CbBanniocaptura);
+    const std::vector<int> marcados = m_marcas->revisa(
+        elegida ? CmbCLUES->currentText() : QString(), ControlesCaptura::claveMes(CbBmeses),
+        CbBanniocaptura->currentText(), conteos, m_tocados);
     std::vector<bool> marca(conteos.size(), false);
     for (int v : marcados)
         marca[v] = true;
@@ -228,15 +226,16 @@ void TFrmCapturaBiologico::construye()
         false, [this] { protege([this] { SoloNumeros(); }); }, this);
 
     PnlDatosUnidad = panelGris(this, QStringLiteral("PnlDatosUnidad"), 68);
-    Seleccion::creaPanel(PnlDatosUnidad,
-                         {.etiquetaClues = QStringLiteral("LblCLUES"),
-                          .etiquetaMes = QStringLiteral("LblMes"),
-                          .etiquetaAnio = QStringLiteral("LblAnio"),
-                          .botonBusca = QStringLiteral("ImageBuscaUM"),
-                          .textoAnio = QStringLiteral("Año "),
-                          .anchoJuris = 190},
-                         {LblNumJuris, CbBnumJuris, LblCLUES, CmbCLUES, LblMes, CbBmeses, LblAnio,
-                          CbBanniocaptura, ImageBuscaUM, LblNomUnidad, LblMunicipio});
+    ControlesCaptura::creaPanel(PnlDatosUnidad,
+                                {.etiquetaClues = QStringLiteral("LblCLUES"),
+                                 .etiquetaMes = QStringLiteral("LblMes"),
+                                 .etiquetaAnio = QStringLiteral("LblAnio"),
+                                 .botonBusca = QStringLiteral("ImageBuscaUM"),
+                                 .textoAnio = QStringLiteral("Año "),
+                                 .anchoJuris = 190},
+                                {LblNumJuris, CbBnumJuris, LblCLUES, CmbCLUES, LblMes, CbBmeses,
+                                 LblAnio, CbBanniocaptura, ImageBuscaUM, LblNomUnidad,
+                                 LblMunicipio});
     CbBanniocaptura->setCurrentIndex(-1); // the year too starts unchosen
 
     sgBiologicos = new QTableWidget(this);
@@ -367,8 +366,8 @@ void TFrmCapturaBiologico::FormCreate()
 
     BtnModificar->hide();
 
-    LlenaCombo(MDcat->jurisdicciones(), CbBnumJuris);
-    LlenaCombo(MDcat->meses(), CbBmeses);
+    LlenaCombo(m_flujo.jurisdicciones(), CbBnumJuris);
+    LlenaCombo(m_flujo.meses(), CbBmeses);
 }
 
 QTableWidgetItem *TFrmCapturaBiologico::celda(int r) const
@@ -418,7 +417,7 @@ void TFrmCapturaBiologico::CbBnumJurisSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_claveJuris = Seleccion::llenaClues(CbBnumJuris, CmbCLUES);
+    m_claveJuris = ControlesCaptura::llenaClues(m_flujo, CbBnumJuris, CmbCLUES);
     m_cambios->recuerda();
 }
 
@@ -426,11 +425,12 @@ void TFrmCapturaBiologico::CmbCLUESSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_unidad = Seleccion::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio,
+    m_unidad =
+        ControlesCaptura::muestraUnidad(m_flujo, CmbCLUES, LblNomUnidad, LblMunicipio,
                                         QStringLiteral("Unidad"), QStringLiteral("Municipio"));
     m_cambios->recuerda();
     if (!m_unidad.existe)
-        MuestraAviso(Seleccion::cluesInexistente());
+        MuestraAviso(ControlesCaptura::cluesInexistente());
 }
 
 void TFrmCapturaBiologico::CbBmesesSelect()
@@ -447,11 +447,11 @@ void TFrmCapturaBiologico::CbBanniocapturaSelect()
 
 void TFrmCapturaBiologico::cluesEscrita()
 {
-    Seleccion::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio, QString(),
-                              QString());
+    ControlesCaptura::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio, QString(),
+                                     QString());
 }
 
-Seleccion::Selectores TFrmCapturaBiologico::selectores() const
+ControlesCaptura::Selectores TFrmCapturaBiologico::selectores() const
 {
     return {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura};
 }
@@ -459,7 +459,7 @@ Seleccion::Selectores TFrmCapturaBiologico::selectores() const
 bool TFrmCapturaBiologico::revisaSeleccion(Uso uso)
 {
     // The save's message of a missing month is not the load's.
-    const QString falta = Seleccion::falta(
+    const QString falta = ControlesCaptura::falta(
         selectores(), uso == Uso::Carga ? QStringLiteral("Debe seleccionar un mes")
                                         : QStringLiteral("Debe seleccionatr un mes"));
     if (falta.isEmpty())
@@ -473,12 +473,12 @@ CapturaUnidad::Datos TFrmCapturaBiologico::datos() const
     QStringList conteos;
     for (const auto &v : Diccionario::biologicos())
         conteos << conteo(v.fila);
-    return Seleccion::datos(selectores(), Seleccion::claveMes(CbBmeses), m_unidad, conteos,
-                            m_version);
+    return ControlesCaptura::datos(selectores(), ControlesCaptura::claveMes(CbBmeses), m_unidad,
+                                   conteos, m_version);
 }
 
 bool TFrmCapturaBiologico::hecho(const CapturaUnidad::Respuesta &r,
-                                 const Seleccion::Rechazos &textos)
+                                 const ControlesCaptura::Rechazos &textos)
 {
     if (r.resultado == CapturaUnidad::Resultado::ConteoNoValido) {
         const auto &v = Diccionario::biologicos().at(r.conteo);
@@ -489,7 +489,7 @@ bool TFrmCapturaBiologico::hecho(const CapturaUnidad::Respuesta &r,
                                     "entero de 0 a 2147483647")
                          .arg(v.codigo, v.etiqueta));
     } else if (r.resultado != CapturaUnidad::Resultado::Hecho) {
-        MuestraAviso(Seleccion::rechazo(r, textos));
+        MuestraAviso(ControlesCaptura::rechazo(r, textos));
     }
     return r.resultado == CapturaUnidad::Resultado::Hecho;
 }
@@ -498,11 +498,12 @@ void TFrmCapturaBiologico::ImageBuscaUMClick()
 {
     if (!revisaSeleccion(Uso::Carga))
         return;
-    const QString id = Filas::idUnidad(CmbCLUES->currentText(), Seleccion::claveMes(CbBmeses),
-                                       CbBanniocaptura->currentText());
+    const QString id =
+        Filas::idUnidad(CmbCLUES->currentText(), ControlesCaptura::claveMes(CbBmeses),
+                        CbBanniocaptura->currentText());
     std::optional<Filas::Guardada> guardados;
-    if (!Seleccion::leeOExplica(Tabla::biologicos(), id, guardados,
-                                [](const QString &texto) { MuestraAviso(texto); }))
+    if (!ControlesCaptura::leeOExplica(m_flujo, id, guardados,
+                                       [](const QString &texto) { MuestraAviso(texto); }))
         return;
     if (!guardados) {
         MuestraAviso(QStringLiteral("Los datos de la unidad no existen"));
@@ -528,22 +529,21 @@ void TFrmCapturaBiologico::BtnGuardarClick()
     if (!revisaSeleccion(Uso::Guardado))
         return;
     // On any refusal what was typed stays on screen, to be corrected or loaded.
-    const CapturaUnidad::Datos d = datos();
-    if (!hecho(m_captura.guarda(d),
+    const CapturaUnidad::Respuesta r = m_flujo.guarda(datos());
+    if (!hecho(r,
                {.sinDatos = QStringLiteral("No contiene datos de biologicos"),
                 .duplicada = QStringLiteral("Al parecer ya se capturo esta unidad, Verifique!! "),
                 .error = QStringLiteral("Error al guardar el registro\n"),
                 .conMensaje = true}))
         return;
     // Saved as typed; the label says when the year's doses no longer agree.
-    const QString aviso = m_marcas->avisoGuardado(d, Calidad::Periodo::Anio);
     MuestraAviso(QStringLiteral("Se ha guardado los Datos...."));
     enBloque([this] {
         CmbCLUES->setCurrentIndex(-1);
         LimpiaTStringGrid();
     });
     ponModo(kNuevo);
-    LblFueraDeLoHabitual->setText(aviso);
+    LblFueraDeLoHabitual->setText(r.aviso);
 }
 
 void TFrmCapturaBiologico::BtnModificarClick()
@@ -555,10 +555,9 @@ void TFrmCapturaBiologico::BtnModificarClick()
     // Only the row as it was loaded is overwritten; on any refusal nothing
     // is written and the typed counts stay.
     const QString otraVez = QStringLiteral("Error al grabar...intente otra vez");
-    const CapturaUnidad::Datos d = datos();
-    if (!hecho(m_captura.modifica(d), {.borrada = otraVez, .error = otraVez}))
+    const CapturaUnidad::Respuesta r = m_flujo.modifica(datos());
+    if (!hecho(r, {.borrada = otraVez, .error = otraVez}))
         return;
-    const QString aviso = m_marcas->avisoGuardado(d, Calidad::Periodo::Anio);
     MuestraAviso(QStringLiteral("Se ha guardado lo cambios...."));
     enBloque([this] {
         LimpiaComponentes();
@@ -568,7 +567,7 @@ void TFrmCapturaBiologico::BtnModificarClick()
     BtnGuardar->show();
     HabilitaCombos();
     ponModo(kNuevo);
-    LblFueraDeLoHabitual->setText(aviso);
+    LblFueraDeLoHabitual->setText(r.aviso);
 }
 
 void TFrmCapturaBiologico::BtnCancelarClick()
@@ -635,12 +634,12 @@ void TFrmCapturaBiologico::DeshabilitaCombos()
             }
         }
     }
-    Seleccion::habilita(selectores(), false);
+    ControlesCaptura::habilita(selectores(), false);
 }
 
 void TFrmCapturaBiologico::HabilitaCombos()
 {
-    Seleccion::habilita(selectores(), true);
+    ControlesCaptura::habilita(selectores(), true);
 }
 
 void TFrmCapturaBiologico::bajaFila()

@@ -3,7 +3,8 @@
 // month, typed in a grid and stored as one row of TBL_BIOLOGICOS; a stored
 // row can be loaded, corrected and written back.
 
-#include "ui/capture/useleccion.h"
+#include "core/model/flujocaptura.h"
+#include "ui/capture/ucontrolescaptura.h"
 
 #include <QDialog>
 
@@ -26,7 +27,9 @@ class TFrmCapturaBiologico : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmCapturaBiologico(QWidget *parent = nullptr);
+    // Reads and writes through the session's store and catalogue, handed
+    // by whoever opens the window.
+    TFrmCapturaBiologico(AlmacenUnidades &almacen, TMDcat &catalogos, QWidget *parent = nullptr);
     ~TFrmCapturaBiologico() override;
 
     static constexpr int kColumnaConteo = 2;
@@ -92,7 +95,7 @@ private:
     CapturaUnidad::Datos datos() const;
     // True when the core wrote; otherwise tells why, showing the cell of a
     // count that can't be stored.
-    bool hecho(const CapturaUnidad::Respuesta &r, const Seleccion::Rechazos &textos);
+    bool hecho(const CapturaUnidad::Respuesta &r, const ControlesCaptura::Rechazos &textos);
     void ponModo(const QString &modo);
     void bajaFila();
     // Counts set by the window (a load) or emptied, not typed: one judging
@@ -105,14 +108,14 @@ private:
     // A CLUES typed that is not the one chosen shows no unit.
     void cluesEscrita();
     void construye();
-    Seleccion::Selectores selectores() const;
+    ControlesCaptura::Selectores selectores() const;
 
     FiltroNumeros *m_filtro;
     QString m_modo;
     QString m_claveJuris;
-    Seleccion::Unidad m_unidad; // of the chosen CLUES
+    ControlesCaptura::Unidad m_unidad; // of the chosen CLUES
     qint64 m_version = 0;       // of the row loaded for "Modificar"
-    CapturaUnidad m_captura;    // the window's writes, prepared on its first save
+    FlujoCaptura m_flujo;       // every read and write of the window
 
     // Tints the counts out of the usual range for the chosen unit-month.
     void instalaMarcas();

@@ -1,26 +1,23 @@
 #include "ui/capture/uinfluenza.h"
 
-#include "core/firebird/conexion.h"
 #include "core/model/capturaunidad.h"
 #include "core/platform/errorbd.h"
-#include "core/reports/calidad.h"
 
+#include "core/model/catalogos.h"
+#include "core/model/diccionario.h"
+#include "core/model/filas.h"
+#include "core/platform/errorbd.h"
 #include "ui/capture/ucambios.h"
+#include "ui/capture/ucontrolescaptura.h"
 #include "ui/capture/uestilo.h"
 #include "ui/capture/uhistoria.h"
 #include "ui/capture/umarcas.h"
-#include "ui/capture/useleccion.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/ufiltros.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
 #include "ui/kit/upopup.h"
 #include "ui/kit/uteclado.h"
-#include "core/model/catalogos.h"
-#include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
-#include "core/model/filas.h"
-#include "core/model/tablas.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -72,9 +69,9 @@ void indexa(QStringList &lista, const QString &texto)
 
 } // namespace
 
-TFrmInfluenza::TFrmInfluenza(QWidget *parent)
+TFrmInfluenza::TFrmInfluenza(AlmacenUnidades &almacen, TMDcat &catalogos, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_captura(MDtbl->almacen(), Tabla::influenza())
+      m_flujo(almacen, catalogos, Tabla::influenza())
 {
     construye();
     protege([this] { FormCreate(); });
@@ -86,7 +83,7 @@ void TFrmInfluenza::instalaMarcas()
     // Under the picture: the narrow button panel cut the variables' names.
     LblFueraDeLoHabitual = new QLabel(Historia);
     static_cast<QBoxLayout *>(Historia->layout())->addWidget(LblFueraDeLoHabitual);
-    m_marcas = new MarcasHabituales(Tabla::influenza(), LblFueraDeLoHabitual, this);
+    m_marcas = new MarcasHabituales(m_flujo, LblFueraDeLoHabitual, this);
     m_fondo = m_campos.first()->ColorExit;
     const auto revisa = [this] { protege([this] { pideRevision(); }); };
     m_tocados.assign(m_campos.size(), false);
@@ -127,7 +124,7 @@ void TFrmInfluenza::muestraHistoria()
     }
     const auto &v = Diccionario::influenza().at(m_campoHistoria);
     Historia->pon(v.codigo + QStringLiteral(" ") + v.renglon + QStringLiteral(", ") + v.columna,
-                  Seleccion::claveMes(CbBmeses), CbBanniocaptura->currentText(),
+                  ControlesCaptura::claveMes(CbBmeses), CbBanniocaptura->currentText(),
                   m_marcas->serie(m_campoHistoria));
 }
 
@@ -138,11 +135,11 @@ void TFrmInfluenza::revisaHabitual()
     QStringList conteos;
     for (TTxt *t : m_campos)
         conteos << t->text();
-    const bool elegida = Seleccion::eligio(CmbCLUES) && Seleccion::eligio(CbBmeses) &&
-                         Seleccion::eligio(CbBanniocaptura);
-    const std::vector<int> marcados =
-        m_marcas->revisa(elegida ? CmbCLUES->currentText() : QString(), Seleccion::claveMes(CbBmeses),
-                         CbBanniocaptura->currentText(), conteos, m_tocados);
+    const bool elegida = ControlesCaptura::eligio(CmbCLUES) && ControlesCaptura::eligio(CbBmeses) &&
+                         ControlesCaptura::eligio(CbBanniocaptura);
+    const std::vector<int> marcados = m_marcas->revisa(
+        elegida ? CmbCLUES->currentText() : QString(), ControlesCaptura::claveMes(CbBmeses),
+        CbBanniocaptura->currentText(), conteos, m_tocados);
     std::vector<bool> marca(m_campos.size(), false);
     for (int v : marcados)
         marca[v] = true;
@@ -224,15 +221,15 @@ void TFrmInfluenza::construye()
     botones->addStretch();
 
     PnlDatosUnidad = panel(this, QStringLiteral("PnlDatosUnidad"), QColor(195, 195, 195));
-    Seleccion::creaPanel(PnlDatosUnidad,
-                         {.etiquetaClues = QStringLiteral("Label1"),
-                          .etiquetaMes = QStringLiteral("Label4"),
-                          .etiquetaAnio = QStringLiteral("Label5"),
-                          .botonBusca = QStringLiteral("Image1"),
-                          .textoAnio = QStringLiteral("Año"),
-                          .anchoJuris = 180},
-                         {LblNumJuris, CbBnumJuris, Label1, CmbCLUES, Label4, CbBmeses, Label5,
-                          CbBanniocaptura, Image1, LblNomUnidad, LblMunicipio});
+    ControlesCaptura::creaPanel(PnlDatosUnidad,
+                                {.etiquetaClues = QStringLiteral("Label1"),
+                                 .etiquetaMes = QStringLiteral("Label4"),
+                                 .etiquetaAnio = QStringLiteral("Label5"),
+                                 .botonBusca = QStringLiteral("Image1"),
+                                 .textoAnio = QStringLiteral("Año"),
+                                 .anchoJuris = 180},
+                                {LblNumJuris, CbBnumJuris, Label1, CmbCLUES, Label4, CbBmeses,
+                                 Label5, CbBanniocaptura, Image1, LblNomUnidad, LblMunicipio});
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -377,8 +374,8 @@ void TFrmInfluenza::FormCreate()
     BCButtonCancelar->hide();
     PageControl->setCurrentIndex(0);
     CbBnumJuris->setFocus();
-    LlenaCombo(MDcat->jurisdicciones(), CbBnumJuris);
-    LlenaCombo(MDcat->meses(), CbBmeses);
+    LlenaCombo(m_flujo.jurisdicciones(), CbBnumJuris);
+    LlenaCombo(m_flujo.meses(), CbBmeses);
 }
 
 TTxt *TFrmInfluenza::campo(const QString &codigo) const
@@ -405,10 +402,10 @@ void TFrmInfluenza::ponModo(const QString &modo)
 
 void TFrmInfluenza::habilitaSelectores(bool si)
 {
-    Seleccion::habilita(selectores(), si);
+    ControlesCaptura::habilita(selectores(), si);
 }
 
-Seleccion::Selectores TFrmInfluenza::selectores() const
+ControlesCaptura::Selectores TFrmInfluenza::selectores() const
 {
     return {CbBnumJuris, CmbCLUES, CbBmeses, CbBanniocaptura};
 }
@@ -447,7 +444,7 @@ void TFrmInfluenza::CbBnumJurisSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_claveJuris = Seleccion::llenaClues(CbBnumJuris, CmbCLUES);
+    m_claveJuris = ControlesCaptura::llenaClues(m_flujo, CbBnumJuris, CmbCLUES);
     m_cambios->recuerda();
 }
 
@@ -455,11 +452,11 @@ void TFrmInfluenza::CmbCLUESSelect()
 {
     if (!saleDeLaUnidad())
         return;
-    m_unidad = Seleccion::muestraUnidad(CmbCLUES, LblNomUnidad, LblMunicipio, QStringLiteral("."),
-                                        QStringLiteral("."));
+    m_unidad = ControlesCaptura::muestraUnidad(m_flujo, CmbCLUES, LblNomUnidad, LblMunicipio,
+                                               QStringLiteral("."), QStringLiteral("."));
     m_cambios->recuerda();
     if (!m_unidad.existe)
-        Tips(Seleccion::cluesInexistente());
+        Tips(ControlesCaptura::cluesInexistente());
 }
 
 void TFrmInfluenza::CbBmesesSelect()
@@ -467,7 +464,7 @@ void TFrmInfluenza::CbBmesesSelect()
     // April to September are outside the vaccination season. Refused first,
     // so that the question is about the month left, and "No" brings it back.
     if (CbBmeses->currentIndex() >= 0 &&
-        !Mes::deClave(Seleccion::claveMes(CbBmeses)).enTemporada()) {
+        !Mes::deClave(ControlesCaptura::claveMes(CbBmeses)).enTemporada()) {
         CbBmeses->setCurrentIndex(-1);
         Tips(QStringLiteral("Mes no permitido.... para vacuna influenza"));
     }
@@ -483,13 +480,14 @@ void TFrmInfluenza::CbBanniocapturaSelect()
 
 void TFrmInfluenza::cluesEscrita()
 {
-    Seleccion::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio, QStringLiteral("."),
-                              QStringLiteral("."));
+    ControlesCaptura::muestraEscrita(CmbCLUES, m_unidad, LblNomUnidad, LblMunicipio,
+                                     QStringLiteral("."), QStringLiteral("."));
 }
 
 bool TFrmInfluenza::revisaSeleccion()
 {
-    const QString falta = Seleccion::falta(selectores(), QStringLiteral("Debe seleccionar un mes"));
+    const QString falta =
+        ControlesCaptura::falta(selectores(), QStringLiteral("Debe seleccionar un mes"));
     if (falta.isEmpty())
         return true;
     Tips(falta);
@@ -498,7 +496,7 @@ bool TFrmInfluenza::revisaSeleccion()
 
 QString TFrmInfluenza::idUnidad() const
 {
-    const QString clave = Seleccion::claveMes(CbBmeses);
+    const QString clave = ControlesCaptura::claveMes(CbBmeses);
     return Filas::idUnidad(CmbCLUES->currentText(), clave, CbBanniocaptura->currentText());
 }
 
@@ -507,11 +505,12 @@ CapturaUnidad::Datos TFrmInfluenza::datos() const
     QStringList conteos;
     for (TTxt *t : m_campos)
         conteos << TextoOCero(t); // stored as typed: no trimming, no conversion
-    return Seleccion::datos(selectores(), Seleccion::claveMes(CbBmeses), m_unidad, conteos,
-                            m_version);
+    return ControlesCaptura::datos(selectores(), ControlesCaptura::claveMes(CbBmeses), m_unidad,
+                                   conteos, m_version);
 }
 
-bool TFrmInfluenza::hecho(const CapturaUnidad::Respuesta &r, const Seleccion::Rechazos &textos)
+bool TFrmInfluenza::hecho(const CapturaUnidad::Respuesta &r,
+                          const ControlesCaptura::Rechazos &textos)
 {
     using R = CapturaUnidad::Resultado;
     if (r.resultado == R::ConteoNoValido) {
@@ -528,9 +527,9 @@ bool TFrmInfluenza::hecho(const CapturaUnidad::Respuesta &r, const Seleccion::Re
                             "punto entre ellos si lleva decimales (por ejemplo 12 o 1.5)")
                  .arg(v.codigo, renglon, v.columna));
     } else if (r.resultado == R::Duplicada) {
-        mensajes().informa(Seleccion::rechazo(r, textos));
+        mensajes().informa(ControlesCaptura::rechazo(r, textos));
     } else if (r.resultado != R::Hecho) {
-        Tips(Seleccion::rechazo(r, textos));
+        Tips(ControlesCaptura::rechazo(r, textos));
     }
     return r.resultado == R::Hecho;
 }
@@ -544,8 +543,8 @@ void TFrmInfluenza::ImageBuscarUnidad()
         return;
     const QString id = idUnidad();
     std::optional<Filas::Guardada> guardados;
-    if (!Seleccion::leeOExplica(Tabla::influenza(), id, guardados,
-                                [this](const QString &texto) { Tips(texto); }))
+    if (!ControlesCaptura::leeOExplica(m_flujo, id, guardados,
+                                       [this](const QString &texto) { Tips(texto); }))
         return;
     if (!guardados) {
         Tips(QStringLiteral("Los datos de la unidad no existe"));
@@ -592,31 +591,30 @@ void TFrmInfluenza::BCButtonGrabarClick()
     if (!revisaSeleccion())
         return;
     const CapturaUnidad::Datos d = datos();
-    if (!hecho(m_captura.revisa(d), {}))
+    if (!hecho(m_flujo.revisa(d), {}))
         return;
     const QString existe =
         QStringLiteral("Existe datos en la unidad....Si desea modificar, cargue los datos");
-    std::optional<Filas::Guardada> guardada;
-    if (!Seleccion::leeOExplica(Tabla::influenza(), d.idUnidad(), guardada,
-                                [this](const QString &texto) { Tips(texto); }))
-        return;
-    if (guardada) {
-        mensajes().informa(existe);
+    // A row loaded for a correction is written with Modificar.
+    if (m_modo != kNuevo) {
+        std::optional<Filas::Guardada> guardada;
+        if (ControlesCaptura::leeOExplica(m_flujo, d.idUnidad(), guardada,
+                                          [this](const QString &texto) { Tips(texto); }) &&
+            guardada)
+            mensajes().informa(existe);
         return;
     }
-    if (m_modo != kNuevo)
-        return;
     // What was typed stays on screen after any refusal, to be saved again; a
-    // duplicate now was stored by another clerk since the check above.
+    // unit-month already stored is told by the insert itself.
     const QString otraVez = QStringLiteral("Error al grabar...intente otra vez");
-    if (!hecho(m_captura.guarda(d), {.duplicada = existe, .error = otraVez}))
+    const CapturaUnidad::Respuesta r = m_flujo.guarda(d);
+    if (!hecho(r, {.duplicada = existe, .error = otraVez}))
         return;
     // Saved as typed; the label says when the season's doses no longer agree.
-    const QString aviso = m_marcas->avisoGuardado(d, Calidad::Periodo::Temporada);
     Tips(QStringLiteral("Se ha guardado la Consulta...."));
     limpiaTodo();
     CbBnumJuris->setFocus();
-    LblFueraDeLoHabitual->setText(aviso);
+    LblFueraDeLoHabitual->setText(r.aviso);
 }
 
 void TFrmInfluenza::BCButtonModificarClick()
@@ -626,10 +624,9 @@ void TFrmInfluenza::BCButtonModificarClick()
     if (m_modo != kModificar)
         return;
     const QString otraVez = QStringLiteral("Error al grabar...intente otra vez");
-    const CapturaUnidad::Datos d = datos();
-    if (!hecho(m_captura.modifica(d), {.borrada = otraVez, .error = otraVez}))
+    const CapturaUnidad::Respuesta r = m_flujo.modifica(datos());
+    if (!hecho(r, {.borrada = otraVez, .error = otraVez}))
         return;
-    const QString aviso = m_marcas->avisoGuardado(d, Calidad::Periodo::Temporada);
     Tips(QStringLiteral("Se ha guardado los cambios...."));
     ponModo(kNuevo);
     BCButtonCancelar->hide();
@@ -638,7 +635,7 @@ void TFrmInfluenza::BCButtonModificarClick()
     habilitaSelectores(true);
     CbBnumJuris->setFocus();
     limpiaTodo();
-    LblFueraDeLoHabitual->setText(aviso);
+    LblFueraDeLoHabitual->setText(r.aviso);
 }
 
 void TFrmInfluenza::BCButtonCancelarClick()

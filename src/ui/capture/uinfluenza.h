@@ -3,7 +3,8 @@
 // fields on two pages and stored as one row of TBL_INFLUENZA; a stored row
 // can be loaded, corrected and written back. Only season months are taken.
 
-#include "ui/capture/useleccion.h"
+#include "core/model/flujocaptura.h"
+#include "ui/capture/ucontrolescaptura.h"
 
 #include <QColor>
 #include <QDialog>
@@ -31,7 +32,9 @@ class TFrmInfluenza : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmInfluenza(QWidget *parent = nullptr);
+    // Reads and writes through the session's store and catalogue, handed
+    // by whoever opens the window.
+    TFrmInfluenza(AlmacenUnidades &almacen, TMDcat &catalogos, QWidget *parent = nullptr);
     ~TFrmInfluenza() override;
 
     QLabel *Pnltitutlo;
@@ -92,12 +95,12 @@ protected:
 private:
     bool revisaSeleccion();
     QString idUnidad() const;
-    Seleccion::Selectores selectores() const;
+    ControlesCaptura::Selectores selectores() const;
     // The unit-month on screen with its counts as typed, in set order.
     CapturaUnidad::Datos datos() const;
     // True when the core wrote (or would write); otherwise tells why,
     // showing the field of a count that can't be stored.
-    bool hecho(const CapturaUnidad::Respuesta &r, const Seleccion::Rechazos &textos);
+    bool hecho(const CapturaUnidad::Respuesta &r, const ControlesCaptura::Rechazos &textos);
     void ponModo(const QString &modo);
     void habilitaSelectores(bool si);
     void limpiaTodo();
@@ -118,9 +121,9 @@ private:
     bool m_cambiandoPagina = false;
     QString m_modo;
     QString m_claveJuris;
-    Seleccion::Unidad m_unidad;             // of the chosen CLUES
+    ControlesCaptura::Unidad m_unidad;      // of the chosen CLUES
     qint64 m_version = 0;                   // of the row loaded for "Modificar"
-    CapturaUnidad m_captura;                // the window's writes, prepared on first use
+    FlujoCaptura m_flujo;                   // every read and write of the window
 
     // Tints the counts out of the usual range for the chosen unit-month.
     void instalaMarcas();

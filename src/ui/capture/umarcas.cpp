@@ -1,8 +1,7 @@
 #include "ui/capture/umarcas.h"
 
-#include "core/firebird/conexion.h"
+#include "core/model/flujocaptura.h"
 #include "core/model/tabla.h"
-#include "core/platform/errorbd.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -11,16 +10,8 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
-QString claveDe(const QString &clues, const QString &claveMes, const QString &anio)
-{
-    return clues + QLatin1Char('|') + claveMes + QLatin1Char('|') + anio;
-}
-} // namespace
-
-MarcasHabituales::MarcasHabituales(const Tabla &tabla, QLabel *etiqueta, QObject *padre)
-    : QObject(padre), m_tabla(tabla), m_etiqueta(etiqueta)
+MarcasHabituales::MarcasHabituales(FlujoCaptura &flujo, QLabel *etiqueta, QObject *padre)
+    : QObject(padre), m_flujo(flujo), m_tabla(flujo.tabla()), m_etiqueta(etiqueta)
 {
     m_etiqueta->setObjectName(QStringLiteral("LblFueraDeLoHabitual"));
     m_etiqueta->setStyleSheet(QStringLiteral("color: #a33a00; font-weight: bold;"));
@@ -51,23 +42,13 @@ std::vector<int> MarcasHabituales::revisa(const QString &clues, const QString &c
     for (float x : m_actual)
         if (!std::isnan(x))
             m_total += x;
-    if (clues.isEmpty() || claveMes.isEmpty() || anio.isEmpty()) {
-        m_clave.clear();
-        m_historia = {};
+    m_elegida = !clues.isEmpty() && !claveMes.isEmpty() && !anio.isEmpty();
+    m_historia = &m_flujo.historia(clues, claveMes, anio);
+    if (!m_elegida) {
         m_etiqueta->clear();
         return m_marcados;
     }
-    const QString clave = claveDe(clues, claveMes, anio);
-    if (clave != m_clave) {
-        // A warning, never a failure: a history that can't be read flags nothing.
-        try {
-            m_historia = Habitual::historiaUnidad(DMcx->Zcx(), m_tabla, clues, claveMes, anio);
-        } catch (const ErrorBD &) {
-            m_historia = {};
-        }
-        m_clave = clave;
-    }
-    m_marcados = Habitual::marcados(m_juzgados, m_historia);
+    m_marcados = Habitual::marcados(m_juzgados, *m_historia);
     QStringList codigos;
     for (int v : m_marcados)
         codigos << m_tabla.conteos().value(v);
@@ -75,28 +56,11 @@ std::vector<int> MarcasHabituales::revisa(const QString &clues, const QString &c
     return m_marcados;
 }
 
-const Habitual::Historia *MarcasHabituales::historiaDe(const QString &clues,
-                                                       const QString &claveMes,
-                                                       const QString &anio) const
-{
-    return !m_clave.isEmpty() && m_clave == claveDe(clues, claveMes, anio) ? &m_historia : nullptr;
-}
-
-QString MarcasHabituales::avisoGuardado(const CapturaUnidad::Datos &d,
-                                        Calidad::Periodo periodo) const
-{
-    if (const Habitual::Historia *h = historiaDe(d.clues, d.mes, d.annio))
-        return Calidad::avisoCaptura(*h, d.mes, periodo, d.conteos);
-    return periodo == Calidad::Periodo::Anio
-               ? Calidad::avisoCaptura(DMcx->Zcx(), d.clues, d.mes, d.annio)
-               : Calidad::avisoCapturaInfluenza(DMcx->Zcx(), d.clues, d.mes, d.annio);
-}
-
 QString MarcasHabituales::motivo(int posicion) const
 {
     if (posicion < 0 || posicion >= int(m_juzgados.size()))
         return {};
-    return Habitual::motivo(m_historia, posicion, m_juzgados[posicion], m_total);
+    return Habitual::motivo(historia(), posicion, m_juzgados[posicion], m_total);
 }
 
 Habitual::Serie MarcasHabituales::serie(int posicion) const
@@ -104,7 +68,7 @@ Habitual::Serie MarcasHabituales::serie(int posicion) const
     const float actual = posicion >= 0 && posicion < int(m_actual.size())
                              ? m_actual[posicion]
                              : std::numeric_limits<float>::quiet_NaN();
-    return Habitual::serie(m_historia, posicion, actual);
+    return Habitual::serie(historia(), posicion, actual);
 }
 
 bool MarcasHabituales::eventFilter(QObject *objeto, QEvent *evento)

@@ -4,9 +4,7 @@
 // them, which names the flagged variables and, clicked, asks for the first.
 // Saving does not look at it; it only tells the clerk.
 
-#include "core/model/capturaunidad.h"
 #include "core/model/habitual.h"
-#include "core/reports/calidad.h"
 
 #include <QColor>
 #include <QObject>
@@ -15,6 +13,7 @@
 
 #include <vector>
 
+class FlujoCaptura;
 class QLabel;
 class Tabla;
 
@@ -22,12 +21,13 @@ class MarcasHabituales : public QObject
 {
     Q_OBJECT
 public:
-    MarcasHabituales(const Tabla &tabla, QLabel *etiqueta, QObject *padre);
+    // The history of the counts comes from the capture's workflow.
+    MarcasHabituales(FlujoCaptura &flujo, QLabel *etiqueta, QObject *padre);
 
     // Positions (in count order) of the counts on screen out of the usual
     // range for the unit-month chosen (month by its key); none while the
-    // choice is incomplete. The history is read once per unit-month; when it
-    // can't be read nothing is flagged. Shows the flags in the label. An
+    // choice is incomplete. The workflow reads the history once per
+    // unit-month; when it can't be read nothing is flagged. Shows the flags in the label. An
     // empty count not `tocados` (neither typed nor loaded) is not judged;
     // with no `tocados` every count is.
     std::vector<int> revisa(const QString &clues, const QString &claveMes, const QString &anio,
@@ -36,15 +36,8 @@ public:
     // Of the last revisa(): why the count at a position is flagged ("" when
     // it is not), the history held and whether a unit-month was chosen.
     QString motivo(int posicion) const;
-    const Habitual::Historia &historia() const { return m_historia; }
-    bool elegida() const { return !m_clave.isEmpty(); }
-    // The history held when it is that unit-month's; none otherwise.
-    const Habitual::Historia *historiaDe(const QString &clues, const QString &claveMes,
-                                         const QString &anio) const;
-    // After a save of `d`: the warning of the doses of its year or season
-    // (Calidad::avisoCaptura) from the history held, which is read again
-    // only when it is not that unit-month's. Call it before the window clears.
-    QString avisoGuardado(const CapturaUnidad::Datos &d, Calidad::Periodo periodo) const;
+    const Habitual::Historia &historia() const { return m_historia ? *m_historia : m_vacia; }
+    bool elegida() const { return m_elegida; }
     // The picture of the count at a position with the value on screen.
     Habitual::Serie serie(int posicion) const;
 
@@ -58,10 +51,12 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    FlujoCaptura &m_flujo;
     const Tabla &m_tabla;
     QLabel *m_etiqueta;
-    QString m_clave; // unit-month of the history held ("" while none is chosen)
-    Habitual::Historia m_historia;
+    bool m_elegida = false;
+    const Habitual::Historia *m_historia = nullptr; // the workflow's, of the unit-month chosen
+    Habitual::Historia m_vacia;
     Habitual::Conteos m_actual;
     Habitual::Conteos m_juzgados; // m_actual without the empty counts not reached yet
     double m_total = 0;

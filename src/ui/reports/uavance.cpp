@@ -11,6 +11,7 @@
 #include "ui/kit/uoperaciones.h"
 #include "core/platform/archivos.h"
 #include "core/model/catalogos.h"
+#include "core/model/tablas.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/reloj.h"
@@ -391,7 +392,7 @@ void TFrmAvanceCaptura::abreCaptura(const Avance::Renglon &r, bool influenza)
     // Chosen as the user would choose, so the window knows its unit-month;
     // the load runs once the window shows, with the window's own question.
     if (influenza) {
-        TFrmInfluenza v(this);
+        TFrmInfluenza v(MDtbl->almacen(), *MDcat, this);
         if (eligeEn(v, v.CbBnumJuris, m_juris, &TFrmInfluenza::CbBnumJurisSelect) &&
             eligeEn(v, v.CmbCLUES, r.clues, &TFrmInfluenza::CmbCLUESSelect) &&
             eligeEn(v, v.CbBmeses, m_mes, &TFrmInfluenza::CbBmesesSelect) &&
@@ -401,7 +402,7 @@ void TFrmAvanceCaptura::abreCaptura(const Avance::Renglon &r, bool influenza)
         v.exec();
         return;
     }
-    TFrmCapturaBiologico v(this);
+    TFrmCapturaBiologico v(MDtbl->almacen(), *MDcat, this);
     if (eligeEn(v, v.CbBnumJuris, m_juris, &TFrmCapturaBiologico::CbBnumJurisSelect) &&
         eligeEn(v, v.CmbCLUES, r.clues, &TFrmCapturaBiologico::CmbCLUESSelect) &&
         eligeEn<TFrmCapturaBiologico>(v, v.CbBmeses, m_mes, nullptr) &&

@@ -2,6 +2,7 @@
 
 #include "core/firebird/conexion.h"
 #include "core/model/catalogos.h"
+#include "core/model/tablas.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/reloj.h"
 #include "core/reports/metas.h"
@@ -314,7 +315,7 @@ void TFrmCalidadDatos::TblUnidadesDblClick(const QModelIndex &indice)
     // Chosen as the clerk would choose, so the window knows its unit-month;
     // the load runs once the window shows, with its own question.
     {
-        TFrmCapturaBiologico v(this);
+        TFrmCapturaBiologico v(MDtbl->almacen(), *MDcat, this);
         if (eligeEn(v, v.CbBnumJuris, m_juris, &TFrmCapturaBiologico::CbBnumJurisSelect) &&
             eligeEn(v, v.CmbCLUES, u->clues, &TFrmCapturaBiologico::CmbCLUESSelect) &&
             eligeEn(v, v.CbBmeses, m_mes, nullptr) &&

@@ -279,6 +279,48 @@ private slots:
         QCOMPARE(ids, QStringList{QStringLiteral("A-05")});
     }
 
+    // However a writer spelled the month and year, the list finds the rows of
+    // that month as numbers, and only those.
+    void lista_grafiasDelMes_data()
+    {
+        QTest::addColumn<QString>("mesPedido");
+        QTest::newRow("03") << QStringLiteral("03");
+        QTest::newRow("3") << QStringLiteral("3");
+    }
+    void lista_grafiasDelMes()
+    {
+        QFETCH(QString, mesPedido);
+        BaseDePrueba base;
+        EscribeFilas escritor(base.db(), Tabla::biologicos());
+        const QList<std::pair<QString, QString>> guardadas = {
+            {QStringLiteral("3"), QStringLiteral("2024")},
+            {QStringLiteral("03"), QStringLiteral("2024")},
+            {QStringLiteral(" 3"), QStringLiteral("2024")},
+            {QStringLiteral("3 "), QStringLiteral("2024")},
+            {QStringLiteral("30"), QStringLiteral("2024")},
+            {QStringLiteral("13"), QStringLiteral("2024")},
+            {QStringLiteral("03"), QStringLiteral("2023")},
+            {QStringLiteral("3X"), QStringLiteral("2024")},
+            {QStringLiteral("03"), QStringLiteral("0202")},
+        };
+        for (int i = 0; i < guardadas.size(); ++i) {
+            Fila f = filaDePrueba(Tabla::biologicos(), QStringLiteral("F%1").arg(i),
+                                  QStringLiteral("A"));
+            f.mes = guardadas.at(i).first;
+            f.annio = guardadas.at(i).second;
+            escritor.inserta(f);
+        }
+        QSqlQuery q = base.almacen().lista(Tabla::biologicos(), QStringLiteral("01"), mesPedido,
+                                           QStringLiteral("2024"));
+        QStringList ids;
+        while (q.next())
+            ids << q.value(0).toString();
+        QVERIFY(!q.lastError().isValid());
+        ids.sort();
+        QCOMPARE(ids, (QStringList{QStringLiteral("F0"), QStringLiteral("F1"), QStringLiteral("F2"),
+                                   QStringLiteral("F3")}));
+    }
+
     // The four table descriptions: names, counts and columns in order.
     void tablas_forma()
     {

@@ -64,6 +64,13 @@ AlmacenUnidades &BaseDePrueba::almacen() const
     return m_sesion->almacen();
 }
 
+TMDcat &BaseDePrueba::catalogosSesion() const
+{
+    if (!m_sesion)
+        throw ErrorBD(QStringLiteral("La sesión de la prueba está cerrada."));
+    return m_sesion->catalogos();
+}
+
 void BaseDePrueba::ejecuta(const QString &sentencia) const
 {
     QSqlQuery q(db());

@@ -13,6 +13,7 @@
 
 class AlmacenUnidades;
 class Sesion;
+class TMDcat;
 
 class BaseDePrueba
 {
@@ -25,6 +26,8 @@ public:
     QSqlDatabase db() const;
     // The session's store of unit-months.
     AlmacenUnidades &almacen() const;
+    // The session's catalogue lookups.
+    TMDcat &catalogosSesion() const;
     // Closes the session (another process may then attach the file) and
     // opens it again.
     void cierra();

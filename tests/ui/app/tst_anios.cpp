@@ -38,11 +38,11 @@ QStringList items(const QComboBox *c)
 }
 
 // The year selector of every window that has one, each freshly built.
-QList<QStringList> listasDeAnios()
+QList<QStringList> listasDeAnios(const BaseDePrueba &base)
 {
-    TFrmCapturaBiologico captura;
-    TFrmInfluenza influenza;
-    TFrmBorraUM borra;
+    TFrmCapturaBiologico captura(base.almacen(), base.catalogosSesion());
+    TFrmInfluenza influenza(base.almacen(), base.catalogosSesion());
+    TFrmBorraUM borra(base.almacen(), base.catalogosSesion());
     TFrmCSV csv;
     TFrmExportaXls xls;
     TFrmExportaDatos envio;
@@ -78,7 +78,7 @@ private slots:
         QFETCH(QStringList, anios);
         BaseDePrueba base(ini);
         MensajesGuion guion;
-        for (const QStringList &lista : listasDeAnios())
+        for (const QStringList &lista : listasDeAnios(base))
             QCOMPARE(lista, anios);
         // "Avance de Captura" opens on the first year of the list.
         TFrmAvanceCaptura avance;
@@ -98,7 +98,7 @@ private slots:
                                     QStringLiteral("GRSSA000120"), QStringLiteral("MAYO"),
                                     QStringLiteral("2025")};
         {
-            TFrmCapturaBiologico v;
+            TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
             eligeEnOrden(v, unidad);
             v.fijaConteo(1, QStringLiteral("7"));
             v.BtnGuardarClick();
@@ -179,7 +179,7 @@ private slots:
     {
         BaseDePrueba base(QStringLiteral("[INSTALACION]\nAnios=2026,2025\n"));
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         eligeEnOrden(v, {QStringLiteral("NORTE"), QStringLiteral("GRSSA000230"),
                          QStringLiteral("OCTUBRE"), QStringLiteral("2025")});
         v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("3"));

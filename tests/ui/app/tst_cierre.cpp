@@ -29,11 +29,19 @@
 
 namespace
 {
-using Fabrica = std::function<std::unique_ptr<QDialog>()>;
+using Fabrica = std::function<std::unique_ptr<QDialog>(const BaseDePrueba &)>;
 
 template <typename V> Fabrica fabrica()
 {
-    return [] { return std::make_unique<V>(); };
+    return [](const BaseDePrueba &) { return std::make_unique<V>(); };
+}
+
+// A capture window is handed the session's store and catalogue.
+template <typename V> Fabrica fabricaCaptura()
+{
+    return [](const BaseDePrueba &base) {
+        return std::make_unique<V>(base.almacen(), base.catalogosSesion());
+    };
 }
 
 // The control the key goes to: the one with the focus, or the window.
@@ -56,11 +64,11 @@ private slots:
         // Its own close button; "" where only the title bar has one.
         QTest::addColumn<QString>("boton");
         QTest::addColumn<bool>("escape"); // Escape closes it too
-        QTest::newRow("Biológicos") << fabrica<TFrmCapturaBiologico>() << "BtnSalir" << true;
+        QTest::newRow("Biológicos") << fabricaCaptura<TFrmCapturaBiologico>() << "BtnSalir" << true;
         // Escape there only says "Escape".
-        QTest::newRow("Anti Influenza") << fabrica<TFrmInfluenza>() << "BCBtnSalir" << false;
+        QTest::newRow("Anti Influenza") << fabricaCaptura<TFrmInfluenza>() << "BCBtnSalir" << false;
         QTest::newRow("Avance de Captura") << fabrica<TFrmAvanceCaptura>() << "BtnCerrar" << true;
-        QTest::newRow("Borrar Unidad-Mes") << fabrica<TFrmBorraUM>() << "BCBtnSalir" << true;
+        QTest::newRow("Borrar Unidad-Mes") << fabricaCaptura<TFrmBorraUM>() << "BCBtnSalir" << true;
         QTest::newRow("Exportar XLS") << fabrica<TFrmExportaXls>() << "" << true;
         QTest::newRow("CSV para SINBA") << fabrica<TFrmCSV>() << "BCBtnSalir" << true;
         QTest::newRow("Importar Datos CVS") << fabrica<TFrmImportar>() << "" << true;
@@ -79,7 +87,7 @@ private slots:
              {QStringLiteral("Alt+F4"), QStringLiteral("Escape"), QStringLiteral("clic")}) {
             if ((forma == "Escape" && !escape) || (forma == "clic" && boton.isEmpty()))
                 continue;
-            std::unique_ptr<QDialog> v = crea();
+            std::unique_ptr<QDialog> v = crea(base);
             v->show();
             QApplication::setActiveWindow(v.get());
             QVERIFY(QTest::qWaitForWindowExposed(v.get()));
@@ -112,7 +120,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v));
         v.fijaConteo(1, QStringLiteral("5"));
@@ -132,7 +140,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         v.show();
         QApplication::setActiveWindow(&v);
         QVERIFY(QTest::qWaitForWindowActive(&v));

@@ -111,7 +111,7 @@ private slots:
     void biologicos_otroUsuarioModifico()
     {
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base->almacen(), base->catalogosSesion());
         eligeEnOrden(v, kUnidad);
         v.fijaConteo(1, QStringLiteral("1"));
         v.BtnGuardarClick();
@@ -146,7 +146,7 @@ private slots:
     void borraUM_otroUsuarioModifico()
     {
         MensajesGuion guion;
-        TFrmBorraUM v;
+        TFrmBorraUM v(base->almacen(), base->catalogosSesion());
         QVERIFY(elige(v.CbNumJuris, kUnidad.at(0)));
         QVERIFY(elige(v.CbMes, kUnidad.at(2)));
         QVERIFY(elige(v.CbAnio, kUnidad.at(3)));
@@ -233,7 +233,7 @@ private slots:
         }
         MensajesGuion guion;
         TFrmCSV csv;
-        TFrmCapturaBiologico captura;
+        TFrmCapturaBiologico captura(base->almacen(), base->catalogosSesion());
         elige(csv.CbBJuris, QStringLiteral("TIERRA CALIENTE"));
         elige(csv.CbBAnio, QStringLiteral("2024"));
         elige(csv.CmbMes, QStringLiteral("MAYO"));

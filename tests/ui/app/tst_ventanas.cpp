@@ -457,7 +457,7 @@ private slots:
             banda = w->PnlTitulo;
             v.reset(w);
         } else if (ventana == "TFrmInfluenza") {
-            auto *w = new TFrmInfluenza;
+            auto *w = new TFrmInfluenza(base.almacen(), base.catalogosSesion());
             banda = w->Pnltitutlo;
             v.reset(w);
         } else if (ventana == "TFrmConexion") {
@@ -507,7 +507,7 @@ private slots:
         if (ventana == "TFrmCSV")
             v = std::make_unique<TFrmCSV>();
         else
-            v = std::make_unique<TFrmBorraUM>();
+            v = std::make_unique<TFrmBorraUM>(base.almacen(), base.catalogosSesion());
         v->show();
         QApplication::setActiveWindow(v.get());
         QVERIFY(QTest::qWaitForWindowActive(v.get()));
@@ -574,11 +574,11 @@ private slots:
         MensajesGuion guion;
         std::unique_ptr<QWidget> v;
         if (ventana == "TFrmCapturaBiologico")
-            v = std::make_unique<TFrmCapturaBiologico>();
+            v = std::make_unique<TFrmCapturaBiologico>(base.almacen(), base.catalogosSesion());
         else if (ventana == "TFrmPrincipal")
             v = std::make_unique<TFrmPrincipal>();
         else if (ventana == "TFrmInfluenza")
-            v = std::make_unique<TFrmInfluenza>();
+            v = std::make_unique<TFrmInfluenza>(base.almacen(), base.catalogosSesion());
         else if (ventana == "TFrmAcerca")
             v = std::make_unique<TFrmAcerca>();
         else

@@ -119,7 +119,7 @@ private slots:
         QFETCH(QString, mensaje);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmBorraUM v;
+        TFrmBorraUM v(base.almacen(), base.catalogosSesion());
         QCOMPARE(v.windowTitle(), QStringLiteral("Borra UM"));
         QCOMPARE(v.lblReg->text(), QStringLiteral("."));
         const QList<QPair<QComboBox *, QString>> orden = {
@@ -141,7 +141,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmBorraUM v;
+        TFrmBorraUM v(base.almacen(), base.catalogosSesion());
         filtra(v, 1);
         QCOMPARE(guion.textos(), QStringList{QStringLiteral("No hay registros que cargar")});
         QCOMPARE(guion.formas(), QStringList{QStringLiteral(
@@ -155,7 +155,7 @@ private slots:
         BaseDePrueba base;
         ponFilas();
         MensajesGuion guion;
-        TFrmBorraUM v;
+        TFrmBorraUM v(base.almacen(), base.catalogosSesion());
         filtra(v, 0);
         QCOMPARE(v.DS->rowCount(), 2);
         QCOMPARE(v.DS->columnCount(), 261); // every column of the table
@@ -226,7 +226,7 @@ private slots:
                          .arg(tipo == 0 ? kBio : kInf, mes, anio));
         ponFilas();
         MensajesGuion guion;
-        TFrmBorraUM v;
+        TFrmBorraUM v(base.almacen(), base.catalogosSesion());
         filtra(v, tipo);
         const int buenas = tipo == 0 ? 2 : 1;
         QCOMPARE(guion.textos(), QStringList());
@@ -244,7 +244,7 @@ private slots:
         pon(Tabla::biologicos(), QStringLiteral("GRXXX999999"), QStringLiteral("01"),
             QStringLiteral("05"));
         MensajesGuion guion;
-        TFrmBorraUM v;
+        TFrmBorraUM v(base.almacen(), base.catalogosSesion());
         filtra(v, 0);
         QVERIFY(selecciona(v, QStringLiteral("GRXXX999999-05-2024")));
         guion.responde(MensajesGuion::Boton::No);
@@ -277,7 +277,7 @@ private slots:
         BaseDePrueba base;
         ponFilas();
         MensajesGuion guion;
-        TFrmBorraUM v;
+        TFrmBorraUM v(base.almacen(), base.catalogosSesion());
         if (listado >= 0)
             filtra(v, listado);
         else
@@ -295,7 +295,7 @@ private slots:
         BaseDePrueba base;
         ponFilas();
         MensajesGuion guion;
-        TFrmBorraUM v;
+        TFrmBorraUM v(base.almacen(), base.catalogosSesion());
         filtra(v, 0);
         QVERIFY(selecciona(v, QStringLiteral("GRSSA000110-05-2024")));
         base.ejecuta(
@@ -313,7 +313,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmBorraUM v;
+        TFrmBorraUM v(base.almacen(), base.catalogosSesion());
         v.setItemIndex(1);
         QTest::mouseDClick(v.grupoVacuna->button(1), Qt::LeftButton);
         QCOMPARE(v.itemIndex(), -1);

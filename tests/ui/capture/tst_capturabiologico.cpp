@@ -119,7 +119,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         QCOMPARE(v.windowTitle(), QStringLiteral("Captura de Biologico"));
         QTableWidget *g = v.sgBiologicos;
         QCOMPARE(g->columnCount(), 3);
@@ -155,7 +155,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         v.BtnGuardarClick();
         eligeUnidad(v);
         v.ImageBuscaUMClick();
@@ -192,7 +192,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         guardaFilaDePrueba(v);
         QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
@@ -205,7 +205,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         const QStringList esperadas = {QStringLiteral("GRIMB000130"), QStringLiteral("GRSSA000110"),
                                        QStringLiteral("GRSSA000120"),
                                        QStringLiteral("GRSSA000140")};
@@ -248,7 +248,7 @@ private slots:
         QFETCH(QString, mensaje);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         eligeEnOrden(v, kUnidad, elegidos);
         v.fijaConteo(1, QStringLiteral("5"));
         carga ? v.ImageBuscaUMClick() : v.BtnGuardarClick();
@@ -264,7 +264,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         v.CmbCLUES->setEditText(QStringLiteral("GR' OR '1'='1"));
         v.fijaConteo(1, QStringLiteral("5"));
@@ -277,7 +277,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         v.fijaConteo(1, QStringLiteral("007"));
         v.fijaConteo(88, QStringLiteral("5")); // same label as row 87: its own code
@@ -306,7 +306,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         v.fijaConteo(5, QStringLiteral("000"));
         v.BtnGuardarClick();
@@ -353,7 +353,7 @@ private slots:
         QFETCH(QString, aviso);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         if (modifica) {
             guardaFilaDePrueba(v);
@@ -379,7 +379,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         guardaFilaDePrueba(v);
         const QStringList antes = filaGuardada(base, kTabla, kId);
@@ -400,7 +400,7 @@ private slots:
         BaseDePrueba base;
         base.ejecuta(rechazaTrece(kTabla, QStringLiteral("VBC01")));
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         v.fijaConteo(1, QStringLiteral("13"));
         v.BtnGuardarClick();
@@ -420,7 +420,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         QStringList conteos = guardaFilaDePrueba(v);
         // Rows are filled by position: an empty stored value comes back empty.
@@ -470,7 +470,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         v.fijaConteo(4, QStringLiteral("4"));
         v.ImageBuscaUMClick();
@@ -498,7 +498,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         const QStringList conteos = guardaFilaDePrueba(v);
         cargaParaCorregir(v, guion);
@@ -531,7 +531,7 @@ private slots:
         QFETCH(QString, entretanto);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         guardaFilaDePrueba(v);
         cargaParaCorregir(v, guion);
@@ -553,7 +553,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         QVERIFY(elige(v.CbBnumJuris, QStringLiteral("TIERRA CALIENTE")));
         base.ejecuta(QStringLiteral("DELETE FROM CATCLUES WHERE CLUES = 'GRSSA000120'"));
         QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000120")));
@@ -592,7 +592,7 @@ private slots:
         QFETCH(QString, respuesta);
         BaseDePrueba base(kDosAnios);
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         muestraActiva(v);
         const bool carga = salida.startsWith(QStringLiteral("carga"));
         QStringList guardados;
@@ -691,7 +691,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         muestraActiva(v);
         eligeUnidad(v);
         const QString unidad = v.LblNomUnidad->text();
@@ -732,7 +732,7 @@ private slots:
         if (accion == "cargada")
             insertaFila(base, kTabla, "GRSSA000120", "01", "05", "2024", "VBC01", "'8'");
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         if (accion == "cargada") {
             guion.responde(MensajesGuion::Boton::Ok);
@@ -759,7 +759,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         muestraActiva(v);
         eligeUnidad(v);
         v.fijaConteo(5, QStringLiteral("99999999999"));
@@ -779,7 +779,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         muestraActiva(v);
         QVERIFY(v.Historia->ChkHistoria->isChecked());
         const auto anchos = [&v] {
@@ -815,7 +815,7 @@ private slots:
         QFETCH(bool, pulsa);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         muestraActiva(v);
         eligeUnidad(v);
         v.CbBnumJuris->setFocus();
@@ -884,7 +884,7 @@ private slots:
         QFETCH(QList<int>, vaciadas);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         muestraActiva(v);
         eligeUnidad(v);
         QStringList esperados = ceros();
@@ -924,7 +924,7 @@ private slots:
         BaseDePrueba base;
         base.ejecuta("ALTER TABLE CATJUR ALTER COLUMN JURISDICCION TO JURIS_ROTA");
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         QCOMPARE(guion.registro().size(), 1);
         QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Error);
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
@@ -954,7 +954,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         v.show();
         QTableWidget *g = v.sgBiologicos;
         g->setFocus();

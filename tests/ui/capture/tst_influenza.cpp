@@ -136,7 +136,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         QCOMPARE(v.PageControl->count(), 2);
         QCOMPARE(v.PageControl->tabText(0), QStringLiteral("Población Blanco"));
         QCOMPARE(v.PageControl->tabText(1), QStringLiteral("Población de Riesgo"));
@@ -182,7 +182,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         v.BCButtonGrabarClick();
         QCOMPARE(aviso(v), QStringLiteral("Debe seleccionar una Jurisdicción"));
         QCOMPARE(v.PopupNotifier1->titulo(), QStringLiteral("Atención..."));
@@ -219,7 +219,7 @@ private slots:
         QFETCH(bool, aceptado);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         QVERIFY(elige(v.CbBmeses, mes));
         QCOMPARE(v.CbBmeses->currentText(), aceptado ? mes : QString());
         QCOMPARE(aviso(v), aceptado ? QString()
@@ -245,7 +245,7 @@ private slots:
         QFETCH(QString, mensaje);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         eligeEnOrden(v, kUnidad, elegidos);
         v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("5"));
         carga ? v.ImageBuscarUnidad() : v.BCButtonGrabarClick();
@@ -262,7 +262,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         QCOMPARE(v.LblNomUnidad->text(), QStringLiteral("Unidad: CENTRO DE SALUD O'HIGGINS"));
         v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("007"));
@@ -299,7 +299,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         v.BCButtonGrabarClick();
         QCOMPARE(aviso(v), QStringLiteral("Se ha guardado la Consulta...."));
@@ -355,7 +355,7 @@ private slots:
         QFETCH(QString, esperado);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         QStringList antes;
         if (modifica) {
@@ -391,7 +391,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         guardaFilaDePrueba(v);
         const QStringList antes = filaGuardada(base, kTabla, kId);
@@ -411,7 +411,7 @@ private slots:
         BaseDePrueba base;
         base.ejecuta(rechazaTrece(kTabla, QStringLiteral("BIE01")));
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         v.campo(QStringLiteral("BIE01"))->setText(QStringLiteral("13"));
         v.BCButtonGrabarClick();
@@ -428,7 +428,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         QStringList valores = guardaFilaDePrueba(v);
         eligeUnidad(v);
@@ -482,7 +482,7 @@ private slots:
         QFETCH(QString, entretanto);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         guardaFilaDePrueba(v);
         cargaParaCorregir(v, guion);
@@ -503,7 +503,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         v.campo(QStringLiteral("BIE09"))->setText(QStringLiteral("4"));
         v.ImageBuscarUnidad();
@@ -537,7 +537,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         eligeUnidad(v);
         guardaFilaDePrueba(v);
         cargaParaCorregir(v, guion);
@@ -560,7 +560,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         QVERIFY(elige(v.CbBnumJuris, QStringLiteral("NORTE")));
         base.ejecuta(QStringLiteral("DELETE FROM CATCLUES WHERE CLUES = 'GRSSA000230'"));
         QVERIFY(elige(v.CmbCLUES, QStringLiteral("GRSSA000230")));
@@ -601,7 +601,7 @@ private slots:
         QFETCH(QString, respuesta);
         BaseDePrueba base(kDosAnios);
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         muestraActiva(v);
         const bool carga = salida.startsWith(QStringLiteral("carga"));
         QStringList guardados;
@@ -711,7 +711,7 @@ private slots:
         QFETCH(bool, adelante);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         muestraActiva(v);
         QStringList esperado = kLectura;
         if (!adelante)
@@ -744,7 +744,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         muestraActiva(v);
         eligeUnidad(v);
         const QString unidad = v.LblNomUnidad->text();
@@ -776,7 +776,7 @@ private slots:
         QFETCH(QString, accion);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         muestraActiva(v);
         eligeUnidad(v);
         if (accion == "rechazado")
@@ -805,7 +805,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         muestraActiva(v);
         QCOMPARE(QApplication::focusWidget(), v.CbBnumJuris);
     }
@@ -829,7 +829,7 @@ private slots:
         QFETCH(bool, pulsa);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         muestraActiva(v);
         eligeUnidad(v);
         v.campo("BIE01")->setText("4");
@@ -868,7 +868,7 @@ private slots:
         BaseDePrueba base;
         base.ejecuta("ALTER TABLE CATMESES ALTER COLUMN DESCRIPCIONMES TO MES_ROTO");
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         QCOMPARE(guion.registro().size(), 1);
         QCOMPARE(guion.registro().first().tipo, MensajesGuion::Tipo::Error);
         QCOMPARE(v.modo(), QStringLiteral("Nuevo"));
@@ -891,7 +891,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         v.show();
         QApplication::setActiveWindow(&v);
         QVERIFY(QTest::qWaitForWindowActive(&v));

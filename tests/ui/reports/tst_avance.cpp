@@ -776,7 +776,7 @@ private slots:
         BaseDePrueba base;
         cargaAvance(base);
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         QVERIFY(eligeCuatro(v, {"TIERRA CALIENTE", "GRSSA000110", "ABRIL", "2024"}));
         // April's history: 10, 20, 30 and March's 151; the threshold is 5 × 151.
         v.fijaConteo(1, "755");
@@ -794,7 +794,7 @@ private slots:
         QCOMPARE(v.LblFueraDeLoHabitual->text(), QString());
         QCOMPARE(v.celda(1)->background(), QBrush());
 
-        TFrmInfluenza f;
+        TFrmInfluenza f(base.almacen(), base.catalogosSesion());
         insertaFila(base, kInf, "GRSSA000120", "01", "11", "2023", "BIE28", "'2'");
         insertaFila(base, kInf, "GRSSA000120", "01", "12", "2023", "BIE28", "'3'");
         insertaFila(base, kInf, "GRSSA000120", "01", "01", "2024", "BIE28", "'4'");
@@ -841,7 +841,7 @@ private slots:
         cargaAvance(base);
         insertaFila(base, kBio, "GRSSA000110", "01", "04", "2023", "VBC01", "'9'");
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         QVERIFY(v.Historia->visible());
         QVERIFY(eligeCuatro(v, {"TIERRA CALIENTE", "GRSSA000110", "ABRIL", "2024"}));
         v.sgBiologicos->setCurrentCell(fila, TFrmCapturaBiologico::kColumnaConteo);
@@ -863,7 +863,7 @@ private slots:
         BaseDePrueba base;
         cargaAvance(base);
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         QVERIFY(eligeCuatro(v, {"TIERRA CALIENTE", "GRSSA000110", "ABRIL", "2024"}));
         DMcx->Zcx().close();
         for (int f = 0; f < v.sgBiologicos->rowCount(); ++f)
@@ -885,7 +885,7 @@ private slots:
         cargaAvance(base);
         insertaFila(base, kBio, "GRSSA000110", "01", "03", "2023", "VHB01", "'1'");
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         QVERIFY(eligeCuatro(v, {"TIERRA CALIENTE", "GRSSA000110", "ABRIL", "2024"}));
         v.fijaConteo(1, "756");
         QCOMPARE(v.celda(1)->toolTip(),
@@ -921,7 +921,7 @@ private slots:
         BaseDePrueba base;
         MensajesGuion guion;
         {
-            TFrmCapturaBiologico v;
+            TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
             QVERIFY(v.Historia->ChkHistoria->isChecked());
             // Nothing chosen yet: an empty picture that says what it waits for.
             QCOMPARE(v.Historia->GrfHistoria->chart()->title(), "Elija la unidad, el mes y el año");
@@ -930,7 +930,7 @@ private slots:
             QVERIFY(!v.Historia->GrfHistoria->isVisibleTo(&v));
         }
         QVERIFY(lee(base.carpeta() + "virko.ini").contains("GraficaHistoria=0"));
-        TFrmInfluenza f;
+        TFrmInfluenza f(base.almacen(), base.catalogosSesion());
         QVERIFY(!f.Historia->ChkHistoria->isChecked());
         QVERIFY(!f.Historia->GrfHistoria->isVisibleTo(&f));
         f.Historia->ChkHistoria->setChecked(true);
@@ -946,7 +946,7 @@ private slots:
         insertaFila(base, kInf, "GRSSA000120", "01", "12", "2023", "BIE28", "'3'");
         insertaFila(base, kInf, "GRSSA000120", "01", "01", "2024", "BIE28", "'4'");
         MensajesGuion guion;
-        TFrmInfluenza f;
+        TFrmInfluenza f(base.almacen(), base.catalogosSesion());
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QVERIFY(eligeCuatro(f, {"TIERRA CALIENTE", "GRSSA000120", "FEBRERO", "2024"}));

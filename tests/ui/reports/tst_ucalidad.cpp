@@ -246,7 +246,7 @@ private slots:
         BaseDePrueba base;
         carga(base);
         MensajesGuion guion;
-        TFrmCapturaBiologico v;
+        TFrmCapturaBiologico v(base.almacen(), base.catalogosSesion());
         QVERIFY(elige(v.CbBnumJuris, "TIERRA CALIENTE"));
         QVERIFY(elige(v.CmbCLUES, "GRSSA000140"));
         QVERIFY(elige(v.CbBmeses, "ENERO"));
@@ -270,7 +270,7 @@ private slots:
         // The season began in October 2023: a first dose then, a second now.
         insertaFila(base, "TBL_INFLUENZA", "GRSSA000110", "01", "11", "2023", "BIE28", "'3'");
         MensajesGuion guion;
-        TFrmInfluenza v;
+        TFrmInfluenza v(base.almacen(), base.catalogosSesion());
         QVERIFY(elige(v.CbBnumJuris, "TIERRA CALIENTE"));
         QVERIFY(elige(v.CmbCLUES, "GRSSA000110"));
         QVERIFY(elige(v.CbBmeses, "ENERO"));

@@ -1,19 +1,22 @@
 #pragma once
-// The unit-month selectors shared by the two capture windows: jurisdiction,
-// CLUES, month and year, the panel that holds them, what is looked up from
-// them and the row they key.
+// The controls shared by the capture windows and the words they say: the
+// unit-month selectors (jurisdiction, CLUES, month and year) and the panel
+// that holds them, the load button, what the chosen unit shows, and the
+// window's text for each answer of the capture workflow (FlujoCaptura),
+// which does every read and write.
 
 #include "core/model/capturaunidad.h"
 #include "core/model/catalogos.h"
 #include "core/model/filas.h"
 
 #include <QIcon>
+#include <QString>
 
 #include <functional>
 #include <optional>
 
 class ErrorBD;
-#include <QString>
+class FlujoCaptura;
 
 class QComboBox;
 class QLabel;
@@ -21,7 +24,7 @@ class QPushButton;
 class QWidget;
 class TCbB;
 
-namespace Seleccion
+namespace ControlesCaptura
 {
 
 // True when the box shows one of its items. An editable box whose typed
@@ -30,7 +33,7 @@ bool eligio(const QComboBox *combo);
 
 // Empties the CLUES box and fills it with the operating units of the chosen
 // jurisdiction; returns the jurisdiction key (2 characters at most).
-QString llenaClues(QComboBox *jurisdiccion, QComboBox *clues);
+QString llenaClues(FlujoCaptura &flujo, QComboBox *jurisdiccion, QComboBox *clues);
 
 // Month key of the chosen month name, 2 characters at most.
 QString claveMes(QComboBox *mes);
@@ -96,8 +99,8 @@ QString falta(const Selectores &s, const QString &faltaMes);
 // Shows the name and municipality of the chosen CLUES. When it has left the
 // catalogue the choice is undone, the labels show the given texts, and the
 // unit returned does not exist (its keys are empty).
-Unidad muestraUnidad(QComboBox *clues, QLabel *nombre, QLabel *municipio, const QString &sinNombre,
-                     const QString &sinMunicipio);
+Unidad muestraUnidad(FlujoCaptura &flujo, QComboBox *clues, QLabel *nombre, QLabel *municipio,
+                     const QString &sinNombre, const QString &sinMunicipio);
 
 // While the CLUES typed in its box is not the one chosen, the labels show
 // the given texts; typed back, they show the chosen unit again.
@@ -136,16 +139,11 @@ QString ocupada();
 // for other errors (the window has its own message for them).
 QString explica(const ErrorBD &e);
 
-// The stored row of a unit-month, read fresh, with its version; opens the
-// connection again first when the server was lost. Throws ErrorBD (see
-// explica()).
-std::optional<Filas::Guardada> leeGuardada(const Tabla &tabla, const QString &idUnidad);
-
-// leeGuardada() for a window: the row (or nothing) in `guardada`, or false
-// after `avisa` got explica()'s words for the error; an error it has no words
-// for goes on to the general handling.
-bool leeOExplica(const Tabla &tabla, const QString &idUnidad,
+// The workflow's load for a window: the row (or nothing) in `guardada`, or
+// false after `avisa` got explica()'s words for the error; an error it has
+// no words for goes on to the general handling.
+bool leeOExplica(FlujoCaptura &flujo, const QString &idUnidad,
                  std::optional<Filas::Guardada> &guardada,
                  const std::function<void(const QString &)> &avisa);
 
-} // namespace Seleccion
+} // namespace ControlesCaptura

@@ -1,12 +1,10 @@
-#include "ui/capture/useleccion.h"
+#include "ui/capture/ucontrolescaptura.h"
 
-#include "ui/kit/ucontroles.h"
-#include "ui/kit/uoperaciones.h"
-#include "core/model/catalogos.h"
-#include "core/firebird/conexion.h"
+#include "core/model/flujocaptura.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
-#include "core/model/tablas.h"
+#include "ui/kit/ucontroles.h"
+#include "ui/kit/uoperaciones.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -28,7 +26,7 @@ QLabel *etiqueta(const QString &texto, const QString &nombre, QWidget *padre)
 
 } // namespace
 
-namespace Seleccion
+namespace ControlesCaptura
 {
 
 bool eligio(const QComboBox *combo)
@@ -37,11 +35,11 @@ bool eligio(const QComboBox *combo)
     return i >= 0 && combo->currentText() == combo->itemText(i);
 }
 
-QString llenaClues(QComboBox *jurisdiccion, QComboBox *clues)
+QString llenaClues(FlujoCaptura &flujo, QComboBox *jurisdiccion, QComboBox *clues)
 {
     clues->clear();
     const QString clave = claveElegida(jurisdiccion);
-    LlenaCombo(MDcat->cluesCaptura(clave), clues);
+    LlenaCombo(flujo.clues(clave), clues);
     return clave;
 }
 
@@ -146,10 +144,10 @@ QString falta(const Selectores &s, const QString &faltaMes)
     return QString();
 }
 
-Unidad muestraUnidad(QComboBox *clues, QLabel *nombre, QLabel *municipio, const QString &sinNombre,
-                     const QString &sinMunicipio)
+Unidad muestraUnidad(FlujoCaptura &flujo, QComboBox *clues, QLabel *nombre, QLabel *municipio,
+                     const QString &sinNombre, const QString &sinMunicipio)
 {
-    const Unidad u = MDcat->unidad(clues->currentText());
+    const Unidad u = flujo.unidad(clues->currentText());
     if (!u.existe) {
         clues->setCurrentIndex(-1);
         nombre->setText(sinNombre);
@@ -240,17 +238,12 @@ QString rechazo(const CapturaUnidad::Respuesta &r, const Rechazos &textos)
     }
 }
 
-std::optional<Filas::Guardada> leeGuardada(const Tabla &tabla, const QString &idUnidad)
-{
-    return MDtbl->almacen().carga(tabla, idUnidad);
-}
-
-bool leeOExplica(const Tabla &tabla, const QString &idUnidad,
+bool leeOExplica(FlujoCaptura &flujo, const QString &idUnidad,
                  std::optional<Filas::Guardada> &guardada,
                  const std::function<void(const QString &)> &avisa)
 {
     try {
-        guardada = leeGuardada(tabla, idUnidad);
+        guardada = flujo.carga(idUnidad);
         return true;
     } catch (const ErrorBD &e) {
         const QString texto = explica(e);
@@ -261,4 +254,4 @@ bool leeOExplica(const Tabla &tabla, const QString &idUnidad,
     }
 }
 
-} // namespace Seleccion
+} // namespace ControlesCaptura
