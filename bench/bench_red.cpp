@@ -17,17 +17,17 @@
 
 #include "apoyobanco.h"
 
-#include "core/reports/sinba.h"
 #include "core/firebird/conexion.h"
 #include "core/firebird/cuenta.h"
-#include "core/platform/configuracion.h"
+#include "core/model/almacenunidades.h"
 #include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
 #include "core/model/esquema.h"
 #include "core/model/filas.h"
-#include "core/model/almacenunidades.h"
-#include "core/sesion.h"
 #include "core/model/tabla.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
+#include "core/reports/sinba.h"
+#include "core/sesion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -408,8 +408,8 @@ int main(int argc, char *argv[])
                     red.guardado, red2.guardado);
         std::printf("  guardar %.2f ms contra %.2f ms (razón %.2f, meta <= 1.1); SINBA %.1f ms "
                     "contra %.1f ms (razón %.2f)\n",
-                    cuenta.guardado, sysdbaGuardado, cuenta.guardado / sysdbaGuardado,
-                    cuenta.sinba, sysdbaSinba, cuenta.sinba / sysdbaSinba);
+                    cuenta.guardado, sysdbaGuardado, cuenta.guardado / sysdbaGuardado, cuenta.sinba,
+                    sysdbaSinba, cuenta.sinba / sysdbaSinba);
     } catch (const ErrorBD &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         codigo = 1;

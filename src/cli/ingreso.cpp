@@ -118,8 +118,8 @@ QString prepara(const Argumentos &a, int *codigo)
         *codigo = Consola::Bien;
         return {};
     }
-    const QString usuario = Cuenta::normaliza(
-        conUsuario ? a.valor(QStringLiteral("usuario")) : Configuracion::usuarioServidor());
+    const QString usuario = Cuenta::normaliza(conUsuario ? a.valor(QStringLiteral("usuario"))
+                                                         : Configuracion::usuarioServidor());
     if (usuario.isEmpty())
         return QStringLiteral("Indique la cuenta del servidor con --usuario NOMBRE.");
     QString contrasena;

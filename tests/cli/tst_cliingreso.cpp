@@ -82,9 +82,9 @@ private slots:
         Esquema::construye(Rutas::baseDatos(), BaseDePrueba::catalogos());
         srv = std::make_unique<ServidorPrueba>(Rutas::baseDatos());
         QString salida;
-        QVERIFY2(srv->usuario({QStringLiteral("alta"), QStringLiteral("ana")}, kClaveAna,
-                              &salida) == 0,
-                 qPrintable(salida));
+        QVERIFY2(
+            srv->usuario({QStringLiteral("alta"), QStringLiteral("ana")}, kClaveAna, &salida) == 0,
+            qPrintable(salida));
     }
     void cleanupTestCase() { srv.reset(); }
 
@@ -111,12 +111,13 @@ private slots:
         QTest::newRow("variable") << "" << QStringList{"--usuario", "ANA"} << "" << true
                                   << kClaveAna << 0 << "";
         QTest::newRow("variable y usuario recordado")
-            << "Usuario=ana\n" << QStringList{} << "" << true << kClaveAna << 0 << "";
+            << "Usuario=ana\n"
+            << QStringList{} << "" << true << kClaveAna << 0 << "";
         QTest::newRow("contraseña equivocada")
             << "" << QStringList{"--usuario", "ana"} << "" << true << "equivocada" << 3 << rechazo;
         QTest::newRow("sin contraseña ni terminal")
-            << "Usuario=ana\n" << QStringList{} << "" << true << "" << 2
-            << "Falta la contraseña de la cuenta ANA";
+            << "Usuario=ana\n"
+            << QStringList{} << "" << true << "" << 2 << "Falta la contraseña de la cuenta ANA";
     }
     void ingreso()
     {

@@ -136,7 +136,7 @@ QString pruebaRemota(const QString &ruta, UnionFb::Parametros &p, TDMcx::Apertur
 } // namespace
 
 QString TDMcx::motivoServidor(const ErrorBD &e, const QString &host, int puerto,
-                             const QString &ruta, qint64 milisegundos, int espera)
+                              const QString &ruta, qint64 milisegundos, int espera)
 {
     return motivoRemoto(e, host, puerto, ruta, milisegundos, espera > 0 ? espera : 180);
 }

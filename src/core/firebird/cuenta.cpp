@@ -86,8 +86,8 @@ bool puedeImportar(const QSqlDatabase &db)
         return true;
     const QString opciones = db.connectOptions();
     const qsizetype i = opciones.indexOf(kOpcionRol);
-    return i >= 0 && opciones.mid(i + kOpcionRol.size()).section(QLatin1Char(';'), 0, 0) ==
-                         rolEncargado();
+    return i >= 0 &&
+           opciones.mid(i + kOpcionRol.size()).section(QLatin1Char(';'), 0, 0) == rolEncargado();
 }
 
 QString rechazoImportar()

@@ -452,7 +452,8 @@ Cuenta::Permiso UnionFb::permisoDe(isc_db_handle &bd)
                                              SQL_DIALECT_V6, nullptr, salida) == 0;
     ErrorBD error(QString{});
     if (!bien)
-        error = cliente.error(estado, QStringLiteral("No se pudieron leer los permisos de la cuenta: "));
+        error = cliente.error(estado,
+                              QStringLiteral("No se pudieron leer los permisos de la cuenta: "));
     if (tr)
         cliente.deshace(otro, &tr);
     if (!bien)

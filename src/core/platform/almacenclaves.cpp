@@ -5,7 +5,8 @@ AlmacenClaves::~AlmacenClaves() = default;
 QString AlmacenClaves::claveDe(const QString &usuario, const QString &servidor, int puerto,
                                const QString &base)
 {
-    return QStringLiteral("%1@%2:%3/%4").arg(usuario.trimmed().toUpper(), servidor.trimmed())
+    return QStringLiteral("%1@%2:%3/%4")
+        .arg(usuario.trimmed().toUpper(), servidor.trimmed())
         .arg(puerto)
         .arg(base.trimmed());
 }

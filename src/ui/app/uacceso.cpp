@@ -1,13 +1,13 @@
 #include "ui/app/uacceso.h"
 
-#include "ui/app/uespera.h"
-#include "ui/kit/umensajes.h"
 #include "core/firebird/conexion.h"
 #include "core/firebird/cuenta.h"
 #include "core/platform/almacenclaves.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/sesion.h"
+#include "ui/app/uespera.h"
+#include "ui/kit/umensajes.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

@@ -17,10 +17,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -292,7 +292,10 @@ void TFrmConexion::ChkPruebaCxClick()
         }
         const std::optional<DatosIngreso> r = mensajes().ingreso(
             {QStringLiteral("%1, puerto %2, base %3").arg(m_servidor).arg(m_puerto).arg(m_rutaBD),
-             usuario(), {}, true, false});
+             usuario(),
+             {},
+             true,
+             false});
         if (!r) {
             ChkPruebaCx->setChecked(false);
             return;

@@ -32,8 +32,8 @@ bool AlmacenClavesEscritorio::disponible()
         QKeychain::ReadPasswordJob prueba(servicio());
         prueba.setKey(QStringLiteral("virko-prueba-del-almacen"));
         espera(prueba);
-        m_disponible = prueba.error() == QKeychain::NoError ||
-                       prueba.error() == QKeychain::EntryNotFound;
+        m_disponible =
+            prueba.error() == QKeychain::NoError || prueba.error() == QKeychain::EntryNotFound;
     }
     return *m_disponible;
 }

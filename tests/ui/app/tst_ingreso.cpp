@@ -4,20 +4,20 @@
 // in a password store (a seam here), one found in virko.ini moved out of it,
 // and what the main window's status bar says of who is signed in.
 #include "basedeprueba.h"
-#include "mensajesguion.h"
 #include "escuchaprueba.h"
+#include "mensajesguion.h"
 #include "servidorprueba.h"
 
-#include "ui/app/uarranque.h"
-#include "ui/app/uconexion.h"
-#include "ui/kit/ucontroles.h"
-#include "ui/app/uprincipal.h"
 #include "core/firebird/conexion.h"
-#include "core/platform/almacenclaves.h"
-#include "core/platform/configuracion.h"
 #include "core/firebird/sql.h"
 #include "core/model/esquema.h"
+#include "core/platform/almacenclaves.h"
+#include "core/platform/configuracion.h"
 #include "core/sesion.h"
+#include "ui/app/uarranque.h"
+#include "ui/app/uconexion.h"
+#include "ui/app/uprincipal.h"
+#include "ui/kit/ucontroles.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -40,7 +40,8 @@ namespace
 {
 const QString kClaveAna = QStringLiteral("Ana-clave ñ 'x' 2024");
 const QString kClaveLuis = QStringLiteral("LuisSecreto#77");
-const QString kRechazo = QStringLiteral("El servidor 127.0.0.1 rechazó el usuario o la contraseña.");
+const QString kRechazo =
+    QStringLiteral("El servidor 127.0.0.1 rechazó el usuario o la contraseña.");
 
 QByteArray lee(const QString &ruta)
 {
@@ -57,8 +58,8 @@ public:
     {
         std::fflush(stderr);
         m_copia = ::dup(2);
-        const int fd = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_TRUNC,
-                              0600);
+        const int fd =
+            ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, 2);
         ::close(fd);
     }
@@ -111,7 +112,8 @@ class TstIngreso : public QObject
         static bool hecha = false;
         if (hecha)
             return;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("adm"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("adm"));
         db.setHostName(ServidorPrueba::host());
         db.setPort(srv->puerto());
         db.setDatabaseName(ServidorPrueba::alias());
@@ -119,9 +121,9 @@ class TstIngreso : public QObject
         db.setPassword(srv->contrasena());
         QVERIFY2(db.open(), qPrintable(db.lastError().text()));
         QSqlQuery q(db);
-        QVERIFY2(q.exec(QStringLiteral(
-                     "CREATE USER SINROL PASSWORD 'SinRol-2024' USING PLUGIN Srp")),
-                 qPrintable(q.lastError().text()));
+        QVERIFY2(
+            q.exec(QStringLiteral("CREATE USER SINROL PASSWORD 'SinRol-2024' USING PLUGIN Srp")),
+            qPrintable(q.lastError().text()));
         q.finish();
         db.close();
         db = QSqlDatabase();
@@ -138,11 +140,11 @@ private slots:
         Esquema::construye(Rutas::baseDatos(), BaseDePrueba::catalogos());
         srv = std::make_unique<ServidorPrueba>(Rutas::baseDatos());
         QString salida;
-        QVERIFY2(srv->usuario({QStringLiteral("alta"), QStringLiteral("ana")}, kClaveAna,
-                              &salida) == 0,
-                 qPrintable(salida));
-        QVERIFY2(srv->usuario({QStringLiteral("alta"), QStringLiteral("luis")}, kClaveLuis,
-                              &salida, {QStringLiteral("--rol"), QStringLiteral("encargado")}) == 0,
+        QVERIFY2(
+            srv->usuario({QStringLiteral("alta"), QStringLiteral("ana")}, kClaveAna, &salida) == 0,
+            qPrintable(salida));
+        QVERIFY2(srv->usuario({QStringLiteral("alta"), QStringLiteral("luis")}, kClaveLuis, &salida,
+                              {QStringLiteral("--rol"), QStringLiteral("encargado")}) == 0,
                  qPrintable(salida));
         instalaAlmacenClaves(&almacen);
     }
@@ -173,8 +175,8 @@ private slots:
                                  << int(Cuenta::Permiso::Captura);
         QTest::newRow("encargado") << QStringList{"Luis|" + kClaveLuis} << true << "LUIS"
                                    << int(Cuenta::Permiso::Encargado);
-        QTest::newRow("equivocada, luego bien") << QStringList{mala, ana} << true << "ANA"
-                                                << int(Cuenta::Permiso::Captura);
+        QTest::newRow("equivocada, luego bien")
+            << QStringList{mala, ana} << true << "ANA" << int(Cuenta::Permiso::Captura);
         QTest::newRow("cuenta que no existe, luego bien")
             << QStringList{"pedro|cualquiera1", ana} << true << "ANA"
             << int(Cuenta::Permiso::Captura);
@@ -211,8 +213,7 @@ private slots:
             QVERIFY(s);
             QCOMPARE(s->usuario(), usuario);
             QCOMPARE(int(s->permiso()), permiso);
-            QCOMPARE(Cuenta::puedeImportar(s->db()),
-                     s->permiso() == Cuenta::Permiso::Encargado);
+            QCOMPARE(Cuenta::puedeImportar(s->db()), s->permiso() == Cuenta::Permiso::Encargado);
             TFrmPrincipal v;
             v.FormActivate();
             QCOMPARE(v.panelEstado[0]->text(), QStringLiteral("Tipo de conexión: RED 127.0.0.1"));
@@ -249,20 +250,31 @@ private slots:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("cuenta"); // "user|password"
         QTest::addColumn<QString>("motivo"); // "" when it connects
-        QTest::newRow("bien") << "servidor" << "virko" << "ana|" + kClaveAna << "";
-        QTest::newRow("contraseña equivocada")
-            << "servidor" << "virko" << "ana|equivocada" << kRechazo;
+        QTest::newRow("bien") << "servidor"
+                              << "virko"
+                              << "ana|" + kClaveAna << "";
+        QTest::newRow("contraseña equivocada") << "servidor"
+                                               << "virko"
+                                               << "ana|equivocada" << kRechazo;
         QTest::newRow("base que no existe")
-            << "servidor" << "noexiste" << "ana|" + kClaveAna
-            << "El servidor 127.0.0.1 no encontró la base \"noexiste\"";
-        QTest::newRow("cuenta sin rol") << "servidor" << "virko" << "SINROL|SinRol-2024"
+            << "servidor"
+            << "noexiste"
+            << "ana|" + kClaveAna << "El servidor 127.0.0.1 no encontró la base \"noexiste\"";
+        QTest::newRow("cuenta sin rol") << "servidor"
+                                        << "virko"
+                                        << "SINROL|SinRol-2024"
                                         << "La cuenta SINROL no tiene permisos en la base";
-        QTest::newRow("no contesta") << "calla" << "virko" << "ana|" + kClaveAna
-                                     << "no contestó en 1 segundos";
-        QTest::newRow("no es Firebird") << "basura" << "virko" << "ana|" + kClaveAna
-                                        << "contesta un programa, pero no es un servidor Firebird";
-        QTest::newRow("nadie escucha") << "cerrado" << "virko" << "ana|" + kClaveAna
-                                       << "No hay un servidor de base de datos escuchando";
+        QTest::newRow("no contesta") << "calla"
+                                     << "virko"
+                                     << "ana|" + kClaveAna << "no contestó en 1 segundos";
+        QTest::newRow("no es Firebird")
+            << "basura"
+            << "virko"
+            << "ana|" + kClaveAna << "contesta un programa, pero no es un servidor Firebird";
+        QTest::newRow("nadie escucha")
+            << "cerrado"
+            << "virko"
+            << "ana|" + kClaveAna << "No hay un servidor de base de datos escuchando";
     }
     void conexion_pruebaDiceElMotivo()
     {
@@ -336,11 +348,22 @@ private slots:
         QTest::addColumn<QString>("puerto");
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("inicio");
-        QTest::newRow("sin servidor") << "" << "3050" << "virko" << "Escriba la dirección";
-        QTest::newRow("puerto vacío") << "127.0.0.1" << "" << "virko" << "El puerto debe ser";
-        QTest::newRow("sin base") << "127.0.0.1" << "3050" << "" << "Escriba la base";
-        QTest::newRow("servidor con dos puntos")
-            << "127.0.0.1:99" << "3050" << "virko" << "La dirección de la PC servidora no puede";
+        QTest::newRow("sin servidor") << ""
+                                      << "3050"
+                                      << "virko"
+                                      << "Escriba la dirección";
+        QTest::newRow("puerto vacío") << "127.0.0.1"
+                                      << ""
+                                      << "virko"
+                                      << "El puerto debe ser";
+        QTest::newRow("sin base") << "127.0.0.1"
+                                  << "3050"
+                                  << ""
+                                  << "Escriba la base";
+        QTest::newRow("servidor con dos puntos") << "127.0.0.1:99"
+                                                 << "3050"
+                                                 << "virko"
+                                                 << "La dirección de la PC servidora no puede";
     }
     void conexion_camposQueFaltan()
     {
@@ -381,8 +404,8 @@ private slots:
             TFrmPrincipal v;
             v.FormActivate();
             const QString hoy = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-            QVERIFY2(v.panelEstado[1]->text().startsWith(
-                         QStringLiteral("Respaldo del servidor: ") + hoy),
+            QVERIFY2(v.panelEstado[1]->text().startsWith(QStringLiteral("Respaldo del servidor: ") +
+                                                         hoy),
                      qPrintable(v.panelEstado[1]->text()));
             QVERIFY(!v.panelEstado[1]->styleSheet().contains(QStringLiteral("#c00000")));
         }
@@ -433,7 +456,8 @@ private slots:
     // leaves the file on the first sign-in.
     void claveEmbebida_noSeIntenta()
     {
-        iniCliente(QStringLiteral("Usuario=ANA\n[BASEDATOS]\nUsuario=SYSDBA\nContrasena=tulpavernex\n"));
+        iniCliente(
+            QStringLiteral("Usuario=ANA\n[BASEDATOS]\nUsuario=SYSDBA\nContrasena=tulpavernex\n"));
         MensajesGuion guion;
         guion.respondeIngreso(QStringLiteral("ANA"), kClaveAna);
         QVERIFY(iniciaModulos(dir.path()));

@@ -92,9 +92,8 @@ private slots:
     // and forgotten; never written in clear under the keyring's home.
     void guardaLeeYBorra()
     {
-        const QString clave =
-            AlmacenClaves::claveDe(QStringLiteral("ana"), QStringLiteral("127.0.0.1"), 3050,
-                                   QStringLiteral("virko"));
+        const QString clave = AlmacenClaves::claveDe(
+            QStringLiteral("ana"), QStringLiteral("127.0.0.1"), 3050, QStringLiteral("virko"));
         const QString contrasena = QStringLiteral("Ana-clave ñ 'x' 2024");
         {
             AlmacenClavesEscritorio a;
