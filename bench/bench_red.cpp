@@ -9,7 +9,8 @@
 //    WireCompression, counted by a relay between the client and the server;
 //  - the same saves and SINBA file signed in as a clerk's account with its
 //    role (VIRKO_CAPTURA) against SYSDBA, measured before and after it
-//    (target: within 1.1 times).
+//    and saves of the two alternating one by one on two connections open
+//    at once (target: within 1.1 times).
 // The server is a private one started with scripts/servidor on a free
 // loopback port.
 //
@@ -278,6 +279,59 @@ int servidor(const QString &orden, int puerto, const QString &base, const QStrin
     return p.exitCode();
 }
 
+// The account's saves and SYSDBA's, one after the other on two connections
+// open at once, so that both see the same moment of a shared machine:
+// medians of each, in ms.
+std::pair<double, double> alternando(const QString &carpeta, int unidades, int guardados,
+                                     const Cuenta::Ingreso &cuenta, int puerto)
+{
+    const Sesion sesion(carpeta); // SYSDBA, with virko.ini's password
+    if (!sesion.abierta())
+        throw ErrorBD(sesion.error());
+    QString error;
+    std::pair<double, double> r;
+    {
+        QSqlDatabase otra = TDMcx::abreArchivo(QStringLiteral("cuenta"), QStringLiteral("virko"),
+                                               &error, QStringLiteral("127.0.0.1"), nullptr,
+                                               puerto, &cuenta);
+        if (!otra.isOpen())
+            throw ErrorBD(QStringLiteral("la cuenta no entró: ") + error);
+        AlmacenUnidades deSysdba(DMcx->Zcx());
+        AlmacenUnidades deCuenta(otra);
+        QRandomGenerator azar(11);
+        QList<double> tiemposSysdba, tiemposCuenta;
+        QElapsedTimer t;
+        const auto guarda = [&](AlmacenUnidades &g, const QString &mes, int i,
+                                QList<double> *tiempos) {
+            const Filas::Fila f = fila(i % (unidades - 1), mes, azar);
+            t.restart();
+            if (const auto r = g.inserta(Tabla::biologicos(), f);
+                r != AlmacenUnidades::Resultado::Hecho)
+                throw ErrorBD(QStringLiteral("no se guardó (%1)").arg(int(r)));
+            if (tiempos)
+                *tiempos << t.nsecsElapsed() / 1e6;
+        };
+        // Untimed first saves prepare the statements.
+        guarda(deSysdba, QStringLiteral("12"), unidades - 2, nullptr);
+        guarda(deCuenta, QStringLiteral("04"), unidades - 2, nullptr);
+        // Each goes first every other time: the second of a pair follows a
+        // commit that has just written its pages.
+        for (int i = 0; i < qMin(guardados, unidades - 2); ++i) {
+            if (i % 2 == 0) {
+                guarda(deSysdba, QStringLiteral("12"), i, &tiemposSysdba);
+                guarda(deCuenta, QStringLiteral("04"), i, &tiemposCuenta);
+            } else {
+                guarda(deCuenta, QStringLiteral("04"), i, &tiemposCuenta);
+                guarda(deSysdba, QStringLiteral("12"), i, &tiemposSysdba);
+            }
+        }
+        r = {mediana(tiemposCuenta), mediana(tiemposSysdba)};
+        otra.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cuenta"));
+    return r;
+}
+
 // A clerk's account on the server (scripts/servidor usuario alta), its
 // password in an owner-only file that is removed at once.
 int altaCuenta(int puerto, const QString &base, const QString &carpeta, const QString &contrasena,
@@ -382,6 +436,8 @@ int main(int argc, char *argv[])
         Cuenta::olvida();
         const Medida red2 =
             mide(dir.path(), QStringLiteral("11"), unidades, guardados, veces, nullptr);
+        const auto [alternaCuenta, alternaSysdba] = alternando(
+            dir.path(), unidades, guardados, {QStringLiteral("ANA"), claveCuenta}, puerto);
         const double sysdbaGuardado = (red.guardado + red2.guardado) / 2;
         const double sysdbaSinba = (red.sinba + red2.sinba) / 2;
 
@@ -410,6 +466,9 @@ int main(int argc, char *argv[])
                     "contra %.1f ms (razón %.2f)\n",
                     cuenta.guardado, sysdbaGuardado, cuenta.guardado / sysdbaGuardado, cuenta.sinba,
                     sysdbaSinba, cuenta.sinba / sysdbaSinba);
+        std::printf("  guardado por guardado, alternando dos conexiones abiertas a la vez: "
+                    "cuenta %.2f ms, SYSDBA %.2f ms (razón %.2f, meta <= 1.1)\n",
+                    alternaCuenta, alternaSysdba, alternaCuenta / alternaSysdba);
     } catch (const ErrorBD &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         codigo = 1;
