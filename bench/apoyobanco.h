@@ -139,6 +139,7 @@ public:
     Carpeta &operator=(const Carpeta &) = delete;
 
     QSqlDatabase db() const { return m_sesion->db(); }
+    AlmacenUnidades &almacen() const { return m_sesion->almacen(); }
     Sesion &sesion() const { return *m_sesion; }
     // A file of the folder.
     QString archivo(const QString &nombre) const { return m_dir.filePath(nombre); }

@@ -1,6 +1,6 @@
 // "Avance de Captura" of a jurisdiction of 2,000 units with two years of
 // routine-vaccine rows (48,000 rows, January 2023 to December 2024), for
-// December 2024: the list with its flags (Avance::calcula, every cell's text
+// December 2024: the list with its flags (AvanceCaptura::calcula, every cell's text
 // as the window shows it), and the window's "Consultar" until the list is on
 // the screen, each against the baseline, the plain SELECT of the month's
 // rows through the same driver and connection with every value read. Also
@@ -15,6 +15,7 @@
 
 #include "apoyobanco.h"
 #include "mensajesguion.h"
+#include "modulosprueba.h"
 #include "ventanabanco.h"
 
 #include "core/reports/avance.h"
@@ -73,15 +74,15 @@ qint64 base()
 }
 
 // The project's work: the list with its flags and every cell's text.
-int proyecto(const Avance::Opciones &o, int *marcados = nullptr)
+int proyecto(const AvanceCaptura::Opciones &o, int *marcados = nullptr)
 {
-    const Avance::Resultado r = Avance::calcula(DMcx->Zcx(), o);
-    const QList<Avance::Columna> cols = Avance::columnas(Avance::Tipo::Ambos);
+    const AvanceCaptura::Resultado r = AvanceCaptura::calcula(DMcx->Zcx(), o);
+    const QList<AvanceCaptura::Columna> cols = AvanceCaptura::columnas(AvanceCaptura::Tipo::Ambos);
     qint64 caracteres = 0;
     int m = 0;
-    for (const Avance::Renglon &x : r.unidades) {
-        for (Avance::Columna c : cols)
-            caracteres += Avance::texto(x, c, Avance::Tipo::Ambos).size();
+    for (const AvanceCaptura::Renglon &x : r.unidades) {
+        for (AvanceCaptura::Columna c : cols)
+            caracteres += AvanceCaptura::texto(x, c, AvanceCaptura::Tipo::Ambos).size();
         m += x.marcadosBiologicos;
     }
     if (marcados)
@@ -164,14 +165,14 @@ int main(int argc, char *argv[])
                     unidades, Sql::cuentaFilas(DMcx->Zcx(), QStringLiteral("FROM TBL_BIOLOGICOS")),
                     t.elapsed() / 1000.0);
 
-        Avance::Opciones o;
+        AvanceCaptura::Opciones o;
         o.claveJurisdiccion = QStringLiteral("01");
         o.claveMes = QStringLiteral("12");
         o.anio = QStringLiteral("2024");
         o.temporada = true;
 
         MensajesGuion guion;
-        TFrmAvanceCaptura v;
+        TFrmAvanceCaptura v(modulosDePrueba());
         v.show();
         elige(v.CbBJuris, QStringLiteral("BANCO"));
         elige(v.CmbMes, QStringLiteral("DICIEMBRE"));

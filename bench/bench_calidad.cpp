@@ -11,6 +11,7 @@
 
 #include "apoyobanco.h"
 #include "mensajesguion.h"
+#include "modulosprueba.h"
 #include "ventanabanco.h"
 
 #include "core/firebird/conexion.h"
@@ -102,7 +103,7 @@ int main(int argc, char *argv[])
         o.hasta = 12;
 
         MensajesGuion guion;
-        TFrmCalidadDatos v;
+        TFrmCalidadDatos v(modulosDePrueba());
         v.show();
         elige(v.CbBJuris, QStringLiteral("BANCO"));
         elige(v.CmbMes, QStringLiteral("DICIEMBRE"));

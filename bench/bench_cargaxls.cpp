@@ -12,16 +12,17 @@
 // bench_cargaxls [--unidades N] [--veces N]
 
 #include "apoyobanco.h"
-#include "ventanabanco.h"
 #include "basedeprueba.h"
-#include "mensajesguion.h"
+#include "core/firebird/conexion.h"
+#include "core/model/catalogos.h"
 #include "core/reports/exportaxls.h"
 #include "core/reports/modelofilas.h"
+#include "mensajesguion.h"
+#include "modulosprueba.h"
+#include "ui/kit/ucontroles.h"
 #include "ui/reports/ucomunreportes.h"
 #include "ui/reports/uexportaxls.h"
-#include "ui/kit/ucontroles.h"
-#include "core/model/catalogos.h"
-#include "core/firebird/conexion.h"
+#include "ventanabanco.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -49,7 +50,7 @@ struct Corrida {
 // the grid has painted the rows.
 Corrida ventana()
 {
-    auto v = std::make_unique<TFrmExportaXls>();
+    auto v = std::make_unique<TFrmExportaXls>(modulosDePrueba());
     v->show();
     Pinturas pinturas(v->RxDBGrid1->viewport());
     pinturas.espera();

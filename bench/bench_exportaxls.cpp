@@ -32,6 +32,7 @@
 #include "core/reports/modelofilas.h"
 #include "core/xls/libroxls.h"
 #include "mensajesguion.h"
+#include "modulosprueba.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/reports/uexportaxls.h"
 #include "ventanabanco.h"
@@ -91,7 +92,7 @@ int nucleoVentana(const QString &ruta)
 double ventana(const QString &ruta, MensajesGuion &guion, int esperadas)
 {
     QFile::remove(ruta); // no question about replacing it
-    auto v = std::make_unique<TFrmExportaXls>();
+    auto v = std::make_unique<TFrmExportaXls>(modulosDePrueba());
     v->show();
     Pinturas pinturas(v->RxDBGrid1->viewport());
     pinturas.espera();

@@ -148,7 +148,7 @@ int hijo(const QString &carpeta, const QString &trabajo, const QString &archivo,
         throw ErrorBD(sesion.error());
     if (trabajo == QStringLiteral("importa")) {
         const ImportaCsv::Resultado r =
-            ImportaCsv::importa(sesion.db(), ImportaCsv::Archivo::lee(archivo), false);
+            ImportaCsv::importa(sesion.almacen(), ImportaCsv::Archivo::lee(archivo), false);
         if (r.reemplazadas != unidades)
             throw ErrorBD(
                 QStringLiteral("reemplazadas: %1 %2").arg(r.reemplazadas).arg(r.revision.mensaje));
@@ -200,12 +200,12 @@ int main(int argc, char *argv[])
             std::printf("base de datos: %d filas de TBL_BIOLOGICOS cargadas en %.2f s\n", unidades,
                         t.elapsed() / 1000.0);
             // One untimed run of each warms the engine's cache.
-            ImportaCsv::importa(sesion.db(), ImportaCsv::Archivo::lee(ruta), false);
+            ImportaCsv::importa(sesion.almacen(), ImportaCsv::Archivo::lee(ruta), false);
             base(lasFilas);
             for (int i = 0; i < veces; ++i) {
                 t.restart();
                 const ImportaCsv::Resultado r =
-                    ImportaCsv::importa(sesion.db(), ImportaCsv::Archivo::lee(ruta), false);
+                    ImportaCsv::importa(sesion.almacen(), ImportaCsv::Archivo::lee(ruta), false);
                 proyecto << t.nsecsElapsed() / 1e6;
                 if (r.reemplazadas != unidades || !r.revision.bien()) {
                     std::fprintf(stderr, "resultado inesperado: %lld reemplazadas; %s\n",

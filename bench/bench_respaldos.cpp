@@ -181,7 +181,7 @@ int main(int argc, char *argv[])
         t.start();
         double alLeer = -1, alRestaurar = -1, alComparar = -1;
         const Respaldos::Resultado r =
-            Respaldos::respalda(origen, ajustes, [&](const Respaldos::Avance &a) {
+            Respaldos::respalda(origen, ajustes, [&](const Respaldos::Marcha &a) {
                 if (a.paso == Respaldos::Paso::Leyendo && alLeer < 0)
                     alLeer = Banco::ms(t);
                 if (a.paso == Respaldos::Paso::Restaurando && alRestaurar < 0)

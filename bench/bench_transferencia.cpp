@@ -245,12 +245,12 @@ int main(int argc, char *argv[])
                     e / er, veces);
 
         Incorpora::ArchivoEnvio archivo(ruta);
-        Incorpora::incorpora(carpeta.db(), archivo.db());
+        Incorpora::incorpora(carpeta.almacen(), archivo.db());
         incorporaBase(archivo.db());
         QList<double> incorpora, incorporaRef;
         for (int i = 0; i < veces; ++i) {
             t.restart();
-            const Incorpora::Resultado r = Incorpora::incorpora(carpeta.db(), archivo.db());
+            const Incorpora::Resultado r = Incorpora::incorpora(carpeta.almacen(), archivo.db());
             incorpora << segundos(t);
             if (r.biologicos.reemplazadas != unidades || r.influenza.reemplazadas != unidades)
                 throw ErrorBD(QStringLiteral("la incorporación no reemplazó todas las filas"));

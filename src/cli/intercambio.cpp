@@ -96,7 +96,7 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
     Incorpora::Resultado r;
     QString respaldo;
     try {
-        const Incorpora::Progreso progreso = [&avance](const Incorpora::Avance &av) {
+        const Incorpora::Progreso progreso = [&avance](const Incorpora::Marcha &av) {
             if (av.paso == Incorpora::Paso::Incorporada)
                 revisaInterrupcion();
             if (av.paso == Incorpora::Paso::IniciaTabla || av.paso == Incorpora::Paso::Incorporada)
@@ -114,7 +114,7 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
         opciones.respaldo = !a.tiene(QStringLiteral("sin-respaldo"));
         TrabajosRespaldo::Ganchos ganchos(avance.deRespaldo());
         Incorpora::Trabajo t =
-            Incorpora::incorpora(sesion.db(), archivo.db(), opciones, ganchos, progreso);
+            Incorpora::incorpora(sesion.almacen(), archivo.db(), opciones, ganchos, progreso);
         if (t.fin == Incorpora::Fin::Rechazado)
             return rechaza(Incorpora::explicaFalla(*t.rechazo), Falla);
         if (t.fin == Incorpora::Fin::SinRespaldo)
@@ -161,7 +161,7 @@ int importa(const Sesion &sesion, const Argumentos &a)
     QString respaldo;
     ImportaCsv::Resultado r;
     try {
-        const ImportaCsv::Progreso progreso = [&linea](const ImportaCsv::Avance &av) {
+        const ImportaCsv::Progreso progreso = [&linea](const ImportaCsv::Marcha &av) {
             revisaInterrupcion();
             linea.muestra(av.etapa == ImportaCsv::Etapa::Revision
                               ? QStringLiteral("Revisando el archivo")
@@ -175,7 +175,8 @@ int importa(const Sesion &sesion, const Argumentos &a)
         o.simulacro = simulacro;
         o.respaldo = !a.tiene(QStringLiteral("sin-respaldo"));
         TrabajosRespaldo::Ganchos ganchos(linea.deRespaldo());
-        ImportaCsv::Trabajo t = ImportaCsv::importa(sesion.db(), archivo, o, ganchos, progreso);
+        ImportaCsv::Trabajo t =
+            ImportaCsv::importa(sesion.almacen(), archivo, o, ganchos, progreso);
         if (t.fin == ImportaCsv::Fin::SinRespaldo)
             return Falla;
         r = std::move(t.resultado);

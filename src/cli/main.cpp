@@ -179,7 +179,7 @@ int envia(const Sesion &sesion, const Argumentos &a)
                                      anio, Transferencia::etiquetaMes(mes, anio)};
     try {
         const Transferencia::Resultado r =
-            Transferencia::envia(sesion.db(), envio, [](const Transferencia::Avance &av) {
+            Transferencia::envia(sesion.db(), envio, [](const Transferencia::Marcha &av) {
                 if (av.paso == Transferencia::Paso::Fila)
                     revisaInterrupcion();
             });
@@ -209,22 +209,23 @@ int avance(const Sesion &sesion, const Argumentos &a)
         return rechaza(noEsta(faltaMes(), mes));
     if (const QStringList anios = Configuracion::anios(); !enLista(anio, anios))
         return rechaza(anioFuera(faltaAnio(), anio, anios));
-    Avance::Tipo tipo = Avance::Tipo::Ambos;
+    AvanceCaptura::Tipo tipo = AvanceCaptura::Tipo::Ambos;
     if (a.tiene(QStringLiteral("tipo"))) {
         const Tabla *t = tablaDe(a.valor(QStringLiteral("tipo")));
         if (!t)
             return rechaza(noEsta(QStringLiteral("El tipo debe ser biologicos o influenza"),
                                   a.valor(QStringLiteral("tipo"))));
-        tipo = *t == Tabla::biologicos() ? Avance::Tipo::Biologicos : Avance::Tipo::Influenza;
+        tipo = *t == Tabla::biologicos() ? AvanceCaptura::Tipo::Biologicos
+                                         : AvanceCaptura::Tipo::Influenza;
     }
-    Avance::Opciones o;
+    AvanceCaptura::Opciones o;
     o.claveJurisdiccion = juris->clave;
     o.claveMes = elegido->clave;
     o.anio = anio;
     o.temporada = elegido->enTemporada();
-    const Avance::Resultado r = Avance::calcula(sesion.db(), o);
-    salida() << Avance::tablaTexto(r, tipo, a.tiene(QStringLiteral("faltantes")),
-                                   a.tiene(QStringLiteral("csv")));
+    const AvanceCaptura::Resultado r = AvanceCaptura::calcula(sesion.db(), o);
+    salida() << AvanceCaptura::tablaTexto(r, tipo, a.tiene(QStringLiteral("faltantes")),
+                                          a.tiene(QStringLiteral("csv")));
     salida().flush();
     return Bien;
 }

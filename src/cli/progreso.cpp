@@ -98,7 +98,7 @@ Respaldos::Progreso LineaDeAvance::deRespaldo()
 {
     if (!m_activa)
         return {};
-    return [this](const Respaldos::Avance &a) {
+    return [this](const Respaldos::Marcha &a) {
         using Respaldos::Paso;
         QString fase;
         switch (a.paso) {

@@ -537,21 +537,23 @@ Revision revisa(QSqlDatabase db, const Archivo &archivo, const Progreso &progres
     return r;
 }
 
-Resultado importa(QSqlDatabase db, const Archivo &archivo, bool simulacro, const Progreso &progreso)
+Resultado importa(AlmacenUnidades &almacen, const Archivo &archivo, bool simulacro,
+                  const Progreso &progreso)
 {
-    Revision r = revisa(db, archivo, progreso);
+    Revision r = revisa(almacen.db(), archivo, progreso);
     if (!r.bien()) {
         Resultado res;
         res.revision = std::move(r);
         res.simulacro = simulacro;
         return res;
     }
-    return escribe(db, archivo, std::move(r), simulacro, progreso);
+    return escribe(almacen, archivo, std::move(r), simulacro, progreso);
 }
 
-Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bool simulacro,
-                  const Progreso &progreso)
+Resultado escribe(AlmacenUnidades &almacen, const Archivo &archivo, Revision revision,
+                  bool simulacro, const Progreso &progreso)
 {
+    const QSqlDatabase db = almacen.db();
     Resultado res;
     res.simulacro = simulacro;
     res.revision = std::move(revision);
@@ -615,7 +617,6 @@ Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bo
     }
 
     try {
-        AlmacenUnidades almacen(db);
         AlmacenUnidades::Lote lote(almacen);
         for (qsizetype b = 0; b < r.unidades; ++b) {
             if (ajena(b))

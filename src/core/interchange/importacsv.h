@@ -26,6 +26,8 @@
 #include <functional>
 #include <optional>
 
+class AlmacenUnidades;
+
 namespace ImportaCsv
 {
 
@@ -125,7 +127,7 @@ struct Revision {
 };
 
 enum class Etapa { Revision, Escritura };
-struct Avance {
+struct Marcha {
     Etapa etapa = Etapa::Revision;
     qsizetype lineas = 0; // lines worked
     qsizetype total = 0;  // lines of the file
@@ -136,7 +138,7 @@ struct Avance {
 };
 // Called now and then while the file is checked, and after every row
 // written. May throw to stop the import (nothing is then written).
-using Progreso = std::function<void(const Avance &)>;
+using Progreso = std::function<void(const Marcha &)>;
 
 // Checks every line. Never touches a database: the catalogue comes as data.
 Revision revisa(const Archivo &archivo, const Catalogo &catalogo, const Progreso &progreso = {});
@@ -153,15 +155,15 @@ struct Resultado {
 };
 
 // Writes the file that revisa() found sound: one row per block, all in one
-// transaction of the store (AlmacenUnidades::Lote::reemplaza; MODIFICADO "I",
+// transaction of the store given, the session's (AlmacenUnidades::Lote::reemplaza; MODIFICADO "I",
 // FECMOD the clock's now). A simulation counts what would be written and replaced, and writes
 // nothing. A database error throws ErrorBD and leaves the tables as they were.
-Resultado escribe(QSqlDatabase db, const Archivo &archivo, Revision revision, bool simulacro,
-                  const Progreso &progreso = {});
+Resultado escribe(AlmacenUnidades &almacen, const Archivo &archivo, Revision revision,
+                  bool simulacro, const Progreso &progreso = {});
 
 // revisa() with the database's catalogue, then escribe() when the file is
 // sound; a fault of the file is returned in the revision, nothing written.
-Resultado importa(QSqlDatabase db, const Archivo &archivo, bool simulacro,
+Resultado importa(AlmacenUnidades &almacen, const Archivo &archivo, bool simulacro,
                   const Progreso &progreso = {});
 
 // What the window and virko-cli say after an import about blocks not

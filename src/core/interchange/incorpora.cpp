@@ -352,7 +352,7 @@ QString queDiceElMotor(const ErrorBD &e)
 namespace
 {
 
-void avisa(const Progreso &progreso, const Avance &avance)
+void avisa(const Progreso &progreso, const Marcha &avance)
 {
     if (progreso)
         progreso(avance);
@@ -366,13 +366,13 @@ ResultadoTabla incorporaTabla(QSqlDatabase destino, AlmacenUnidades::Lote &lote,
     const Tabla &datos = Transferencia::tablaDatos(tmp);
     const int total =
         Sql::cuentaFilas(archivo, QStringLiteral("FROM ") + tmp.nombre()) - int(ajenas.size());
-    const int enDestino = Sql::cuentaFilas(destino, QStringLiteral("FROM ") + datos.nombre());
+    const int enDestino = Sql::cuentaFilas(destino, AlmacenUnidades::desdeTabla(datos));
     QSqlQuery lee(archivo);
     lee.setForwardOnly(true);
     Sql::ejecuta(lee, QStringLiteral("SELECT ") + Transferencia::listaLectura(columnas) +
                           QStringLiteral(" FROM ") + tmp.nombre());
     ResultadoTabla r;
-    Avance a;
+    Marcha a;
     a.paso = Paso::IniciaTabla;
     a.tabla = &datos;
     a.total = total;
@@ -499,11 +499,11 @@ QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
     return copiadas;
 }
 
-Incorporacion::Incorporacion(QSqlDatabase destino, QSqlDatabase archivo, bool simulacro,
+Incorporacion::Incorporacion(AlmacenUnidades &destino, QSqlDatabase archivo, bool simulacro,
                              Progreso progreso)
-    : m_destino(std::move(destino)), m_archivo(std::move(archivo)), m_simulacro(simulacro),
+    : m_destino(destino.db()), m_archivo(std::move(archivo)), m_simulacro(simulacro),
       m_progreso(std::move(progreso)),
-      m_jurisdiccion(jurisdiccionDelNombre(m_archivo.databaseName()))
+      m_jurisdiccion(jurisdiccionDelNombre(m_archivo.databaseName())), m_almacen(destino)
 {
 }
 
@@ -540,10 +540,8 @@ ResultadoTabla Incorporacion::incorpora(const Tabla &tablaEnvio)
 {
     if (!m_columnas.contains(tablaEnvio.nombre()))
         revisaTabla(tablaEnvio);
-    if (!m_lote) {
-        m_almacen = std::make_unique<AlmacenUnidades>(m_destino);
-        m_lote = std::make_unique<AlmacenUnidades::Lote>(*m_almacen);
-    }
+    if (!m_lote)
+        m_lote = std::make_unique<AlmacenUnidades::Lote>(m_almacen);
     return incorporaTabla(m_destino, *m_lote, m_archivo, tablaEnvio, m_columnas.value(tablaEnvio.nombre()),
                           m_ajenasPorTabla.value(tablaEnvio.nombre()).claves, m_progreso);
 }
@@ -564,7 +562,7 @@ void Incorporacion::termina()
     m_lote.reset();
 }
 
-Resultado incorpora(QSqlDatabase destino, QSqlDatabase archivo, const Opciones &opciones,
+Resultado incorpora(AlmacenUnidades &destino, QSqlDatabase archivo, const Opciones &opciones,
                     const Progreso &progreso)
 {
     Incorporacion incorporacion(destino, archivo, opciones.simulacro, progreso);

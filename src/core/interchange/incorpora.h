@@ -85,7 +85,7 @@ enum class Paso {
     Incorporada, // the row is in (hechas counts it)
     TablaIncorporada,
 };
-struct Avance {
+struct Marcha {
     Paso paso = Paso::IniciaTabla;
     const Tabla *tabla = nullptr; // the data table
     int hechas = 0;
@@ -96,7 +96,7 @@ struct Avance {
     const QStringList *columnas = nullptr; // IniciaTabla and Fila: the columns read
     const QVariantList *valores = nullptr; // Fila: the row as read
 };
-using Progreso = std::function<void(const Avance &)>;
+using Progreso = std::function<void(const Marcha &)>;
 
 struct ResultadoTabla {
     int filas = 0;
@@ -153,12 +153,12 @@ QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tabl
                    DeOtraEntidad *ajenas = nullptr);
 
 // One incorporation: the tables are checked first, then incorporated one
-// after the other in one transaction of the main connection, which
-// termina() commits. Undone unless terminated.
+// after the other in one transaction of the store given (the session's, on
+// the main connection), which termina() commits. Undone unless terminated.
 class Incorporacion
 {
 public:
-    Incorporacion(QSqlDatabase destino, QSqlDatabase archivo, bool simulacro = false,
+    Incorporacion(AlmacenUnidades &destino, QSqlDatabase archivo, bool simulacro = false,
                   Progreso progreso = {});
     ~Incorporacion();
     Incorporacion(const Incorporacion &) = delete;
@@ -190,14 +190,14 @@ private:
     QHash<QString, DeOtraEntidad> m_ajenasPorTabla;
     DeOtraEntidad m_ajenas;
     // The writes, in one transaction of the store until termina().
-    std::unique_ptr<AlmacenUnidades> m_almacen;
+    AlmacenUnidades &m_almacen;
     std::unique_ptr<AlmacenUnidades::Lote> m_lote;
 };
 
 // The whole incorporation of the tables the options name. Throws
 // ErrorBD::formato from the checks (nothing written), ErrorCopia when a row
 // or the commit fails (everything undone) and ErrorBD otherwise.
-Resultado incorpora(QSqlDatabase destino, QSqlDatabase archivo, const Opciones &opciones = {},
+Resultado incorpora(AlmacenUnidades &destino, QSqlDatabase archivo, const Opciones &opciones = {},
                     const Progreso &progreso = {});
 
 } // namespace Incorpora

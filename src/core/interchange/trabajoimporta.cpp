@@ -1,13 +1,15 @@
 #include "core/interchange/trabajoimporta.h"
 
+#include "core/model/almacenunidades.h"
 #include "core/respaldos/trabajoencurso.h"
 
 namespace ImportaCsv
 {
 
-Trabajo importa(QSqlDatabase db, const Archivo &archivo, const Opciones &opciones,
+Trabajo importa(AlmacenUnidades &almacen, const Archivo &archivo, const Opciones &opciones,
                 Intercambio::Ganchos &ganchos, const Progreso &progreso)
 {
+    const QSqlDatabase db = almacen.db();
     Trabajo t;
     Revision r = revisa(db, archivo, progreso);
     if (opciones.revisado)
@@ -30,7 +32,7 @@ Trabajo importa(QSqlDatabase db, const Archivo &archivo, const Opciones &opcione
     };
     if (opciones.simulacro) {
         empieza();
-        t.resultado = escribe(db, archivo, std::move(r), true, progreso);
+        t.resultado = escribe(almacen, archivo, std::move(r), true, progreso);
         t.fin = Fin::Escrito;
         return t;
     }
@@ -44,7 +46,7 @@ Trabajo importa(QSqlDatabase db, const Archivo &archivo, const Opciones &opcione
     // Until the commit, a start after a killed process knows what was at stake.
     TrabajoEnCurso::Marca marca(QStringLiteral("importa"), opciones.ruta, t.respaldo);
     empieza();
-    t.resultado = escribe(db, archivo, std::move(r), false, progreso);
+    t.resultado = escribe(almacen, archivo, std::move(r), false, progreso);
     if (opciones.asienta)
         marca.confirmaYAsienta(db, {t.resultado.revision.tabla->nombre()});
     else

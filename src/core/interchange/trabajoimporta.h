@@ -41,7 +41,7 @@ struct Trabajo {
 // The whole job. `progreso` hears the check and the write; before the first
 // row is written it is called once with Etapa::Escritura, 0 lines and no
 // row. Throws what escribe() throws (nothing is then written).
-Trabajo importa(QSqlDatabase db, const Archivo &archivo, const Opciones &opciones,
+Trabajo importa(AlmacenUnidades &almacen, const Archivo &archivo, const Opciones &opciones,
                 Intercambio::Ganchos &ganchos, const Progreso &progreso = {});
 
 } // namespace ImportaCsv

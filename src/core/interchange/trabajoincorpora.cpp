@@ -5,11 +5,12 @@
 namespace Incorpora
 {
 
-Trabajo incorpora(QSqlDatabase destino, QSqlDatabase archivo, const OpcionesTrabajo &opciones,
+Trabajo incorpora(AlmacenUnidades &almacen, QSqlDatabase archivo, const OpcionesTrabajo &opciones,
                   Intercambio::Ganchos &ganchos, const Progreso &progreso)
 {
     Trabajo t;
-    Incorporacion incorporacion(destino, archivo, opciones.simulacro, progreso);
+    const QSqlDatabase destino = almacen.db();
+    Incorporacion incorporacion(almacen, archivo, opciones.simulacro, progreso);
     // The file is checked whole before the backup: a file that will not be
     // written costs no backup.
     try {

@@ -42,7 +42,7 @@ struct Trabajo {
 
 // The whole job. Throws ErrorCopia when a row or the commit fails
 // (everything undone) and ErrorBD for any other failure of the database.
-Trabajo incorpora(QSqlDatabase destino, QSqlDatabase archivo, const OpcionesTrabajo &opciones,
+Trabajo incorpora(AlmacenUnidades &destino, QSqlDatabase archivo, const OpcionesTrabajo &opciones,
                   Intercambio::Ganchos &ganchos, const Progreso &progreso = {});
 
 } // namespace Incorpora

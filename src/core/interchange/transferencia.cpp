@@ -1,6 +1,7 @@
 #include "core/interchange/transferencia.h"
 
 #include "core/platform/archivos.h"
+#include "core/model/almacenunidades.h"
 #include "core/model/catalogos.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
@@ -136,13 +137,16 @@ QVariant valorCopiado(const QVariant &leido, bool esFecmod)
 namespace
 {
 
-// The rows of the jurisdiction's month; units of another state with the
-// same jurisdiction key stay out.
 QString condicionOrigen(const Tabla &datos)
 {
-    return QStringLiteral(" FROM ") + datos.nombre() +
-           QStringLiteral(" WHERE MES = :MES AND ANNIO = :ANNIO AND JS = :JS AND ") +
-           Consultas::NoEsDeOtraEntidad(datos.nombre() + QStringLiteral(".CLUES"));
+    return AlmacenUnidades::desdeMesEnviado(datos);
+}
+
+int numero(const QString &texto)
+{
+    bool bien = false;
+    const int n = texto.trimmed().toInt(&bien);
+    return bien ? n : -1;
 }
 
 } // namespace
@@ -155,9 +159,12 @@ QString sentenciaOrigen(const Tabla &datos)
 
 Sql::Parametros parametros(const Envio &envio)
 {
+    // A key that is no number selects nothing (-1: no row has it).
+    const int mes = numero(envio.claveMes), anio = numero(envio.anio);
     return {{QStringLiteral("MES"), envio.claveMes},
             {QStringLiteral("ANNIO"), envio.anio},
-            {QStringLiteral("JS"), envio.claveJurisdiccion}};
+            {QStringLiteral("JS"), envio.claveJurisdiccion},
+            {QStringLiteral("PERIODO"), mes < 0 || anio < 0 ? -1 : Sql::valorPeriodo(anio, mes)}};
 }
 
 Conteo cuenta(QSqlDatabase db, const Envio &envio)
@@ -179,7 +186,7 @@ EscrituraEnvio::~EscrituraEnvio()
         descarta();
 }
 
-void EscrituraEnvio::avisa(const Avance &avance) const
+void EscrituraEnvio::avisa(const Marcha &avance) const
 {
     if (m_progreso)
         m_progreso(avance);

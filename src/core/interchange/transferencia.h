@@ -58,8 +58,9 @@ struct Envio {
     QString etiqueta;          // month tag of the file name
 };
 
-// The rows of a data table that a send copies (MES, ANNIO and JS compared as
-// text, every value bound).
+// The rows of a data table that a send copies: MES, ANNIO and JS equal to the
+// keys as text (a month stored "3" is not the key "03"), the month found
+// through the tables' index on it; every value bound.
 QString sentenciaOrigen(const Tabla &datos);
 Sql::Parametros parametros(const Envio &envio);
 
@@ -81,13 +82,13 @@ enum class Paso {
     TablaCopiada,  // every row of that table copied
     Desconectada,  // the file is closed (also after a failure)
 };
-struct Avance {
+struct Marcha {
     Paso paso;
     const Tabla *tabla = nullptr; // the source data table, for IniciaTabla/Fila/TablaCopiada
     int hechas = 0;
     int total = 0;
 };
-using Progreso = std::function<void(const Avance &)>;
+using Progreso = std::function<void(const Marcha &)>;
 
 // A failure while the rows of a table were being copied (the window's
 // notice), as opposed to one while the file was being made.
@@ -127,7 +128,7 @@ public:
 
 private:
     void descarta() noexcept;
-    void avisa(const Avance &avance) const;
+    void avisa(const Marcha &avance) const;
 
     QSqlDatabase m_origen;
     Envio m_envio;

@@ -110,6 +110,54 @@ public:
         std::unique_ptr<TransaccionEspera> m_transaccion;
     };
 
+    // The reads of the reports, the transfer export and the backup's
+    // fingerprints (almacenlecturas.cpp). Their statements are written here,
+    // the one place that names the data tables; each chooses the month through
+    // the tables' index on it (Sql::periodo()). They run on whichever
+    // attachment of the database the caller reads (this store's connection, a
+    // second one opened for a thread, a backup copy). Values bound as text:
+    struct Consulta {
+        QString sql; // parameters as "?"
+        QList<QByteArray> valores;
+    };
+
+    // " FROM … WHERE …" of one month of a unit (:CLUES) or of a jurisdiction
+    // (:JS), :PERIODO bound; units of another state with the same
+    // jurisdiction key stay out.
+    static QString desdeMes(const Tabla &tabla, bool porUnidad);
+    // "FROM …" of every row of a table.
+    static QString desdeTabla(const Tabla &tabla);
+    // The same for a jurisdiction's month whose MES and ANNIO are also, as
+    // text, the keys :MES and :ANNIO: the rows a transfer file carries.
+    static QString desdeMesEnviado(const Tabla &tabla);
+    // The months of one year as a range, :DESDE and :HASTA bound; every column.
+    static QString lecturaMeses(const Tabla &tabla);
+
+    // The units of a jurisdiction, all of them or those whose CLUES sorts
+    // before a pivot or the rest.
+    enum class Mitad { Todas, Antes, Desde };
+    // CLUES, MES, ANNIO, FECMOD and the counts of a jurisdiction's month
+    // `objetivo` (Habitual::indiceMes) and of the months of history before it.
+    static Consulta historiaDeJurisdiccion(const Tabla &tabla, const QString &js, int objetivo,
+                                           Mitad mitad, const QString &pivote);
+    // CLUES, MES and `columnas` of TBL_BIOLOGICOS from January to `hasta` of a
+    // year: of one unit, of a jurisdiction, or (both empty) of the state.
+    static Consulta biologicosDelAnio(const QStringList &columnas, const QString &js,
+                                      const QString &clues, int anio, int hasta);
+    // `columnas` of TBL_INFLUENZA of one unit in ranges of periods.
+    static Consulta influenzaDeUnidad(const QStringList &columnas, const QString &clues,
+                                      const QList<QPair<int, int>> &rangos);
+
+    // MES, ANNIO and the counts of the rows of the keys bound to `marcas`
+    // (":ID1", …).
+    static QString conteosDeClaves(const Tabla &tabla, const QStringList &marcas);
+
+    // Key and record version of every row of a table.
+    static QString lecturaVersiones(const QString &tabla);
+    // The record version (VERSION_FILA) and every column of the rows of a
+    // table, all or those of a condition on "T".
+    static QString lecturaConVersion(const QString &tabla, const QString &condicion);
+
 private:
     struct Sentencias;
     Sentencias &de(const Tabla &tabla);

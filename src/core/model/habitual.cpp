@@ -1,5 +1,6 @@
 #include "core/model/habitual.h"
 
+#include "core/model/almacenunidades.h"
 #include "core/model/filas.h"
 #include "core/firebird/sql.h"
 #include "core/model/tabla.h"
@@ -246,12 +247,7 @@ Historia historiaUnidad(QSqlDatabase db, const Tabla &tabla, const QString &clue
     }
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    Sql::ejecuta(q,
-                 QStringLiteral("SELECT MES, ANNIO, ") +
-                     tabla.conteos().join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                     tabla.nombre() + QStringLiteral(" WHERE ID_UNIDAD IN (") +
-                     marcas.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                 p);
+    Sql::ejecuta(q, AlmacenUnidades::conteosDeClaves(tabla, marcas), p);
     const int n = int(tabla.conteos().size());
     while (Sql::siguiente(q)) {
         const int k = objetivo - indiceMes(q.value(1).toString().trimmed().toInt(),

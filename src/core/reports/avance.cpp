@@ -1,5 +1,6 @@
 #include "core/reports/avance.h"
 
+#include "core/model/almacenunidades.h"
 #include "core/model/catalogos.h"
 
 #include "core/reports/reportes.h"
@@ -25,7 +26,7 @@
 #include <optional>
 #include <thread>
 
-namespace Avance
+namespace AvanceCaptura
 {
 
 double porcentaje(int capturadas, int total)
@@ -94,55 +95,7 @@ using Lecturas = QHash<QString, Lectura>;
 
 // Which units a reading takes: all, or those whose CLUES sorts before a
 // given one, or the rest.
-enum class Parte { Todas, Antes, Desde };
-
-// A statement and its values.
-struct Consulta {
-    QString sql;
-    QList<QByteArray> valores;
-};
-
-// The month and the months before it of the jurisdiction's units. A row is
-// chosen as the SINBA file chooses it, by MES and ANNIO read as numbers:
-// the months of each year are one range of the tables' index on that
-// reading, so the engine reads these months' rows and no others.
-Consulta consultaMeses(const Tabla &tabla, const QString &js, int objetivo, Parte parte,
-                       const QString &pivote)
-{
-    Consulta c{QStringLiteral("SELECT CLUES, MES, ANNIO, FECMOD, ") +
-                   tabla.conteos().join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                   tabla.nombre() + QStringLiteral(" WHERE JS = ? AND ") +
-                   Consultas::NoEsDeOtraEntidad(tabla.nombre() + QStringLiteral(".CLUES")),
-               {js.toUtf8()}};
-    const auto marcas = [&c](const QList<QByteArray> &v) {
-        c.valores += v;
-        return QStringList(v.size(), QStringLiteral("?")).join(QStringLiteral(" AND "));
-    };
-    if (parte == Parte::Antes)
-        c.sql += QStringLiteral(" AND CLUES < ?");
-    else if (parte == Parte::Desde)
-        c.sql += QStringLiteral(" AND (CLUES >= ? OR CLUES IS NULL)");
-    if (parte != Parte::Todas)
-        c.valores << pivote.toUtf8();
-    QMap<int, QPair<int, int>> porAnio; // first and last month of each year
-    for (int i = std::max(0, objetivo - Habitual::kMesesHistoria); i <= objetivo; ++i) {
-        const auto it = porAnio.find(i / 12);
-        if (it == porAnio.end())
-            porAnio.insert(i / 12, {i % 12 + 1, i % 12 + 1});
-        else
-            it->second = i % 12 + 1;
-    }
-    QStringList anios;
-    for (auto it = porAnio.cbegin(); it != porAnio.cend(); ++it) {
-        const auto [desde, hasta] = Sql::rangoPeriodo(it.key(), it->first, it->second);
-        anios << Sql::periodo() + QStringLiteral(" BETWEEN ") +
-                     marcas({QByteArray::number(desde), QByteArray::number(hasta)});
-    }
-    c.sql += anios.isEmpty()
-                 ? QStringLiteral(" AND 1 = 0")
-                 : QStringLiteral(" AND (") + anios.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    return c;
-}
+using Parte = AlmacenUnidades::Mitad;
 
 int entero(QByteArrayView b)
 {
@@ -158,7 +111,8 @@ Lecturas lee(QSqlDatabase db, const Tabla &tabla, const QString &js, int objetiv
     Lecturas r;
     const int n = int(tabla.conteos().size());
     Habitual::Conteos cuenta(n);
-    const Consulta c = consultaMeses(tabla, js, objetivo, parte, pivote);
+    const AlmacenUnidades::Consulta c =
+        AlmacenUnidades::historiaDeJurisdiccion(tabla, js, objetivo, parte, pivote);
     CursorFb q(db, c.sql, c.valores);
     while (q.siguiente()) {
         const int k = objetivo - Habitual::indiceMes(entero(q.bytes(2)), entero(q.bytes(1)));
@@ -632,4 +586,4 @@ void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, const QList<R
         throw ErrorBD::archivo(libro->error());
 }
 
-} // namespace Avance
+} // namespace AvanceCaptura

@@ -15,7 +15,7 @@
 
 #include <functional>
 
-namespace Avance
+namespace AvanceCaptura
 {
 
 struct Opciones {
@@ -115,4 +115,4 @@ QString encabezadoXls(const QString &jurisdiccion, const QString &mes, const QSt
 void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, const QList<Renglon> &lista,
                const QString &encabezado);
 
-} // namespace Avance
+} // namespace AvanceCaptura

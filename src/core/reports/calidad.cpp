@@ -1,6 +1,7 @@
 #include "core/reports/calidad.h"
 
 #include "core/firebird/cursorfb.h"
+#include "core/model/almacenunidades.h"
 #include "core/model/avisocaptura.h"
 #include "core/model/diccionario.h"
 #include "core/model/habitual.h"
@@ -147,30 +148,11 @@ QHash<QString, Suma> leeFilas(QSqlDatabase db, const QString &js, const QString 
         return r;
     hasta = std::min(hasta, 12);
     const QStringList &cols = Series::columnas();
-    QString sql = QStringLiteral("SELECT CLUES, MES, ") + cols.join(QStringLiteral(", ")) +
-                  QStringLiteral(" FROM TBL_BIOLOGICOS WHERE ");
-    QList<QByteArray> valores;
-    QStringList donde;
-    if (!clues.isEmpty()) {
-        donde << QStringLiteral("CLUES = ?");
-        valores << clues.toUtf8();
-    }
-    if (!js.isEmpty()) {
-        donde << QStringLiteral("JS = ?");
-        valores << js.toUtf8();
-    } else if (clues.isEmpty()) {
-        donde << QStringLiteral("JS IN (SELECT catalog_key FROM CatJur WHERE jur_efe_key = ?)");
-        valores << Configuracion::claveEntidad().toUtf8();
-    }
-    // January to the month, as the other reports read MES and ANNIO, through
-    // the tables' index on that reading.
-    const auto [desde, hastaPeriodo] = Sql::rangoPeriodo(anio, 1, hasta);
-    donde << Sql::periodo() + QStringLiteral(" BETWEEN ? AND ?");
-    valores << QByteArray::number(desde) << QByteArray::number(hastaPeriodo);
-    sql += donde.join(QStringLiteral(" AND "));
+    const AlmacenUnidades::Consulta c =
+        AlmacenUnidades::biologicosDelAnio(cols, js, clues, anio, hasta);
 
     std::vector<float> fila(cols.size());
-    CursorFb q(db, sql, valores);
+    CursorFb q(db, c.sql, c.valores);
     while (q.siguiente()) {
         const int mes = entero(q.bytes(1));
         if (mes < 1 || mes > hasta)
@@ -448,21 +430,13 @@ QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QStri
     QList<QPair<int, int>> rangos{Sql::rangoPeriodo(m >= 10 ? a : a - 1, 10, m >= 10 ? m : 12)};
     if (m <= 3)
         rangos << Sql::rangoPeriodo(a, 1, m);
-    QStringList cols, partes;
+    QStringList cols;
     for (const Series::ParInfluenza &p : pares)
         cols << p.primera << p.segunda;
-    QList<QByteArray> valores{clues.trimmed().toUtf8()};
-    for (const auto &[desde, hasta] : rangos) {
-        valores << QByteArray::number(desde) << QByteArray::number(hasta);
-        partes << Sql::periodo() + QStringLiteral(" BETWEEN ? AND ?");
-    }
     std::vector<double> suma(cols.size(), 0.0);
     try {
-        CursorFb q(db,
-                   QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
-                       QStringLiteral(" FROM TBL_INFLUENZA WHERE CLUES = ? AND (") +
-                       partes.join(QStringLiteral(" OR ")) + u')',
-                   valores);
+        const AlmacenUnidades::Consulta c = AlmacenUnidades::influenzaDeUnidad(cols, clues, rangos);
+        CursorFb q(db, c.sql, c.valores);
         while (q.siguiente())
             for (int c = 0; c < int(cols.size()); ++c) {
                 const float v = Habitual::valor(q.bytes(c));

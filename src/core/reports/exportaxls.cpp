@@ -1,6 +1,7 @@
 #include "core/reports/exportaxls.h"
 
 #include "core/reports/modelofilas.h"
+#include "core/model/almacenunidades.h"
 #include "core/model/diccionario.h"
 #include "core/platform/errorbd.h"
 #include "core/xls/libro.h"
@@ -15,9 +16,7 @@
 
 QString ExportaXls::sentencia(const Tabla &tabla)
 {
-    // The months of the year as one range of the table's index on them.
-    return QStringLiteral("SELECT * FROM %1 WHERE %2 BETWEEN :DESDE AND :HASTA")
-        .arg(tabla.nombre(), Sql::periodo());
+    return AlmacenUnidades::lecturaMeses(tabla);
 }
 
 Sql::Parametros ExportaXls::parametros(const Opciones &o)
@@ -30,7 +29,8 @@ Sql::Parametros ExportaXls::parametros(const Opciones &o)
     return {{QStringLiteral("DESDE"), inicio}, {QStringLiteral("HASTA"), fin}};
 }
 
-int ExportaXls::carga(QSqlDatabase db, const Opciones &o, ModeloFilas &modelo, const Avance &avance)
+int ExportaXls::carga(QSqlDatabase db, const Opciones &o, ModeloFilas &modelo,
+                      const Progreso &avance)
 {
     const Sql::Parametros p = parametros(o);
     QSqlQuery q(db);
@@ -89,7 +89,7 @@ std::optional<double> serialDeTexto(const QString &t)
 } // namespace
 
 void ExportaXls::guarda(const QString &ruta, const ModeloFilas &modelo, const QList<int> &columnas,
-                        const Avance &avance)
+                        const Progreso &avance)
 {
     QStringList titulos;
     std::vector<Clase> clases;
@@ -136,7 +136,7 @@ void ExportaXls::guarda(const QString &ruta, const ModeloFilas &modelo, const QL
 }
 
 int ExportaXls::exporta(QSqlDatabase db, const Opciones &o, const QString &ruta,
-                        const Avance &avance)
+                        const Progreso &avance)
 {
     const Sql::Parametros p = parametros(o);
     QSqlQuery q(db);

@@ -27,7 +27,7 @@ struct Opciones {
 };
 
 // Called after each row read or written.
-using Avance = std::function<void(int hechas)>;
+using Progreso = std::function<void(int hechas)>;
 
 // Every column of the table, month in the range and year compared as numbers.
 QString sentencia(const Tabla &tabla);
@@ -35,7 +35,7 @@ Sql::Parametros parametros(const Opciones &o);
 
 // Runs the statement on the connection and loads its rows into the model
 // (replacing what it held). Returns the number of rows. Throws ErrorBD.
-int carga(QSqlDatabase db, const Opciones &o, ModeloFilas &modelo, const Avance &avance = {});
+int carga(QSqlDatabase db, const Opciones &o, ModeloFilas &modelo, const Progreso &avance = {});
 
 // Columns kept as text in the workbook (keys keep their leading zeros);
 // every other column is a count, written as a number when it is one. Of
@@ -47,7 +47,7 @@ bool esTexto(const QString &columna);
 // columns in the given order, to a workbook (through a temporary file, so
 // a failure leaves no partial file). Throws ErrorBD with a Spanish message.
 void guarda(const QString &ruta, const ModeloFilas &modelo, const QList<int> &columnas,
-            const Avance &avance = {});
+            const Progreso &avance = {});
 
 // The whole job in one pass, as the console runs it: the statement's rows,
 // every column in table order, go straight from the fetch to the workbook,
@@ -55,7 +55,7 @@ void guarda(const QString &ruta, const ModeloFilas &modelo, const QList<int> &co
 // the same load with every column (an .xls is the same byte for byte; times
 // are taken to the second, as the grid shows them). No rows: writes nothing.
 // Returns the number of rows. Throws ErrorBD.
-int exporta(QSqlDatabase db, const Opciones &o, const QString &ruta, const Avance &avance = {});
+int exporta(QSqlDatabase db, const Opciones &o, const QString &ruta, const Progreso &avance = {});
 
 // The name the user gave, with ".xls" added when it has no extension (the
 // format of a workbook follows its name: virko::Libro::formatoDe).

@@ -3,7 +3,7 @@
 #include "core/reports/reportes.h"
 
 #include "core/platform/archivos.h"
-#include "core/model/catalogos.h"
+#include "core/model/almacenunidades.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/firebird/sql.h"
@@ -21,15 +21,7 @@ bool porUnidad(const Sinba::Opciones &o)
 
 QString condicion(const Sinba::Opciones &o)
 {
-    // JS and CLUES are compared as text and the month through the table's
-    // index on it, so that the engine reads only the month's rows whatever
-    // the months stored. Units of another state whose jurisdiction key is
-    // the same stay out.
-    return QStringLiteral(" FROM %1 WHERE %2 AND %3 = :PERIODO AND %4")
-        .arg(o.tabla->nombre(),
-             porUnidad(o) ? QStringLiteral("CLUES = :CLUES") : QStringLiteral("JS = :JS"),
-             Sql::periodo(),
-             Consultas::NoEsDeOtraEntidad(o.tabla->nombre() + QStringLiteral(".CLUES")));
+    return AlmacenUnidades::desdeMes(*o.tabla, porUnidad(o));
 }
 
 // A file name keeps every character a file system takes; the rest (path

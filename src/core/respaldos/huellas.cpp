@@ -5,6 +5,7 @@
 #include "core/firebird/firebird.h"
 #include "core/firebird/sql.h"
 #include "core/firebird/unionfb.h"
+#include "core/model/almacenunidades.h"
 #include "core/model/tabla.h"
 
 #include <QCryptographicHash>
@@ -275,9 +276,7 @@ Instantanea::~Instantanea()
 Tabla Instantanea::versiones(const QString &tabla)
 {
     Tabla r;
-    Consulta q(
-        d->base, &d->tr,
-        QStringLiteral("SELECT %1, RDB$RECORD_VERSION FROM %2").arg(::Tabla::llave(), tabla));
+    Consulta q(d->base, &d->tr, AlmacenUnidades::lecturaVersiones(tabla));
     while (q.siguiente())
         r.versiones.insert(q.bytes(0).toByteArray(), q.entero(1));
     return r;
@@ -326,18 +325,12 @@ void leeFilas(Consulta &q, const QString &tabla, Tabla &r,
             tic(leidas);
     }
 }
-
-QString consultaFilas(const QString &tabla, const QString &condicion)
-{
-    return QStringLiteral("SELECT T.RDB$RECORD_VERSION AS VERSION_FILA, T.* FROM %1 T%2")
-        .arg(tabla, condicion.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condicion);
-}
 } // namespace
 
 Tabla Instantanea::lee(const QString &tabla, const std::function<void(qsizetype)> &tic)
 {
     Tabla r;
-    Consulta q(d->base, &d->tr, consultaFilas(tabla, {}));
+    Consulta q(d->base, &d->tr, AlmacenUnidades::lecturaConVersion(tabla, {}));
     leeFilas(q, tabla, r, tic);
     return r;
 }
@@ -352,10 +345,10 @@ Tabla Instantanea::lee(const QString &tabla, const QList<QByteArray> &claves)
         QStringList citadas;
         for (const QByteArray &c : claves.mid(i, kPorSentencia))
             citadas << Sql::cita(QString::fromUtf8(c));
-        Consulta q(
-            d->base, &d->tr,
-            consultaFilas(tabla, QStringLiteral("T.%1 IN (%2)")
-                                     .arg(::Tabla::llave(), citadas.join(QLatin1Char(',')))));
+        Consulta q(d->base, &d->tr,
+                   AlmacenUnidades::lecturaConVersion(
+                       tabla, QStringLiteral("T.%1 IN (%2)")
+                                  .arg(::Tabla::llave(), citadas.join(QLatin1Char(',')))));
         leeFilas(q, tabla, r, {});
     }
     return r;

@@ -80,12 +80,12 @@ enum class Paso {
     Restaurando, // the copy is restored to a temporary database
     Comparando,  // rows of the copy are read and compared
 };
-struct Avance {
+struct Marcha {
     Paso paso = Paso::Respaldando;
     qint64 filas = 0; // rows done in the step
     qint64 total = 0; // rows the step is expected to do (0: unknown)
 };
-using Progreso = std::function<void(const Avance &)>;
+using Progreso = std::function<void(const Marcha &)>;
 
 struct Resultado {
     Respaldo respaldo;

@@ -180,8 +180,8 @@ int ejecutaAplicacion(QApplication &app)
         // The transfer windows are created hidden after the main window and
         // live until the end; nothing shows them (their ribbon buttons stay
         // hidden, and the ribbon opens new ones).
-        TFrmExportaDatos exportaDatos(&principal);
-        TFrmImportaDatos importaDatos(&principal);
+        TFrmExportaDatos exportaDatos(TFrmPrincipal::modulosSesion(), &principal);
+        TFrmImportaDatos importaDatos(TFrmPrincipal::modulosSesion(), &principal);
         principal.show();
         principal.FormActivate();
         principal.iniciaRespaldoDiario();

@@ -1,6 +1,7 @@
 #include "ui/app/uprincipal.h"
 
 #include "core/firebird/conexion.h"
+#include "core/model/catalogos.h"
 
 #include "ui/app/uacerca.h"
 #include "ui/app/uconexion.h"
@@ -358,11 +359,16 @@ void TFrmPrincipal::FormActivate()
     PnlSemana->setText(QStringLiteral("Semana: ") + QString::number(SemanaDelAnio(hoy)));
 }
 
-template <typename Ventana, typename... Partes> void TFrmPrincipal::abreModal(Partes &...partes)
+ModulosSesion TFrmPrincipal::modulosSesion()
+{
+    return {*DMcx, MDtbl->almacen(), *MDcat};
+}
+
+template <typename Ventana, typename... Partes> void TFrmPrincipal::abreModal(Partes &&...partes)
 {
     {
         const CreacionVentana creacion;
-        Ventana ventana(partes..., this);
+        Ventana ventana(std::forward<Partes>(partes)..., this);
         // Its error has been shown; a window whose lists could not be read
         // would only offer commands that fail or act on nothing.
         if (!creacion.fallo())
@@ -383,12 +389,12 @@ void TFrmPrincipal::SpkInfluenzaClick()
 
 void TFrmPrincipal::SpkAvanceClick()
 {
-    abreModal<TFrmAvanceCaptura>();
+    abreModal<TFrmAvanceCaptura>(modulosSesion());
 }
 
 void TFrmPrincipal::SpkCalidadClick()
 {
-    abreModal<TFrmCalidadDatos>();
+    abreModal<TFrmCalidadDatos>(modulosSesion());
 }
 
 void TFrmPrincipal::SpkSalirClick()
@@ -403,12 +409,12 @@ void TFrmPrincipal::SPK_BorraUMClick()
 
 void TFrmPrincipal::SPK_ExportarXlsClick()
 {
-    abreModal<TFrmExportaXls>();
+    abreModal<TFrmExportaXls>(modulosSesion());
 }
 
 void TFrmPrincipal::SPK_CSVClick()
 {
-    abreModal<TFrmCSV>();
+    abreModal<TFrmCSV>(modulosSesion());
 }
 
 // An account of the server without VIRKO_ENCARGADO can't import: it hears
@@ -427,27 +433,27 @@ void TFrmPrincipal::SPK_ImportarClick()
         return;
     mensajes().informa(
         QStringLiteral("Si importa datos y la unidad existe estos seran reemplazados"));
-    abreModal<TFrmImportar>();
+    abreModal<TFrmImportar>(modulosSesion());
 }
 
 // Their buttons stay hidden; virko-cli envia and incorpora reach the same work.
 void TFrmPrincipal::Spk_ExportarDatosClick()
 {
-    abreModal<TFrmExportaDatos>();
+    abreModal<TFrmExportaDatos>(modulosSesion());
 }
 
 void TFrmPrincipal::Spk_ImportarDatosClick()
 {
     if (!puedeImportar())
         return;
-    abreModal<TFrmImportaDatos>();
+    abreModal<TFrmImportaDatos>(modulosSesion());
 }
 
 void TFrmPrincipal::Spk_TDinamicaClick() {}
 
 void TFrmPrincipal::SPK_RespaldosClick()
 {
-    abreModal<TFrmRespaldos>();
+    abreModal<TFrmRespaldos>(modulosSesion());
 }
 
 void TFrmPrincipal::Image1Click()

@@ -3,6 +3,7 @@
 // number, the status bar and the product's title. Every command opens a new
 // instance of its window, modally.
 
+#include "core/model/modulos.h"
 #include <QMainWindow>
 
 class QLabel;
@@ -49,6 +50,9 @@ public:
     void BtnConecionWebClick();
 
     static QString nombreProducto();
+    // The session's connection, store and catalogues, handed to each window
+    // this one opens.
+    static ModulosSesion modulosSesion();
 
     // Starts the start-of-day backup (the application calls it once the
     // window shows); panel 1 of the status bar follows it.
@@ -64,7 +68,7 @@ private:
                        void (TFrmPrincipal::*accion)());
     // Opens a window modally and refreshes this one when it closes.
     // The window is made with the session's parts it is handed, then this.
-    template <typename Ventana, typename... Partes> void abreModal(Partes &...partes);
+    template <typename Ventana, typename... Partes> void abreModal(Partes &&...partes);
     // Panel 1: when the last verified backup was made.
     void muestraRespaldo();
     // Panel 2: who is signed in to the server (red for its administrator).

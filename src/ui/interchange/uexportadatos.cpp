@@ -1,12 +1,13 @@
 #include "ui/interchange/uexportadatos.h"
 
+#include "core/firebird/conexion.h"
+#include "core/model/almacenunidades.h"
+#include "core/model/catalogos.h"
+#include "core/platform/configuracion.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uocupado.h"
 #include "ui/kit/uoperaciones.h"
-#include "core/model/catalogos.h"
-#include "core/firebird/conexion.h"
-#include "core/platform/configuracion.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -41,9 +42,10 @@ const QDate kSinFecha(1900, 1, 1);
 
 } // namespace
 
-TFrmExportaDatos::TFrmExportaDatos(QWidget *parent)
+TFrmExportaDatos::TFrmExportaDatos(const ModulosSesion &modulos, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_modulos(modulos)
 {
     setObjectName(QStringLiteral("FrmExportaDatos"));
     setWindowTitle(QStringLiteral("Exporta Datos"));
@@ -177,7 +179,7 @@ void TFrmExportaDatos::FormCreate()
     CmbAnio->setCurrentIndex(-1);
     // The months are the calendar's twelve names; each keeps the key the
     // catalogue gives that name ("" for a name it lacks).
-    const QList<Mes> catalogo = MDcat->meses();
+    const QList<Mes> catalogo = m_modulos.catalogos.meses();
     QStringList claves;
     for (const Mes &m : Meses::calendario()) {
         QString clave;
@@ -189,7 +191,7 @@ void TFrmExportaDatos::FormCreate()
     LlenaCombo(Meses::nombres(), CmbMes, claves);
     CmbMes->setCurrentIndex(-1);
     Panel[4]->setText(QStringLiteral("BD de Envío: Desconectada"));
-    LlenaCombo(MDcat->jurisdicciones(), CmbJuris);
+    LlenaCombo(m_modulos.catalogos.jurisdicciones(), CmbJuris);
 }
 
 void TFrmExportaDatos::CmbMesSelect()
@@ -238,8 +240,9 @@ void TFrmExportaDatos::BtnAceptarClick()
     // The file is named for the month and year that are counted, whichever
     // was chosen first.
     m_etiqueta = Transferencia::etiquetaMes(CmbMes->currentText(), CmbAnio->currentText());
-    const Transferencia::Conteo c = Transferencia::cuenta(
-        DMcx->Zcx(), {m_claveJurisdiccion, m_claveMes, CmbAnio->currentText(), m_etiqueta});
+    const Transferencia::Conteo c =
+        Transferencia::cuenta(m_modulos.almacen.db(), {m_claveJurisdiccion, m_claveMes,
+                                                       CmbAnio->currentText(), m_etiqueta});
     Panel[0]->setText(QStringLiteral("Biologicos: ") + QString::number(c.biologicos));
     Panel[1]->setText(QStringLiteral("Antiinfluenza: ") + QString::number(c.influenza));
     m_preparado = QStringLiteral("SI");
@@ -264,8 +267,9 @@ void TFrmExportaDatos::BtnImportarClick()
         } limpia{LblProcesos};
         Ocupado ocupado(m_ocupado, {CmbJuris, CmbAnio, CmbMes});
         Transferencia::EscrituraEnvio envio(
-            DMcx->Zcx(), {m_claveJurisdiccion, m_claveMes, CmbAnio->currentText(), m_etiqueta},
-            [this](const Transferencia::Avance &a) { avance(a); });
+            m_modulos.almacen.db(),
+            {m_claveJurisdiccion, m_claveMes, CmbAnio->currentText(), m_etiqueta},
+            [this](const Transferencia::Marcha &a) { avance(a); });
         envio.crea();
         if (EnviaDatosBiologicos(envio) && EnviaDatosInfluenza(envio)) {
             envio.termina();
@@ -303,7 +307,7 @@ bool TFrmExportaDatos::copia(Transferencia::EscrituraEnvio &envio, const Tabla &
     }
 }
 
-void TFrmExportaDatos::avance(const Transferencia::Avance &a)
+void TFrmExportaDatos::avance(const Transferencia::Marcha &a)
 {
     using Transferencia::Paso;
     const auto paso = [this](const QString &texto) {

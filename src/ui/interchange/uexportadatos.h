@@ -4,6 +4,7 @@
 // counts the rows; "Generar Envío" writes the file.
 
 #include "core/interchange/transferencia.h"
+#include "core/model/modulos.h"
 
 #include <QDialog>
 
@@ -18,7 +19,7 @@ class TFrmExportaDatos : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmExportaDatos(QWidget *parent = nullptr);
+    TFrmExportaDatos(const ModulosSesion &modulos, QWidget *parent = nullptr);
 
     QLabel *PnlTitulo;
     QLabel *Label1;
@@ -61,7 +62,7 @@ private:
     bool EnviaDatosBiologicos(Transferencia::EscrituraEnvio &envio);
     bool EnviaDatosInfluenza(Transferencia::EscrituraEnvio &envio);
     bool copia(Transferencia::EscrituraEnvio &envio, const Tabla &datos);
-    void avance(const Transferencia::Avance &a);
+    void avance(const Transferencia::Marcha &a);
     void reinicia();
     void fechaVacia(QDateEdit *picker);
     // A choice changed after "Aceptar": what was counted is not what is chosen.
@@ -73,4 +74,5 @@ private:
     QString m_preparado;
     QString m_archivo;
     bool m_ocupado = false;
+    ModulosSesion m_modulos;
 };

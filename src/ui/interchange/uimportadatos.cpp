@@ -1,11 +1,12 @@
 #include "ui/interchange/uimportadatos.h"
 
+#include "core/firebird/conexion.h"
+#include "core/interchange/trabajoincorpora.h"
+#include "core/model/almacenunidades.h"
+#include "core/platform/configuracion.h"
+#include "ui/interchange/uganchos.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uocupado.h"
-#include "core/interchange/trabajoincorpora.h"
-#include "ui/interchange/uganchos.h"
-#include "core/firebird/conexion.h"
-#include "core/platform/configuracion.h"
 
 #include <QAbstractTableModel>
 #include <QCloseEvent>
@@ -80,7 +81,8 @@ const QString kDesconectada = QStringLiteral("BD de Envío: Desconectada");
 
 } // namespace
 
-TFrmImportaDatos::TFrmImportaDatos(QWidget *parent) : QDialog(parent)
+TFrmImportaDatos::TFrmImportaDatos(const ModulosSesion &modulos, QWidget *parent)
+    : QDialog(parent), m_modulos(modulos)
 {
     setObjectName(QStringLiteral("FrmImportaDatos"));
     setWindowTitle(QStringLiteral("Importa Datos"));
@@ -278,8 +280,8 @@ void TFrmImportaDatos::BtnImportarClick()
     bool bien = true;
     try {
         const Incorpora::Trabajo t =
-            Incorpora::incorpora(DMcx->Zcx(), m_archivo->db(), opciones, ganchos,
-                                 [this](const Incorpora::Avance &a) { avance(a); });
+            Incorpora::incorpora(m_modulos.almacen, m_archivo->db(), opciones, ganchos,
+                                 [this](const Incorpora::Marcha &a) { avance(a); });
         if (t.fin == Incorpora::Fin::Rechazado)
             return MuestraAviso(t.rechazo->mensaje());
         // "No" to a question, or no backup: nothing was incorporated.
@@ -309,7 +311,7 @@ void TFrmImportaDatos::avisoDeFalla(const ErrorBD &e)
                  QLatin1Char('\r') + e.mensaje() + QStringLiteral("\r\r") + nadaIncorporado());
 }
 
-void TFrmImportaDatos::avance(const Incorpora::Avance &a)
+void TFrmImportaDatos::avance(const Incorpora::Marcha &a)
 {
     using Incorpora::Paso;
     const QString cifras = QStringLiteral("%1 %2").arg(a.total).arg(a.destino);

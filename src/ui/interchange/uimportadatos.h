@@ -4,6 +4,7 @@
 // "Importar" replaces the unit-months it holds.
 
 #include "core/interchange/incorpora.h"
+#include "core/model/modulos.h"
 
 #include <QDialog>
 
@@ -20,7 +21,7 @@ class TFrmImportaDatos : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmImportaDatos(QWidget *parent = nullptr);
+    TFrmImportaDatos(const ModulosSesion &modulos, QWidget *parent = nullptr);
     ~TFrmImportaDatos() override;
 
     QLabel *PnlTitulo;
@@ -54,7 +55,7 @@ protected:
 private:
     void ConexionTmp();
     void CuantosRegistros();
-    void avance(const Incorpora::Avance &a);
+    void avance(const Incorpora::Marcha &a);
     void cierraArchivo();
     void avisoDeFalla(const ErrorBD &e);
 
@@ -63,4 +64,5 @@ private:
     int m_biologicos = 0;
     int m_influenza = 0;
     bool m_ocupado = false;
+    ModulosSesion m_modulos;
 };

@@ -1,14 +1,15 @@
 #include "ui/interchange/uimportar.h"
 
-#include "ui/kit/ucierre.h"
-#include "ui/kit/ubanda.h"
-#include "ui/kit/umensajes.h"
-#include "ui/kit/uocupado.h"
-#include "core/interchange/trabajoimporta.h"
-#include "ui/interchange/uganchos.h"
 #include "core/firebird/conexion.h"
+#include "core/interchange/trabajoimporta.h"
+#include "core/model/almacenunidades.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
+#include "ui/interchange/uganchos.h"
+#include "ui/kit/ubanda.h"
+#include "ui/kit/ucierre.h"
+#include "ui/kit/umensajes.h"
+#include "ui/kit/uocupado.h"
 
 #include <QAbstractTableModel>
 #include <QCloseEvent>
@@ -130,10 +131,11 @@ QStringList archivosLocales(const QMimeData *datos)
 
 } // namespace
 
-TFrmImportar::TFrmImportar(QWidget *parent)
+TFrmImportar::TFrmImportar(const ModulosSesion &modulos, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint)
+                          Qt::WindowCloseButtonHint),
+      m_modulos(modulos)
 {
     setObjectName(QStringLiteral("FrmImportar"));
     setWindowTitle(QStringLiteral("VIRKO Vacunación"));
@@ -368,7 +370,6 @@ void TFrmImportar::BCButtonProcesarClick()
 void TFrmImportar::procesa()
 {
     using namespace ImportaCsv;
-    QSqlDatabase db = DMcx->Zcx();
     const QString remplazadasAntes = LblRemplazadas->text();
     QString trabajado;
     qsizetype porBloque = 0;
@@ -394,7 +395,7 @@ void TFrmImportar::procesa()
             influenza ? QStringLiteral("Reg. Trabajando ") : QStringLiteral("Reg. Trabajado ");
         porBloque = r.porBloque;
     };
-    const Progreso progreso = [&](const Avance &a) {
+    const Progreso progreso = [&](const Marcha &a) {
         if (a.etapa == Etapa::Escritura && !a.fila) {
             // The write begins.
             PBe->setRange(0, int(a.total));
@@ -415,7 +416,7 @@ void TFrmImportar::procesa()
     GanchosVentana ganchos(this);
     Trabajo t;
     try {
-        t = importa(db, m_archivo, opciones, ganchos, progreso);
+        t = importa(m_modulos.almacen, m_archivo, opciones, ganchos, progreso);
     } catch (...) {
         // Nothing was written: the list and the count of this run go; the
         // file stays loaded. The general error handling shows why.

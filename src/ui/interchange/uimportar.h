@@ -4,6 +4,7 @@
 // whole and writes its unit-month rows, replacing those with the same key.
 
 #include "core/interchange/importacsv.h"
+#include "core/model/modulos.h"
 
 #include <QDialog>
 
@@ -19,7 +20,7 @@ class TFrmImportar : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmImportar(QWidget *parent = nullptr);
+    TFrmImportar(const ModulosSesion &modulos, QWidget *parent = nullptr);
     ~TFrmImportar() override;
 
     QLabel *Pnltitulo;
@@ -62,4 +63,5 @@ private:
     QString m_rutaArchivo; // the loaded file's path
     bool m_cargado = false;
     bool m_ocupado = false;
+    ModulosSesion m_modulos;
 };

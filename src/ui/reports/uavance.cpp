@@ -1,20 +1,20 @@
 #include "ui/reports/uavance.h"
 
-#include "ui/capture/ucapturabiologico.h"
-#include "ui/capture/uinfluenza.h"
+#include "core/firebird/conexion.h"
+#include "core/model/almacenunidades.h"
+#include "core/model/catalogos.h"
+#include "core/platform/archivos.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/reloj.h"
 #include "core/reports/exportaxls.h"
 #include "core/reports/reportes.h"
-#include "ui/reports/ucomunreportes.h"
-#include "ui/reports/ugraficaavance.h"
+#include "ui/capture/ucapturabiologico.h"
+#include "ui/capture/uinfluenza.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
-#include "core/platform/archivos.h"
-#include "core/model/catalogos.h"
-#include "core/model/tablas.h"
-#include "core/firebird/conexion.h"
-#include "core/platform/configuracion.h"
-#include "core/platform/reloj.h"
+#include "ui/reports/ucomunreportes.h"
+#include "ui/reports/ugraficaavance.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -37,16 +37,16 @@ class ModeloAvance : public QAbstractTableModel
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void pon(QList<Avance::Renglon> renglones, Avance::Tipo tipo)
+    void pon(QList<AvanceCaptura::Renglon> renglones, AvanceCaptura::Tipo tipo)
     {
         beginResetModel();
         m_renglones = std::move(renglones);
         m_tipo = tipo;
-        m_columnas = Avance::columnas(tipo);
+        m_columnas = AvanceCaptura::columnas(tipo);
         endResetModel();
     }
-    const Avance::Renglon &renglon(int fila) const { return m_renglones.at(fila); }
-    Avance::Columna columna(int c) const { return m_columnas.at(c); }
+    const AvanceCaptura::Renglon &renglon(int fila) const { return m_renglones.at(fila); }
+    AvanceCaptura::Columna columna(int c) const { return m_columnas.at(c); }
 
     int rowCount(const QModelIndex &padre = {}) const override
     {
@@ -60,26 +60,28 @@ public:
     {
         if (!i.isValid())
             return {};
-        const Avance::Renglon &r = m_renglones.at(i.row());
-        const Avance::Columna c = m_columnas.at(i.column());
+        const AvanceCaptura::Renglon &r = m_renglones.at(i.row());
+        const AvanceCaptura::Columna c = m_columnas.at(i.column());
         switch (rol) {
         case Qt::DisplayRole:
-            return Avance::texto(r, c, m_tipo);
+            return AvanceCaptura::texto(r, c, m_tipo);
         case Qt::ToolTipRole: // the name may be cut to keep every column in view
-            return c == Avance::Columna::Unidad || c == Avance::Columna::Municipio
-                       ? QVariant(Avance::texto(r, c, m_tipo))
+            return c == AvanceCaptura::Columna::Unidad || c == AvanceCaptura::Columna::Municipio
+                       ? QVariant(AvanceCaptura::texto(r, c, m_tipo))
                        : QVariant();
         case Qt::UserRole:
-            return Avance::dato(r, c, m_tipo);
+            return AvanceCaptura::dato(r, c, m_tipo);
         case Qt::TextAlignmentRole:
-            return c == Avance::Columna::Dosis || c == Avance::Columna::Marcados
+            return c == AvanceCaptura::Columna::Dosis || c == AvanceCaptura::Columna::Marcados
                        ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                        : QVariant();
         case Qt::BackgroundRole:
-            if ((c == Avance::Columna::Biologicos || c == Avance::Columna::Influenza) &&
-                Avance::texto(r, c, m_tipo) == QStringLiteral("Falta"))
+            if ((c == AvanceCaptura::Columna::Biologicos ||
+                 c == AvanceCaptura::Columna::Influenza) &&
+                AvanceCaptura::texto(r, c, m_tipo) == QStringLiteral("Falta"))
                 return QColor(255, 205, 205);
-            if (c == Avance::Columna::Marcados && Avance::dato(r, c, m_tipo).toInt() > 0)
+            if (c == AvanceCaptura::Columna::Marcados &&
+                AvanceCaptura::dato(r, c, m_tipo).toInt() > 0)
                 return QColor(255, 236, 160);
             return {};
         default:
@@ -89,14 +91,14 @@ public:
     QVariant headerData(int s, Qt::Orientation o, int rol) const override
     {
         if (o == Qt::Horizontal && rol == Qt::DisplayRole && s < m_columnas.size())
-            return Avance::titulo(m_columnas.at(s));
+            return AvanceCaptura::titulo(m_columnas.at(s));
         return QAbstractTableModel::headerData(s, o, rol);
     }
 
 private:
-    QList<Avance::Renglon> m_renglones;
-    QList<Avance::Columna> m_columnas;
-    Avance::Tipo m_tipo = Avance::Tipo::Ambos;
+    QList<AvanceCaptura::Renglon> m_renglones;
+    QList<AvanceCaptura::Columna> m_columnas;
+    AvanceCaptura::Tipo m_tipo = AvanceCaptura::Tipo::Ambos;
 };
 
 namespace
@@ -127,7 +129,7 @@ void ajustaColumnas(QTableView *t, const ModeloAvance *m)
     QHeaderView *h = t->horizontalHeader();
     h->setStretchLastSection(false);
     for (int c = 0; c < m->columnCount(); ++c)
-        h->setSectionResizeMode(c, m->columna(c) == Avance::Columna::Unidad
+        h->setSectionResizeMode(c, m->columna(c) == AvanceCaptura::Columna::Unidad
                                        ? QHeaderView::Stretch
                                        : QHeaderView::ResizeToContents);
 }
@@ -153,9 +155,10 @@ bool eligeEn(Ventana &v, QComboBox *combo, const QString &texto, void (Ventana::
 
 } // namespace
 
-TFrmAvanceCaptura::TFrmAvanceCaptura(QWidget *parent)
+TFrmAvanceCaptura::TFrmAvanceCaptura(const ModulosSesion &modulos, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      m_modulos(modulos)
 {
     setObjectName(QStringLiteral("FrmAvanceCaptura"));
     setWindowTitle(QStringLiteral("Avance de Captura"));
@@ -210,7 +213,7 @@ TFrmAvanceCaptura::TFrmAvanceCaptura(QWidget *parent)
     TblUnidades->sortByColumn(-1, Qt::AscendingOrder); // catalogue order until a header is clicked
 
     m_modeloCerradas = new ModeloAvance(this);
-    LblCerradas = etiqueta(Avance::tituloCerradas());
+    LblCerradas = etiqueta(AvanceCaptura::tituloCerradas());
     LblCerradas->setObjectName(QStringLiteral("LblCerradas"));
     TblCerradas = creaTabla(this, QStringLiteral("TblCerradas"), m_modeloCerradas);
     // Down to one row in view (a scroll area asks for more on its own).
@@ -303,19 +306,19 @@ void TFrmAvanceCaptura::FormCreate()
 {
     // The first year of the installation's list is the usual choice.
     CbBAnio->addItems(Configuracion::anios());
-    LlenaCombo(MDcat->jurisdicciones(), CbBJuris);
-    LlenaCombo(MDcat->meses(), CmbMes);
+    LlenaCombo(m_modulos.catalogos.jurisdicciones(), CbBJuris);
+    LlenaCombo(m_modulos.catalogos.meses(), CmbMes);
 }
 
-Avance::Tipo TFrmAvanceCaptura::tipo() const
+AvanceCaptura::Tipo TFrmAvanceCaptura::tipo() const
 {
     switch (CbBTipo->currentIndex()) {
     case 1:
-        return Avance::Tipo::Biologicos;
+        return AvanceCaptura::Tipo::Biologicos;
     case 2:
-        return Avance::Tipo::Influenza;
+        return AvanceCaptura::Tipo::Influenza;
     default:
-        return Avance::Tipo::Ambos;
+        return AvanceCaptura::Tipo::Ambos;
     }
 }
 
@@ -328,12 +331,12 @@ void TFrmAvanceCaptura::BtnConsultarClick()
         return mensajes().informa(faltaMes());
     if (!elegido(CbBAnio))
         return mensajes().informa(faltaAnio());
-    Avance::Opciones o;
+    AvanceCaptura::Opciones o;
     o.claveJurisdiccion = claveElegida(CbBJuris);
     o.claveMes = claveElegida(CmbMes);
     o.anio = CbBAnio->currentText();
     o.temporada = Mes::deClave(o.claveMes).enTemporada();
-    m_resultado = Avance::calcula(DMcx->Zcx(), o);
+    m_resultado = AvanceCaptura::calcula(m_modulos.almacen.db(), o);
     m_hay = true;
     m_juris = CbBJuris->currentText();
     m_mes = CmbMes->currentText();
@@ -345,20 +348,23 @@ void TFrmAvanceCaptura::muestra()
 {
     if (!m_hay)
         return;
-    const Avance::Tipo t = tipo();
-    const QStringList resumenes = Avance::resumenes(m_resultado, t);
-    LblAvanceBiologicos->setVisible(t != Avance::Tipo::Influenza);
-    LblAvanceInfluenza->setVisible(t != Avance::Tipo::Biologicos);
-    LblAvanceBiologicos->setText(t != Avance::Tipo::Influenza ? resumenes.value(0) : QString());
-    LblAvanceInfluenza->setText(resumenes.value(t == Avance::Tipo::Ambos ? 1 : 0));
+    const AvanceCaptura::Tipo t = tipo();
+    const QStringList resumenes = AvanceCaptura::resumenes(m_resultado, t);
+    LblAvanceBiologicos->setVisible(t != AvanceCaptura::Tipo::Influenza);
+    LblAvanceInfluenza->setVisible(t != AvanceCaptura::Tipo::Biologicos);
+    LblAvanceBiologicos->setText(t != AvanceCaptura::Tipo::Influenza ? resumenes.value(0)
+                                                                     : QString());
+    LblAvanceInfluenza->setText(resumenes.value(t == AvanceCaptura::Tipo::Ambos ? 1 : 0));
     Graficas->pon(m_resultado, t, m_juris, m_mes, m_anio);
     Graficas->show();
-    m_modelo->pon(Avance::filtra(m_resultado.unidades, t, ChkFaltantes->isChecked()), t);
+    m_modelo->pon(AvanceCaptura::filtra(m_resultado.unidades, t, ChkFaltantes->isChecked()), t);
     ajustaColumnas(TblUnidades, m_modelo);
-    QList<Avance::Renglon> cerradas;
-    for (const Avance::Renglon &r : m_resultado.cerradas)
-        if ((t != Avance::Tipo::Influenza && r.biologicos == Avance::Estado::Capturado) ||
-            (t != Avance::Tipo::Biologicos && r.influenza == Avance::Estado::Capturado))
+    QList<AvanceCaptura::Renglon> cerradas;
+    for (const AvanceCaptura::Renglon &r : m_resultado.cerradas)
+        if ((t != AvanceCaptura::Tipo::Influenza &&
+             r.biologicos == AvanceCaptura::Estado::Capturado) ||
+            (t != AvanceCaptura::Tipo::Biologicos &&
+             r.influenza == AvanceCaptura::Estado::Capturado))
             cerradas << r;
     m_modeloCerradas->pon(cerradas, t);
     ajustaColumnas(TblCerradas, m_modeloCerradas);
@@ -367,7 +373,7 @@ void TFrmAvanceCaptura::muestra()
         acomodaCerradas();
 }
 
-const Avance::Renglon *TFrmAvanceCaptura::renglon(int filaMostrada) const
+const AvanceCaptura::Renglon *TFrmAvanceCaptura::renglon(int filaMostrada) const
 {
     const QModelIndex i = m_orden->mapToSource(m_orden->index(filaMostrada, 0));
     return i.isValid() ? &m_modelo->renglon(i.row()) : nullptr;
@@ -375,39 +381,39 @@ const Avance::Renglon *TFrmAvanceCaptura::renglon(int filaMostrada) const
 
 void TFrmAvanceCaptura::TblUnidadesDblClick(const QModelIndex &indice)
 {
-    const Avance::Renglon *r = renglon(indice.row());
+    const AvanceCaptura::Renglon *r = renglon(indice.row());
     if (!r)
         return;
-    const Avance::Columna c = m_modelo->columna(indice.column());
-    const bool influenza = m_resultado.temporada &&
-                           (tipo() == Avance::Tipo::Influenza || c == Avance::Columna::Influenza ||
-                            c == Avance::Columna::FecmodInfluenza);
-    const Avance::Renglon copia = *r; // the list is read again meanwhile
+    const AvanceCaptura::Columna c = m_modelo->columna(indice.column());
+    const bool influenza = m_resultado.temporada && (tipo() == AvanceCaptura::Tipo::Influenza ||
+                                                     c == AvanceCaptura::Columna::Influenza ||
+                                                     c == AvanceCaptura::Columna::FecmodInfluenza);
+    const AvanceCaptura::Renglon copia = *r; // the list is read again meanwhile
     abreCaptura(copia, influenza);
     BtnConsultarClick();
 }
 
-void TFrmAvanceCaptura::abreCaptura(const Avance::Renglon &r, bool influenza)
+void TFrmAvanceCaptura::abreCaptura(const AvanceCaptura::Renglon &r, bool influenza)
 {
     // Chosen as the user would choose, so the window knows its unit-month;
     // the load runs once the window shows, with the window's own question.
     if (influenza) {
-        TFrmInfluenza v(MDtbl->almacen(), *MDcat, this);
+        TFrmInfluenza v(m_modulos.almacen, m_modulos.catalogos, this);
         if (eligeEn(v, v.CbBnumJuris, m_juris, &TFrmInfluenza::CbBnumJurisSelect) &&
             eligeEn(v, v.CmbCLUES, r.clues, &TFrmInfluenza::CmbCLUESSelect) &&
             eligeEn(v, v.CbBmeses, m_mes, &TFrmInfluenza::CbBmesesSelect) &&
             eligeEn<TFrmInfluenza>(v, v.CbBanniocaptura, m_anio, nullptr) &&
-            r.influenza == Avance::Estado::Capturado)
+            r.influenza == AvanceCaptura::Estado::Capturado)
             QTimer::singleShot(0, &v, [&v] { protege([&v] { v.ImageBuscarUnidad(); }); });
         v.exec();
         return;
     }
-    TFrmCapturaBiologico v(MDtbl->almacen(), *MDcat, this);
+    TFrmCapturaBiologico v(m_modulos.almacen, m_modulos.catalogos, this);
     if (eligeEn(v, v.CbBnumJuris, m_juris, &TFrmCapturaBiologico::CbBnumJurisSelect) &&
         eligeEn(v, v.CmbCLUES, r.clues, &TFrmCapturaBiologico::CmbCLUESSelect) &&
         eligeEn<TFrmCapturaBiologico>(v, v.CbBmeses, m_mes, nullptr) &&
         eligeEn<TFrmCapturaBiologico>(v, v.CbBanniocaptura, m_anio, nullptr) &&
-        r.biologicos == Avance::Estado::Capturado)
+        r.biologicos == AvanceCaptura::Estado::Capturado)
         QTimer::singleShot(0, &v, [&v] { protege([&v] { v.ImageBuscaUMClick(); }); });
     v.exec();
 }
@@ -421,10 +427,10 @@ void TFrmAvanceCaptura::BtnExportarClick()
     if (ruta.isEmpty())
         return;
     // The rows as the list shows them: filtered and sorted.
-    QList<Avance::Renglon> lista;
+    QList<AvanceCaptura::Renglon> lista;
     for (int f = 0; f < m_orden->rowCount(); ++f)
         lista << *renglon(f);
-    Avance::guardaXls(ruta, m_resultado, tipo(), lista,
-                      Avance::encabezadoXls(m_juris, m_mes, m_anio, Reloj::ahora()));
+    AvanceCaptura::guardaXls(ruta, m_resultado, tipo(), lista,
+                             AvanceCaptura::encabezadoXls(m_juris, m_mes, m_anio, Reloj::ahora()));
     abreLibroXls(ruta);
 }

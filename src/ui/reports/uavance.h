@@ -4,6 +4,7 @@
 // usual range, and apart the closed units whose rows would be sent. A double
 // click opens the capture window on that unit-month.
 
+#include "core/model/modulos.h"
 #include "core/reports/avance.h"
 
 #include <QDialog>
@@ -24,7 +25,7 @@ class TFrmAvanceCaptura : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmAvanceCaptura(QWidget *parent = nullptr);
+    TFrmAvanceCaptura(const ModulosSesion &modulos, QWidget *parent = nullptr);
     ~TFrmAvanceCaptura() override;
 
     TCbB *CbBJuris;
@@ -46,10 +47,10 @@ public:
     QLabel *LblCerradas;
     QTableView *TblCerradas;
 
-    const Avance::Resultado &resultado() const { return m_resultado; }
-    Avance::Tipo tipo() const;
+    const AvanceCaptura::Resultado &resultado() const { return m_resultado; }
+    AvanceCaptura::Tipo tipo() const;
     // The unit of a shown row of the list (sorted and filtered as shown).
-    const Avance::Renglon *renglon(int filaMostrada) const;
+    const AvanceCaptura::Renglon *renglon(int filaMostrada) const;
 
     void FormCreate();
     void BtnConsultarClick();
@@ -61,15 +62,16 @@ public:
 
 private:
     void muestra();
-    void abreCaptura(const Avance::Renglon &r, bool influenza);
+    void abreCaptura(const AvanceCaptura::Renglon &r, bool influenza);
     int altoCerradas() const;
     void acomodaCerradas();
 
-    Avance::Resultado m_resultado;
+    AvanceCaptura::Resultado m_resultado;
     bool m_hay = false;
     QString m_juris, m_mes, m_anio; // of the list shown
     ModeloAvance *m_modelo;
     QSortFilterProxyModel *m_orden;
     ModeloAvance *m_modeloCerradas;
     int m_altoCerradas = 0; // moved by the clerk: saved when the window goes
+    ModulosSesion m_modulos;
 };

@@ -1,6 +1,7 @@
 #include "ui/reports/ucalidad.h"
 
 #include "core/firebird/conexion.h"
+#include "core/model/almacenunidades.h"
 #include "core/model/catalogos.h"
 #include "core/model/tablas.h"
 #include "core/platform/configuracion.h"
@@ -74,9 +75,10 @@ private:
 
 } // namespace
 
-TFrmCalidadDatos::TFrmCalidadDatos(QWidget *parent)
+TFrmCalidadDatos::TFrmCalidadDatos(const ModulosSesion &modulos, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      m_modulos(modulos)
 {
     setObjectName(QStringLiteral("FrmCalidadDatos"));
     setWindowTitle(QStringLiteral("Calidad de Datos"));
@@ -211,8 +213,8 @@ TFrmCalidadDatos::~TFrmCalidadDatos() = default;
 void TFrmCalidadDatos::FormCreate()
 {
     CbBAnio->addItems(Configuracion::anios());
-    LlenaCombo(MDcat->jurisdicciones(), CbBJuris);
-    LlenaCombo(MDcat->meses(), CmbMes);
+    LlenaCombo(m_modulos.catalogos.jurisdicciones(), CbBJuris);
+    LlenaCombo(m_modulos.catalogos.meses(), CmbMes);
 }
 
 int TFrmCalidadDatos::serie() const
@@ -233,7 +235,7 @@ void TFrmCalidadDatos::BtnConsultarClick()
     o.claveJurisdiccion = claveElegida(CbBJuris);
     o.anio = CbBAnio->currentText();
     o.hasta = Mes::deClave(claveElegida(CmbMes)).numero;
-    m_resultado = Calidad::calcula(DMcx->Zcx(), o);
+    m_resultado = Calidad::calcula(m_modulos.almacen.db(), o);
     m_hay = true;
     m_juris = CbBJuris->currentText();
     m_mes = CmbMes->currentText();
@@ -315,7 +317,7 @@ void TFrmCalidadDatos::TblUnidadesDblClick(const QModelIndex &indice)
     // Chosen as the clerk would choose, so the window knows its unit-month;
     // the load runs once the window shows, with its own question.
     {
-        TFrmCapturaBiologico v(MDtbl->almacen(), *MDcat, this);
+        TFrmCapturaBiologico v(m_modulos.almacen, m_modulos.catalogos, this);
         if (eligeEn(v, v.CbBnumJuris, m_juris, &TFrmCapturaBiologico::CbBnumJurisSelect) &&
             eligeEn(v, v.CmbCLUES, u->clues, &TFrmCapturaBiologico::CmbCLUESSelect) &&
             eligeEn(v, v.CbBmeses, m_mes, nullptr) &&
@@ -351,7 +353,7 @@ void TFrmCalidadDatos::BtnImportarMetasClick()
     if (ruta.isEmpty())
         return;
     try {
-        const Metas::Resultado r = Metas::importa(DMcx->Zcx(), ruta);
+        const Metas::Resultado r = Metas::importa(m_modulos.almacen.db(), ruta);
         mensajes().informa(QStringLiteral("Metas importadas de \"%1\": %2 nuevas, %3 reemplazadas.")
                                .arg(QDir::toNativeSeparators(ruta))
                                .arg(r.insertadas)

@@ -6,6 +6,7 @@
 // chart of the unit chosen or of the whole jurisdiction. A double click
 // opens the unit's capture of the last month.
 
+#include "core/model/modulos.h"
 #include "core/reports/calidad.h"
 
 #include <QDialog>
@@ -25,7 +26,7 @@ class TFrmCalidadDatos : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmCalidadDatos(QWidget *parent = nullptr);
+    TFrmCalidadDatos(const ModulosSesion &modulos, QWidget *parent = nullptr);
     ~TFrmCalidadDatos() override;
 
     TCbB *CbBJuris;
@@ -64,4 +65,5 @@ private:
     QString m_juris, m_mes, m_anio; // of the list shown
     ModeloCalidad *m_modelo;
     QSortFilterProxyModel *m_orden;
+    ModulosSesion m_modulos;
 };

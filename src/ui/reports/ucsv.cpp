@@ -1,14 +1,15 @@
 #include "ui/reports/ucsv.h"
 
+#include "core/firebird/conexion.h"
+#include "core/model/almacenunidades.h"
+#include "core/model/catalogos.h"
+#include "core/platform/configuracion.h"
 #include "core/reports/sinba.h"
-#include "ui/reports/ucomunreportes.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
 #include "ui/kit/upopup.h"
-#include "core/model/catalogos.h"
-#include "core/firebird/conexion.h"
-#include "core/platform/configuracion.h"
+#include "ui/reports/ucomunreportes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +42,8 @@ bool elegido(const QComboBox *c)
 
 } // namespace
 
-TFrmCSV::TFrmCSV(QWidget *parent) : TFrmReporte(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TFrmCSV::TFrmCSV(const ModulosSesion &modulos, QWidget *parent)
+    : TFrmReporte(parent, Qt::Dialog | Qt::FramelessWindowHint), m_modulos(modulos)
 {
     setObjectName(QStringLiteral("FrmCSV"));
     setWindowTitle(QStringLiteral("Genera CSV"));
@@ -148,8 +150,8 @@ TFrmCSV::TFrmCSV(QWidget *parent) : TFrmReporte(parent, Qt::Dialog | Qt::Framele
 
 void TFrmCSV::FormCreate()
 {
-    LlenaCombo(MDcat->jurisdicciones(), CbBJuris);
-    LlenaCombo(MDcat->meses(), CmbMes);
+    LlenaCombo(m_modulos.catalogos.jurisdicciones(), CbBJuris);
+    LlenaCombo(m_modulos.catalogos.meses(), CmbMes);
     CbBAnio->addItems(Configuracion::anios());
     CbBAnio->setCurrentIndex(-1);
 }
@@ -161,14 +163,14 @@ void TFrmCSV::CbBJurisSelect()
     CbBCLUES->clear();
     CbBCLUES->clearEditText();
     m_claveJurisdiccion = claveElegida(CbBJuris);
-    LlenaCombo(MDcat->cluesReporte(m_claveJurisdiccion), CbBCLUES);
+    LlenaCombo(m_modulos.catalogos.cluesReporte(m_claveJurisdiccion), CbBCLUES);
 }
 
 void TFrmCSV::CbBCLUESSelect()
 {
     if (m_ocupado)
         return;
-    const UnidadCatalogo u = MDcat->unidad(CbBCLUES->currentText());
+    const UnidadCatalogo u = m_modulos.catalogos.unidad(CbBCLUES->currentText());
     LblNomUnidad->setText(QStringLiteral("Unidad: ") + u.nombre);
     Lbljurisdiccion->setText(QStringLiteral("Tipología: ") + u.tipologia);
     LblMunicipio->setText(QStringLiteral("Municipio: ") + u.municipio);
@@ -235,7 +237,7 @@ void TFrmCSV::genera()
     } oculta{ProgressBar};
 
     const Sinba::Resultado r =
-        Sinba::genera(DMcx->Zcx(), o, [&](int hechas, int total, const QString &clues) {
+        Sinba::genera(m_modulos.almacen.db(), o, [&](int hechas, int total, const QString &clues) {
             if (hechas == 0) {
                 ProgressBar->setRange(0, total);
                 ProgressBar->setValue(0);

@@ -2,6 +2,7 @@
 // "CSV para SINBA": writes the SINBA load file of a jurisdiction or of one
 // unit, for a month and year and a vaccine type, into "Envios".
 
+#include "core/model/modulos.h"
 #include "ui/reports/ucomunreportes.h"
 
 class QDateEdit;
@@ -17,7 +18,7 @@ class TFrmCSV : public TFrmReporte
 {
     Q_OBJECT
 public:
-    explicit TFrmCSV(QWidget *parent = nullptr);
+    TFrmCSV(const ModulosSesion &modulos, QWidget *parent = nullptr);
 
     QLabel *PnlTitulo;
     QToolButton *BCBtnSalir;
@@ -55,4 +56,5 @@ private:
 
     QString m_claveJurisdiccion;
     QString m_claveMes;
+    ModulosSesion m_modulos;
 };

@@ -1,17 +1,18 @@
 #include "ui/reports/uexportaxls.h"
 
+#include "core/firebird/conexion.h"
+#include "core/model/almacenunidades.h"
+#include "core/model/catalogos.h"
+#include "core/platform/archivos.h"
+#include "core/platform/configuracion.h"
 #include "core/reports/exportaxls.h"
 #include "core/reports/modelofilas.h"
-#include "ui/reports/ucomunreportes.h"
-#include "ui/reports/ufiltrorejilla.h"
 #include "ui/kit/ucierre.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/uoperaciones.h"
-#include "core/platform/archivos.h"
-#include "core/model/catalogos.h"
-#include "core/firebird/conexion.h"
-#include "core/platform/configuracion.h"
+#include "ui/reports/ucomunreportes.h"
+#include "ui/reports/ufiltrorejilla.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,9 +39,10 @@ constexpr int kFilasParaAnchos = 32;
 
 } // namespace
 
-TFrmExportaXls::TFrmExportaXls(QWidget *parent)
+TFrmExportaXls::TFrmExportaXls(const ModulosSesion &modulos, QWidget *parent)
     : TFrmReporte(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_modulos(modulos)
 {
     setObjectName(QStringLiteral("FrmExportaXls"));
     setWindowTitle(QStringLiteral("FrmExportaXls"));
@@ -174,10 +176,10 @@ TFrmExportaXls::TFrmExportaXls(QWidget *parent)
 
 void TFrmExportaXls::FormCreate()
 {
-    const QList<Mes> meses = MDcat->meses();
+    const QList<Mes> meses = m_modulos.catalogos.meses();
     LlenaCombo(meses, CbBmesIni);
     LlenaCombo(meses, CbBmesFin);
-    LlenaCombo(MDcat->jurisdicciones(), CbBJuris);
+    LlenaCombo(m_modulos.catalogos.jurisdicciones(), CbBJuris);
     CbBAnio->addItems(Configuracion::anios());
     CbBAnio->setCurrentIndex(-1);
 }
@@ -246,7 +248,7 @@ void TFrmExportaXls::BCButtonCargarDatosClick()
         RxDBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         // Events every 64 rows: the window stays as responsive, and a year of
         // a state's rows is not held up by tens of thousands of event rounds.
-        filas = ExportaXls::carga(DMcx->Zcx(), o, *DSexcel, [](int leidas) {
+        filas = ExportaXls::carga(m_modulos.almacen.db(), o, *DSexcel, [](int leidas) {
             if (leidas % 64 == 0)
                 QCoreApplication::processEvents();
         });

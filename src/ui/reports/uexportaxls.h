@@ -3,6 +3,7 @@
 // (every jurisdiction) into a grid and saves them, as the grid shows them,
 // to an .xls workbook, or to an .xlsx when the name chosen ends in ".xlsx".
 
+#include "core/model/modulos.h"
 #include "ui/reports/ucomunreportes.h"
 
 class ModeloFilas;
@@ -21,7 +22,7 @@ class TFrmExportaXls : public TFrmReporte
 {
     Q_OBJECT
 public:
-    explicit TFrmExportaXls(QWidget *parent = nullptr);
+    TFrmExportaXls(const ModulosSesion &modulos, QWidget *parent = nullptr);
 
     QLabel *PnlTitulo;
     QToolButton *BCBtnSalir;
@@ -97,4 +98,5 @@ private:
     QString m_claveMesIni;
     QString m_claveMesFin;
     QString m_claveJurisdiccion;
+    ModulosSesion m_modulos;
 };

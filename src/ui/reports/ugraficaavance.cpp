@@ -78,11 +78,11 @@ GraficasAvance::GraficasAvance(QWidget *padre) : QWidget(padre)
     fila->addWidget(GrfAnio, 3);
 }
 
-void GraficasAvance::pon(const Avance::Resultado &r, Avance::Tipo tipo, const QString &juris,
-                         const QString &mes, const QString &anio)
+void GraficasAvance::pon(const AvanceCaptura::Resultado &r, AvanceCaptura::Tipo tipo,
+                         const QString &juris, const QString &mes, const QString &anio)
 {
-    const bool bio = tipo != Avance::Tipo::Influenza;
-    const bool inf = tipo != Avance::Tipo::Biologicos;
+    const bool bio = tipo != AvanceCaptura::Tipo::Influenza;
+    const bool inf = tipo != AvanceCaptura::Tipo::Biologicos;
     const int total = int(r.unidades.size());
     GrfMes->setSugerido(QStringLiteral("Avance-%1-%2-%3.png").arg(juris, mes, anio));
     GrfAnio->setSugerido(QStringLiteral("Avance-%1-%2.png").arg(juris, anio));
@@ -117,8 +117,8 @@ void GraficasAvance::pon(const Avance::Resultado &r, Avance::Tipo tipo, const QS
     LineasInfluenza.clear();
     QList<QPointF> puntos;
     QLineSeries *tramo = nullptr;
-    for (const Avance::MesDelAnio &m : r.anio) {
-        puntos << QPointF(m.mes, Avance::porcentaje(m.biologicos, total));
+    for (const AvanceCaptura::MesDelAnio &m : r.anio) {
+        puntos << QPointF(m.mes, AvanceCaptura::porcentaje(m.biologicos, total));
         if (!m.temporada || !inf) {
             tramo = nullptr;
             continue;
@@ -133,7 +133,7 @@ void GraficasAvance::pon(const Avance::Resultado &r, Avance::Tipo tipo, const QS
             tramo->attachAxis(m_ejePorcentaje);
             LineasInfluenza << tramo;
         }
-        tramo->append(m.mes, Avance::porcentaje(m.influenza, total));
+        tramo->append(m.mes, AvanceCaptura::porcentaje(m.influenza, total));
     }
     LineaBiologicos->replace(puntos);
     LineaBiologicos->setVisible(bio);

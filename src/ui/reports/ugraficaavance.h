@@ -21,7 +21,7 @@ public:
     explicit GraficasAvance(QWidget *padre = nullptr);
 
     // Draws the list read (as "Consultar" left it) for the type shown.
-    void pon(const Avance::Resultado &r, Avance::Tipo tipo, const QString &juris,
+    void pon(const AvanceCaptura::Resultado &r, AvanceCaptura::Tipo tipo, const QString &juris,
              const QString &mes, const QString &anio);
 
     TGrafica *GrfMes;  // bars: "Capturadas" and "Faltan" per type

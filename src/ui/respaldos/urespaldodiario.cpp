@@ -52,7 +52,7 @@ bool RespaldoDiario::inicia()
         QString falla;
         try {
             Respaldos::Paso ultimo = Respaldos::Paso::Respaldando;
-            Respaldos::respalda(origen, ajustes, [this, &ultimo](const Respaldos::Avance &a) {
+            Respaldos::respalda(origen, ajustes, [this, &ultimo](const Respaldos::Marcha &a) {
                 if (a.paso == ultimo)
                     return;
                 ultimo = a.paso;

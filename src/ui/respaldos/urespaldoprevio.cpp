@@ -30,7 +30,7 @@ QString textoPaso(Respaldos::Paso paso)
 }
 
 void ejecuta(QWidget *ventana, const std::function<void(const Respaldos::Progreso &)> &paso,
-             const std::function<void(const Respaldos::Avance &)> &avance)
+             const std::function<void(const Respaldos::Marcha &)> &avance)
 {
     QElapsedTimer reloj;
     reloj.start();
@@ -39,7 +39,7 @@ void ejecuta(QWidget *ventana, const std::function<void(const Respaldos::Progres
     Respaldos::Paso ultimoPaso = Respaldos::Paso::Esperando;
     // Reports still queued when the step has ended are dropped.
     const auto vivo = std::make_shared<std::atomic<bool>>(true);
-    const Respaldos::Progreso progreso = [&](const Respaldos::Avance &a) {
+    const Respaldos::Progreso progreso = [&](const Respaldos::Marcha &a) {
         {
             // A change of step always shows; within a step a few times a second.
             const std::lock_guard<std::mutex> candado(m);
@@ -72,7 +72,7 @@ void conDialogo(QWidget *ventana,
     dialogo.setMinimumDuration(300);
     dialogo.setAutoClose(false);
     dialogo.setAutoReset(false);
-    ejecuta(ventana, respaldo, [&dialogo](const Respaldos::Avance &a) {
+    ejecuta(ventana, respaldo, [&dialogo](const Respaldos::Marcha &a) {
         dialogo.setLabelText(textoPaso(a.paso));
         dialogo.setMaximum(a.total > 0 ? 1000 : 0);
         if (a.total > 0)

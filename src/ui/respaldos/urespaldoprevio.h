@@ -28,6 +28,6 @@ QString textoPaso(Respaldos::Paso paso);
 // answers; `avance` receives its progress on the windows' thread, a few
 // times a second at most. Throws what the step throws.
 void ejecuta(QWidget *ventana, const std::function<void(const Respaldos::Progreso &)> &paso,
-             const std::function<void(const Respaldos::Avance &)> &avance);
+             const std::function<void(const Respaldos::Marcha &)> &avance);
 
 } // namespace RespaldoPrevio

@@ -68,7 +68,8 @@ QString lineaTabla(const QString &nombre, const Huellas::Diferencias &d)
 
 } // namespace
 
-TFrmRespaldos::TFrmRespaldos(QWidget *parent) : QDialog(parent)
+TFrmRespaldos::TFrmRespaldos(const ModulosSesion &modulos, QWidget *parent)
+    : QDialog(parent), m_modulos(modulos)
 {
     setObjectName(QStringLiteral("FrmRespaldos"));
     setWindowTitle(QStringLiteral("Respaldos"));
@@ -187,7 +188,7 @@ void TFrmRespaldos::llenaLista()
         sgRespaldos->selectRow(0);
 }
 
-void TFrmRespaldos::avance(const Respaldos::Avance &a)
+void TFrmRespaldos::avance(const Respaldos::Marcha &a)
 {
     ProgressBar->setVisible(true);
     ProgressBar->setMaximum(a.total > 0 ? 1000 : 0);
@@ -217,7 +218,7 @@ void TFrmRespaldos::BtnRespaldarClick()
             [&](const Respaldos::Progreso &p) {
                 r = Respaldos::respalda(Respaldos::origenLocal(), ajustes, p);
             },
-            [this](const Respaldos::Avance &a) { avance(a); });
+            [this](const Respaldos::Marcha &a) { avance(a); });
     } catch (const ErrorBD &e) {
         terminaAvance(QString());
         llenaLista();
@@ -274,7 +275,7 @@ void TFrmRespaldos::BtnRestaurarClick()
                 restauracion = std::make_unique<Respaldos::Restauracion>(elegido.ruta, p);
                 cambios = restauracion->cambios(Respaldos::origenLocal(), p);
             },
-            [this](const Respaldos::Avance &a) { avance(a); });
+            [this](const Respaldos::Marcha &a) { avance(a); });
     } catch (const ErrorBD &e) {
         restauracion.reset();
         terminaAvance(QStringLiteral("No se restauró nada."));
@@ -296,7 +297,7 @@ void TFrmRespaldos::BtnRestaurarClick()
     }
     // The application's own connection goes first: the copy is put in place
     // only while no one has the database open.
-    QSqlDatabase db = DMcx->Zcx();
+    QSqlDatabase db = m_modulos.conexion.Zcx();
     db.close();
     QString antes;
     QString falla;
@@ -308,7 +309,7 @@ void TFrmRespaldos::BtnRestaurarClick()
         falla = e.mensaje();
     }
     restauracion.reset();
-    const bool abierta = DMcx->reconecta();
+    const bool abierta = m_modulos.conexion.reconecta();
     if (!falla.isEmpty()) {
         terminaAvance(QStringLiteral("No se restauró nada."));
         mensajes().informa(falla);
@@ -320,7 +321,8 @@ void TFrmRespaldos::BtnRestaurarClick()
     }
     if (!abierta)
         mensajes().error(QStringLiteral("Error en la conexión a la Base de Datos\n\n") +
-                         (DMcx->causa().isEmpty() ? DMcx->error() : DMcx->causa()));
+                         (m_modulos.conexion.causa().isEmpty() ? m_modulos.conexion.error()
+                                                               : m_modulos.conexion.causa()));
     llenaLista();
 }
 

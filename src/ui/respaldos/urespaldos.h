@@ -4,6 +4,7 @@
 // backup after saying what would be lost. With a server the backups live on
 // the server PC and the window only says so.
 
+#include "core/model/modulos.h"
 #include "core/respaldos/respaldos.h"
 
 #include <QDialog>
@@ -24,7 +25,7 @@ class TFrmRespaldos : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmRespaldos(QWidget *parent = nullptr);
+    TFrmRespaldos(const ModulosSesion &modulos, QWidget *parent = nullptr);
 
     QLabel *PnlTitulo;
     QToolButton *btnCerrar;
@@ -51,11 +52,12 @@ protected:
 
 private:
     void llenaLista();
-    void avance(const Respaldos::Avance &a);
+    void avance(const Respaldos::Marcha &a);
     void terminaAvance(const QString &texto);
 
     QList<Respaldos::Respaldo> m_respaldos;
     QString m_carpeta;
     bool m_local = true;
     bool m_ocupado = false;
+    ModulosSesion m_modulos;
 };

@@ -524,11 +524,11 @@ private slots:
         x.anio = QStringLiteral("2024");
         ModeloFilas modelo;
         QVERIFY(ExportaXls::carga(db, x, modelo) > 0);
-        Avance::Opciones a;
+        AvanceCaptura::Opciones a;
         a.claveJurisdiccion = QStringLiteral("01");
         a.claveMes = QStringLiteral("03");
         a.anio = QStringLiteral("2024");
-        QVERIFY(Avance::calcula(db, a).capturadasBiologicos() > 0);
+        QVERIFY(AvanceCaptura::calcula(db, a).capturadasBiologicos() > 0);
         QVERIFY(Metas::hayTabla(db));
         QCOMPARE(Metas::delAnio(db, QStringLiteral("2024")).size(), 1);
 
@@ -540,7 +540,7 @@ private slots:
         const Sinba::Resultado junio = Sinba::genera(db, o);
         QCOMPARE(junio.unidades, 1);
         const ImportaCsv::Resultado r =
-            ImportaCsv::importa(db, ImportaCsv::Archivo::lee(junio.ruta), false);
+            ImportaCsv::importa(g, ImportaCsv::Archivo::lee(junio.ruta), false);
         QVERIFY2(r.revision.bien(), qPrintable(r.revision.mensaje));
         QCOMPARE(r.reemplazadas, qsizetype(1));
         guardada = Filas::leeGuardada(q, Tabla::biologicos(), f.idUnidad);

@@ -387,7 +387,7 @@ private slots:
             copia.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("copia"));
-        Avance::Opciones a;
+        AvanceCaptura::Opciones a;
         a.claveJurisdiccion = QStringLiteral("01");
         a.claveMes = QStringLiteral("03");
         a.anio = QStringLiteral("2024");
@@ -412,8 +412,8 @@ private slots:
                 base->carpeta() + QStringLiteral("libro-") + sufijo + QStringLiteral(".xls");
             ExportaXls::guarda(ruta, modelo, columnas);
             return std::tuple{sinba, lee(ruta),
-                              Avance::tablaTexto(Avance::calcula(DMcx->Zcx(), a),
-                                                 Avance::Tipo::Ambos, false, false)};
+                              AvanceCaptura::tablaTexto(AvanceCaptura::calcula(DMcx->Zcx(), a),
+                                                        AvanceCaptura::Tipo::Ambos, false, false)};
         };
         const auto remoto = genera(QStringLiteral("red"));
         base->cierra();

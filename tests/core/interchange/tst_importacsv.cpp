@@ -24,7 +24,7 @@ namespace
 
 Resultado importaBytes(const BaseDePrueba &base, const QByteArray &bytes, bool simulacro = false)
 {
-    return importa(base.db(), Archivo(bytes), simulacro);
+    return importa(base.almacen(), Archivo(bytes), simulacro);
 }
 
 } // namespace
@@ -76,7 +76,7 @@ private slots:
 
         const QDateTime ahora(QDate(2024, 5, 6), QTime(7, 8, 9));
         Reloj::fija([ahora] { return ahora; });
-        const Resultado r = importa(base.db(), Archivo::lee(ruta), false);
+        const Resultado r = importa(base.almacen(), Archivo::lee(ruta), false);
         QCOMPARE(r.revision.mensaje, QString());
         QCOMPARE(r.revision.tabla, &t);
         QCOMPARE(r.revision.unidades, 3);
@@ -513,7 +513,7 @@ private slots:
         QString error;
         int filas = 0;
         try {
-            importa(base.db(), archivo, false, [&](const Avance &a) {
+            importa(base.almacen(), archivo, false, [&](const Marcha &a) {
                 if (a.etapa == Etapa::Escritura && ++filas == 3 && !enLaBase)
                     throw Alto{};
             });

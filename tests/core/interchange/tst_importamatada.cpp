@@ -89,9 +89,10 @@ private slots:
         BaseDePrueba base;
         filasPrevias(base); // rows the file doesn't name
         // Rows the import replaces, written by an import of their own.
-        QCOMPARE(ImportaCsv::importa(base.db(), ImportaCsv::Archivo(archivo(kPrevias, 7)), false)
-                     .escritas,
-                 kPrevias);
+        QCOMPARE(
+            ImportaCsv::importa(base.almacen(), ImportaCsv::Archivo(archivo(kPrevias, 7)), false)
+                .escritas,
+            kPrevias);
         const QStringList antes = instantanea(base, Tabla::biologicos());
         const QStringList antesLista = instantanea(base, Tabla::biologicos(), false);
         const QSet<QString> antesSin(antesLista.cbegin(), antesLista.cend());

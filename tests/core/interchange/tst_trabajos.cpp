@@ -136,7 +136,7 @@ private slots:
         o.simulacro = simulacro;
         o.revisado = [&](const ImportaCsv::Revision &) { g.pasos << QStringLiteral("revisa"); };
         const ImportaCsv::Trabajo t = ImportaCsv::importa(
-            base.db(), ImportaCsv::Archivo(archivo), o, g, [&](const ImportaCsv::Avance &a) {
+            base.almacen(), ImportaCsv::Archivo(archivo), o, g, [&](const ImportaCsv::Marcha &a) {
                 if (a.etapa == ImportaCsv::Etapa::Escritura && !a.fila)
                     g.escribe();
             });
@@ -170,11 +170,12 @@ private slots:
         ImportaCsv::Opciones o;
         o.ruta = QStringLiteral("/tmp/archivo.csv");
         o.asienta = true;
-        const ImportaCsv::Trabajo t = ImportaCsv::importa(
-            base.db(), ImportaCsv::Archivo(bio(kClues1)), o, g, [&](const ImportaCsv::Avance &a) {
-                if (a.etapa == ImportaCsv::Etapa::Escritura && !a.fila)
-                    g.escribe();
-            });
+        const ImportaCsv::Trabajo t =
+            ImportaCsv::importa(base.almacen(), ImportaCsv::Archivo(bio(kClues1)), o, g,
+                                [&](const ImportaCsv::Marcha &a) {
+                                    if (a.etapa == ImportaCsv::Etapa::Escritura && !a.fila)
+                                        g.escribe();
+                                });
         QCOMPARE(int(t.fin), int(ImportaCsv::Fin::Escrito));
         QVERIFY(QFileInfo(t.respaldo).isFile());
         QCOMPARE(g.respaldoDelRegistro, t.respaldo);
@@ -239,8 +240,8 @@ private slots:
         o.ruta = ruta;
         o.simulacro = simulacro;
         bool empezada = false;
-        const Incorpora::Trabajo t =
-            Incorpora::incorpora(base.db(), archivo.db(), o, g, [&](const Incorpora::Avance &a) {
+        const Incorpora::Trabajo t = Incorpora::incorpora(
+            base.almacen(), archivo.db(), o, g, [&](const Incorpora::Marcha &a) {
                 if (a.paso == Incorpora::Paso::IniciaTabla && !empezada) {
                     empezada = true;
                     g.escribe();

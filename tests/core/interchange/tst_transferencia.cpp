@@ -96,7 +96,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(Rutas::envios())); // made by the send
             QList<Transferencia::Paso> pasos;
             const Transferencia::Resultado r =
-                Transferencia::envia(origen.db(), marzo(), [&](const Transferencia::Avance &a) {
+                Transferencia::envia(origen.db(), marzo(), [&](const Transferencia::Marcha &a) {
                     if (pasos.isEmpty() || pasos.last() != a.paso)
                         pasos << a.paso;
                 });
@@ -120,7 +120,7 @@ private slots:
         Incorpora::ArchivoEnvio archivo(copia);
         QCOMPARE(archivo.cuenta(Tabla::biologicosTmp()), 3);
         QCOMPARE(archivo.cuenta(Tabla::influenzaTmp()), 2);
-        const Incorpora::Resultado r = Incorpora::incorpora(destino.db(), archivo.db());
+        const Incorpora::Resultado r = Incorpora::incorpora(destino.almacen(), archivo.db());
         QCOMPARE(r.biologicos.filas, 3);
         QCOMPARE(r.biologicos.reemplazadas, 0);
         QCOMPARE(r.influenza.filas, 2);
@@ -213,6 +213,53 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 2);
     }
 
+    // The month is found through the tables' index, and a send still carries
+    // only the rows whose MES and ANNIO are the keys as written: "3" or " 3"
+    // beside "03" stays home, whatever it reads as.
+    void mesEscritoDeOtraForma_soloLasClaves_data()
+    {
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<QString>("anio");
+        QTest::addColumn<bool>("viaja");
+        QTest::newRow("03") << "03" << "2024" << true;
+        QTest::newRow("3") << "3" << "2024" << false;
+        QTest::newRow("' 3'") << " 3" << "2024" << false;
+        QTest::newRow("03 de 2023") << "03" << "2023" << false;
+        QTest::newRow("04") << "04" << "2024" << false;
+    }
+    void mesEscritoDeOtraForma_soloLasClaves()
+    {
+        QFETCH(QString, mes);
+        QFETCH(QString, anio);
+        QFETCH(bool, viaja);
+        BaseDePrueba base;
+        const QSqlDatabase db = base.db();
+        insertaCompleta(db, Tabla::biologicos(), "GRSSA000110", "01", "03", "2024", 1);
+        insertaCompleta(db, Tabla::influenza(), "GRSSA000110", "01", "03", "2024", 2);
+        insertaCompleta(db, Tabla::biologicos(), "GRSSA000120", "01", mes, anio, 3);
+        insertaCompleta(db, Tabla::influenza(), "GRSSA000120", "01", mes, anio, 4);
+        const int esperadas = viaja ? 2 : 1;
+        const Transferencia::Conteo n = Transferencia::cuenta(db, marzo());
+        QCOMPARE(n.biologicos, esperadas);
+        QCOMPARE(n.influenza, esperadas);
+        const Transferencia::Resultado r = Transferencia::envia(db, marzo());
+        QCOMPARE(r.biologicos, esperadas);
+        Incorpora::ArchivoEnvio archivo(r.ruta);
+        for (const Tabla *t : {&Tabla::biologicosTmp(), &Tabla::influenzaTmp()}) {
+            QSqlQuery q(archivo.db());
+            Sql::ejecuta(q, "SELECT CLUES, MES, ANNIO FROM " + t->nombre() + " ORDER BY CLUES");
+            QStringList filas;
+            while (q.next())
+                filas << QStringList{q.value(0).toString(), q.value(1).toString(),
+                                     q.value(2).toString()}
+                             .join('|');
+            QStringList esperado{"GRSSA000110|03|2024"};
+            if (viaja)
+                esperado << "GRSSA000120|03|2024";
+            QCOMPARE(filas, esperado);
+        }
+    }
+
     // A NULL count travels as an empty text; a NULL FECMOD stays NULL.
     void nulos()
     {
@@ -241,7 +288,7 @@ private slots:
         insertaCompleta(base.db(), Tabla::biologicos(), "GRSSA000190", "01", "03", "2024", 10);
         bool interrumpido = false;
         try {
-            Transferencia::envia(base.db(), marzo(), [](const Transferencia::Avance &a) {
+            Transferencia::envia(base.db(), marzo(), [](const Transferencia::Marcha &a) {
                 if (a.paso == Transferencia::Paso::Fila && a.tabla == &Tabla::influenza())
                     throw std::runtime_error("corte");
             });
@@ -272,14 +319,14 @@ private slots:
         const QStringList antes = instantanea(base.db(), Tabla::biologicos());
         Incorpora::Opciones prueba;
         prueba.simulacro = true;
-        Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db(), prueba);
+        Incorpora::Resultado r = Incorpora::incorpora(base.almacen(), archivo.db(), prueba);
         QCOMPARE(r.biologicos.filas, 3);
         QCOMPARE(r.biologicos.reemplazadas, 2);
         QCOMPARE(r.biologicos.insertadas(), 1);
         QCOMPARE(instantanea(base.db(), Tabla::biologicos()), antes);
 
         QList<int> cuenta;
-        r = Incorpora::incorpora(base.db(), archivo.db(), {}, [&](const Incorpora::Avance &a) {
+        r = Incorpora::incorpora(base.almacen(), archivo.db(), {}, [&](const Incorpora::Marcha &a) {
             if (a.paso == Incorpora::Paso::Reemplazada)
                 cuenta << a.reemplazadas;
         });
@@ -287,7 +334,7 @@ private slots:
         QCOMPARE(r.influenza.reemplazadas, 2);
         QCOMPARE(cuenta, (QList<int>{1, 2, 1, 2}));
         const QStringList una = instantanea(base.db(), Tabla::biologicos(), kDelMes);
-        r = Incorpora::incorpora(base.db(), archivo.db());
+        r = Incorpora::incorpora(base.almacen(), archivo.db());
         QCOMPARE(r.biologicos.reemplazadas, r.biologicos.filas);
         QCOMPARE(r.biologicos.filas, 3);
         QCOMPARE(r.influenza.reemplazadas, 2);
@@ -311,7 +358,7 @@ private slots:
         base.ejecuta("DELETE FROM TBL_BIOLOGICOS");
         Incorpora::ArchivoEnvio archivo(ruta);
         try {
-            Incorpora::incorpora(base.db(), archivo.db());
+            Incorpora::incorpora(base.almacen(), archivo.db());
             QFAIL("el archivo se incorporó");
         } catch (const ErrorBD &e) {
             QCOMPARE(e.clase(), ErrorBD::Clase::Formato);
@@ -435,7 +482,7 @@ private slots:
         Incorpora::ArchivoEnvio archivo(ruta);
         QString error;
         try {
-            Incorpora::incorpora(base.db(), archivo.db());
+            Incorpora::incorpora(base.almacen(), archivo.db());
         } catch (const ErrorBD &e) {
             QCOMPARE(e.clase(), ErrorBD::Clase::Formato);
             error = e.mensaje();
@@ -462,7 +509,7 @@ private slots:
         alteraArchivo(ruta, {"UPDATE TBL_INFLUENZATMP SET MES = '05', ID_UNIDAD = CLUES || "
                              "'-05-2024' WHERE CLUES = 'GRSSA000120'"});
         Incorpora::ArchivoEnvio archivo(ruta);
-        const Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db());
+        const Incorpora::Resultado r = Incorpora::incorpora(base.almacen(), archivo.db());
         QCOMPARE(r.fueraDeTemporada.claves, QStringList{"GRSSA000120-05-2024"});
         QCOMPARE(r.fueraDeTemporada.meses, QStringList{"MAYO"});
         QCOMPARE(r.influenza.filas, 2);
@@ -521,11 +568,12 @@ private slots:
             while (q.next())
                 hay << q.value(0).toString();
         } else {
-            const Avance::Resultado r = Avance::calcula(db, {"01", "03", "2024", true});
-            for (const QList<Avance::Renglon> *l : {&r.unidades, &r.cerradas})
-                for (const Avance::Renglon &u : *l)
-                    if (u.biologicos == Avance::Estado::Capturado ||
-                        u.influenza == Avance::Estado::Capturado)
+            const AvanceCaptura::Resultado r =
+                AvanceCaptura::calcula(db, {"01", "03", "2024", true});
+            for (const QList<AvanceCaptura::Renglon> *l : {&r.unidades, &r.cerradas})
+                for (const AvanceCaptura::Renglon &u : *l)
+                    if (u.biologicos == AvanceCaptura::Estado::Capturado ||
+                        u.influenza == AvanceCaptura::Estado::Capturado)
                         hay << u.clues;
         }
         hay.sort();
@@ -571,8 +619,9 @@ private slots:
                          .arg(clues));
         }
         QVERIFY(!QFileInfo::exists(Sinba::rutaArchivo(o)));
-        const QString csv = Avance::tablaTexto(Avance::calcula(base.db(), {"01", "03", "2024", true}),
-                                               Avance::Tipo::Ambos, false, true);
+        const QString csv =
+            AvanceCaptura::tablaTexto(AvanceCaptura::calcula(base.db(), {"01", "03", "2024", true}),
+                                      AvanceCaptura::Tipo::Ambos, false, true);
         QVERIFY2(csv.contains("\n" + enAvance), qPrintable(csv));
         QVERIFY(!csv.contains("\n" + clues));
     }
@@ -627,7 +676,7 @@ private slots:
         base.ejecuta("DELETE FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = 'GRSSA000140-03-2024'");
 
         Incorpora::ArchivoEnvio archivo(ruta);
-        const Incorpora::Resultado r = Incorpora::incorpora(base.db(), archivo.db());
+        const Incorpora::Resultado r = Incorpora::incorpora(base.almacen(), archivo.db());
         QCOMPARE(r.biologicos.reemplazadas, 2);
         QCOMPARE(base.filas("SELECT ID_UNIDAD, VBC01, " + extra.join(", ") +
                             " FROM TBL_BIOLOGICOS " + kDelMes + " ORDER BY ID_UNIDAD"),

@@ -141,7 +141,7 @@ private slots:
         bool escrito = false;
         const Respaldos::Resultado r = Respaldos::respalda(
             Respaldos::origenLocal(), enCarpeta(base.carpeta() + QStringLiteral("R")),
-            [&](const Respaldos::Avance &a) {
+            [&](const Respaldos::Marcha &a) {
                 // Rows written: the backup's transaction has begun.
                 if (escrito || a.paso != Respaldos::Paso::Respaldando || a.filas == 0)
                     return;

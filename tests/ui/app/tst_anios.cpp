@@ -4,18 +4,19 @@
 
 #include "apoyocaptura.h"
 #include "basedeprueba.h"
+#include "core/platform/reloj.h"
+#include "core/reports/sinba.h"
+#include "eleccion.h"
+#include "mensajesguion.h"
+#include "modulosprueba.h"
 #include "ui/capture/uborraum.h"
 #include "ui/capture/ucapturabiologico.h"
 #include "ui/capture/uinfluenza.h"
-#include "eleccion.h"
 #include "ui/interchange/uexportadatos.h"
-#include "mensajesguion.h"
-#include "core/reports/sinba.h"
+#include "ui/kit/ucontroles.h"
 #include "ui/reports/uavance.h"
 #include "ui/reports/ucsv.h"
 #include "ui/reports/uexportaxls.h"
-#include "ui/kit/ucontroles.h"
-#include "core/platform/reloj.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -43,9 +44,9 @@ QList<QStringList> listasDeAnios(const BaseDePrueba &base)
     TFrmCapturaBiologico captura(base.almacen(), base.catalogosSesion());
     TFrmInfluenza influenza(base.almacen(), base.catalogosSesion());
     TFrmBorraUM borra(base.almacen(), base.catalogosSesion());
-    TFrmCSV csv;
-    TFrmExportaXls xls;
-    TFrmExportaDatos envio;
+    TFrmCSV csv(modulosDePrueba());
+    TFrmExportaXls xls(modulosDePrueba());
+    TFrmExportaDatos envio(modulosDePrueba());
     return {items(captura.CbBanniocaptura),
             items(influenza.CbBanniocaptura),
             items(borra.CbAnio),
@@ -81,7 +82,7 @@ private slots:
         for (const QStringList &lista : listasDeAnios(base))
             QCOMPARE(lista, anios);
         // "Avance de Captura" opens on the first year of the list.
-        TFrmAvanceCaptura avance;
+        TFrmAvanceCaptura avance(modulosDePrueba());
         QCOMPARE(items(avance.CbBAnio), anios);
         QCOMPARE(avance.CbBAnio->currentText(), anios.first());
         QCOMPARE(guion.verifica(), QString());
@@ -141,7 +142,7 @@ private slots:
             QVERIFY2(lineas.at(i).endsWith(",2025\r"), lineas.at(i).constData());
         QVERIFY(lineas.at(0).contains(",7,"));
 
-        TFrmExportaDatos envio;
+        TFrmExportaDatos envio(modulosDePrueba());
         QVERIFY(elige(envio.CmbJuris, QStringLiteral("TIERRA CALIENTE")));
         QVERIFY(elige(envio.CmbAnio, QStringLiteral("2025")));
         QVERIFY(elige(envio.CmbMes, QStringLiteral("MAYO")));
@@ -165,7 +166,7 @@ private slots:
     {
         BaseDePrueba base(kDosAnios);
         MensajesGuion guion;
-        TFrmExportaDatos envio;
+        TFrmExportaDatos envio(modulosDePrueba());
         QVERIFY(elige(envio.CmbJuris, QStringLiteral("TIERRA CALIENTE")));
         QVERIFY(elige(envio.CmbMes, QStringLiteral("MARZO")));
         QVERIFY(elige(envio.CmbAnio, QStringLiteral("2025")));

@@ -6,6 +6,7 @@
 
 #include "basedeprueba.h"
 #include "mensajesguion.h"
+#include "modulosprueba.h"
 #include "ui/app/uacerca.h"
 #include "ui/app/uarranque.h"
 #include "ui/app/uconexion.h"
@@ -44,6 +45,12 @@ template <typename V> Fabrica fabricaCaptura()
     };
 }
 
+// A window that the main window hands the session's modules.
+template <typename V> Fabrica fabricaDeSesion()
+{
+    return [](const BaseDePrueba &) { return std::make_unique<V>(modulosDePrueba()); };
+}
+
 // The control the key goes to: the one with the focus, or the window.
 QWidget *destino(QWidget *v)
 {
@@ -67,12 +74,13 @@ private slots:
         QTest::newRow("Biológicos") << fabricaCaptura<TFrmCapturaBiologico>() << "BtnSalir" << true;
         // Escape there only says "Escape".
         QTest::newRow("Anti Influenza") << fabricaCaptura<TFrmInfluenza>() << "BCBtnSalir" << false;
-        QTest::newRow("Avance de Captura") << fabrica<TFrmAvanceCaptura>() << "BtnCerrar" << true;
+        QTest::newRow("Avance de Captura")
+            << fabricaDeSesion<TFrmAvanceCaptura>() << "BtnCerrar" << true;
         QTest::newRow("Borrar Unidad-Mes") << fabricaCaptura<TFrmBorraUM>() << "BCBtnSalir" << true;
-        QTest::newRow("Exportar XLS") << fabrica<TFrmExportaXls>() << "" << true;
-        QTest::newRow("CSV para SINBA") << fabrica<TFrmCSV>() << "BCBtnSalir" << true;
-        QTest::newRow("Importar Datos CVS") << fabrica<TFrmImportar>() << "" << true;
-        QTest::newRow("Respaldos") << fabrica<TFrmRespaldos>() << "btnCerrar" << true;
+        QTest::newRow("Exportar XLS") << fabricaDeSesion<TFrmExportaXls>() << "" << true;
+        QTest::newRow("CSV para SINBA") << fabricaDeSesion<TFrmCSV>() << "BCBtnSalir" << true;
+        QTest::newRow("Importar Datos CVS") << fabricaDeSesion<TFrmImportar>() << "" << true;
+        QTest::newRow("Respaldos") << fabricaDeSesion<TFrmRespaldos>() << "btnCerrar" << true;
         QTest::newRow("Acerca") << fabrica<TFrmAcerca>() << "BCBtnSalir" << true;
         QTest::newRow("Conexión") << fabrica<TFrmConexion>() << "btnFileMenuClose" << true;
     }
@@ -111,7 +119,7 @@ private slots:
     {
         QVERIFY(hayGestorDeVentanas());
         BaseDePrueba base;
-        TFrmExportaXls xls;
+        TFrmExportaXls xls(modulosDePrueba());
         QVERIFY(xls.BCBtnSalir->isHidden());
     }
 

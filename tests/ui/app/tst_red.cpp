@@ -4,6 +4,7 @@
 #include "apoyocaptura.h"
 #include "basedeprueba.h"
 #include "mensajesguion.h"
+#include "modulosprueba.h"
 #include "servidorprueba.h"
 
 #include "ui/app/uconexion.h"
@@ -232,7 +233,7 @@ private slots:
                      AlmacenUnidades::Resultado::Hecho);
         }
         MensajesGuion guion;
-        TFrmCSV csv;
+        TFrmCSV csv(modulosDePrueba());
         TFrmCapturaBiologico captura(base->almacen(), base->catalogosSesion());
         elige(csv.CbBJuris, QStringLiteral("TIERRA CALIENTE"));
         elige(csv.CbBAnio, QStringLiteral("2024"));

@@ -1,22 +1,23 @@
 // The main window, the about window and the connection settings window,
 // driven headless through the messages seam.
 
+#include "basedeprueba.h"
+#include "core/model/esquema.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/reloj.h"
+#include "mensajesguion.h"
+#include "modulosprueba.h"
 #include "ui/app/uacerca.h"
 #include "ui/app/uarranque.h"
 #include "ui/app/uconexion.h"
 #include "ui/app/uprincipal.h"
-#include "basedeprueba.h"
 #include "ui/capture/uborraum.h"
 #include "ui/capture/ucapturabiologico.h"
 #include "ui/capture/uinfluenza.h"
-#include "mensajesguion.h"
-#include "ui/reports/ucsv.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/upopup.h"
 #include "ui/kit/utipsdlg.h"
-#include "core/platform/configuracion.h"
-#include "core/model/esquema.h"
-#include "core/platform/reloj.h"
+#include "ui/reports/ucsv.h"
 #include "vistas.h"
 
 #include <QButtonGroup>
@@ -453,7 +454,7 @@ private slots:
         std::unique_ptr<QWidget> v;
         QLabel *banda = nullptr;
         if (ventana == "TFrmCSV") {
-            auto *w = new TFrmCSV;
+            auto *w = new TFrmCSV(modulosDePrueba());
             banda = w->PnlTitulo;
             v.reset(w);
         } else if (ventana == "TFrmInfluenza") {
@@ -505,7 +506,7 @@ private slots:
         MensajesGuion guion;
         std::unique_ptr<QWidget> v;
         if (ventana == "TFrmCSV")
-            v = std::make_unique<TFrmCSV>();
+            v = std::make_unique<TFrmCSV>(modulosDePrueba());
         else
             v = std::make_unique<TFrmBorraUM>(base.almacen(), base.catalogosSesion());
         v->show();

@@ -5,12 +5,13 @@
 #include "apoyotransferencia.h"
 #include "archivosprueba.h"
 #include "basedeprueba.h"
-#include "eleccion.h"
 #include "core/interchange/incorpora.h"
-#include "ui/interchange/uexportadatos.h"
-#include "mensajesguion.h"
-#include "ui/kit/ucontroles.h"
 #include "core/platform/configuracion.h"
+#include "eleccion.h"
+#include "mensajesguion.h"
+#include "modulosprueba.h"
+#include "ui/interchange/uexportadatos.h"
+#include "ui/kit/ucontroles.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -47,7 +48,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmExportaDatos v;
+        TFrmExportaDatos v(modulosDePrueba());
         QCOMPARE(v.windowTitle(), QStringLiteral("Exporta Datos"));
         QCOMPARE(v.size(), QSize(740, 185));
         QCOMPARE(v.PnlTitulo->text(),
@@ -74,7 +75,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmExportaDatos v;
+        TFrmExportaDatos v(modulosDePrueba());
         v.BtnImportar->setEnabled(true); // pressed before "Aceptar", as a click would
         v.BtnImportar->click();
         v.BtnAceptar->click();
@@ -96,7 +97,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmExportaDatos v;
+        TFrmExportaDatos v(modulosDePrueba());
         elige(v.CmbMes, "FEBRERO");
         QCOMPARE(v.etiquetaMes(), QString());
         QCOMPARE(v.PickIni->text(), QStringLiteral("NULL"));
@@ -116,7 +117,7 @@ private slots:
         BaseDePrueba base;
         cargaMarzo(base);
         MensajesGuion guion;
-        TFrmExportaDatos v;
+        TFrmExportaDatos v(modulosDePrueba());
         eligeMarzo(v);
         v.BtnAceptar->click();
         QCOMPARE(v.Panel[0]->text(), QStringLiteral("Biologicos: 3"));
@@ -147,7 +148,7 @@ private slots:
 
         // With the year chosen after the month the file is still named for
         // the month and year that it holds, not "Biologico-DS02-.FDB".
-        TFrmExportaDatos otra;
+        TFrmExportaDatos otra(modulosDePrueba());
         elige(otra.CmbJuris, "NORTE");
         elige(otra.CmbMes, "ABRIL");
         elige(otra.CmbAnio, "2024");
@@ -190,7 +191,7 @@ private slots:
         BaseDePrueba base(QStringLiteral("[INSTALACION]\nAnios=2024,2025\n"));
         cargaMarzo(base);
         MensajesGuion guion;
-        TFrmExportaDatos v;
+        TFrmExportaDatos v(modulosDePrueba());
         eligeMarzo(v);
         v.BtnAceptar->click();
         auto *cambiada = v.findChild<QComboBox *>(lista);
@@ -230,7 +231,7 @@ private slots:
         base.ejecuta("ALTER TABLE TBL_INFLUENZA ALTER BIE01 TYPE VARCHAR(20)");
         base.ejecuta("UPDATE TBL_INFLUENZA SET BIE01 = '123456789012345'");
         MensajesGuion guion;
-        TFrmExportaDatos v;
+        TFrmExportaDatos v(modulosDePrueba());
         eligeMarzo(v);
         v.BtnAceptar->click();
         v.BtnImportar->click();

@@ -5,12 +5,13 @@
 #include "apoyotransferencia.h"
 #include "archivosprueba.h"
 #include "basedeprueba.h"
-#include "eleccion.h"
-#include "ui/interchange/uimportadatos.h"
-#include "mensajesguion.h"
-#include "core/respaldos/trabajoencurso.h"
-#include "core/platform/configuracion.h"
 #include "core/firebird/firebird.h"
+#include "core/platform/configuracion.h"
+#include "core/respaldos/trabajoencurso.h"
+#include "eleccion.h"
+#include "mensajesguion.h"
+#include "modulosprueba.h"
+#include "ui/interchange/uimportadatos.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -109,7 +110,7 @@ private slots:
     void inicio_aspecto()
     {
         MensajesGuion guion;
-        TFrmImportaDatos v;
+        TFrmImportaDatos v(modulosDePrueba());
         QCOMPARE(v.windowTitle(), QStringLiteral("Importa Datos"));
         QCOMPARE(v.size(), QSize(740, 531));
         QCOMPARE(v.PnlTitulo->text(),
@@ -140,7 +141,7 @@ private slots:
         const QString ruta = variante("Biologico-DS01-MAR2024.FDB");
         const QStringList antes = todo(*m_base);
         MensajesGuion guion;
-        TFrmImportaDatos v;
+        TFrmImportaDatos v(modulosDePrueba());
         guion.respondeArchivo(ruta);
         v.BtnSeleccion->click();
         QCOMPARE(textos(guion), QStringList());
@@ -199,7 +200,7 @@ private slots:
                      {"UPDATE TBL_INFLUENZATMP SET MES = '05', ID_UNIDAD = CLUES || '-05-2024'"});
         const QStringList antes = todo(*m_base);
         MensajesGuion guion;
-        TFrmImportaDatos v;
+        TFrmImportaDatos v(modulosDePrueba());
         guion.respondeArchivo(ruta);
         v.BtnSeleccion->click();
         guion.responde(importa ? MensajesGuion::Boton::Si : MensajesGuion::Boton::No);
@@ -236,7 +237,7 @@ private slots:
              "VALUES ('MSSSA000410-03-2024', 'MSSSA000410', '01', '007', '03', '2024', 'A')"});
         const QStringList antes = todo(*m_base);
         MensajesGuion guion;
-        TFrmImportaDatos v;
+        TFrmImportaDatos v(modulosDePrueba());
         guion.respondeArchivo(ruta);
         v.BtnSeleccion->click();
         v.BtnImportar->click();
@@ -273,7 +274,7 @@ private slots:
         QCOMPARE(r39.size(), 39);
         QCOMPARE(r40.size(), 40);
         MensajesGuion guion;
-        TFrmImportaDatos v;
+        TFrmImportaDatos v(modulosDePrueba());
         guion.respondeArchivo(r39);
         v.BtnSeleccion->click();
         QCOMPARE(textos(guion), QStringList{"El nombre del Archivo de envío no es correcto"});
@@ -403,7 +404,7 @@ private slots:
         const QStringList antes = todo(*m_base);
         {
             MensajesGuion guion;
-            TFrmImportaDatos v;
+            TFrmImportaDatos v(modulosDePrueba());
             guion.respondeArchivo(ruta);
             v.BtnSeleccion->click();
             v.BtnImportar->click();

@@ -3,11 +3,12 @@
 // at a time, and a failed import that leaves the database as it was.
 
 #include "apoyoimporta.h"
-#include "eleccion.h"
-#include "ui/interchange/uimportar.h"
 #include "core/platform/configuracion.h"
-#include "mensajesguion.h"
 #include "core/respaldos/trabajoencurso.h"
+#include "eleccion.h"
+#include "mensajesguion.h"
+#include "modulosprueba.h"
+#include "ui/interchange/uimportar.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -77,7 +78,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmImportar v;
+        TFrmImportar v(modulosDePrueba());
         QCOMPARE(v.windowTitle(), QStringLiteral("VIRKO Vacunación"));
         QCOMPARE(v.size(), QSize(800, 500));
         QVERIFY(v.acceptDrops());
@@ -113,7 +114,7 @@ private slots:
         QFETCH(bool, soltado);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmImportar v;
+        TFrmImportar v(modulosDePrueba());
         const QString ruta =
             escribeArchivo(base, bio(kClues1) + bio(kClues2).replace("\r\n", ",x,y\r\n"));
         const QString otra = escribeArchivo(base, "hola\r\n", QStringLiteral("otra.csv"));
@@ -186,7 +187,7 @@ private slots:
         filasPrevias(base);
         const QStringList antes = instantanea(base, Tabla::biologicos());
         MensajesGuion guion;
-        TFrmImportar v;
+        TFrmImportar v(modulosDePrueba());
         // An influenza file imported first.
         suelta(&v, {escribeArchivo(base, bloque(Tabla::influenza(), kClues2),
                                    QStringLiteral("antes.csv"))});
@@ -219,7 +220,7 @@ private slots:
         BaseDePrueba base;
         filasPrevias(base);
         MensajesGuion guion;
-        TFrmImportar v;
+        TFrmImportar v(modulosDePrueba());
         v.show();
         suelta(&v, {escribeArchivo(base, bio(kClues1) + bio(kFuera) + bio(kClues2))});
         QList<int> posiciones;
@@ -293,7 +294,7 @@ private slots:
                      "'GRIMB000130')");
         const QStringList antes = instantanea(base, Tabla::biologicos());
         MensajesGuion guion;
-        TFrmImportar v;
+        TFrmImportar v(modulosDePrueba());
         suelta(&v, {escribeArchivo(base, bio(kClues1) + bio(kClues2))});
         v.BCButtonProcesar->click();
         QCOMPARE(guion.registro().size(), 1);
@@ -321,7 +322,7 @@ private slots:
         QFETCH(bool, importa);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmImportar v;
+        TFrmImportar v(modulosDePrueba());
         const Tabla &gripe = Tabla::influenza();
         suelta(&v, {escribeArchivo(base, bloque(gripe, kClues1, "05") + bloque(gripe, kClues2) +
                                              bloque(gripe, kClues2, "05"))});
@@ -356,7 +357,7 @@ private slots:
         QFETCH(bool, importa);
         BaseDePrueba base(QStringLiteral("[RESPALDOS]\nCarpeta=/no-hay-disco-virko/usb/Respaldos\n"));
         MensajesGuion guion;
-        TFrmImportar v;
+        TFrmImportar v(modulosDePrueba());
         suelta(&v, {escribeArchivo(base, bio(kClues1) + bio(kClues2))});
         guion.responde(importa);
         v.BCButtonProcesar->click();
@@ -389,7 +390,7 @@ private slots:
         QFETCH(bool, marca);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmImportar v;
+        TFrmImportar v(modulosDePrueba());
         const QString texto = QString::fromLatin1(bio(kClues1) + bio(kClues2));
         QByteArray bytes = marca ? QByteArray("\xFF\xFE") : QByteArray();
         bytes += QByteArray(reinterpret_cast<const char *>(texto.utf16()), texto.size() * 2);
@@ -429,7 +430,7 @@ private slots:
         const QString otra = escribeArchivo(base, bio(kClues1), QStringLiteral("otra/a.csv"));
         const QString soltado = escribeArchivo(base, bio(kClues2), QStringLiteral("soltados/b.csv"));
         {
-            TFrmImportar v;
+            TFrmImportar v(modulosDePrueba());
             guion.respondeArchivo(otra);
             v.BCButtonCargarDatos->click();
             QCOMPARE(QDir(carpetaVista()), QDir(Rutas::envios()));
@@ -438,7 +439,7 @@ private slots:
             QCOMPARE(QDir(carpetaVista()), QDir(base.carpeta() + "otra"));
             suelta(&v, {soltado});
         }
-        TFrmImportar siguiente;
+        TFrmImportar siguiente(modulosDePrueba());
         guion.respondeArchivo(QString());
         siguiente.BCButtonCargarDatos->click();
         QCOMPARE(QDir(carpetaVista()), QDir(base.carpeta() + "soltados"));
@@ -449,7 +450,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmImportar v;
+        TFrmImportar v(modulosDePrueba());
         suelta(&v, {escribeArchivo(base, bio(kClues1))});
         QVERIFY(v.LblNomArch->text().endsWith(QStringLiteral("Registros: 229")));
         suelta(&v, {base.carpeta() + "Datos"});

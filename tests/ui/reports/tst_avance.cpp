@@ -3,28 +3,29 @@
 // out of season), the window and its double click into the capture windows,
 // the tint of the capture windows, and virko-cli avance on the same fixture.
 
-#include "basedeprueba.h"
-#include "core/model/habitual.h"
-#include "ui/capture/ucapturabiologico.h"
-#include "ui/capture/uinfluenza.h"
-#include "ui/capture/uhistoria.h"
-#include "ui/capture/umarcas.h"
-#include "core/model/diccionario.h"
 #include "archivosprueba.h"
-#include "vistas.h"
+#include "basedeprueba.h"
+#include "core/firebird/conexion.h"
+#include "core/firebird/sql.h"
+#include "core/model/diccionario.h"
+#include "core/model/habitual.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/reloj.h"
+#include "core/reports/avance.h"
 #include "eleccion.h"
 #include "leelibro.h"
 #include "mensajesguion.h"
+#include "modulosprueba.h"
 #include "muestra.h"
-#include "core/reports/avance.h"
+#include "ui/capture/ucapturabiologico.h"
+#include "ui/capture/uhistoria.h"
+#include "ui/capture/uinfluenza.h"
+#include "ui/capture/umarcas.h"
+#include "ui/kit/ucontroles.h"
+#include "ui/kit/ugrafica.h"
 #include "ui/reports/uavance.h"
 #include "ui/reports/ugraficaavance.h"
-#include "ui/kit/ugrafica.h"
-#include "ui/kit/ucontroles.h"
-#include "core/firebird/conexion.h"
-#include "core/platform/reloj.h"
-#include "core/platform/configuracion.h"
-#include "core/firebird/sql.h"
+#include "vistas.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,17 +78,17 @@ void cargaAvance(const BaseDePrueba &b)
     insertaFila(b, kBio, "GRSSA000220", "02", "03", "2024");
 }
 
-Avance::Resultado calcula(const BaseDePrueba &b, const QString &mes, bool temporada)
+AvanceCaptura::Resultado calcula(const BaseDePrueba &b, const QString &mes, bool temporada)
 {
-    Avance::Opciones o;
+    AvanceCaptura::Opciones o;
     o.claveJurisdiccion = QStringLiteral("01");
     o.claveMes = mes;
     o.anio = QStringLiteral("2024");
     o.temporada = temporada;
-    return Avance::calcula(b.db(), o);
+    return AvanceCaptura::calcula(b.db(), o);
 }
 
-QStringList clues(const QList<Avance::Renglon> &l)
+QStringList clues(const QList<AvanceCaptura::Renglon> &l)
 {
     QStringList r;
     for (const auto &x : l)
@@ -287,44 +288,46 @@ private slots:
     {
         BaseDePrueba base;
         cargaAvance(base);
-        const Avance::Resultado r = calcula(base, "03", true);
+        const AvanceCaptura::Resultado r = calcula(base, "03", true);
         QCOMPARE(clues(r.unidades),
                  (QStringList{"GRIMB000130", "GRSSA000110", "GRSSA000120", "GRSSA000140"}));
         QCOMPARE(clues(r.cerradas), QStringList{"GRSSA000190"});
         QVERIFY(r.cerradas.first().cerrada);
-        QCOMPARE(Avance::resumenes(r, Avance::Tipo::Ambos),
+        QCOMPARE(AvanceCaptura::resumenes(r, AvanceCaptura::Tipo::Ambos),
                  (QStringList{"Biológicos: 2 de 4 unidades capturadas (50 %)",
                               "Influenza: 1 de 4 unidades capturadas (25 %)"}));
-        const Avance::Renglon &u = r.unidades.at(1);
+        const AvanceCaptura::Renglon &u = r.unidades.at(1);
         QCOMPARE(u.dosis, 155.0);
         QCOMPARE(u.marcadosBiologicos, 1);
         QCOMPARE(u.fecmodBiologicos, QDateTime(QDate(2024, 4, 2), QTime(9, 15)));
-        QCOMPARE(clues(Avance::filtra(r.unidades, Avance::Tipo::Ambos, true)),
+        QCOMPARE(clues(AvanceCaptura::filtra(r.unidades, AvanceCaptura::Tipo::Ambos, true)),
                  (QStringList{"GRIMB000130", "GRSSA000120", "GRSSA000140"}));
-        QCOMPARE(clues(Avance::filtra(r.unidades, Avance::Tipo::Biologicos, true)),
+        QCOMPARE(clues(AvanceCaptura::filtra(r.unidades, AvanceCaptura::Tipo::Biologicos, true)),
                  (QStringList{"GRIMB000130", "GRSSA000140"}));
-        QCOMPARE(Avance::resumen(1, 3), QStringLiteral("1 de 3 unidades capturadas (33.3 %)"));
+        QCOMPARE(AvanceCaptura::resumen(1, 3),
+                 QStringLiteral("1 de 3 unidades capturadas (33.3 %)"));
         // The year up to March, from the same read: GRSSA000110 has January
         // and February too; influenza only in March.
         QStringList anio;
-        for (const Avance::MesDelAnio &m : r.anio)
+        for (const AvanceCaptura::MesDelAnio &m : r.anio)
             anio << QStringLiteral("%1: %2 %3%4")
                         .arg(m.mes)
                         .arg(m.biologicos)
                         .arg(m.influenza)
                         .arg(m.temporada ? QString() : QStringLiteral(" fuera"));
         QCOMPARE(anio, (QStringList{"1: 1 0", "2: 1 0", "3: 2 1"}));
-        QCOMPARE(Avance::porcentaje(2, 4), 50.0);
-        QCOMPARE(Avance::porcentaje(0, 0), 0.0);
-        QCOMPARE(Avance::resumen(0, 0), QStringLiteral("0 de 0 unidades capturadas (0 %)"));
+        QCOMPARE(AvanceCaptura::porcentaje(2, 4), 50.0);
+        QCOMPARE(AvanceCaptura::porcentaje(0, 0), 0.0);
+        QCOMPARE(AvanceCaptura::resumen(0, 0), QStringLiteral("0 de 0 unidades capturadas (0 %)"));
 
         // April is out of the season: influenza is never missing then.
-        const Avance::Resultado abril = calcula(base, "04", false);
-        QCOMPARE(abril.unidades.at(0).influenza, Avance::Estado::NoAplica);
-        QCOMPARE(Avance::resumenes(abril, Avance::Tipo::Influenza),
+        const AvanceCaptura::Resultado abril = calcula(base, "04", false);
+        QCOMPARE(abril.unidades.at(0).influenza, AvanceCaptura::Estado::NoAplica);
+        QCOMPARE(AvanceCaptura::resumenes(abril, AvanceCaptura::Tipo::Influenza),
                  QStringList{"Influenza: no aplica, el mes está fuera de la temporada"});
-        QVERIFY(Avance::filtra(abril.unidades, Avance::Tipo::Influenza, true).isEmpty());
-        QCOMPARE(clues(Avance::filtra(abril.unidades, Avance::Tipo::Ambos, true)),
+        QVERIFY(
+            AvanceCaptura::filtra(abril.unidades, AvanceCaptura::Tipo::Influenza, true).isEmpty());
+        QCOMPARE(clues(AvanceCaptura::filtra(abril.unidades, AvanceCaptura::Tipo::Ambos, true)),
                  (QStringList{"GRIMB000130", "GRSSA000110", "GRSSA000120"}));
     }
 
@@ -360,9 +363,9 @@ private slots:
                            .arg(Sql::comoNumero(QStringLiteral("MES")),
                                 Sql::comoNumero(QStringLiteral("ANNIO"))));
         QCOMPARE(numerica, delMes ? 1 : 0);
-        const Avance::Resultado r = calcula(base, "03", true);
+        const AvanceCaptura::Resultado r = calcula(base, "03", true);
         QCOMPARE(r.unidades.at(3).clues, QStringLiteral("GRSSA000140"));
-        QCOMPARE(r.unidades.at(3).biologicos == Avance::Estado::Capturado, delMes);
+        QCOMPARE(r.unidades.at(3).biologicos == AvanceCaptura::Estado::Capturado, delMes);
     }
 
     // A year the column can't hold (typed on the command line) finds no
@@ -372,11 +375,11 @@ private slots:
         BaseDePrueba base;
         cargaAvance(base);
         for (const char *anio : {"12345", "-1", "2147483647", "0"}) {
-            Avance::Opciones o;
+            AvanceCaptura::Opciones o;
             o.claveJurisdiccion = QStringLiteral("01");
             o.claveMes = QStringLiteral("03");
             o.anio = QString::fromLatin1(anio);
-            const Avance::Resultado r = Avance::calcula(base.db(), o);
+            const AvanceCaptura::Resultado r = AvanceCaptura::calcula(base.db(), o);
             QCOMPARE(r.unidades.size(), 4);
             QCOMPARE(r.capturadasBiologicos(), 0);
             QVERIFY(r.cerradas.isEmpty());
@@ -398,14 +401,14 @@ private slots:
         insertaFila(base, kBio, cl, "01", "01", "2024", "VBC01", "'20'");
         insertaFila(base, kBio, cl, "01", "02", "2024", "VBC01", "'30'");
         insertaFila(base, kBio, QStringLiteral(" ") + cl, "01", "03", "2024", "VBC01", "'151'");
-        const Avance::Resultado r = calcula(base, "03", true);
-        const auto resumen = [](const Avance::Resultado &x) {
-            return Avance::tablaTexto(x, Avance::Tipo::Ambos, false, true);
+        const AvanceCaptura::Resultado r = calcula(base, "03", true);
+        const auto resumen = [](const AvanceCaptura::Resultado &x) {
+            return AvanceCaptura::tablaTexto(x, AvanceCaptura::Tipo::Ambos, false, true);
         };
         QCOMPARE(clues(r.cerradas), (QStringList{"GRSSA000190", "GRSSA0009"}));
-        const Avance::Renglon &u = r.cerradas.at(1);
+        const AvanceCaptura::Renglon &u = r.cerradas.at(1);
         QVERIFY(!u.enCatalogo);
-        QCOMPARE(u.biologicos, Avance::Estado::Capturado);
+        QCOMPARE(u.biologicos, AvanceCaptura::Estado::Capturado);
         QCOMPARE(u.marcadosBiologicos, 1);
         QCOMPARE(r.unidades.at(1).marcadosBiologicos, 1); // GRSSA000110, the other half
 
@@ -414,7 +417,7 @@ private slots:
         db.setDatabaseName(base.carpeta() + QStringLiteral("no-existe.fdb"));
         QVERIFY(!TDMcx::abreCopia(db.connectionName(), QStringLiteral("copia")).isOpen());
         QSqlDatabase::removeDatabase(QStringLiteral("copia"));
-        const Avance::Resultado sola = calcula(base, "03", true);
+        const AvanceCaptura::Resultado sola = calcula(base, "03", true);
         db.setDatabaseName(ruta);
         QCOMPARE(resumen(sola), resumen(r));
         QCOMPARE(QSqlDatabase::connectionNames().size(), 1);
@@ -448,7 +451,7 @@ private slots:
         BaseDePrueba base;
         cargaAvance(base);
         MensajesGuion guion;
-        TFrmAvanceCaptura v;
+        TFrmAvanceCaptura v(modulosDePrueba());
         QVERIFY(!v.Graficas->isVisibleTo(&v));
         QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
         QVERIFY(elige(v.CmbMes, mes));
@@ -528,7 +531,7 @@ private slots:
         MensajesGuion guion;
         int altoMovido = 0;
         {
-            TFrmAvanceCaptura v;
+            TFrmAvanceCaptura v(modulosDePrueba());
             v.resize(1340, 700);
             v.show();
             QVERIFY(QTest::qWaitForWindowExposed(&v));
@@ -560,7 +563,7 @@ private slots:
         }
         QCOMPARE(Configuracion::recuerdoVentana(QStringLiteral("DivisionAvance")).toInt(),
                  altoMovido);
-        TFrmAvanceCaptura otra;
+        TFrmAvanceCaptura otra(modulosDePrueba());
         otra.resize(1340, 700);
         otra.show();
         QVERIFY(QTest::qWaitForWindowExposed(&otra));
@@ -579,7 +582,7 @@ private slots:
         BaseDePrueba base;
         cargaAvance(base);
         MensajesGuion guion;
-        TFrmAvanceCaptura v;
+        TFrmAvanceCaptura v(modulosDePrueba());
         QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
         QVERIFY(elige(v.CmbMes, "MARZO"));
         v.BtnConsultar->click();
@@ -617,7 +620,7 @@ private slots:
         BaseDePrueba base;
         cargaAvance(base);
         MensajesGuion guion;
-        TFrmAvanceCaptura v;
+        TFrmAvanceCaptura v(modulosDePrueba());
         QCOMPARE(v.CbBAnio->currentText(), "2024"); // the installation's first year
         QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
         QVERIFY(elige(v.CmbMes, "MARZO"));
@@ -673,7 +676,7 @@ private slots:
         QCOMPARE(exportadas, (QStringList{"GRSSA000120", "GRIMB000130", "GRSSA000140"}));
         QCOMPARE(exportadas, mostradas);
         QCOMPARE(filas.at(4).toArray().at(3).toString(), "Falta");
-        QCOMPARE(filas.at(6).toArray().at(0).toString(), Avance::tituloCerradas());
+        QCOMPARE(filas.at(6).toArray().at(0).toString(), AvanceCaptura::tituloCerradas());
         QCOMPARE(filas.at(7).toArray().at(5).toDouble(), 2.0); // its doses, a number
         QCOMPARE(filas.last().toArray().at(0).toString(),
                  "Influenza: 1 de 4 unidades capturadas (25 %)");
@@ -712,7 +715,7 @@ private slots:
         cargaAvance(base);
         MensajesGuion guion;
         guion.responde(true); // "El registro existe, desea realizar alguna modificación?"
-        TFrmAvanceCaptura v;
+        TFrmAvanceCaptura v(modulosDePrueba());
         QVERIFY(elige(v.CbBJuris, "TIERRA CALIENTE"));
         QVERIFY(elige(v.CmbMes, "MARZO"));
         QVERIFY(elige(v.CbBAnio, "2024"));

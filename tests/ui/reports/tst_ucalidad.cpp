@@ -9,6 +9,7 @@
 #include "eleccion.h"
 #include "leelibro.h"
 #include "mensajesguion.h"
+#include "modulosprueba.h"
 #include "muestra.h"
 #include "ui/capture/ucapturabiologico.h"
 #include "ui/capture/uinfluenza.h"
@@ -94,7 +95,7 @@ private slots:
         BaseDePrueba base;
         carga(base);
         MensajesGuion guion;
-        TFrmCalidadDatos v;
+        TFrmCalidadDatos v(modulosDePrueba());
         v.show();
         consulta(v);
         QAbstractItemModel *m = v.TblUnidades->model();
@@ -160,7 +161,7 @@ private slots:
         BaseDePrueba base;
         carga(base);
         MensajesGuion guion;
-        TFrmCalidadDatos v;
+        TFrmCalidadDatos v(modulosDePrueba());
         consulta(v);
         GraficaCalidad *g = v.Grafica;
         // The jurisdiction first.
@@ -224,7 +225,7 @@ private slots:
         QFETCH(QString, mensaje);
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCalidadDatos v;
+        TFrmCalidadDatos v(modulosDePrueba());
         if (!juris.isEmpty())
             QVERIFY(elige(v.CbBJuris, juris));
         else

@@ -4,15 +4,16 @@
 
 #include "archivosprueba.h"
 #include "basedeprueba.h"
+#include "core/platform/configuracion.h"
+#include "core/reports/sinba.h"
 #include "eleccion.h"
 #include "mensajesguion.h"
+#include "modulosprueba.h"
 #include "muestra.h"
-#include "core/reports/sinba.h"
-#include "ui/reports/ucomunreportes.h"
-#include "ui/reports/ucsv.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/upopup.h"
-#include "core/platform/configuracion.h"
+#include "ui/reports/ucomunreportes.h"
+#include "ui/reports/ucsv.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -69,7 +70,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmCSV v;
+        TFrmCSV v(modulosDePrueba());
         QCOMPARE(v.windowTitle(), QStringLiteral("Genera CSV"));
         QCOMPARE(v.size(), QSize(750, 239));
         QCOMPARE(v.PnlTitulo->text(), QStringLiteral("Genera archivo SINBA"));
@@ -91,7 +92,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmCSV v;
+        TFrmCSV v(modulosDePrueba());
         QCOMPARE(aviso(v), QStringLiteral("Debe seleccionar una Jurisdicción"));
         QCOMPARE(v.PopupNotifier1->titulo(), QStringLiteral("Atención..."));
         elige(v.CbBJuris, QStringLiteral("TIERRA CALIENTE"));
@@ -115,7 +116,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmCSV v;
+        TFrmCSV v(modulosDePrueba());
         QList<int> posiciones;
         connect(v.ProgressBar, &QProgressBar::valueChanged, this, [&](int p) { posiciones << p; });
         eligeTodo(v, QStringLiteral("MARZO"), 0);
@@ -148,7 +149,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmCSV v;
+        TFrmCSV v(modulosDePrueba());
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v));
         const QString larga = base.carpeta() +
@@ -177,7 +178,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmCSV v;
+        TFrmCSV v(modulosDePrueba());
         eligeTodo(v, QStringLiteral("MARZO"), 1);
         QCOMPARE(v.CbBCLUES->count(), 5); // every GR unit of the jurisdiction, the closed one too
         elige(v.CbBCLUES, QStringLiteral("GRSSA000120"));
@@ -237,7 +238,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmCSV v;
+        TFrmCSV v(modulosDePrueba());
         eligeTodo(v, QStringLiteral("MARZO"), 1);
         v.CbBCLUES->setEditText(escrita);
         QCOMPARE(::aviso(v), aviso);
@@ -258,7 +259,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmCSV v;
+        TFrmCSV v(modulosDePrueba());
         eligeTodo(v, QStringLiteral("ABRIL"), 1);
         elige(v.CbBCLUES, QStringLiteral("GRSSA000140"));
         QCOMPARE(aviso(v), QString());
@@ -279,7 +280,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmCSV v;
+        TFrmCSV v(modulosDePrueba());
         v.show();
         QList<int> posiciones;
         connect(v.ProgressBar, &QProgressBar::valueChanged, this, [&](int p) { posiciones << p; });
@@ -309,7 +310,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmCSV v;
+        TFrmCSV v(modulosDePrueba());
         const QString estorbo = RutaAplicacion() + QStringLiteral("Envios");
         QFile f(estorbo);
         QVERIFY(f.open(QIODevice::WriteOnly));

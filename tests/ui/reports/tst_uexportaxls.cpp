@@ -9,6 +9,7 @@
 #include "eleccion.h"
 #include "leelibro.h"
 #include "mensajesguion.h"
+#include "modulosprueba.h"
 #include "muestra.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/reports/ucomunreportes.h"
@@ -89,7 +90,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmExportaXls v;
+        TFrmExportaXls v(modulosDePrueba());
         QCOMPARE(v.windowTitle(), QStringLiteral("FrmExportaXls"));
         QCOMPARE(v.size(), QSize(684, 304));
         QCOMPARE(v.PnlTitulo->text(), QStringLiteral("Exportar Datos a Excel"));
@@ -109,7 +110,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmExportaXls v;
+        TFrmExportaXls v(modulosDePrueba());
         v.BCButtonCargarDatos->click();
         elige(v.CbBmesIni, QStringLiteral("MARZO"));
         v.BCButtonCargarDatos->click();
@@ -145,7 +146,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmExportaXls v;
+        TFrmExportaXls v(modulosDePrueba());
         carga(v, QStringLiteral("ABRIL"), QStringLiteral("MARZO"), 1);
         QCOMPARE(v.LblRegistros->text(), QStringLiteral("0 Unidades."));
         QCOMPARE(guion.textos(), QStringList{QStringLiteral("No hay registros que exportar")});
@@ -158,7 +159,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmExportaXls v;
+        TFrmExportaXls v(modulosDePrueba());
         v.BtnGrabaXLS->click();
         QCOMPARE(guion.textos(), QStringList{QStringLiteral("No hay registros que exportar")});
         carga(v, QStringLiteral("MARZO"), QStringLiteral("MARZO"), 1);
@@ -184,7 +185,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmExportaXls v;
+        TFrmExportaXls v(modulosDePrueba());
         carga(v, QStringLiteral("MARZO"), QStringLiteral("ABRIL"), 0);
         QHeaderView *h = v.RxDBGrid1->horizontalHeader();
         h->hideSection(columnaDe(v, QStringLiteral("MPO")));
@@ -297,7 +298,7 @@ private slots:
         cargaMuestra(base);
         MensajesGuion guion;
         guion.abreArchivoResultado = hayPrograma;
-        TFrmExportaXls v;
+        TFrmExportaXls v(modulosDePrueba());
         carga(v, QStringLiteral("MARZO"), QStringLiteral("MARZO"), 1);
         QTemporaryDir dir;
         QString ruta = dir.filePath(QStringLiteral("libro.") + extension);
@@ -384,7 +385,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmExportaXls v;
+        TFrmExportaXls v(modulosDePrueba());
         carga(v, QStringLiteral("MARZO"), QStringLiteral("MARZO"), 0);
         QHeaderView *h = v.RxDBGrid1->horizontalHeader();
         h->moveSection(h->visualIndex(columnaDe(v, QStringLiteral("VBC01"))), 0);
@@ -420,7 +421,7 @@ private slots:
     {
         BaseDePrueba base;
         MensajesGuion guion;
-        TFrmExportaXls v;
+        TFrmExportaXls v(modulosDePrueba());
         QMenu *menu = v.creaMenuRejilla(&v);
         QStringList lineas;
         for (QAction *a : menu->actions())
@@ -456,7 +457,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmExportaXls v;
+        TFrmExportaXls v(modulosDePrueba());
         carga(v, QStringLiteral("MARZO"), QStringLiteral("ABRIL"), 0);
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v));
@@ -538,7 +539,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmExportaXls v;
+        TFrmExportaXls v(modulosDePrueba());
         carga(v, QStringLiteral("MARZO"), QStringLiteral("MARZO"), 1);
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v));
@@ -596,7 +597,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmExportaXls v;
+        TFrmExportaXls v(modulosDePrueba());
         carga(v, QStringLiteral("MARZO"), QStringLiteral("MARZO"), 1);
         QTemporaryDir dir;
         guion.respondeArchivo(dir.filePath(QStringLiteral("ya-no-existe/marzo.xls")));
@@ -616,7 +617,7 @@ private slots:
         BaseDePrueba base;
         cargaMuestra(base);
         MensajesGuion guion;
-        TFrmExportaXls v;
+        TFrmExportaXls v(modulosDePrueba());
         carga(v, QStringLiteral("MARZO"), QStringLiteral("MARZO"), 1);
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v));

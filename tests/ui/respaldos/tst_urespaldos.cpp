@@ -5,17 +5,18 @@
 
 #include "apoyoimporta.h"
 #include "apoyorespaldos.h"
-#include "ui/app/uarranque.h"
-#include "ui/app/uespera.h"
-#include "ui/app/uprincipal.h"
-#include "ui/respaldos/urespaldodiario.h"
-#include "ui/respaldos/urespaldos.h"
-#include "ui/interchange/uimportar.h"
-#include "mensajesguion.h"
-#include "muestra.h"
 #include "core/platform/reloj.h"
 #include "core/respaldos/respaldos.h"
 #include "core/respaldos/restauracion.h"
+#include "mensajesguion.h"
+#include "modulosprueba.h"
+#include "muestra.h"
+#include "ui/app/uarranque.h"
+#include "ui/app/uespera.h"
+#include "ui/app/uprincipal.h"
+#include "ui/interchange/uimportar.h"
+#include "ui/respaldos/urespaldodiario.h"
+#include "ui/respaldos/urespaldos.h"
 #include "vistas.h"
 
 #include <QLabel>
@@ -104,7 +105,7 @@ private slots:
         BaseDePrueba base;
         llenaBase(base, 12);
         MensajesGuion guion;
-        TFrmRespaldos v;
+        TFrmRespaldos v(modulosDePrueba());
         QCOMPARE(v.windowTitle(), QStringLiteral("Respaldos"));
         QCOMPARE(v.PnlTitulo->text(), QStringLiteral("Respaldos de la Base de Datos"));
         QCOMPARE(v.LblCarpeta->text(),
@@ -158,7 +159,7 @@ private slots:
         }
         const QStringList antes = ambas(base.db());
         MensajesGuion guion;
-        TFrmRespaldos v;
+        TFrmRespaldos v(modulosDePrueba());
         if (caso == "ajeno")
             guion.responde(MensajesGuion::Boton::No);
         v.BtnRestaurar->click();
@@ -183,7 +184,7 @@ private slots:
         const QStringList cambiadas = ambas(base.db());
 
         MensajesGuion guion;
-        TFrmRespaldos v;
+        TFrmRespaldos v(modulosDePrueba());
         QCOMPARE(v.sgRespaldos->currentRow(), 0);
         const QString pregunta =
             "¿Restaurar el respaldo del 15/03/2024 08:30:05?\n\nSe pierde lo que cambió en la base "
@@ -218,7 +219,7 @@ private slots:
         BaseDePrueba base;
         llenaBase(base, 5);
         MensajesGuion guion;
-        TFrmRespaldos v;
+        TFrmRespaldos v(modulosDePrueba());
         v.BtnRestaurar->click();
         QCOMPARE(guion.ultimo(), QStringLiteral("Seleccione el respaldo que quiere restaurar."));
 
@@ -287,7 +288,7 @@ private slots:
         }
         MensajesGuion guion;
         {
-            TFrmImportar v;
+            TFrmImportar v(modulosDePrueba());
             guion.respondeArchivo(csv);
             v.BCButtonCargarDatos->click();
             v.BCButtonProcesar->click();
@@ -306,7 +307,7 @@ private slots:
         base.ejecuta("DELETE FROM TBL_INFLUENZA WHERE CLUES = 'GRNUE000009'");
         guion.limpia();
         {
-            TFrmImportar v;
+            TFrmImportar v(modulosDePrueba());
             guion.respondeArchivo(csv);
             guion.responde(MensajesGuion::Boton::No);
             v.BCButtonCargarDatos->click();
