@@ -19,7 +19,8 @@ import sys
 
 CORE = ['core/platform', 'core/firebird', 'core/model', 'core/reports', 'core/interchange',
         'core/respaldos', 'core/xls', 'core']
-UI = ['ui/kit', 'ui/capture', 'ui/reports', 'ui/interchange', 'ui/respaldos', 'ui/app']
+UI = ['ui/kit', 'ui/capture', 'ui/reports', 'ui/interchange', 'ui/respaldos', 'ui/historial',
+      'ui/app']
 CONEXION = 'core/firebird/conexion.h'
 
 # What each folder may include of the project, by the folder of the included
@@ -48,6 +49,10 @@ PERMITIDO = {
                        'ui/respaldos'},
     'ui/respaldos': {'core/platform', 'core/model', CONEXION, 'core/respaldos', 'ui/kit',
                      'ui/respaldos'},
+    # The change history: its workbook is written with core/xls; an undo
+    # backs the database up before it writes, as an import.
+    'ui/historial': {'core/platform', 'core/model', CONEXION, 'core/xls', 'core/respaldos',
+                     'ui/kit', 'ui/respaldos', 'ui/historial'},
     'ui/app': set(CORE + UI),
     'cli': set(CORE) | {'cli'},
     'tools': set(CORE),

@@ -148,6 +148,11 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
         salida() << ajenas << Qt::endl;
     if (simulacro)
         salida() << "Simulacro: la base de datos no se modificó." << Qt::endl;
+    else if (r.lote == 0)
+        salida() << "Historial: sin cambios" << Qt::endl;
+    else
+        salida() << "Historial: lote " << r.lote << " (virko-cli deshace " << r.lote
+                 << " lo deshace)" << Qt::endl;
     if (!respaldo.isEmpty())
         salida() << "Respaldo previo: " << QDir::toNativeSeparators(respaldo) << Qt::endl;
     return Bien;
@@ -212,6 +217,8 @@ int importa(const Sesion &sesion, const Argumentos &a)
                  << Qt::endl;
     if (simulacro)
         salida() << "Simulacro: no se escribió nada." << Qt::endl;
+    else
+        salida() << ImportaCsv::textoHistorial(r) << Qt::endl;
     if (!respaldo.isEmpty())
         salida() << "Respaldo previo: " << QDir::toNativeSeparators(respaldo) << Qt::endl;
     return Bien;

@@ -3,6 +3,7 @@
 
 #include "argumentos.h"
 #include "calidad.h"
+#include "historial.h"
 #include "consola.h"
 #include "ingreso.h"
 #include "intercambio.h"
@@ -413,6 +414,36 @@ const QList<Trabajo> &trabajos()
          nullptr,
          {},
          TrabajosRespaldo::revisa},
+        {QStringLiteral("historial"),
+         {QStringLiteral("unidad"), QStringLiteral("jurisdiccion"), QStringLiteral("desde"),
+          QStringLiteral("hasta"), QStringLiteral("usuario"), QStringLiteral("origen"),
+          QStringLiteral("lote")},
+         {QStringLiteral("csv")},
+         QStringLiteral("  virko-cli historial [--unidad ID_UNIDAD] [--jurisdiccion J] [--desde "
+                        "dd/mm/aaaa]\n"
+                        "                     [--hasta dd/mm/aaaa] [--usuario CUENTA] [--origen "
+                        "ORIGEN] [--lote N]\n"
+                        "                     [--csv]\n"),
+         QStringLiteral(
+             "      Imprime el historial de cambios, lo más nuevo primero: cada conteo que "
+             "cambió\n"
+             "      (de → a), cada unidad-mes dada de alta o borrada, con la fecha, el lote, la\n"
+             "      cuenta, el equipo y el origen (captura, importacion, incorporacion,\n"
+             "      restauracion, deshacer). --jurisdiccion lleva el nombre o la clave.\n"),
+         TrabajosHistorial::historial},
+        {QStringLiteral("deshace"),
+         {},
+         {QStringLiteral("simulacro"), QStringLiteral("sin-respaldo")},
+         QStringLiteral("  virko-cli deshace LOTE [--simulacro] [--sin-respaldo]\n"),
+         QStringLiteral(
+             "      Deshace el lote de una importación o de una incorporación en una sola\n"
+             "      transacción: vuelve los conteos que reemplazó a su valor anterior y quita las\n"
+             "      unidades-mes que creó, solo donde los conteos siguen con lo que escribió el\n"
+             "      lote; los que cambiaron después no se tocan y se listan. En un servidor con\n"
+             "      cuentas necesita el rol VIRKO_ENCARGADO. Antes respalda la base de datos;\n"
+             "      --sin-respaldo lo omite.\n"),
+         TrabajosHistorial::deshace,
+         QStringLiteral("el número del lote que se deshace")},
     };
     return t;
 }

@@ -1,5 +1,6 @@
 #include "core/sesion.h"
 
+#include "core/actualizaesquema.h"
 #include "core/carpetadatos.h"
 #include "core/model/catalogos.h"
 #include "core/firebird/conexion.h"
@@ -9,6 +10,18 @@
 #include "core/model/indices.h"
 #include "core/model/revisaesquema.h"
 #include "core/model/tablas.h"
+
+namespace
+{
+bool remota()
+{
+    try {
+        return Configuracion::destino().remota();
+    } catch (const ErrorBD &) {
+        return false; // the connection opened with what it read
+    }
+}
+} // namespace
 
 Sesion::Sesion(const QString &rutaAplicacion)
 {
@@ -55,6 +68,10 @@ Sesion::Sesion(const QString &rutaAplicacion)
     } catch (const ErrorBD &e) {
         m_error = e.mensaje();
     }
+    // A database of an earlier version gets the change history, after a
+    // verified backup.
+    if (m_error.isEmpty())
+        m_error = ActualizaEsquema::aplica(m_conexion->Zcx(), remota()).error;
     if (!m_error.isEmpty()) {
         m_falla = Falla::Instalacion;
         cierra();

@@ -141,6 +141,8 @@ private slots:
         QCOMPARE(c.salida, "Archivo: " + archivo() +
                                "\nBiologicos: 2 filas; 0 insertadas, 2 reemplazadas"
                                "\nInfluenza: 1 filas; 0 insertadas, 1 reemplazadas"
+                               // The same rows again: nothing for the change history.
+                               "\nHistorial: sin cambios"
                                "\nRespaldo previo: " +
                                respaldo + "\n");
         QCOMPARE(filas(), antes);

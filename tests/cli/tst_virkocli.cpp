@@ -122,7 +122,7 @@ private slots:
         QTest::newRow("sin trabajo")
             << QStringList() << 2
             << "Indique el trabajo: sinba, xls, envia, incorpora, importa, avance, calidad, "
-               "metas, respalda, restaura o revisa. Use virko-cli "
+               "metas, respalda, restaura, revisa, historial o deshace. Use virko-cli "
                "--help para ver las opciones.";
         QTest::newRow("opción desconocida")
             << QStringList{"sinba", "--color", "rojo"} << 2

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
+#include "core/model/historial.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -86,6 +88,9 @@ private slots:
         {
             const Sesion sesion(dir.path());
             QVERIFY(sesion.abierta());
+            // The history's triggers name every column: a table changed by
+            // hand is one of a database made before them.
+            Historial::quita(sesion.db());
             QSqlQuery q(sesion.db());
             QVERIFY2(q.exec(sentencia), qPrintable(q.lastError().text()));
         }

@@ -1,5 +1,8 @@
 #include "core/interchange/importacsv.h"
 
+#include "core/model/historial.h"
+#include "core/model/historialconsultas.h"
+
 #include "core/model/catalogos.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
@@ -538,7 +541,7 @@ Revision revisa(QSqlDatabase db, const Archivo &archivo, const Progreso &progres
 }
 
 Resultado importa(AlmacenUnidades &almacen, const Archivo &archivo, bool simulacro,
-                  const Progreso &progreso)
+                  const Progreso &progreso, const QString &nombre)
 {
     Revision r = revisa(almacen.db(), archivo, progreso);
     if (!r.bien()) {
@@ -547,11 +550,11 @@ Resultado importa(AlmacenUnidades &almacen, const Archivo &archivo, bool simulac
         res.simulacro = simulacro;
         return res;
     }
-    return escribe(almacen, archivo, std::move(r), simulacro, progreso);
+    return escribe(almacen, archivo, std::move(r), simulacro, progreso, nombre);
 }
 
 Resultado escribe(AlmacenUnidades &almacen, const Archivo &archivo, Revision revision,
-                  bool simulacro, const Progreso &progreso)
+                  bool simulacro, const Progreso &progreso, const QString &nombre)
 {
     const QSqlDatabase db = almacen.db();
     Resultado res;
@@ -617,7 +620,7 @@ Resultado escribe(AlmacenUnidades &almacen, const Archivo &archivo, Revision rev
     }
 
     try {
-        AlmacenUnidades::Lote lote(almacen);
+        AlmacenUnidades::Lote lote(almacen, {Historial::kImportacion, nombre});
         for (qsizetype b = 0; b < r.unidades; ++b) {
             if (ajena(b))
                 continue;
@@ -629,12 +632,29 @@ Resultado escribe(AlmacenUnidades &almacen, const Archivo &archivo, Revision rev
             avanza(b);
         }
         lote.confirma();
+        res.lote = lote.numero();
     } catch (const ErrorBD &e) {
         throw ErrorBD(QStringLiteral("No se importó nada; la base de datos quedó como estaba.\n") +
                           e.mensaje(),
                       e.sqlcode(), e.gds());
     }
+    // A batch that changed nothing left no row of its own.
+    if (res.lote > 0 && Historial::tieneHistorial(almacen.db())) {
+        res.cambios = Historial::lote(almacen.db(), res.lote).entradas;
+        if (res.cambios == 0)
+            res.lote = 0;
+    }
     return res;
+}
+
+QString textoHistorial(const Resultado &r)
+{
+    if (r.lote == 0)
+        return QStringLiteral("Historial: sin cambios");
+    return QStringLiteral("Historial: lote %1, %2 %3 (virko-cli deshace %1 lo deshace)")
+        .arg(r.lote)
+        .arg(r.cambios)
+        .arg(r.cambios == 1 ? QStringLiteral("cambio") : QStringLiteral("cambios"));
 }
 
 } // namespace ImportaCsv

@@ -152,19 +152,24 @@ struct Resultado {
     qsizetype escritas = 0;     // unit-months written (or that would be), each once
     qsizetype reemplazadas = 0; // of them, replacing a row stored before the import
     qsizetype omitidas = 0;     // blocks of units of another state, not written
+    // The change history's batch of the write and the counts it changed (0
+    // and 0 when nothing changed: "sin cambios").
+    qint64 lote = 0;
+    qint64 cambios = 0;
 };
 
 // Writes the file that revisa() found sound: one row per block, all in one
 // transaction of the store given, the session's (AlmacenUnidades::Lote::reemplaza; MODIFICADO "I",
 // FECMOD the clock's now). A simulation counts what would be written and replaced, and writes
 // nothing. A database error throws ErrorBD and leaves the tables as they were.
+// `nombre` is the file's name, which the change history keeps with the batch.
 Resultado escribe(AlmacenUnidades &almacen, const Archivo &archivo, Revision revision,
-                  bool simulacro, const Progreso &progreso = {});
+                  bool simulacro, const Progreso &progreso = {}, const QString &nombre = {});
 
 // revisa() with the database's catalogue, then escribe() when the file is
 // sound; a fault of the file is returned in the revision, nothing written.
 Resultado importa(AlmacenUnidades &almacen, const Archivo &archivo, bool simulacro,
-                  const Progreso &progreso = {});
+                  const Progreso &progreso = {}, const QString &nombre = {});
 
 // What the window and virko-cli say after an import about blocks not
 // written (units of another state) and unit-months named twice; "" when
@@ -175,5 +180,9 @@ QString avisoRepetidas(const Revision &revision);
 // The row of a block as the window lists it: key, CLUES, JS, MPO, month,
 // year and the counts, joined by ",".
 QString renglon(const Filas::Fila &fila);
+
+// What the report says of the change history: "Historial: lote 12, 340
+// conteos cambiados" or "Historial: sin cambios".
+QString textoHistorial(const Resultado &resultado);
 
 } // namespace ImportaCsv

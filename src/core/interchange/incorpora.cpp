@@ -1,5 +1,7 @@
 #include "core/interchange/incorpora.h"
 
+#include "core/model/historialconsultas.h"
+
 #include "core/interchange/importacsv.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
@@ -541,7 +543,9 @@ ResultadoTabla Incorporacion::incorpora(const Tabla &tablaEnvio)
     if (!m_columnas.contains(tablaEnvio.nombre()))
         revisaTabla(tablaEnvio);
     if (!m_lote)
-        m_lote = std::make_unique<AlmacenUnidades::Lote>(m_almacen);
+        m_lote = std::make_unique<AlmacenUnidades::Lote>(
+            m_almacen, Historial::Origen{Historial::kIncorporacion,
+                                         QFileInfo(m_archivo.databaseName()).fileName()});
     return incorporaTabla(m_destino, *m_lote, m_archivo, tablaEnvio, m_columnas.value(tablaEnvio.nombre()),
                           m_ajenasPorTabla.value(tablaEnvio.nombre()).claves, m_progreso);
 }
@@ -551,10 +555,15 @@ void Incorporacion::termina()
     if (!m_lote)
         return;
     try {
-        if (m_simulacro)
+        if (m_simulacro) {
             m_lote->deshace();
-        else
+        } else {
             m_lote->confirma();
+            m_numeroLote = m_lote->numero();
+            // A batch that changed nothing left no row of its own.
+            if (m_numeroLote > 0 && Historial::lote(m_destino, m_numeroLote).numero == 0)
+                m_numeroLote = 0;
+        }
     } catch (const ErrorBD &e) {
         m_lote.reset();
         throw Transferencia::ErrorCopia(e, QString());
@@ -575,6 +584,7 @@ Resultado incorpora(AlmacenUnidades &destino, QSqlDatabase archivo, const Opcion
     incorporacion.termina();
     r.fueraDeTemporada = incorporacion.fueraDeTemporada();
     r.deOtraEntidad = incorporacion.deOtraEntidad();
+    r.lote = incorporacion.lote();
     return r;
 }
 

@@ -124,6 +124,7 @@ struct Resultado {
     ResultadoTabla influenza;
     FueraDeTemporada fueraDeTemporada;
     DeOtraEntidad deOtraEntidad;
+    qint64 lote = 0; // the change history's batch (0 when nothing changed)
 };
 
 // What the engine's status numbers say of a transfer file it could not open
@@ -169,6 +170,9 @@ public:
     void revisa(bool biologicos, bool influenza);
     // What the checks found of influenza outside the season.
     const FueraDeTemporada &fueraDeTemporada() const { return m_fuera; }
+    // The change history's batch, once termina() confirmed it (0 before, in
+    // a simulation, or when nothing changed).
+    qint64 lote() const { return m_numeroLote; }
     // The rows left out as units of another state.
     const DeOtraEntidad &deOtraEntidad() const { return m_ajenas; }
     // Incorporates the rows of one transfer table. Throws ErrorCopia when a
@@ -192,6 +196,7 @@ private:
     // The writes, in one transaction of the store until termina().
     AlmacenUnidades &m_almacen;
     std::unique_ptr<AlmacenUnidades::Lote> m_lote;
+    qint64 m_numeroLote = 0;
 };
 
 // The whole incorporation of the tables the options name. Throws

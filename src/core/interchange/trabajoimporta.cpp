@@ -1,6 +1,8 @@
 #include "core/interchange/trabajoimporta.h"
 
 #include "core/model/almacenunidades.h"
+
+#include <QFileInfo>
 #include "core/respaldos/trabajoencurso.h"
 
 namespace ImportaCsv
@@ -46,7 +48,8 @@ Trabajo importa(AlmacenUnidades &almacen, const Archivo &archivo, const Opciones
     // Until the commit, a start after a killed process knows what was at stake.
     TrabajoEnCurso::Marca marca(QStringLiteral("importa"), opciones.ruta, t.respaldo);
     empieza();
-    t.resultado = escribe(almacen, archivo, std::move(r), false, progreso);
+    t.resultado = escribe(almacen, archivo, std::move(r), false, progreso,
+                          QFileInfo(opciones.ruta).fileName());
     if (opciones.asienta)
         marca.confirmaYAsienta(db, {t.resultado.revision.tabla->nombre()});
     else

@@ -55,6 +55,7 @@ Trabajo incorpora(AlmacenUnidades &almacen, QSqlDatabase archivo, const Opciones
     }
     t.resultado.fueraDeTemporada = incorporacion.fueraDeTemporada();
     t.resultado.deOtraEntidad = incorporacion.deOtraEntidad();
+    t.resultado.lote = incorporacion.lote();
     t.fin = Fin::Escrito;
     return t;
 }

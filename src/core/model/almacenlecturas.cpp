@@ -4,8 +4,10 @@
 #include "core/model/catalogos.h"
 #include "core/model/habitual.h"
 #include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
 
 #include <QMap>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -146,4 +148,69 @@ QString AlmacenUnidades::lecturaConVersion(const QString &tabla, const QString &
 {
     return QStringLiteral("SELECT T.RDB$RECORD_VERSION AS VERSION_FILA, T.* FROM %1 T%2")
         .arg(tabla, condicion.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condicion);
+}
+
+QString AlmacenUnidades::lecturaFila(const Tabla &tabla, const QString &id)
+{
+    return QStringLiteral("SELECT t.*, t.RDB$RECORD_VERSION AS VERSION_FILA FROM ") +
+           tabla.nombre() + QStringLiteral(" t WHERE t.ID_UNIDAD = ") + Sql::cita(id);
+}
+
+QString AlmacenUnidades::lecturaListaVersion(const Tabla &tabla)
+{
+    return QStringLiteral("SELECT t.*, t.RDB$RECORD_VERSION AS VERSION_FILA FROM ") +
+           tabla.nombre() + QStringLiteral(" t WHERE ") +
+           Sql::periodo(QStringLiteral("t.MES"), QStringLiteral("t.ANNIO")) +
+           QStringLiteral(" = :PERIODO AND t.JS = :JS");
+}
+
+QSqlQuery AlmacenUnidades::abreListaVersion(QSqlDatabase db, const Tabla &tabla, const QString &js,
+                                            const QString &mes, const QString &annio)
+{
+    QSqlQuery q(db);
+    Sql::ejecuta(q, lecturaListaVersion(tabla),
+                 {{QStringLiteral("PERIODO"), Sql::valorPeriodo(annio.toInt(), mes.toInt())},
+                  {QStringLiteral("JS"), js}});
+    return q;
+}
+
+// Reads the row of the statement just run: counts and, when the statement
+// names it, the version.
+static std::optional<Filas::Guardada> leeFila(QSqlQuery &q, const Tabla &tabla)
+{
+    if (!Sql::siguiente(q)) {
+        Sql::cierra(q);
+        return std::nullopt;
+    }
+    const QStringList &codigos = tabla.conteos();
+    Filas::Guardada g;
+    g.conteos.reserve(codigos.size());
+    // Every count by its name: the table's physical column order may differ
+    // from the dictionary's (a column moved with ALTER ... POSITION).
+    // The column after the one before is tried first: in the usual order
+    // each count is found with one comparison instead of a search.
+    const QSqlRecord registro = q.record();
+    int siguiente = 0;
+    for (const QString &c : codigos) {
+        const int i = siguiente < registro.count() && registro.fieldName(siguiente) == c
+                          ? siguiente
+                          : registro.indexOf(c);
+        siguiente = i + 1;
+        if (i < 0)
+            throw ErrorBD::formato(QStringLiteral("La tabla %1 no tiene la columna %2.")
+                                       .arg(tabla.nombre(), c));
+        g.conteos << q.value(i).toString();
+    }
+    const int columnaVersion = registro.indexOf(QStringLiteral("VERSION_FILA"));
+    if (columnaVersion >= 0)
+        g.version = q.value(columnaVersion).toLongLong();
+    Sql::cierra(q);
+    return g;
+}
+
+std::optional<Filas::Guardada> AlmacenUnidades::leeGuardada(QSqlQuery &q, const Tabla &tabla,
+                                                            const QString &id)
+{
+    Sql::ejecuta(q, lecturaFila(tabla, id));
+    return leeFila(q, tabla);
 }

@@ -8,11 +8,16 @@
 using AlmacenInterno::valores;
 using AlmacenInterno::valoresActualiza;
 
-AlmacenUnidades::Lote::Lote(AlmacenUnidades &almacen) : m_almacen(almacen)
+AlmacenUnidades::Lote::Lote(AlmacenUnidades &almacen, const Historial::Origen &origen)
+    : m_almacen(almacen)
 {
     m_almacen.asegura();
     try {
+        // Numbered before the transaction, so that its report can name it.
+        m_numero = Historial::nuevoLote(m_almacen.m_db);
         m_transaccion = std::make_unique<TransaccionEspera>(m_almacen.m_db, m_almacen.m_espera);
+        Historial::abreLote(m_almacen.sentencia(Historial::sentenciaContexto()), *m_transaccion,
+                            origen, m_numero);
     } catch (const ErrorBD &e) {
         m_almacen.falla(e);
         throw;
@@ -56,13 +61,15 @@ int AlmacenUnidades::Lote::borra(const Tabla &tabla, const QString &idUnidad)
 
 int AlmacenUnidades::Lote::reemplaza(const Tabla &tabla, const Filas::Fila &fila)
 {
-    const QStringList clave{fila.idUnidad};
     const QStringList v = valores(tabla, fila);
     Sentencias &s = m_almacen.de(tabla);
+    // Changed in place, so the history sees each count's old and new value.
+    const QStringList cambio = valoresActualiza(tabla, fila);
     return escribe([&](TransaccionEspera &t) {
-        const int borradas = s.borra.ejecuta(t, clave);
+        if (s.reemplazo.ejecuta(t, cambio) > 0)
+            return 1;
         s.inserta.ejecuta(t, v);
-        return borradas;
+        return 0;
     });
 }
 
@@ -114,4 +121,40 @@ void AlmacenUnidades::Lote::confirma()
 void AlmacenUnidades::Lote::deshace()
 {
     m_transaccion.reset();
+}
+
+bool AlmacenUnidades::Lote::devuelve(const Tabla &tabla, const QString &idUnidad,
+                                     const QStringList &columnas, const QStringList &esperados,
+                                     const QStringList &anteriores, const QDateTime &fecmod)
+{
+    if (columnas.isEmpty() || esperados.size() != columnas.size() ||
+        anteriores.size() != columnas.size())
+        throw std::invalid_argument("valores distintos a las columnas que se devuelven");
+    // Only the table's own count columns reach the statement's text.
+    const QStringList conteos = tabla.columnasConteo();
+    QStringList asignaciones, condiciones;
+    for (const QString &c : columnas) {
+        if (!conteos.contains(c))
+            throw ErrorBD(QStringLiteral("La tabla %1 no tiene el conteo %2.").arg(tabla.nombre(), c));
+        asignaciones << c + QStringLiteral(" = ?");
+        condiciones << c + QStringLiteral(" IS NOT DISTINCT FROM ?");
+    }
+    SentenciaEspera &s = m_almacen.sentencia(
+        QStringLiteral("UPDATE ") + tabla.nombre() + QStringLiteral(" SET ") +
+        asignaciones.join(QStringLiteral(", ")) +
+        QStringLiteral(", MODIFICADO = ?, FECMOD = ? WHERE ID_UNIDAD = ? AND ") +
+        condiciones.join(QStringLiteral(" AND ")));
+    QStringList v = anteriores;
+    v << QStringLiteral("S") << fecmod.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+      << idUnidad;
+    v += esperados;
+    return escribe([&](TransaccionEspera &t) { return s.ejecuta(t, v) == 1; });
+}
+
+int AlmacenUnidades::Lote::borraVersion(const Tabla &tabla, const QString &idUnidad,
+                                        qint64 version)
+{
+    const QStringList v{idUnidad, QString::number(version)};
+    Sentencias &s = m_almacen.de(tabla);
+    return escribe([&](TransaccionEspera &t) { return s.borraVersion.ejecuta(t, v); });
 }

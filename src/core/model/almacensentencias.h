@@ -38,7 +38,8 @@ struct AlmacenUnidades::Sentencias {
     explicit Sentencias(const Tabla &t);
     void olvida()
     {
-        for (SentenciaEspera *s : {&inserta, &actualiza, &actualizaVersion, &borra, &borraVersion})
+        for (SentenciaEspera *s :
+             {&inserta, &actualiza, &actualizaVersion, &borra, &borraVersion, &reemplazo})
             s->olvida();
     }
     QStringList escritas; // the columns the statements name
@@ -47,5 +48,8 @@ struct AlmacenUnidades::Sentencias {
     SentenciaEspera actualizaVersion;
     SentenciaEspera borra;
     SentenciaEspera borraVersion;
+    // The update that makes a stored row what an insert would write: the
+    // columns a write does not name go back to their default.
+    SentenciaEspera reemplazo;
 };
 

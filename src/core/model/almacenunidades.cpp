@@ -35,6 +35,18 @@ QString actualizacion(const Tabla &tabla, bool conVersion)
            (conVersion ? QStringLiteral(" AND RDB$RECORD_VERSION = ?") : QString());
 }
 
+QString reemplazo(const Tabla &tabla)
+{
+    QStringList asignaciones;
+    for (const QString &c : tabla.escritas().mid(1))
+        asignaciones << c + QStringLiteral(" = ?");
+    for (const QString &c : tabla.columnasConteo())
+        if (!tabla.escritas().contains(c))
+            asignaciones << c + QStringLiteral(" = '0'");
+    return QStringLiteral("UPDATE ") + tabla.nombre() + QStringLiteral(" SET ") +
+           asignaciones.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID_UNIDAD = ?");
+}
+
 QString borrado(const Tabla &tabla, bool conVersion)
 {
     return QStringLiteral("DELETE FROM ") + tabla.nombre() + QStringLiteral(" WHERE ID_UNIDAD = ?") +
@@ -46,7 +58,7 @@ QString borrado(const Tabla &tabla, bool conVersion)
 AlmacenUnidades::Sentencias::Sentencias(const Tabla &t)
     : escritas(t.escritas()), inserta(insercion(t)), actualiza(actualizacion(t, false)),
       actualizaVersion(actualizacion(t, true)), borra(borrado(t, false)),
-      borraVersion(borrado(t, true))
+      borraVersion(borrado(t, true)), reemplazo(::reemplazo(t))
 {
 }
 
@@ -109,14 +121,14 @@ std::optional<Filas::Guardada> AlmacenUnidades::carga(const Tabla &tabla, const 
     asegura();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    return Filas::leeGuardada(q, tabla, idUnidad);
+    return leeGuardada(q, tabla, idUnidad);
 }
 
 QSqlQuery AlmacenUnidades::lista(const Tabla &tabla, const QString &js, const QString &mes,
                                  const QString &annio)
 {
     asegura();
-    return Filas::abreListaVersion(m_db, tabla, js, mes, annio);
+    return abreListaVersion(m_db, tabla, js, mes, annio);
 }
 
 bool AlmacenUnidades::existe(const Tabla &tabla, const QString &idUnidad)
@@ -132,6 +144,7 @@ template <typename F> AlmacenUnidades::Resultado AlmacenUnidades::escribe(F &&tr
     asegura();
     try {
         TransaccionEspera t(m_db, m_espera);
+        Historial::abreLote(sentencia(Historial::sentenciaContexto()), t, {Historial::kCaptura, {}});
         const Resultado r = trabajo(t);
         if (r == Resultado::Hecho)
             t.confirma();

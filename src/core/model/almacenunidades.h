@@ -17,6 +17,7 @@
 // before the next command, and the write says so in Spanish.
 
 #include "core/model/filas.h"
+#include "core/model/historial.h"
 #include "core/model/tabla.h"
 
 #include <QSqlDatabase>
@@ -70,11 +71,14 @@ public:
 
     // The writes of one file in one transaction, undone unless confirma()
     // succeeds. Failures throw ErrorBD (a second row with the same key is
-    // ErrorBD::Tipo::Duplicado).
+    // ErrorBD::Tipo::Duplicado). Every count they change is one entry of the
+    // history's batch numero(), with the origin given.
     class Lote
     {
     public:
-        explicit Lote(AlmacenUnidades &almacen);
+        explicit Lote(AlmacenUnidades &almacen, const Historial::Origen &origen = {});
+        // The history's batch of these writes (0 in a database without it).
+        qint64 numero() const { return m_numero; }
         ~Lote();
         Lote(const Lote &) = delete;
         Lote &operator=(const Lote &) = delete;
@@ -99,6 +103,15 @@ public:
         // row of the key takes those values and keeps its other columns, or a
         // new row is inserted with them. True when a stored row was replaced.
         bool incorpora(const Columnas &columnas, const QStringList &valores);
+        // Puts `anteriores` back into the count columns `columnas` of the row
+        // of the key (MODIFICADO "S", FECMOD `fecmod`), only while each still
+        // holds its value of `esperados` (a null text for none). False, with
+        // nothing written, when one of them changed.
+        bool devuelve(const Tabla &tabla, const QString &idUnidad, const QStringList &columnas,
+                      const QStringList &esperados, const QStringList &anteriores,
+                      const QDateTime &fecmod);
+        // Deletes the row of the key only while it is the version given.
+        int borraVersion(const Tabla &tabla, const QString &idUnidad, qint64 version);
         void confirma();
         // Undoes every write now.
         void deshace();
@@ -108,6 +121,7 @@ public:
 
         AlmacenUnidades &m_almacen;
         std::unique_ptr<TransaccionEspera> m_transaccion;
+        qint64 m_numero = 0;
     };
 
     // The reads of the reports, the transfer export and the backup's
@@ -157,6 +171,21 @@ public:
     // The record version (VERSION_FILA) and every column of the rows of a
     // table, all or those of a condition on "T".
     static QString lecturaConVersion(const QString &tabla, const QString &condicion);
+
+    // A stored row by its key, every column and its version (VERSION_FILA).
+    static QString lecturaFila(const Tabla &tabla, const QString &idUnidad);
+    // Runs lecturaFila on `q` and reads the row: its counts by name and its
+    // version; nothing when the row is not stored.
+    static std::optional<Filas::Guardada> leeGuardada(QSqlQuery &q, const Tabla &tabla,
+                                                      const QString &idUnidad);
+    // The list of one jurisdiction, month and year, every column and the
+    // version of each row as the last column, VERSION_FILA (month and year
+    // compared as numbers through Sql::periodo(): a row whose MES or ANNIO
+    // is not a number is not listed), :PERIODO and :JS bound.
+    static QString lecturaListaVersion(const Tabla &tabla);
+    // That list run and left open for a model to show.
+    static QSqlQuery abreListaVersion(QSqlDatabase db, const Tabla &tabla, const QString &js,
+                                      const QString &mes, const QString &annio);
 
 private:
     struct Sentencias;

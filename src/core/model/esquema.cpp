@@ -1,6 +1,7 @@
 #include "core/model/esquema.h"
 
 #include "core/model/catalogocsv.h"
+#include "core/model/historial.h"
 #include "core/model/indices.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
@@ -97,6 +98,7 @@ QStringList Esquema::sentencias()
     };
     for (const Indice &i : indicesDelMes())
         r << i.sentencia;
+    r += Historial::sentenciasEsquema();
     return r;
 }
 

@@ -43,23 +43,10 @@ struct Fila {
 // (letters, signs, too many digits) gives nothing, and the row is not written.
 std::optional<QString> normalizaConteo(const QString &texto);
 
-// The list of one jurisdiction, month and year, every column, month and
-// year compared as numbers through Sql::periodo() (a row whose MES or ANNIO
-// is not a number is not listed), :PERIODO and :JS bound.
-QString sentenciaLista(const Tabla &tabla);
-
 // A stored row as a window loads it: its counts and the version the engine
 // gave it (RDB$RECORD_VERSION, new with every committed change of the row).
 struct Guardada {
     QStringList conteos;
     qint64 version = 0;
 };
-QString sentenciaLeeVersion(const Tabla &tabla, const QString &idUnidad);
-std::optional<Guardada> leeGuardada(QSqlQuery &q, const Tabla &tabla, const QString &idUnidad);
-// The list of sentenciaLista with the version of each row as the last
-// column, VERSION_FILA, left open for a model to show.
-QString sentenciaListaVersion(const Tabla &tabla);
-QSqlQuery abreListaVersion(QSqlDatabase db, const Tabla &tabla, const QString &js,
-                           const QString &mes, const QString &annio);
-
 } // namespace Filas

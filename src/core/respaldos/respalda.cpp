@@ -10,6 +10,7 @@
 #include "core/platform/archivos.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/reloj.h"
+#include "core/respaldos/historialrespaldo.h"
 #include "core/respaldos/huellas.h"
 #include "core/respaldos/restauracion.h"
 
@@ -206,6 +207,7 @@ QString nombreLibre(const QString &carpeta)
 struct Lectura {
     Huellas::Tabla biologicos;
     Huellas::Tabla influenza;
+    HistorialRespaldo::Antes historial;
 };
 
 // The services backup into `temporal`, with its progress against the rows of
@@ -216,8 +218,10 @@ struct Lectura {
 Lectura respaldaConServicio(Huellas::Conexion &fuente, const Origen &origen, const QString &carpeta,
                             const QString &temporal, const Progreso &progreso)
 {
-    auto antes = std::make_unique<Huellas::Instantanea>(fuente);
     Lectura r;
+    if (!origen.acceso.remoto())
+        r.historial = HistorialRespaldo::lee(origen.base);
+    auto antes = std::make_unique<Huellas::Instantanea>(fuente);
     Paralelo lecturaAntes([&] {
         r.biologicos = antes->versiones(Tabla::biologicos().nombre());
         r.influenza = antes->versiones(Tabla::influenza().nombre());
@@ -356,6 +360,9 @@ Verificado verifica(Huellas::Conexion &fuente, const Origen &origen, const QStri
         i = Huellas::compara(despuesI, antes.influenza, copia->influenza());
     }
     despues.reset();
+    if (const QString falta = HistorialRespaldo::revisa(copia->ruta(), antes.historial);
+        !falta.isEmpty())
+        throw descarta(falta);
     for (const auto &[nombreTabla, c] :
          {std::pair{Tabla::biologicos().nombre(), b}, std::pair{Tabla::influenza().nombre(), i}})
         if (!c.bien())

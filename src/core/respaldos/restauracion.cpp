@@ -4,6 +4,8 @@
 #include "core/platform/configuracion.h"
 #include "core/platform/ini.h"
 #include "core/platform/reloj.h"
+#include "core/firebird/conexion.h"
+#include "core/model/historial.h"
 #include "core/model/tabla.h"
 
 #include <QCryptographicHash>
@@ -293,8 +295,51 @@ Cambios Restauracion::cambios(const Origen &origen, const Progreso &progreso) co
     };
     const Huellas::Tabla b = lectura.lee(Tabla::biologicos().nombre(), tic(0));
     const Huellas::Tabla i = lectura.lee(Tabla::influenza().nombre(), tic(b.filas.size()));
-    return {Huellas::difiere(b, m_copia->biologicos()), Huellas::difiere(i, m_copia->influenza())};
+    m_cambios = Cambios{Huellas::difiere(b, m_copia->biologicos()),
+                        Huellas::difiere(i, m_copia->influenza())};
+    return *m_cambios;
 }
+
+namespace
+{
+
+// The restored database gets a batch of its history naming the backup and
+// the unit-months the restore brought back, lost or changed (as cambios()
+// found them). Its counts before are not read: attaching the replaced file
+// would change it, and it is kept whole, with its own history.
+void anotaEnHistorial(const QString &base, const QString &respaldo,
+                      const std::optional<Cambios> &cambios)
+{
+    QList<Historial::Restaurada> r;
+    if (cambios)
+        for (const auto &[t, d] : {std::pair{&::Tabla::biologicos(), &cambios->biologicos},
+                                   std::pair{&::Tabla::influenza(), &cambios->influenza}})
+            r << Historial::Restaurada{t->nombre(), d->agregadas, d->quitadas, d->cambiadas};
+    const QString nombre = QStringLiteral("historial-restauracion");
+    QString error;
+    try {
+        {
+            QSqlDatabase db = TDMcx::abreArchivo(nombre, base, &error);
+            if (!db.isOpen())
+                throw ErrorBD(error);
+            Historial::anotaRestauracion(db, respaldo, r);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(nombre);
+    } catch (const ErrorBD &e) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(nombre, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(nombre);
+        throw ErrorBD(QStringLiteral("El respaldo se restauró, pero no se pudo anotar la "
+                                     "restauración en el historial de cambios: ") +
+                      e.mensaje());
+    }
+}
+
+} // namespace
 
 QString Restauracion::aplica(const QString &base)
 {
@@ -369,6 +414,7 @@ QString Restauracion::aplica(const QString &base)
     sincroniza(datos);
     ::flock(fd, LOCK_UN);
     ::close(fd);
+    anotaEnHistorial(base, m_respaldo, m_cambios);
     return antes;
 #else
     Q_UNUSED(enUso);

@@ -119,6 +119,8 @@ private:
     bool m_verificado = false;
     QString m_otraBase;
     std::unique_ptr<Copia> m_copia;
+    // What cambios() found, for the history's batch of the restore.
+    mutable std::optional<Cambios> m_cambios;
 };
 
 // The Spanish message of a backup that fails its checks.

@@ -7,6 +7,7 @@
 #include "ui/app/uconexion.h"
 #include "ui/respaldos/urespaldodiario.h"
 #include "ui/respaldos/urespaldos.h"
+#include "ui/historial/uhistorialcambios.h"
 #include "ui/capture/uborraum.h"
 #include "ui/capture/ucapturabiologico.h"
 #include "ui/capture/uinfluenza.h"
@@ -141,8 +142,10 @@ TFrmPrincipal::TFrmPrincipal(QWidget *parent) : QMainWindow(parent)
                           QStringLiteral("exportarbd"), &TFrmPrincipal::Spk_TDinamicaClick);
     SPK_Respaldos = boton(QStringLiteral("SPK_Respaldos"), QStringLiteral("Respaldos"),
                           QStringLiteral("respaldos"), &TFrmPrincipal::SPK_RespaldosClick);
+    SPK_Historial = boton(QStringLiteral("SPK_Historial"), QStringLiteral("Historial de cambios"),
+                          QStringLiteral("avance"), &TFrmPrincipal::SPK_HistorialClick);
     for (QToolButton *b : {SPK_BorraUM, SPK_ExportarXls, SPK_CSV, SPK_Importar, Spk_ExportarDatos,
-                           Spk_ImportarDatos, Spk_TDinamica, SPK_Respaldos})
+                           Spk_ImportarDatos, Spk_TDinamica, SPK_Respaldos, SPK_Historial})
         pane2->addWidget(b);
     // Each PC of an office chooses and tests its connection here.
     BtnConecionWeb = boton(QStringLiteral("BtnConecionWeb"), QStringLiteral("Conexión"),
@@ -454,6 +457,11 @@ void TFrmPrincipal::Spk_TDinamicaClick() {}
 void TFrmPrincipal::SPK_RespaldosClick()
 {
     abreModal<TFrmRespaldos>(modulosSesion());
+}
+
+void TFrmPrincipal::SPK_HistorialClick()
+{
+    abreModal<TFrmHistorialCambios>();
 }
 
 void TFrmPrincipal::Image1Click()

@@ -24,6 +24,7 @@ public:
     QToolButton *SPK_BorraUM, *SPK_ExportarXls, *SPK_CSV, *SPK_Importar;
     QToolButton *Spk_ExportarDatos, *Spk_ImportarDatos, *Spk_TDinamica;
     QToolButton *SPK_Respaldos;
+    QToolButton *SPK_Historial;
     QToolButton *SpkCalidad; // "Calidad de Datos", beside "Avance de Captura"
     TDTAnalogClock *DTAnalogClock1;
     QLabel *PnlDia, *PnlSemana, *Image1, *LblVIRKOVac, *LblVIRKO;
@@ -46,6 +47,7 @@ public:
     void Spk_ImportarDatosClick();
     void Spk_TDinamicaClick();
     void SPK_RespaldosClick();
+    void SPK_HistorialClick();
     void Image1Click();
     void BtnConecionWebClick();
 

@@ -1,4 +1,5 @@
 #include "ui/capture/ucapturabiologico.h"
+#include "ui/capture/uhistorialunidad.h"
 
 #include "core/model/capturaunidad.h"
 #include "core/model/catalogos.h"
@@ -88,6 +89,39 @@ private:
     std::function<void()> m_alEnter;
 };
 
+// A label that wraps its text within a panel of fixed height, where the
+// layout gives it the room the buttons leave: its height for a width and
+// the sizes a wrapped text would want change nothing there, and working
+// them out laid the whole (often long) text out again on every new text.
+// Its least width stays that of its longest word.
+class EtiquetaEnPanelFijo : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return false; }
+    QSize minimumSizeHint() const override
+    {
+        if (text() != m_texto) {
+            m_texto = text();
+            const QFontMetrics fm = fontMetrics();
+            // The longest word measured, not each of them.
+            QStringView larga;
+            for (const QStringView palabra : QStringView(m_texto).split(QLatin1Char(' ')))
+                if (palabra.size() > larga.size())
+                    larga = palabra;
+            const int ancho = fm.horizontalAdvance(larga.toString());
+            const QMargins m = contentsMargins();
+            m_minimo = QSize(ancho + m.left() + m.right(), fm.height() + m.top() + m.bottom());
+        }
+        return m_minimo;
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+private:
+    mutable QString m_texto{QStringLiteral("\n")}; // of m_minimo; never a text shown
+    mutable QSize m_minimo;
+};
+
 QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
 {
     auto *p = new QFrame(padre);
@@ -106,7 +140,8 @@ TFrmCapturaBiologico::TFrmCapturaBiologico(AlmacenUnidades &almacen, TMDcat &cat
                                            QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_flujo(almacen, catalogos, Tabla::biologicos())
+      m_flujo(almacen, catalogos, Tabla::biologicos()),
+      m_historial(new HistorialCaptura(this, almacen, Tabla::biologicos()))
 {
     construye();
     protege([this] { FormCreate(); });
@@ -115,7 +150,7 @@ TFrmCapturaBiologico::TFrmCapturaBiologico(AlmacenUnidades &almacen, TMDcat &cat
 
 void TFrmCapturaBiologico::instalaMarcas()
 {
-    LblFueraDeLoHabitual = new QLabel(PnlBotones);
+    LblFueraDeLoHabitual = new EtiquetaEnPanelFijo(PnlBotones);
     static_cast<QBoxLayout *>(PnlBotones->layout())->insertWidget(0, LblFueraDeLoHabitual, 1);
     m_marcas = new MarcasHabituales(m_flujo, LblFueraDeLoHabitual, this);
     const auto revisa = [this] { protege([this] { pideRevision(); }); };
@@ -254,10 +289,12 @@ void TFrmCapturaBiologico::construye()
     BtnSalir = new QPushButton(QStringLiteral("Salir"), PnlBotones);
     BtnSalir->setObjectName(QStringLiteral("BtnSalir"));
     BtnSalir->setToolTip(QStringLiteral("Cerrar la ventana (Esc)"));
-    for (QPushButton *b : {BtnGuardar, BtnModificar, BtnCancelar, BtnSalir}) {
+    BtnHistorial = m_historial->BtnHistorial;
+    for (QPushButton *b : {BtnGuardar, BtnModificar, BtnCancelar, BtnHistorial, BtnSalir}) {
         b->setMinimumWidth(100);
         botones->addWidget(b);
     }
+    m_historial->enRejilla(sgBiologicos);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -389,6 +426,8 @@ void TFrmCapturaBiologico::fijaConteo(int r, const QString &texto)
 
 void TFrmCapturaBiologico::ponModo(const QString &modo)
 {
+    if (modo != kModificar)
+        m_historial->olvida();
     m_modo = modo.left(10);
     panelEstado[0]->setText(m_modo);
 }
@@ -518,6 +557,7 @@ void TFrmCapturaBiologico::ImageBuscaUMClick()
         return;
     llenaConteos(guardados->conteos);
     m_version = guardados->version;
+    m_historial->cargada(id);
     BtnModificar->show();
     BtnGuardar->hide();
     DeshabilitaCombos();

@@ -23,6 +23,8 @@ class QTableWidget;
 class QTableWidgetItem;
 class TCbB;
 
+class HistorialCaptura;
+
 class TFrmCapturaBiologico : public QDialog
 {
     Q_OBJECT
@@ -56,6 +58,7 @@ public:
     QLabel *panelEstado[5];
     QLabel *LblFueraDeLoHabitual; // "N valores fuera de lo habitual: ..."; a click goes to the first
     HistoriaConteo *Historia;     // the count under the cursor over the months before
+    QPushButton *BtnHistorial;    // the changes of the unit-month loaded
 
     const QString &modo() const { return m_modo; }
     // The count cell of set position r (1..229) and its text.
@@ -116,6 +119,7 @@ private:
     ControlesCaptura::Unidad m_unidad; // of the chosen CLUES
     qint64 m_version = 0;       // of the row loaded for "Modificar"
     FlujoCaptura m_flujo;       // every read and write of the window
+    HistorialCaptura *m_historial = nullptr; // "Historial" of the unit-month loaded
 
     // Tints the counts out of the usual range for the chosen unit-month.
     void instalaMarcas();

@@ -8,6 +8,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
+#include <QGraphicsScene>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPen>
@@ -45,6 +46,12 @@ HistoriaConteo::HistoriaConteo(QWidget *padre) : QWidget(padre)
     GrfHistoria->setSizePolicy(forma);
     GrfHistoria->setVisible(ChkHistoria->isChecked());
 
+    // Each change of the picture moves and replaces its labels and points:
+    // the scene keeps no index of them (a search tree rebuilt on every
+    // move) and the view repaints itself whole instead of working out the
+    // region of each item that moved.
+    GrfHistoria->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
+    GrfHistoria->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     QChart *c = GrfHistoria->chart();
     c->legend()->hide();
     // The theme paints the background as a gradient from white to white:
@@ -204,10 +211,14 @@ void HistoriaConteo::pon(const QString &titulo, const QString &claveMes, const Q
         tope = (tope + 3) / 4 * 4;
         marcas = 5;
     }
-    if (EjeValores->max() != tope || EjeValores->tickCount() != marcas) {
-        EjeValores->setRange(0, tope);
+    // A new range lays the axis labels out at once; with fewer marks they
+    // are set first, so that only the marks that stay get new labels.
+    if (marcas < EjeValores->tickCount())
         EjeValores->setTickCount(marcas);
-    }
+    if (EjeValores->max() != tope)
+        EjeValores->setRange(0, tope);
+    if (EjeValores->tickCount() != marcas)
+        EjeValores->setTickCount(marcas);
 }
 
 void HistoriaConteo::limpia()

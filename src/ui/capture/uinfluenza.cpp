@@ -1,4 +1,5 @@
 #include "ui/capture/uinfluenza.h"
+#include "ui/capture/uhistorialunidad.h"
 
 #include "core/model/capturaunidad.h"
 #include "core/platform/errorbd.h"
@@ -71,7 +72,8 @@ void indexa(QStringList &lista, const QString &texto)
 
 TFrmInfluenza::TFrmInfluenza(AlmacenUnidades &almacen, TMDcat &catalogos, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_flujo(almacen, catalogos, Tabla::influenza())
+      m_flujo(almacen, catalogos, Tabla::influenza()),
+      m_historial(new HistorialCaptura(this, almacen, Tabla::influenza()))
 {
     construye();
     protege([this] { FormCreate(); });
@@ -216,7 +218,8 @@ void TFrmInfluenza::construye()
     auto *botones = new QVBoxLayout(PnlBotones);
     botones->setContentsMargins(6, 12, 6, 12);
     botones->setSpacing(10);
-    for (QPushButton *b : {BCButtonGrabar, BCButtonModificar, BCButtonCancelar})
+    BtnHistorial = m_historial->BtnHistorial;
+    for (QPushButton *b : {BCButtonGrabar, BCButtonModificar, BCButtonCancelar, BtnHistorial})
         botones->addWidget(b);
     botones->addStretch();
 
@@ -337,6 +340,7 @@ QWidget *TFrmInfluenza::construyePagina(int pagina)
         rejilla->addWidget(t, renglones.indexOf(v.renglon) + 1, columnas.indexOf(v.columna) + 1,
                            Qt::AlignHCenter);
         m_campos << t;
+        m_historial->enCampo(t, v.codigo);
     }
     // The page is read line by line, left to right: not in set order, whose
     // age bands jump back and forth along a line.
@@ -396,6 +400,8 @@ void TFrmInfluenza::solonum()
 
 void TFrmInfluenza::ponModo(const QString &modo)
 {
+    if (modo != kModificar)
+        m_historial->olvida();
     m_modo = modo.left(10);
     panelEstado[0]->setText(m_modo);
 }
@@ -570,6 +576,7 @@ void TFrmInfluenza::ImageBuscarUnidad()
         },
         true);
     m_version = guardados->version;
+    m_historial->cargada(id);
     ponModo(kModificar);
     m_campos.first()->setFocus();
 }

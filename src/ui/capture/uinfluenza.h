@@ -28,6 +28,8 @@ class TCbB;
 class TPopupNotifier;
 class TTxt;
 
+class HistorialCaptura;
+
 class TFrmInfluenza : public QDialog
 {
     Q_OBJECT
@@ -43,6 +45,7 @@ public:
     QPushButton *BCButtonGrabar;
     QPushButton *BCButtonModificar;
     QPushButton *BCButtonCancelar;
+    QPushButton *BtnHistorial; // the changes of the unit-month loaded
     QFrame *PnlDatosUnidad;
     QLabel *LblNumJuris;
     TCbB *CbBnumJuris;
@@ -124,6 +127,7 @@ private:
     ControlesCaptura::Unidad m_unidad;      // of the chosen CLUES
     qint64 m_version = 0;                   // of the row loaded for "Modificar"
     FlujoCaptura m_flujo;                   // every read and write of the window
+    HistorialCaptura *m_historial = nullptr; // "Historial" of the unit-month loaded
 
     // Tints the counts out of the usual range for the chosen unit-month.
     void instalaMarcas();

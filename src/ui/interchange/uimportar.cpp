@@ -186,6 +186,8 @@ TFrmImportar::TFrmImportar(const ModulosSesion &modulos, QWidget *parent)
     LblTipoVacuna->setFont(fuente(font(), 0, true));
     LblUMaSubir = nombrado(new QLabel(QStringLiteral("UM"), this), "LblUMaSubir");
     LblRemplazadas = nombrado(new QLabel(QStringLiteral("Reemplazadas"), this), "LblRemplazadas");
+    LblHistorial = nombrado(new QLabel(this), "LblHistorial");
+    LblHistorial->setWordWrap(true);
     LblNextClues = nombrado(new QLabel(QStringLiteral("CLUES"), this), "LblNextClues");
     LblNextClues->setMinimumHeight(2 * LblNextClues->fontMetrics().height() + 4);
     LblNextClues->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -209,6 +211,7 @@ TFrmImportar::TFrmImportar(const ModulosSesion &modulos, QWidget *parent)
     derecha->addWidget(LblTipoVacuna);
     derecha->addWidget(LblUMaSubir);
     derecha->addWidget(LblRemplazadas);
+    derecha->addWidget(LblHistorial);
     derecha->addWidget(LblNextClues);
     derecha->addStretch();
 
@@ -248,6 +251,7 @@ void TFrmImportar::LimpiaFrm()
     // count included: a refused or empty file must not seem to have them.
     LblTipoVacuna->setText(QStringLiteral("."));
     LblRemplazadas->setText(QStringLiteral("."));
+    LblHistorial->clear();
     LblUMaSubir->setText(QStringLiteral("."));
     LblNextClues->setText(QStringLiteral("."));
     LblRegPorc->setText(QStringLiteral("%"));
@@ -442,6 +446,12 @@ void TFrmImportar::procesa()
     cierraArchivo();
     LblRemplazadas->setText(QStringLiteral("UM CLUES Reemplazadas: ") +
                             QString::number(res.reemplazadas));
+    // An import of the same counts again changes nothing, and says so.
+    LblHistorial->setText(res.lote == 0 ? QStringLiteral("Historial: sin cambios")
+                                        : QStringLiteral("Historial: lote %1, %2 cambios (se "
+                                                         "deshace en \"Historial de cambios\")")
+                                              .arg(res.lote)
+                                              .arg(res.cambios));
     QString aviso = cifras(res.escritas, res.reemplazadas);
     const QStringList &fuera = res.revision.fueraDeCatalogo;
     if (!fuera.isEmpty()) {

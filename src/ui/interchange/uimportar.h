@@ -32,6 +32,7 @@ public:
     QLabel *LblTipoVacuna;
     QLabel *LblUMaSubir;
     QLabel *LblRemplazadas;
+    QLabel *LblHistorial; // the change history's batch of the import, or "sin cambios"
     QLabel *LblNextClues;
     QListWidget *ListBoxClues;
     QProgressBar *PBe;

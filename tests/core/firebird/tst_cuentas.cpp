@@ -245,6 +245,23 @@ private slots:
             QStringLiteral("VIRKO_ENCARGADO DISU TBL_BIOLOGICOS"),
             QStringLiteral("VIRKO_ENCARGADO DISU TBL_INFLUENZA"),
             QStringLiteral("VIRKO_ENCARGADO DISU TBL_METAS"),
+            // The change history: read and added to, never changed.
+            QStringLiteral("VIRKO_CAPTURA IS TBL_HISTORIAL"),
+            QStringLiteral("VIRKO_CAPTURA IS TBL_LOTES"),
+            QStringLiteral("VIRKO_CAPTURA S TBL_VERSION"),
+            QStringLiteral("VIRKO_CAPTURA G GEN_LOTES"),
+            QStringLiteral("VIRKO_CAPTURA G GEN_HISTORIAL"),
+            QStringLiteral("VIRKO_CAPTURA G E_VIRKO_HISTORIAL"),
+            QStringLiteral("VIRKO_CAPTURA G E_VIRKO_ENCARGADO"),
+            QStringLiteral("VIRKO_CAPTURA X P_VIRKO_HISTORIAL"),
+            QStringLiteral("VIRKO_ENCARGADO IS TBL_HISTORIAL"),
+            QStringLiteral("VIRKO_ENCARGADO IS TBL_LOTES"),
+            QStringLiteral("VIRKO_ENCARGADO S TBL_VERSION"),
+            QStringLiteral("VIRKO_ENCARGADO G GEN_LOTES"),
+            QStringLiteral("VIRKO_ENCARGADO G GEN_HISTORIAL"),
+            QStringLiteral("VIRKO_ENCARGADO G E_VIRKO_HISTORIAL"),
+            QStringLiteral("VIRKO_ENCARGADO G E_VIRKO_ENCARGADO"),
+            QStringLiteral("VIRKO_ENCARGADO X P_VIRKO_HISTORIAL"),
             // When the server's last verified backup was made.
             QStringLiteral("VIRKO_CAPTURA S TBL_RESPALDO_SERVIDOR"),
             QStringLiteral("VIRKO_ENCARGADO S TBL_RESPALDO_SERVIDOR"),
@@ -494,19 +511,19 @@ private slots:
                              QStringLiteral("4"));
         QCOMPARE(g.inserta(Tabla::biologicos(), f), AlmacenUnidades::Resultado::Hecho);
         QSqlQuery q(db);
-        auto guardada = Filas::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
+        auto guardada = AlmacenUnidades::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
         QVERIFY(guardada);
         f.conteos[0] = QStringLiteral("5");
         f.modificado = QStringLiteral("S");
         QCOMPARE(g.actualiza(Tabla::biologicos(), f, guardada->version), AlmacenUnidades::Resultado::Hecho);
-        guardada = Filas::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
+        guardada = AlmacenUnidades::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
         QCOMPARE(g.borra(Tabla::biologicos(), f.idUnidad, guardada->version), AlmacenUnidades::Resultado::Hecho);
         AlmacenUnidades gi(db);
         Filas::Fila fi = f;
         fi.conteos = QStringList(Tabla::influenza().conteos().size(), QStringLiteral("1"));
         fi.modificado = QStringLiteral("N");
         QCOMPARE(gi.inserta(Tabla::influenza(), fi), AlmacenUnidades::Resultado::Hecho);
-        guardada = Filas::leeGuardada(q, Tabla::influenza(), fi.idUnidad);
+        guardada = AlmacenUnidades::leeGuardada(q, Tabla::influenza(), fi.idUnidad);
         QCOMPARE(gi.borra(Tabla::influenza(), fi.idUnidad, guardada->version), AlmacenUnidades::Resultado::Hecho);
 
         // SINBA file, workbook, progress list and targets.
@@ -543,7 +560,7 @@ private slots:
             ImportaCsv::importa(g, ImportaCsv::Archivo::lee(junio.ruta), false);
         QVERIFY2(r.revision.bien(), qPrintable(r.revision.mensaje));
         QCOMPARE(r.reemplazadas, qsizetype(1));
-        guardada = Filas::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
+        guardada = AlmacenUnidades::leeGuardada(q, Tabla::biologicos(), f.idUnidad);
         QCOMPARE(c.valor(QStringLiteral("SELECT MODIFICADO FROM TBL_BIOLOGICOS WHERE ID_UNIDAD = '%1'")
                              .arg(f.idUnidad)).toString().trimmed(), QStringLiteral("I"));
         QCOMPARE(g.borra(Tabla::biologicos(), f.idUnidad, guardada->version), AlmacenUnidades::Resultado::Hecho);

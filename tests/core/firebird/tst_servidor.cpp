@@ -91,7 +91,7 @@ std::optional<Filas::Guardada> guardada(QSqlDatabase db, const QString &id,
                                         const Tabla &tabla = Tabla::biologicos())
 {
     QSqlQuery q(db);
-    return Filas::leeGuardada(q, tabla, id);
+    return AlmacenUnidades::leeGuardada(q, tabla, id);
 }
 
 } // namespace

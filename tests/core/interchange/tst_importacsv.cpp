@@ -626,9 +626,15 @@ private slots:
         // An import that writes backs the database up first, and says where last.
         static const QRegularExpression previo(
             "Respaldo previo: [^\n]*/Respaldos/VIRKO24-[0-9]{8}-[0-9]{6}\\.fbk\n$");
+        // And what the change history got, before that.
+        static const QRegularExpression historial(
+            "Historial: (lote [0-9]+, [0-9]+ cambios? \\(virko-cli deshace [0-9]+ lo "
+            "deshace\\)|sin cambios)\n");
         if (codigo == 0 && !opciones.contains("--simulacro")) {
             QVERIFY2(previo.match(impreso).hasMatch(), qPrintable(impreso));
             impreso.remove(previo);
+            QVERIFY2(historial.match(impreso).hasMatch(), qPrintable(impreso));
+            impreso.remove(historial);
         }
         QCOMPARE(impreso, salida.replace("%1", ruta));
         QCOMPARE(p.exitCode(), codigo);

@@ -94,6 +94,14 @@ private slots:
                 .escritas,
             kPrevias);
         const QStringList antes = instantanea(base, Tabla::biologicos());
+        // The change history goes with the rows: never a change without its
+        // entries, nor entries of a change that did not happen.
+        const auto historial = [&base] {
+            return base.filas(QStringLiteral("SELECT H.LOTE, H.ID_UNIDAD, H.QUE, H.CUANTAS, "
+                                             "L.ORIGEN FROM TBL_HISTORIAL H JOIN TBL_LOTES L ON "
+                                             "L.LOTE = H.LOTE ORDER BY H.ID"));
+        };
+        const QStringList historialAntes = historial();
         const QStringList antesLista = instantanea(base, Tabla::biologicos(), false);
         const QSet<QString> antesSin(antesLista.cbegin(), antesLista.cend());
         const QString ruta = base.carpeta() + QStringLiteral("carga.csv");
@@ -138,6 +146,8 @@ private slots:
         const QSet<QString> despuesSin(despues.cbegin(), despues.cend());
         QCOMPARE(base.valor("SELECT COUNT(*) FROM TBL_BIOLOGICOS WHERE MODIFICADO = 'I'").toInt(),
                  kUnidades);
+        const QStringList historialDespues = historial();
+        QVERIFY(historialDespues.size() > historialAntes.size());
         base.cierra();
 
         // Kills spread over the run, from the start of the process to its
@@ -172,11 +182,19 @@ private slots:
             base.abre();
             const QStringList ahora = instantanea(base, Tabla::biologicos());
             const QStringList ahoraSin = instantanea(base, Tabla::biologicos(), false);
-            const bool comoAntes = ahora == antes;
+            const QStringList historialAhora = historial();
+            const bool comoAntes = ahora == antes && historialAhora == historialAntes;
+            // The batch numbers of a second run differ; the rest must match.
+            const auto sinLote = [](QStringList h) {
+                for (QString &x : h)
+                    x = x.section(u'|', 1);
+                return h;
+            };
             const bool comoArchivo =
                 ahoraSin == despues &&
                 base.valor("SELECT COUNT(*) FROM TBL_BIOLOGICOS WHERE MODIFICADO = 'I'").toInt() ==
-                    kUnidades;
+                    kUnidades &&
+                sinLote(historialAhora) == sinLote(historialDespues);
             base.cierra();
             informe << QStringLiteral("%1 ms%2%3: %4")
                            .arg(muerte)

@@ -65,7 +65,7 @@ class TstRed : public QObject
             QVERIFY2(b.isOpen(), qPrintable(error));
             {
                 QSqlQuery q(b);
-                const auto g = Filas::leeGuardada(q, tabla, kId);
+                const auto g = AlmacenUnidades::leeGuardada(q, tabla, kId);
                 QVERIFY(g);
                 Filas::Fila f{kId,
                               kUnidad.at(1),

@@ -253,6 +253,8 @@ private slots:
             QStringLiteral("GRXXX999999-03-2024,GRXXX999999,,,03,2024,0,1001,1002,,")));
         QCOMPARE(v.ListBoxClues->item(2)->text().count(QLatin1Char(',')), 6 + 229 - 1);
         QCOMPARE(v.DBGrid1->model()->rowCount(), 0); // closed: load again for another import
+        QVERIFY2(v.LblHistorial->text().startsWith(QStringLiteral("Historial: lote ")),
+                 qPrintable(v.LblHistorial->text()));
         QCOMPARE(guion.textos(),
                  QStringList{"Se importaron los datos: 3 unidades-mes escritas (1 reemplazada).\n"
                              "Estas CLUES no están en el catálogo; sus unidades se guardaron sin "
