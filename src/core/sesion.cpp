@@ -71,7 +71,7 @@ Sesion::Sesion(const QString &rutaAplicacion)
     // A database of an earlier version gets the change history, after a
     // verified backup.
     if (m_error.isEmpty())
-        m_error = ActualizaEsquema::aplica(m_conexion->Zcx(), remota()).error;
+        m_error = ActualizaEsquema::aplica(m_conexion->Zcx(), ::remota()).error;
     if (!m_error.isEmpty()) {
         m_falla = Falla::Instalacion;
         cierra();
