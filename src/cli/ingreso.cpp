@@ -87,10 +87,10 @@ QString deArchivo(const QString &ruta, QString *motivo)
     return QString::fromUtf8(linea);
 }
 
-QString prepara(const Argumentos &a, int *codigo)
+QString prepara(const Argumentos &a, int *codigo, bool usuarioDelTrabajo)
 {
     *codigo = Consola::Rechazo;
-    const bool conUsuario = a.tiene(QStringLiteral("usuario"));
+    const bool conUsuario = !usuarioDelTrabajo && a.tiene(QStringLiteral("usuario"));
     const bool conArchivo = a.tiene(QStringLiteral("contrasena-archivo"));
     bool remota = false;
     try {

@@ -16,7 +16,9 @@ namespace Ingreso
 // With a server in virko.ini, sets the account of the process's attaches
 // (Cuenta::fija). "" when it is set or not needed; otherwise the Spanish
 // reason, and the exit code in *codigo.
-QString prepara(const Argumentos &a, int *codigo);
+// A job whose own option is --usuario (historial: whose changes) takes the
+// account from virko.ini's TIPOCONEXION/Usuario instead.
+QString prepara(const Argumentos &a, int *codigo, bool usuarioDelTrabajo = false);
 
 // The password of an owner-only file (its first line); refuses a file that
 // its group or others can read. "" with *motivo set on failure.

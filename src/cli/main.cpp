@@ -614,7 +614,9 @@ int main(int argc, char *argv[])
     if (t->sinSesion)
         return t->sinSesion(a);
     int codigoIngreso = Bien;
-    if (const QString motivo = Ingreso::prepara(a, &codigoIngreso); !motivo.isEmpty())
+    if (const QString motivo =
+            Ingreso::prepara(a, &codigoIngreso, t->opciones.contains(QStringLiteral("usuario")));
+        !motivo.isEmpty())
         return rechaza(motivo, codigoIngreso);
     try {
         std::unique_ptr<Sesion> sesion = abreSesion(carpeta);
