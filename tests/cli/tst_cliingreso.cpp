@@ -2,6 +2,7 @@
 // --usuario or virko.ini, the password from an owner-only file, from
 // VIRKO_CONTRASENA or from the terminal without echo; never on a command
 // line, nor in what it writes. Against a private server on a loopback port.
+#include "apoyoimporta.h"
 #include "basedeprueba.h"
 #include "muestra.h"
 #include "servidorprueba.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +25,7 @@
 namespace
 {
 const QString kClaveAna = QStringLiteral("Ana-clave ñ 'x' 2024");
+const QString kClaveLuis = QStringLiteral("LuisSecreto#77");
 
 QByteArray lee(const QString &ruta)
 {
@@ -85,6 +89,9 @@ private slots:
         QVERIFY2(
             srv->usuario({QStringLiteral("alta"), QStringLiteral("ana")}, kClaveAna, &salida) == 0,
             qPrintable(salida));
+        QVERIFY2(srv->usuario({QStringLiteral("alta"), QStringLiteral("luis")}, kClaveLuis,
+                              &salida, {QStringLiteral("--rol"), QStringLiteral("encargado")}) == 0,
+                 qPrintable(salida));
     }
     void cleanupTestCase() { srv.reset(); }
 
@@ -191,6 +198,121 @@ private slots:
         const QByteArray transcripcion = p.readAll();
         QCOMPARE(p.exitCode(), 0);
         QVERIFY2(!transcripcion.contains(kClaveAna.toUtf8()), transcripcion.constData());
+    }
+
+    // When the server's last verified backup was made, as scripts/servidor
+    // respalda records it (days before today; none: no record).
+    void fijaRespaldo(std::optional<int> diasAtras)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("adm"));
+        db.setHostName(ServidorPrueba::host());
+        db.setPort(srv->puerto());
+        db.setDatabaseName(ServidorPrueba::alias());
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setPassword(srv->contrasena());
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        {
+            QSqlQuery q(db);
+            if (diasAtras) {
+                QVERIFY(q.prepare(QStringLiteral("UPDATE OR INSERT INTO TBL_RESPALDO_SERVIDOR (ID, "
+                                                 "VERIFICADO) VALUES (1, ?) MATCHING (ID)")));
+                q.addBindValue(QDateTime::currentDateTime().addDays(-*diasAtras));
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            } else {
+                QVERIFY(q.exec(QStringLiteral("DELETE FROM TBL_RESPALDO_SERVIDOR")));
+            }
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("adm"));
+    }
+    // virko-cli with the account's password in VIRKO_CONTRASENA.
+    int cli(const QStringList &argumentos, const QString &clave, QByteArray *errores)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VIRKO_CONTRASENA"), clave);
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(VIRKO_DIR_BIN "/virko-cli"),
+                argumentos + QStringList{QStringLiteral("--carpeta"), dir.path()});
+        p.waitForFinished(60000);
+        *errores = p.readAllStandardError();
+        return p.exitCode();
+    }
+
+    // From a client PC only VIRKO_ENCARGADO imports or incorporates, and
+    // not over a server backup older than today unless --sin-respaldo.
+    void importaEIncorpora_desdeCliente_data()
+    {
+        QTest::addColumn<QString>("trabajo");
+        QTest::addColumn<QString>("cuenta");
+        QTest::addColumn<int>("diasDelRespaldo"); // -1: none recorded
+        QTest::addColumn<bool>("sinRespaldo");
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("error");
+        const QString rechazo = "Su cuenta no puede importar; pida a la persona encargada…";
+        const QString viejo = "El último respaldo verificado del servidor ";
+        for (const QString trabajo : {"importa", "incorpora"}) {
+            const auto fila = [&](const char *nombre) -> QTestData & {
+                return QTest::newRow(qPrintable(trabajo + QStringLiteral(": ") +
+                                                QString::fromUtf8(nombre)))
+                       << trabajo;
+            };
+            fila("captura") << "ana" << 0 << false << 3 << rechazo;
+            fila("captura con --sin-respaldo") << "ana" << 0 << true << 3 << rechazo;
+            fila("encargado, respaldo de hoy") << "luis" << 0 << false << 0 << "";
+            fila("encargado, respaldo de ayer") << "luis" << 1 << false << 3 << viejo + "es del ";
+            fila("encargado, sin respaldo registrado")
+                << "luis" << -1 << false << 3 << viejo + "no está registrado";
+            fila("encargado, ayer, --sin-respaldo") << "luis" << 1 << true << 0 << "";
+        }
+    }
+    void importaEIncorpora_desdeCliente()
+    {
+        QFETCH(QString, trabajo);
+        QFETCH(QString, cuenta);
+        QFETCH(int, diasDelRespaldo);
+        QFETCH(bool, sinRespaldo);
+        QFETCH(int, codigo);
+        QFETCH(QString, error);
+        ini();
+        QByteArray errores;
+        // The file: a CSV of one unit, or the transfer file of its month.
+        const QString csv = dir.filePath(QStringLiteral("marzo.csv"));
+        {
+            QFile f(csv);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(apoyo::bio(apoyo::kClues1));
+        }
+        QString archivo = csv;
+        if (trabajo == QStringLiteral("incorpora")) {
+            fijaRespaldo(0);
+            QCOMPARE(cli({"importa", csv, "--usuario", "luis"}, kClaveLuis, &errores), 0);
+            QCOMPARE(cli({"envia", "--jurisdiccion", "TIERRA CALIENTE", "--mes", "MARZO",
+                          "--anio", "2024", "--usuario", "luis"},
+                         kClaveLuis, &errores),
+                     0);
+            const QStringList envios =
+                QDir(dir.filePath(QStringLiteral("Envios"))).entryList({"*.FDB"}, QDir::Files);
+            QVERIFY2(envios.size() == 1, errores.constData());
+            archivo = dir.filePath(QStringLiteral("Envios/") + envios.first());
+        }
+        if (diasDelRespaldo >= 0)
+            fijaRespaldo(diasDelRespaldo);
+        else
+            fijaRespaldo(std::nullopt);
+        QStringList argumentos{trabajo, archivo, QStringLiteral("--usuario"), cuenta};
+        if (sinRespaldo)
+            argumentos << QStringLiteral("--sin-respaldo");
+        const int r = cli(argumentos, cuenta == "ana" ? kClaveAna : kClaveLuis, &errores);
+        QVERIFY2(error.isEmpty() ? errores.isEmpty()
+                                 : QString::fromUtf8(errores).startsWith(error),
+                 errores.constData());
+        QCOMPARE(r, codigo);
+        if (!error.isEmpty())
+            QVERIFY(!errores.contains(kClaveLuis.toUtf8()) && !errores.contains(kClaveAna.toUtf8()));
+        QDir(dir.filePath(QStringLiteral("Envios"))).removeRecursively();
     }
 
     void usuarioSinServidor_rechazado()

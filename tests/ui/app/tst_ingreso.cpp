@@ -3,6 +3,7 @@
 // asked again with the server's reason, three failures, the password kept
 // in a password store (a seam here), one found in virko.ini moved out of it,
 // and what the main window's status bar says of who is signed in.
+#include "apoyoimporta.h"
 #include "basedeprueba.h"
 #include "escuchaprueba.h"
 #include "mensajesguion.h"
@@ -16,6 +17,7 @@
 #include "core/sesion.h"
 #include "ui/app/uarranque.h"
 #include "ui/app/uconexion.h"
+#include "ui/interchange/uimportar.h"
 #include "ui/app/uprincipal.h"
 #include "ui/kit/ucontroles.h"
 
@@ -129,6 +131,33 @@ class TstIngreso : public QObject
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("adm"));
         hecha = true;
+    }
+
+    // When the server's last verified backup was made (days before today;
+    // none: no record), as scripts/servidor respalda records it.
+    void fijaRespaldo(int diasAtras)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("adm"));
+        db.setHostName(ServidorPrueba::host());
+        db.setPort(srv->puerto());
+        db.setDatabaseName(ServidorPrueba::alias());
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setPassword(srv->contrasena());
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM TBL_RESPALDO_SERVIDOR")));
+            if (diasAtras >= 0) {
+                QVERIFY(q.prepare(QStringLiteral("INSERT INTO TBL_RESPALDO_SERVIDOR (ID, "
+                                                 "VERIFICADO) VALUES (1, ?)")));
+                q.addBindValue(QDateTime(QDate::currentDate().addDays(-diasAtras), QTime(21, 0)));
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            }
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM TBL_BIOLOGICOS")));
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("adm"));
     }
 
 private slots:
@@ -470,6 +499,70 @@ private slots:
         QVERIFY(!ini.contains("Contrasena"));
         QVERIFY(ini.contains("[BASEDATOS]\nUsuario=SYSDBA\n"));
         QVERIFY(almacen.claves().isEmpty());
+    }
+
+    // "Importar Datos CVS" from a client PC: refused for an account of
+    // capture; with VIRKO_ENCARGADO it asks first, "No" by default, when the
+    // server's last verified backup is older than today, naming its date.
+    void importar_desdeCliente_data()
+    {
+        QTest::addColumn<QString>("cuenta");
+        QTest::addColumn<int>("diasDelRespaldo"); // -1: none recorded
+        QTest::addColumn<int>("respuesta");       // -1: no question
+        QTest::addColumn<bool>("escrito");
+        QTest::newRow("captura") << "ana" << 0 << -1 << false;
+        QTest::newRow("encargado, respaldo de hoy") << "luis" << 0 << -1 << true;
+        QTest::newRow("encargado, respaldo de ayer: No") << "luis" << 1 << 0 << false;
+        QTest::newRow("encargado, respaldo de ayer: Sí") << "luis" << 1 << 1 << true;
+        QTest::newRow("encargado, ninguno registrado: No") << "luis" << -1 << 0 << false;
+    }
+    void importar_desdeCliente()
+    {
+        QFETCH(QString, cuenta);
+        QFETCH(int, diasDelRespaldo);
+        QFETCH(int, respuesta);
+        QFETCH(bool, escrito);
+        fijaRespaldo(diasDelRespaldo);
+        const QString csv = dir.filePath(QStringLiteral("marzo.csv"));
+        {
+            QFile f(csv);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(apoyo::bio(apoyo::kClues1));
+        }
+        MensajesGuion guion;
+        guion.respondeIngreso(cuenta, cuenta == QStringLiteral("ana") ? kClaveAna : kClaveLuis);
+        QVERIFY(iniciaModulos(dir.path()));
+        // Closed however the case ends, so that the next one starts afresh.
+        const std::unique_ptr<void, void (*)(void *)> cierre(this, [](void *) { terminaModulos(); });
+        guion.limpia();
+        {
+            TFrmImportar v(TFrmPrincipal::modulosSesion());
+            guion.respondeArchivo(csv);
+            if (respuesta >= 0)
+                guion.responde(respuesta == 1);
+            v.BCButtonCargarDatos->click();
+            v.BCButtonProcesar->click();
+        }
+        const QString desde = QStringLiteral("FROM TBL_BIOLOGICOS");
+        QCOMPARE(Sql::cuentaFilas(sesionAbierta()->db(), desde), escrito ? 1 : 0);
+        const QStringList formas = guion.formas();
+        if (cuenta == QStringLiteral("ana"))
+            QVERIFY2(formas.contains(QStringLiteral("error||error|Aceptar|Su cuenta no puede "
+                                                    "importar; pida a la persona encargada…")),
+                     qPrintable(formas.join('\n')));
+        const QString pregunta =
+            QStringLiteral("pregunta||pregunta|Sí/No (No por omisión)|El último respaldo "
+                           "verificado del servidor ") +
+            (diasDelRespaldo < 0
+                 ? QStringLiteral("no está registrado")
+                 : QStringLiteral("es del ") +
+                       QDate::currentDate().addDays(-diasDelRespaldo).toString("dd/MM/yyyy") +
+                       QStringLiteral(" 21:00"));
+        bool preguntada = false;
+        for (const QString &f : formas)
+            preguntada = preguntada || f.startsWith(pregunta);
+        QVERIFY2(preguntada == (respuesta >= 0), qPrintable(formas.join('\n')));
+        QCOMPARE(guion.verifica(), QString());
     }
 
     void cancelar_noArrancaNiAvisa()
