@@ -58,10 +58,15 @@ class TstLlavero : public QObject
         }
         llavero.write("clave-del-llavero-de-prueba");
         llavero.closeWriteChannel();
-        // It answers once it has taken its name on the bus.
+        // It answers once it has taken its name on the bus, and keeps a
+        // password once its login collection exists, a little later.
+        const QString sonda = QStringLiteral("virko-prueba-arranque");
         for (int i = 0; i < 50; ++i) {
-            if (AlmacenClavesEscritorio().disponible())
+            AlmacenClavesEscritorio a;
+            if (a.disponible() && a.guarda(sonda, QStringLiteral("x"), nullptr)) {
+                a.borra(sonda);
                 return true;
+            }
             QTest::qWait(100);
         }
         motivoSinAlmacen = QStringLiteral("el Secret Service de gnome-keyring no contestó");
