@@ -15,11 +15,22 @@
 // The application's child sets its own engine lock folder, as at a clerk's
 // desk; the bare one is handed the folder ready.
 //
-// bench_arranque [--veces N]
+// With --servidor the same database is served by a private Firebird server
+// on a loopback port, and three starts alternate: the application signing
+// in with a clerk's account (its password in a password store, so nothing
+// waits for typing; the role found at the attach), the same application
+// signed in as SYSDBA with virko.ini's password (the way before accounts),
+// and a bare QMainWindow that attaches the served database as the account
+// with its role and runs one query. One attach's time is printed beside
+// them: signing in must add no more than that.
+//
+// bench_arranque [--veces N] [--servidor]
 
 #include "apoyobanco.h"
 #include "ui/app/uarranque.h"
 #include "basedeprueba.h"
+#include "servidorprueba.h"
+#include "core/platform/almacenclaves.h"
 #include "core/platform/configuracion.h"
 #include "core/model/esquema.h"
 
@@ -30,6 +41,8 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -86,7 +99,42 @@ int hijoAplicacion(int argc, char **argv, const QString &carpeta, qint64 inicio)
     return ejecutaAplicacion(app);
 }
 
-int hijoBase(int argc, char **argv, const QString &carpeta, qint64 inicio)
+const QString kCuenta = QStringLiteral("ANA");
+const char kVariableClave[] = "VIRKO_BANCO_CLAVE";   // the account's password, for the children
+const char kVariablePuerto[] = "VIRKO_BANCO_PUERTO"; // the server's port
+
+// The application signing in with the account: its password in the store,
+// as on a PC where the clerk ticked "Recordar la contraseña en este equipo".
+int hijoCuenta(int argc, char **argv, const QString &carpeta, qint64 inicio)
+{
+    Aplicacion app(argc, argv);
+    fijaRutaAplicacion(carpeta);
+    static AlmacenClavesMemoria almacen;
+    QString motivo;
+    almacen.guarda(AlmacenClaves::claveDe(kCuenta, ServidorPrueba::host(),
+                                          qEnvironmentVariableIntValue(kVariablePuerto),
+                                          ServidorPrueba::alias()),
+                   qEnvironmentVariable(kVariableClave), &motivo);
+    instalaAlmacenClaves(&almacen);
+    Vigia vigia(inicio);
+    app.installEventFilter(&vigia);
+    return ejecutaAplicacion(app);
+}
+
+// As SYSDBA with virko.ini's password (the parent writes it anew each time:
+// the start moves it out of the file); nothing is kept.
+int hijoSysdba(int argc, char **argv, const QString &carpeta, qint64 inicio)
+{
+    Aplicacion app(argc, argv);
+    fijaRutaAplicacion(carpeta);
+    static SinAlmacenClaves ninguno;
+    instalaAlmacenClaves(&ninguno);
+    Vigia vigia(inicio);
+    app.installEventFilter(&vigia);
+    return ejecutaAplicacion(app);
+}
+
+int hijoBase(int argc, char **argv, const QString &carpeta, qint64 inicio, bool red = false)
 {
     QApplication app(argc, argv);
     int codigo = 1;
@@ -95,6 +143,14 @@ int hijoBase(int argc, char **argv, const QString &carpeta, qint64 inicio)
             QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("base"));
         db.setDatabaseName(carpeta + QStringLiteral("/Datos/VIRKO24.FDB"));
         db.setUserName(QStringLiteral("SYSDBA"));
+        if (red) {
+            db.setHostName(ServidorPrueba::host());
+            db.setPort(qEnvironmentVariableIntValue(kVariablePuerto));
+            db.setDatabaseName(ServidorPrueba::alias());
+            db.setUserName(kCuenta);
+            db.setPassword(qEnvironmentVariable(kVariableClave));
+            db.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=VIRKO_CAPTURA"));
+        }
         if (!db.open()) {
             std::fprintf(stderr, "no se abrió la base\n");
             return 1;
@@ -153,6 +209,93 @@ Arranque arranca(const QString &tipo, const QString &carpeta, const QProcessEnvi
     return {double(lista - t0) / 1e6, double(lista - main) / 1e6, double(t1 - t0) / 1e6};
 }
 
+// The three starts over a loopback server, and one attach alone.
+int conServidor(int veces)
+{
+    try {
+        QTemporaryDir dir;
+        fijaRutaAplicacion(dir.path());
+        Esquema::construye(Rutas::baseDatos(), BaseDePrueba::catalogos());
+        ServidorPrueba srv(Rutas::baseDatos());
+        const QString clave = QStringLiteral("Banco-cuenta-2024");
+        QString salida;
+        if (srv.usuario({QStringLiteral("alta"), kCuenta}, clave, &salida) != 0)
+            throw ErrorBD(QStringLiteral("no se creó la cuenta: ") + salida);
+        const auto escribeIni = [&](bool sysdba) {
+            QFile f(Rutas::configuracion());
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw ErrorBD(QStringLiteral("no se escribió virko.ini"));
+            QString ini = QStringLiteral("[TIPOCONEXION]\nServidor=%1\nPuerto=%2\nRutaBD=%3\n")
+                              .arg(ServidorPrueba::host())
+                              .arg(srv.puerto())
+                              .arg(ServidorPrueba::alias());
+            ini += sysdba ? QStringLiteral("[BASEDATOS]\nUsuario=SYSDBA\nContrasena=") +
+                                srv.contrasena() + QLatin1Char('\n')
+                          : QStringLiteral("Usuario=") + kCuenta + QLatin1Char('\n');
+            f.write(ini.toUtf8());
+        };
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        if (!entorno.contains(QStringLiteral("QT_QPA_PLATFORM")))
+            entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        entorno.insert(QString::fromLatin1(kVariableClave), clave);
+        entorno.insert(QString::fromLatin1(kVariablePuerto), QString::number(srv.puerto()));
+
+        // One attach of the served database as the account, in this process.
+        const auto unaUnion = [&] {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("union"));
+            db.setHostName(ServidorPrueba::host());
+            db.setPort(srv.puerto());
+            db.setDatabaseName(ServidorPrueba::alias());
+            db.setUserName(kCuenta);
+            db.setPassword(clave);
+            db.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=VIRKO_CAPTURA"));
+            QElapsedTimer t;
+            t.start();
+            if (!db.open())
+                throw ErrorBD(QStringLiteral("no se unió al servidor"));
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("union"));
+            return ms;
+        };
+        unaUnion();
+        escribeIni(false);
+        arranca(QStringLiteral("cuenta"), dir.path(), entorno);
+        escribeIni(true);
+        arranca(QStringLiteral("sysdba"), dir.path(), entorno);
+        arranca(QStringLiteral("base-red"), dir.path(), entorno);
+        QList<double> cuenta, sysdba, base, uniones;
+        for (int i = 0; i < veces; ++i) {
+            escribeIni(false);
+            cuenta << arranca(QStringLiteral("cuenta"), dir.path(), entorno).ventana;
+            escribeIni(true);
+            sysdba << arranca(QStringLiteral("sysdba"), dir.path(), entorno).ventana;
+            base << arranca(QStringLiteral("base-red"), dir.path(), entorno).ventana;
+            uniones << unaUnion();
+        }
+        const double c = mediana(cuenta), s = mediana(sysdba), b = mediana(base),
+                     u = mediana(uniones);
+        std::printf("arranque por un servidor de loopback hasta la ventana principal pintada "
+                    "(mediana de %d):\n",
+                    veces);
+        std::printf("  aplicación, entra con la cuenta %s (rol averiguado): %.1f ms\n",
+                    qPrintable(kCuenta), c);
+        std::printf("  aplicación, SYSDBA con la contraseña de virko.ini: %.1f ms\n", s);
+        std::printf("  base, QMainWindow + unión como la cuenta con su rol + una consulta: %.1f ms\n",
+                    b);
+        std::printf("  una unión al servidor sola: %.1f ms\n", u);
+        std::printf("la cuenta añade %.1f ms sobre SYSDBA (meta: no más que una unión, %.1f ms); "
+                    "razón cuenta/base: %.2f\n",
+                    c - s, u, c / b);
+    } catch (const ErrorBD &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -167,6 +310,12 @@ int main(int argc, char *argv[])
             return hijoAplicacion(argc, argv, carpeta, inicio);
         if (std::strcmp(argv[2], "base") == 0)
             return hijoBase(argc, argv, carpeta, inicio);
+        if (std::strcmp(argv[2], "cuenta") == 0)
+            return hijoCuenta(argc, argv, carpeta, inicio);
+        if (std::strcmp(argv[2], "sysdba") == 0)
+            return hijoSysdba(argc, argv, carpeta, inicio);
+        if (std::strcmp(argv[2], "base-red") == 0)
+            return hijoBase(argc, argv, carpeta, inicio, true);
         return 2;
     }
 
@@ -175,9 +324,12 @@ int main(int argc, char *argv[])
     par.addOptions({
         {QStringLiteral("veces"), QStringLiteral("Arranques medidos de cada uno."),
          QStringLiteral("n"), QStringLiteral("20")},
+        {QStringLiteral("servidor"), QStringLiteral("Sobre un servidor Firebird de loopback.")},
     });
     par.process(app);
     const int veces = std::max(1, par.value(QStringLiteral("veces")).toInt());
+    if (par.isSet(QStringLiteral("servidor")))
+        return conServidor(veces);
 
     try {
         QTemporaryDir dir;

@@ -6,7 +6,11 @@
 //  - the SINBA file of a 2,000-unit jurisdiction-month, median of several
 //    runs, loopback against embedded (target: at most 1.3 times);
 //  - bytes on the wire per save and per SINBA file, with and without
-//    WireCompression, counted by a relay between the client and the server.
+//    WireCompression, counted by a relay between the client and the server;
+//  - the same saves and SINBA file signed in as a clerk's account with its
+//    role (VIRKO_CAPTURA) against SYSDBA, measured before and after it
+//    and saves of the two alternating one by one on two connections open
+//    at once (target: within 1.1 times).
 // The server is a private one started with scripts/servidor on a free
 // loopback port.
 //
@@ -14,16 +18,17 @@
 
 #include "apoyobanco.h"
 
-#include "core/reports/sinba.h"
 #include "core/firebird/conexion.h"
-#include "core/platform/configuracion.h"
+#include "core/firebird/cuenta.h"
+#include "core/model/almacenunidades.h"
 #include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
 #include "core/model/esquema.h"
 #include "core/model/filas.h"
-#include "core/model/almacenunidades.h"
-#include "core/sesion.h"
 #include "core/model/tabla.h"
+#include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
+#include "core/reports/sinba.h"
+#include "core/sesion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -274,6 +279,86 @@ int servidor(const QString &orden, int puerto, const QString &base, const QStrin
     return p.exitCode();
 }
 
+// The account's saves and SYSDBA's, one after the other on two connections
+// open at once, so that both see the same moment of a shared machine:
+// medians of each, in ms.
+std::pair<double, double> alternando(const QString &carpeta, int unidades, int guardados,
+                                     const Cuenta::Ingreso &cuenta, int puerto)
+{
+    const Sesion sesion(carpeta); // SYSDBA, with virko.ini's password
+    if (!sesion.abierta())
+        throw ErrorBD(sesion.error());
+    QString error;
+    std::pair<double, double> r;
+    {
+        QSqlDatabase otra = TDMcx::abreArchivo(QStringLiteral("cuenta"), QStringLiteral("virko"),
+                                               &error, QStringLiteral("127.0.0.1"), nullptr,
+                                               puerto, &cuenta);
+        if (!otra.isOpen())
+            throw ErrorBD(QStringLiteral("la cuenta no entró: ") + error);
+        AlmacenUnidades deSysdba(DMcx->Zcx());
+        AlmacenUnidades deCuenta(otra);
+        QRandomGenerator azar(11);
+        QList<double> tiemposSysdba, tiemposCuenta;
+        QElapsedTimer t;
+        const auto guarda = [&](AlmacenUnidades &g, const QString &mes, int i,
+                                QList<double> *tiempos) {
+            const Filas::Fila f = fila(i % (unidades - 1), mes, azar);
+            t.restart();
+            if (const auto r = g.inserta(Tabla::biologicos(), f);
+                r != AlmacenUnidades::Resultado::Hecho)
+                throw ErrorBD(QStringLiteral("no se guardó (%1)").arg(int(r)));
+            if (tiempos)
+                *tiempos << t.nsecsElapsed() / 1e6;
+        };
+        // Untimed first saves prepare the statements.
+        guarda(deSysdba, QStringLiteral("12"), unidades - 2, nullptr);
+        guarda(deCuenta, QStringLiteral("04"), unidades - 2, nullptr);
+        // Each goes first every other time: the second of a pair follows a
+        // commit that has just written its pages.
+        for (int i = 0; i < qMin(guardados, unidades - 2); ++i) {
+            if (i % 2 == 0) {
+                guarda(deSysdba, QStringLiteral("12"), i, &tiemposSysdba);
+                guarda(deCuenta, QStringLiteral("04"), i, &tiemposCuenta);
+            } else {
+                guarda(deCuenta, QStringLiteral("04"), i, &tiemposCuenta);
+                guarda(deSysdba, QStringLiteral("12"), i, &tiemposSysdba);
+            }
+        }
+        r = {mediana(tiemposCuenta), mediana(tiemposSysdba)};
+        otra.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cuenta"));
+    return r;
+}
+
+// A clerk's account on the server (scripts/servidor usuario alta), its
+// password in an owner-only file that is removed at once.
+int altaCuenta(int puerto, const QString &base, const QString &carpeta, const QString &contrasena,
+               const QString &nombre, const QString &claveCuenta)
+{
+    const QString archivo = carpeta + QStringLiteral("-cuenta");
+    {
+        QFile f(archivo);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        f.write(claveCuenta.toUtf8() + '\n');
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VIRKO_SERVIDOR_CONTRASENA"), contrasena);
+    env.remove(QStringLiteral("FIREBIRD"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VIRKO_RAIZ "/scripts/servidor"),
+            {QStringLiteral("--puerto"), QString::number(puerto), QStringLiteral("--base"), base,
+             QStringLiteral("--carpeta"), carpeta, QStringLiteral("--contrasena-usuario-archivo"),
+             archivo, QStringLiteral("usuario"), QStringLiteral("alta"), nombre});
+    p.waitForFinished(60000);
+    QFile::remove(archivo);
+    return p.exitCode();
+}
+
 void configura(const QString &contrasena, int puerto, bool compresion)
 {
     escribe(Rutas::configuracion(),
@@ -338,6 +423,24 @@ int main(int argc, char *argv[])
         std::copy(bytesComp.bytesGuardado, bytesComp.bytesGuardado + 2, comprimida.bytesGuardado);
         std::copy(bytesComp.bytesSinba, bytesComp.bytesSinba + 2, comprimida.bytesSinba);
 
+        // A clerk's account with its role against SYSDBA, SYSDBA measured on
+        // both sides of it.
+        const QString claveCuenta = QStringLiteral("banco-cuenta-%1").arg(puerto);
+        if (altaCuenta(puerto, Rutas::baseDatos(), srv, contrasena, QStringLiteral("ANA"),
+                       claveCuenta) != 0)
+            throw ErrorBD(QStringLiteral("no se creó la cuenta del banco"));
+        configura(contrasena, puerto, false);
+        Cuenta::fija({QStringLiteral("ANA"), claveCuenta});
+        const Medida cuenta =
+            mide(dir.path(), QStringLiteral("10"), unidades, guardados, veces, nullptr);
+        Cuenta::olvida();
+        const Medida red2 =
+            mide(dir.path(), QStringLiteral("11"), unidades, guardados, veces, nullptr);
+        const auto [alternaCuenta, alternaSysdba] = alternando(
+            dir.path(), unidades, guardados, {QStringLiteral("ANA"), claveCuenta}, puerto);
+        const double sysdbaGuardado = (red.guardado + red2.guardado) / 2;
+        const double sysdbaSinba = (red.sinba + red2.sinba) / 2;
+
         std::printf("guardar una unidad-mes de 229 conteos (mediana de %d):\n", guardados);
         std::printf("  embebida %.2f ms; servidor en loopback %.2f ms (razón %.2f); "
                     "con WireCompression %.2f ms (razón %.2f)\n",
@@ -356,6 +459,16 @@ int main(int argc, char *argv[])
                     "%lld/%lld\n",
                     red.bytesSinba[0], red.bytesSinba[1], comprimida.bytesSinba[0],
                     comprimida.bytesSinba[1]);
+        std::printf("con la cuenta ANA y el rol VIRKO_CAPTURA contra SYSDBA (media de sus dos "
+                    "medidas, %.2f y %.2f ms):\n",
+                    red.guardado, red2.guardado);
+        std::printf("  guardar %.2f ms contra %.2f ms (razón %.2f, meta <= 1.1); SINBA %.1f ms "
+                    "contra %.1f ms (razón %.2f)\n",
+                    cuenta.guardado, sysdbaGuardado, cuenta.guardado / sysdbaGuardado, cuenta.sinba,
+                    sysdbaSinba, cuenta.sinba / sysdbaSinba);
+        std::printf("  guardado por guardado, alternando dos conexiones abiertas a la vez: "
+                    "cuenta %.2f ms, SYSDBA %.2f ms (razón %.2f, meta <= 1.1)\n",
+                    alternaCuenta, alternaSysdba, alternaCuenta / alternaSysdba);
     } catch (const ErrorBD &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         codigo = 1;

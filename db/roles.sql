@@ -15,6 +15,10 @@
 -- remove an entry. Undoing a batch needs VIRKO_ENCARGADO (checked by the
 -- database when the undo's batch is written).
 --
+-- TBL_RESPALDO_SERVIDOR holds one row: when the server PC's last verified
+-- backup was made (scripts/servidor respalda writes it as SYSDBA); both
+-- roles read it, for a client's status bar and before an import.
+--
 -- Applied by virko-creabd when it builds a database and by scripts/servidor
 -- every time it serves one, so every statement may run again: the roles are
 -- created only when missing, and a repeated GRANT changes nothing. The
@@ -32,6 +36,8 @@ BEGIN
     EXECUTE STATEMENT 'CREATE ROLE VIRKO_CAPTURA';
   IF (NOT EXISTS (SELECT 1 FROM RDB$ROLES WHERE RDB$ROLE_NAME = 'VIRKO_ENCARGADO')) THEN
     EXECUTE STATEMENT 'CREATE ROLE VIRKO_ENCARGADO';
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TBL_RESPALDO_SERVIDOR')) THEN
+    EXECUTE STATEMENT 'CREATE TABLE TBL_RESPALDO_SERVIDOR (ID SMALLINT NOT NULL PRIMARY KEY, VERIFICADO TIMESTAMP NOT NULL)';
 END^
 SET TERM ; ^
 COMMIT;
@@ -47,6 +53,9 @@ GRANT SELECT ON CATMESES TO ROLE VIRKO_ENCARGADO;
 GRANT SELECT ON CATCLUES TO ROLE VIRKO_ENCARGADO;
 GRANT SELECT, INSERT, UPDATE, DELETE ON TBL_BIOLOGICOS TO ROLE VIRKO_ENCARGADO;
 GRANT SELECT, INSERT, UPDATE, DELETE ON TBL_INFLUENZA TO ROLE VIRKO_ENCARGADO;
+
+GRANT SELECT ON TBL_RESPALDO_SERVIDOR TO ROLE VIRKO_CAPTURA;
+GRANT SELECT ON TBL_RESPALDO_SERVIDOR TO ROLE VIRKO_ENCARGADO;
 
 SET TERM ^ ;
 EXECUTE BLOCK AS

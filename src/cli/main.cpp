@@ -5,6 +5,7 @@
 #include "calidad.h"
 #include "historial.h"
 #include "consola.h"
+#include "ingreso.h"
 #include "intercambio.h"
 #include "progreso.h"
 #include "respaldos.h"
@@ -465,6 +466,11 @@ QString ayuda()
                "omisión,\n"
                "                  la carpeta donde está virko-cli o, instalado desde el paquete,\n"
                "                  la carpeta de datos del usuario (~/.local/share/virko).\n"
+               "  --usuario NOMBRE\n"
+               "                  con un servidor (TIPOCONEXION/Servidor en virko.ini): la cuenta\n"
+               "                  con que se entra; la contraseña se lee de --contrasena-archivo\n"
+               "                  ARCHIVO (solo legible por su dueño), de la variable\n"
+               "                  VIRKO_CONTRASENA o de la terminal, nunca de la línea de órdenes.\n"
                "  --version       muestra la versión.\n"
                "  --help, -h      muestra esta ayuda.\n"
                "\n"
@@ -496,8 +502,10 @@ QString enumera(const QStringList &nombres)
            nombres.last();
 }
 
-// --datos is the window application's name for the same folder.
-const QStringList kComunes{QStringLiteral("carpeta"), QStringLiteral("datos")};
+// --datos is the window application's name for the same folder; the
+// account signs in to an office server.
+const QStringList kComunes{QStringLiteral("carpeta"), QStringLiteral("datos"),
+                           QStringLiteral("usuario"), QStringLiteral("contrasena-archivo")};
 
 const Trabajo *trabajo(const QString &nombre)
 {
@@ -605,6 +613,11 @@ int main(int argc, char *argv[])
         return codigo;
     if (t->sinSesion)
         return t->sinSesion(a);
+    int codigoIngreso = Bien;
+    if (const QString motivo =
+            Ingreso::prepara(a, &codigoIngreso, t->opciones.contains(QStringLiteral("usuario")));
+        !motivo.isEmpty())
+        return rechaza(motivo, codigoIngreso);
     try {
         std::unique_ptr<Sesion> sesion = abreSesion(carpeta);
         if (sesion->falla() == Sesion::Falla::Conexion)

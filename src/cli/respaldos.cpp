@@ -232,6 +232,16 @@ void Ganchos::corre(const std::function<void(const Respaldos::Progreso &)> &resp
     respaldo(m_progreso);
 }
 
+bool Ganchos::respaldoViejo(const QString &pregunta)
+{
+    // The question's first sentence, and what lets it go.
+    rechaza(pregunta.section(QStringLiteral("\n\n"), 0, 0) +
+                QStringLiteral("\nNo se importó nada; con --sin-respaldo se importa de todos "
+                               "modos."),
+            Falla);
+    return false;
+}
+
 bool Ganchos::sinRespaldo(const ErrorBD &e)
 {
     rechaza(QStringLiteral("No se pudo respaldar la base de datos antes de importar; no se "

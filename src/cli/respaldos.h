@@ -44,6 +44,7 @@ public:
 protected:
     void corre(const std::function<void(const Respaldos::Progreso &)> &respaldo) override;
     bool sinRespaldo(const ErrorBD &e) override;
+    bool respaldoViejo(const QString &pregunta) override;
 
 private:
     Respaldos::Progreso m_progreso;

@@ -57,6 +57,7 @@ Sesion::Sesion(const QString &rutaAplicacion)
         m_falla = Falla::Conexion;
         m_error = m_conexion->error();
         m_causa = m_conexion->causa();
+        m_claveRechazada = m_conexion->claveRechazada();
         cierra();
         return;
     }
@@ -70,7 +71,7 @@ Sesion::Sesion(const QString &rutaAplicacion)
     // A database of an earlier version gets the change history, after a
     // verified backup.
     if (m_error.isEmpty())
-        m_error = ActualizaEsquema::aplica(m_conexion->Zcx(), remota()).error;
+        m_error = ActualizaEsquema::aplica(m_conexion->Zcx(), ::remota()).error;
     if (!m_error.isEmpty()) {
         m_falla = Falla::Instalacion;
         cierra();
@@ -116,4 +117,24 @@ TMDcat &Sesion::catalogos() const
 QSqlDatabase Sesion::db() const
 {
     return m_conexion ? m_conexion->Zcx() : QSqlDatabase();
+}
+
+bool Sesion::remota() const
+{
+    return m_conexion && !m_conexion->servidor().isEmpty();
+}
+
+QString Sesion::usuario() const
+{
+    return remota() ? m_conexion->usuario() : QString();
+}
+
+Cuenta::Permiso Sesion::permiso() const
+{
+    return remota() ? m_conexion->permiso() : Cuenta::Permiso::Administrador;
+}
+
+bool Sesion::administradorEnRed() const
+{
+    return remota() && Cuenta::esAdministrador(m_conexion->usuario());
 }

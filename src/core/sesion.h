@@ -7,6 +7,8 @@
 // unit-months, which every window and job is handed. The window application,
 // virko-cli and the tests all start through it.
 
+#include "core/firebird/cuenta.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -42,6 +44,17 @@ public:
     // (the file in use, an unsafe lock folder); "" otherwise.
     const QString &causa() const { return m_causa; }
 
+    // Who is signed in. With a server: the account that attached (the one
+    // given by Cuenta::fija, or virko.ini's) and what it may do there; a
+    // file of this PC: "" and the administrator's everything.
+    bool remota() const;
+    QString usuario() const;
+    Cuenta::Permiso permiso() const;
+    // The server refused the user or the password (Falla::Conexion).
+    bool claveRechazada() const { return m_claveRechazada; }
+    // Connected over the network as the server's administrator (SYSDBA).
+    bool administradorEnRed() const;
+
     QSqlDatabase db() const;
     // The store of unit-months on the session's connection (abierta() only).
     AlmacenUnidades &almacen() const;
@@ -52,6 +65,7 @@ private:
     void cierra();
 
     Falla m_falla = Falla::Ninguna;
+    bool m_claveRechazada = false;
     QString m_error;
     QString m_causa;
     std::unique_ptr<TDMcx> m_conexion;

@@ -3,6 +3,7 @@
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/firebird/clientefb.h"
+#include "core/firebird/cuenta.h"
 #include "core/firebird/estadofb.h"
 #include "core/firebird/firebird.h"
 #include "core/firebird/unionfb.h"
@@ -94,21 +95,51 @@ QString motivoApertura(const QString &texto, const QString &ruta, const UnionFb:
 // failure carries the engine's numbers (the driver keeps only the SQLCODE),
 // so a server that is silent or speaks another protocol is called once and
 // waited for once. "" when the attach works.
-QString pruebaRemota(const QString &ruta, const UnionFb::Parametros &p)
+// The same attach learns what the account may do, so that the driver's
+// attach takes its role (VIRKO_ENCARGADO before VIRKO_CAPTURA); an account
+// with neither is refused here, with the reason.
+QString pruebaRemota(const QString &ruta, UnionFb::Parametros &p, TDMcx::Apertura *apertura)
 {
     QElapsedTimer reloj;
     reloj.start();
+    isc_db_handle h = 0;
     try {
-        isc_db_handle h = UnionFb::une(ruta, p);
+        h = UnionFb::une(ruta, p);
+        Cuenta::Permiso permiso = Cuenta::Permiso::Administrador;
+        if (p.buscaRol)
+            permiso = UnionFb::permisoDe(h);
         UnionFb::separa(h);
+        if (apertura)
+            apertura->permiso = permiso;
+        if (permiso == Cuenta::Permiso::Ninguno)
+            return QStringLiteral("La cuenta %1 no tiene permisos en la base \"%2\" del servidor "
+                                  "%3 (no tiene el rol %4 ni %5). Pida a la persona encargada del "
+                                  "servidor que le dé uno.")
+                .arg(Cuenta::normaliza(p.usuario), ruta, p.host, Cuenta::rolCaptura(),
+                     Cuenta::rolEncargado());
+        if (p.buscaRol)
+            p.rol = Cuenta::rol(permiso);
+        if (p.conCuenta)
+            Cuenta::recuerdaPermiso(permiso);
         return {};
     } catch (const ErrorBD &e) {
+        UnionFb::separa(h);
+        if (apertura)
+            apertura->tipo = e.tipo();
+        if (p.conCuenta && e.tipo() == ErrorBD::Tipo::Contrasena)
+            return QStringLiteral("El servidor %1 rechazó el usuario o la contraseña.").arg(p.host);
         const QString motivo =
             motivoRemoto(e, p.host, p.puerto, ruta, reloj.elapsed(), p.espera > 0 ? p.espera : 180);
         return motivo.isEmpty() ? e.mensaje() : motivo;
     }
 }
 } // namespace
+
+QString TDMcx::motivoServidor(const ErrorBD &e, const QString &host, int puerto,
+                              const QString &ruta, qint64 milisegundos, int espera)
+{
+    return motivoRemoto(e, host, puerto, ruta, milisegundos, espera > 0 ? espera : 180);
+}
 
 QString TDMcx::servidorSinRespuesta(const QString &host, int puerto, const QString &ruta,
                                    const QString &usuario, const QString &contrasena, int espera)
@@ -164,7 +195,8 @@ bool TDMcx::alcanzable(const QString &host, int puerto, int milisegundos)
 }
 
 QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ruta, QString *error,
-                                const QString &host, QString *causa, int puerto)
+                                const QString &host, QString *causa, int puerto,
+                                const Cuenta::Ingreso *como, Apertura *apertura)
 {
     const auto falla = [&](const QString &texto, const QString &motivo) {
         if (error)
@@ -177,7 +209,8 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
         // An unsafe lock folder or an unreadable settings file stops every
         // open: the driver is not even loaded.
         Firebird::prepara();
-        p = UnionFb::deConfiguracion(host, puerto);
+        p = como && !host.isEmpty() ? UnionFb::conCuenta(*como, host, puerto)
+                                    : UnionFb::deConfiguracion(host, puerto);
     } catch (const ErrorBD &e) {
         falla(e.mensaje(), e.mensaje());
         return {};
@@ -195,8 +228,10 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
         falla(motivo, motivo);
         return db;
     }
+    if (apertura)
+        apertura->usuario = p.usuario;
     if (!host.isEmpty()) {
-        if (const QString motivo = pruebaRemota(ruta, p); !motivo.isEmpty()) {
+        if (const QString motivo = pruebaRemota(ruta, p, apertura); !motivo.isEmpty()) {
             falla(motivo, motivo);
             return db;
         }
@@ -243,10 +278,14 @@ void TDMcx::abre()
         return;
     }
     m_servidor = destino.servidor;
+    Apertura a;
     const QSqlDatabase db =
         destino.remota() ? abreArchivo(kConexion, destino.rutaBD, &m_error, destino.servidor,
-                                       &m_causa, destino.puerto)
+                                       &m_causa, destino.puerto, nullptr, &a)
                          : abreArchivo(kConexion, Rutas::baseDatos(), &m_error, {}, &m_causa);
+    m_usuario = a.usuario;
+    m_permiso = a.permiso;
+    m_claveRechazada = a.tipo == ErrorBD::Tipo::Contrasena;
     m_abierta = db.isOpen();
     if (m_abierta) {
         m_error.clear();
@@ -286,11 +325,13 @@ bool TDMcx::reconecta()
         return false;
     }
     if (!m_servidor.isEmpty()) {
-        if (const QString motivo = pruebaRemota(db.databaseName(), p); !motivo.isEmpty()) {
+        Apertura a;
+        if (const QString motivo = pruebaRemota(db.databaseName(), p, &a); !motivo.isEmpty()) {
             m_causa = m_error = motivo;
             m_abierta = false;
             return false;
         }
+        m_permiso = a.permiso;
     }
     QElapsedTimer reloj;
     reloj.start();

@@ -4,6 +4,7 @@
 // the settings name a server (TIPOCONEXION/Servidor), the database that a
 // Firebird server of the office network serves to several clerks.
 
+#include "core/firebird/cuenta.h"
 #include "core/platform/errorbd.h"
 
 #include <QObject>
@@ -40,6 +41,11 @@ public:
     const QString &servidor() const { return m_servidor; }
     // "Tipo de conexión: RED <host>" or "Tipo de conexión: PC LOCAL".
     QString tipoConexion() const;
+    // Who is attached to the server, and what the account may do there.
+    const QString &usuario() const { return m_usuario; }
+    Cuenta::Permiso permiso() const { return m_permiso; }
+    // The open failed because the server refused the user or the password.
+    bool claveRechazada() const { return m_claveRechazada; }
 
     // After the server went away: closes the connection and opens it again
     // (a statement prepared before must be prepared again). False, with
@@ -69,9 +75,21 @@ public:
     // connections, transfer files); a host makes it a remote attach. The
     // caller closes it and removes the connection name. On failure *error
     // says why, and *causa holds the same text when the cause is known.
+    // What an open learnt of its account: who attached, what it may do on a
+    // server (the administrator's all for a file of this PC), and the kind
+    // of a failure (Contrasena when the server refused the account).
+    struct Apertura {
+        QString usuario;
+        Cuenta::Permiso permiso = Cuenta::Permiso::Administrador;
+        ErrorBD::Tipo tipo = ErrorBD::Tipo::General;
+    };
+    // `como`: for a host, that account instead of the one signed in (or
+    // virko.ini's); the open finds its role.
     static QSqlDatabase abreArchivo(const QString &nombreConexion, const QString &ruta,
                                     QString *error = nullptr, const QString &host = {},
-                                    QString *causa = nullptr, int puerto = 3050);
+                                    QString *causa = nullptr, int puerto = 3050,
+                                    const Cuenta::Ingreso *como = nullptr,
+                                    Apertura *apertura = nullptr);
 
     // A second attachment of the database of an open connection, with its
     // settings, for a thread of its own: call it in that thread, use and
@@ -88,6 +106,12 @@ public:
     // (seconds): "" when it does (whatever it then says of the database),
     // otherwise why not, in the user's words. The services manager's attach
     // takes no wait of its own and would hold a backup for minutes.
+    // A failed attach to a server in the user's words (the same as an open
+    // gives): silent, not Firebird, refused account, no such database…;
+    // "" when it has none. `milisegundos`: how long the attach took.
+    static QString motivoServidor(const ErrorBD &e, const QString &host, int puerto,
+                                  const QString &ruta, qint64 milisegundos, int espera);
+
     static QString servidorSinRespuesta(const QString &host, int puerto, const QString &ruta,
                                         const QString &usuario, const QString &contrasena,
                                         int espera);
@@ -97,6 +121,9 @@ private:
 
     bool m_abierta = false;
     bool m_perdida = false;
+    bool m_claveRechazada = false;
+    QString m_usuario;
+    Cuenta::Permiso m_permiso = Cuenta::Permiso::Administrador;
     QString m_servidor;
     QString m_error;
     QString m_causa;

@@ -417,3 +417,55 @@ Firebird::CodigoAjeno Firebird::revisaCodigoAjeno(const QString &ruta, const QSt
         throw error;
     return {int(valores[0]), int(valores[1]), int(valores[2])};
 }
+
+Cuenta::Permiso UnionFb::permisoDe(isc_db_handle &bd)
+{
+    Cliente cliente;
+    // The administrator and the tables' owner need no role; an account has
+    // what its roles were granted (a user is type 8 in the privileges).
+    const QByteArray sentencia = QByteArrayLiteral(
+        "SELECT CASE WHEN CURRENT_USER = 'SYSDBA' OR EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE "
+        "RDB$RELATION_NAME = 'TBL_BIOLOGICOS' AND RDB$OWNER_NAME = CURRENT_USER) THEN 3 "
+        "WHEN EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES WHERE RDB$USER = CURRENT_USER AND "
+        "RDB$USER_TYPE = 8 AND RDB$PRIVILEGE = 'M' AND RDB$RELATION_NAME = 'VIRKO_ENCARGADO') "
+        "THEN 2 WHEN EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES WHERE RDB$USER = CURRENT_USER AND "
+        "RDB$USER_TYPE = 8 AND RDB$PRIVILEGE = 'M' AND RDB$RELATION_NAME = 'VIRKO_CAPTURA') "
+        "THEN 1 ELSE 0 END FROM RDB$DATABASE");
+    QByteArray memoria(XSQLDA_LENGTH(1), '\0');
+    auto *salida = reinterpret_cast<XSQLDA *>(memoria.data());
+    salida->version = SQLDA_VERSION1;
+    salida->sqln = 1;
+    salida->sqld = 1;
+    ISC_INT64 valor = 0;
+    short nulo = 0;
+    XSQLVAR &v = salida->sqlvar[0];
+    v.sqltype = SQL_INT64 + 1;
+    v.sqllen = sizeof(ISC_INT64);
+    v.sqlscale = 0;
+    v.sqldata = reinterpret_cast<ISC_SCHAR *>(&valor);
+    v.sqlind = &nulo;
+    ISC_STATUS_ARRAY estado = {};
+    ISC_STATUS_ARRAY otro = {};
+    isc_tr_handle tr = 0;
+    const bool bien = cliente.inicia(estado, &tr, 1, &bd, 0, nullptr) == 0 &&
+                      cliente.ejecutaConFila(estado, &bd, &tr, 0, sentencia.constData(),
+                                             SQL_DIALECT_V6, nullptr, salida) == 0;
+    ErrorBD error(QString{});
+    if (!bien)
+        error = cliente.error(estado,
+                              QStringLiteral("No se pudieron leer los permisos de la cuenta: "));
+    if (tr)
+        cliente.deshace(otro, &tr);
+    if (!bien)
+        throw error;
+    switch (valor) {
+    case 3:
+        return Cuenta::Permiso::Administrador;
+    case 2:
+        return Cuenta::Permiso::Encargado;
+    case 1:
+        return Cuenta::Permiso::Captura;
+    default:
+        return Cuenta::Permiso::Ninguno;
+    }
+}

@@ -42,6 +42,36 @@ Parametros deConfiguracion(const QString &host, int puerto)
         const Configuracion::Destino d = Configuracion::destino();
         p.compresion = d.compresion;
         p.espera = d.espera;
+        if (const std::optional<Cuenta::Ingreso> c = Cuenta::actual()) {
+            p.usuario = c->usuario;
+            p.contrasena = c->contrasena;
+            p.conCuenta = true;
+            if (c->permiso)
+                p.rol = Cuenta::rol(*c->permiso);
+        }
+        // Every open of a server's database learns what its account may do.
+        p.buscaRol = true;
+    }
+    return p;
+}
+
+Parametros conCuenta(const Cuenta::Ingreso &ingreso, const QString &host, int puerto)
+{
+    Parametros p;
+    p.usuario = Cuenta::normaliza(ingreso.usuario);
+    p.contrasena = ingreso.contrasena;
+    p.host = host;
+    p.puerto = puerto;
+    p.conCuenta = true;
+    p.buscaRol = true;
+    // The wait and compression of the settings; a file that can't be read
+    // leaves the defaults (the test says what it can).
+    try {
+        const Configuracion::Destino d = Configuracion::destino();
+        p.compresion = d.compresion;
+        p.espera = Configuracion::esperaConexion();
+    } catch (const ErrorBD &) {
+        p.espera = Configuracion::Destino{}.espera;
     }
     return p;
 }

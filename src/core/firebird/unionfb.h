@@ -8,6 +8,7 @@
 // files of core/firebird and the store include this header (it brings
 // ibase.h).
 
+#include "core/firebird/cuenta.h"
 #include "core/platform/errorbd.h"
 
 #include <QByteArray>
@@ -27,12 +28,19 @@ struct Parametros {
     int puerto = 3050;
     bool compresion = false; // a server's traffic compressed
     int espera = 0;          // seconds a server may take to answer; 0: Firebird's default
+    // A server's account whose role is not known yet: the first attach reads
+    // what it was granted (permisoDe) and sets `rol`.
+    bool buscaRol = false;
+    bool conCuenta = false; // the account signed in, not virko.ini's
     bool remota() const { return !host.isEmpty(); }
 };
 
-// The credentials of virko.ini and, for a host, its wait and compression.
-// Throws ErrorBD when the settings file can't be read.
+// The credentials of virko.ini and, for a host, its wait and compression;
+// for a host, the account signed in (Cuenta::actual) when there is one,
+// with its role. Throws ErrorBD when the settings file can't be read.
 Parametros deConfiguracion(const QString &host = {}, int puerto = 3050);
+// The same with the given account instead (the connection window's test).
+Parametros conCuenta(const Cuenta::Ingreso &ingreso, const QString &host, int puerto);
 
 // What the client library is given as the database: "host/port:path" for a
 // server, the path otherwise.
@@ -48,6 +56,10 @@ QByteArray itemsServicio(const Parametros &p);
 // status numbers.
 isc_db_handle une(const QString &ruta, const Parametros &p, const QByteArray &extra = {});
 void separa(isc_db_handle &base);
+
+// What the account of an open attach may do in that database (its roles
+// read from the system tables). Throws ErrorBD.
+Cuenta::Permiso permisoDe(isc_db_handle &base);
 
 // Sets up a Qt connection for `ruta` with these parameters, the client's
 // configuration entry for a server database included. The caller opens it.

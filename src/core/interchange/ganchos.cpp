@@ -1,6 +1,9 @@
 #include "core/interchange/ganchos.h"
 
+#include "core/firebird/cuenta.h"
 #include "core/platform/configuracion.h"
+#include "core/platform/reloj.h"
+#include "core/respaldos/respaldoservidor.h"
 
 namespace Intercambio
 {
@@ -12,9 +15,22 @@ bool Ganchos::fueraDeTemporada(const QStringList &, const QStringList &)
     return false;
 }
 
-std::optional<QString> Ganchos::respalda()
+void Ganchos::revisaCuenta(const QSqlDatabase &db)
+{
+    if (!Cuenta::puedeImportar(db))
+        throw ErrorBD(Cuenta::rechazoImportar());
+}
+
+std::optional<QString> Ganchos::respalda(const QSqlDatabase &db)
 {
     QString ruta;
+    if (!db.hostName().isEmpty()) {
+        const std::optional<QDateTime> ultimo = RespaldoServidor::ultimo(db);
+        if (RespaldoServidor::alDia(ultimo, Reloj::ahora().date()) ||
+            respaldoViejo(RespaldoServidor::pregunta(ultimo)))
+            return ruta;
+        return std::nullopt;
+    }
     try {
         if (Configuracion::destino().remota())
             return ruta;
@@ -36,6 +52,11 @@ void Ganchos::corre(const std::function<void(const Respaldos::Progreso &)> &resp
 }
 
 bool Ganchos::sinRespaldo(const ErrorBD &)
+{
+    return false;
+}
+
+bool Ganchos::respaldoViejo(const QString &)
 {
     return false;
 }

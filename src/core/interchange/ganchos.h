@@ -10,6 +10,7 @@
 #include "core/platform/errorbd.h"
 #include "core/respaldos/respaldos.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -40,12 +41,19 @@ public:
     // write them. No unless the driver says otherwise: nothing is written.
     virtual bool fueraDeTemporada(const QStringList &claves, const QStringList &meses);
 
-    // The backup before the job writes. In embedded mode the database is
-    // backed up and verified (Respaldos::respalda); with a server its PC
-    // makes the backups and none is made here. The backup's path ("" when
-    // none was made), or nothing when the job must stop without writing: a
-    // backup that failed and that sinRespaldo() does not let go.
-    virtual std::optional<QString> respalda();
+    // Before anything else: an account of a server without VIRKO_ENCARGADO
+    // may not import. Throws ErrorBD ("Su cuenta no puede importar; pida a la
+    // persona encargada…").
+    static void revisaCuenta(const QSqlDatabase &db);
+
+    // The backup before the job writes into `db`. In embedded mode the
+    // database is backed up and verified (Respaldos::respalda); with a
+    // server its PC makes the backups: none is made here, and when the
+    // server's last verified backup is older than today respaldoViejo()
+    // decides. The backup's path ("" when none was made), or nothing when
+    // the job must stop without writing: a backup that failed and that
+    // sinRespaldo() does not let go, or an old one respaldoViejo() refused.
+    virtual std::optional<QString> respalda(const QSqlDatabase &db);
 
 protected:
     // How the backup's work runs: here, on this thread; a window runs it in
@@ -54,6 +62,10 @@ protected:
     // A backup that failed (`e` says why): whether the job goes on without
     // one. No unless the driver says otherwise.
     virtual bool sinRespaldo(const ErrorBD &e);
+    // The server's last verified backup is older than today (`pregunta`
+    // names its date): whether the job writes all the same. No unless the
+    // driver says otherwise.
+    virtual bool respaldoViejo(const QString &pregunta);
 };
 
 } // namespace Intercambio

@@ -13,6 +13,7 @@ Trabajo importa(AlmacenUnidades &almacen, const Archivo &archivo, const Opciones
 {
     const QSqlDatabase db = almacen.db();
     Trabajo t;
+    Intercambio::Ganchos::revisaCuenta(db);
     Revision r = revisa(db, archivo, progreso);
     if (opciones.revisado)
         opciones.revisado(r);
@@ -40,7 +41,7 @@ Trabajo importa(AlmacenUnidades &almacen, const Archivo &archivo, const Opciones
     }
     // The file is sound and will replace unit-months: a backup first.
     if (opciones.respaldo) {
-        const std::optional<QString> hecho = ganchos.respalda();
+        const std::optional<QString> hecho = ganchos.respalda(db);
         if (!hecho)
             return nada(Fin::SinRespaldo);
         t.respaldo = *hecho;

@@ -10,6 +10,7 @@ Trabajo incorpora(AlmacenUnidades &almacen, QSqlDatabase archivo, const Opciones
 {
     Trabajo t;
     const QSqlDatabase destino = almacen.db();
+    Intercambio::Ganchos::revisaCuenta(destino);
     Incorporacion incorporacion(almacen, archivo, opciones.simulacro, progreso);
     // The file is checked whole before the backup: a file that will not be
     // written costs no backup.
@@ -31,7 +32,7 @@ Trabajo incorpora(AlmacenUnidades &almacen, QSqlDatabase archivo, const Opciones
     if (!opciones.simulacro) {
         // The file will replace unit-months: a backup first.
         if (opciones.respaldo) {
-            const std::optional<QString> hecho = ganchos.respalda();
+            const std::optional<QString> hecho = ganchos.respalda(destino);
             if (!hecho) {
                 t.fin = Fin::SinRespaldo;
                 return t;

@@ -229,7 +229,8 @@ int Configuracion::puerto()
 
 QString Configuracion::rutaRed()
 {
-    return host(QStringLiteral("RutaRed"), QStringLiteral("C:\\Norvela\\VIRKOVac.FDB"));
+    // The alias that scripts/servidor and the office's service serve.
+    return host(QStringLiteral("RutaRed"), QStringLiteral("virko"));
 }
 
 QString Configuracion::rutaWeb()
@@ -265,13 +266,56 @@ int Configuracion::esperaBloqueo()
     return entero(QStringLiteral("EsperaBloqueo"), 5, 1, 60);
 }
 
-void Configuracion::guardaDestino(const QString &servidor, int puerto, const QString &rutaBD)
+void Configuracion::guardaDestino(const QString &servidor, int puerto, const QString &rutaBD,
+                                  const QString &usuario)
 {
     ArchivoIni ini = ArchivoIni::lee(Rutas::configuracion(), ArchivoIni::Para::Escribir);
     ini.fija(kTipoConexion, QStringLiteral("Servidor"), servidor);
     ini.fija(kTipoConexion, QStringLiteral("Puerto"), QString::number(puerto));
     ini.fija(kTipoConexion, QStringLiteral("RutaBD"), rutaBD);
+    if (!usuario.isEmpty())
+        ini.fija(kTipoConexion, QStringLiteral("Usuario"), usuario);
     ini.guarda();
+}
+
+QString Configuracion::usuarioServidor()
+{
+    try {
+        const ArchivoIni ini = ArchivoIni::lee(Rutas::configuracion());
+        if (const auto u = ini.valor(kTipoConexion, QStringLiteral("Usuario")); u && !u->isEmpty())
+            return *u;
+        return ini.valor(kBaseDatos, QStringLiteral("Usuario")).value_or(QString());
+    } catch (const ErrorBD &) {
+        return {};
+    }
+}
+
+QString Configuracion::usuarioRecordado()
+{
+    try {
+        return valor(kTipoConexion, QStringLiteral("Usuario")).trimmed();
+    } catch (const ErrorBD &) {
+        return {};
+    }
+}
+
+void Configuracion::guardaUsuarioServidor(const QString &usuario)
+{
+    ArchivoIni ini = ArchivoIni::lee(Rutas::configuracion(), ArchivoIni::Para::Escribir);
+    ini.fija(kTipoConexion, QStringLiteral("Usuario"), usuario);
+    ini.guarda();
+}
+
+QString Configuracion::contrasenaEnArchivo()
+{
+    return valor(kBaseDatos, QStringLiteral("Contrasena"));
+}
+
+void Configuracion::quitaContrasena()
+{
+    ArchivoIni ini = ArchivoIni::lee(Rutas::configuracion(), ArchivoIni::Para::Escribir);
+    if (ini.quita(kBaseDatos, QStringLiteral("Contrasena")))
+        ini.guarda();
 }
 
 bool Configuracion::muestraHistoria()

@@ -95,9 +95,24 @@ QString rutaRed();
 QString rutaWeb();
 int puerto();
 
-// Writes section TIPOCONEXION, keys Servidor, Puerto and RutaBD, keeping
-// every other line of the file as it is. Throws ErrorBD.
-void guardaDestino(const QString &servidor, int puerto, const QString &rutaBD);
+// Writes section TIPOCONEXION, keys Servidor, Puerto and RutaBD (and
+// Usuario, the server account's name, when one is given), keeping every
+// other line of the file as it is. Never a password. Throws ErrorBD.
+void guardaDestino(const QString &servidor, int puerto, const QString &rutaBD,
+                   const QString &usuario = {});
+
+// The name a clerk signs in to the server with, as last used:
+// TIPOCONEXION/Usuario, else BASEDATOS/Usuario when it is there; "" when
+// neither is. An unreadable file reads as "" (the session reports it).
+QString usuarioServidor();
+// TIPOCONEXION/Usuario alone: set on a PC set up for an account.
+QString usuarioRecordado();
+void guardaUsuarioServidor(const QString &usuario); // throws ErrorBD
+// BASEDATOS/Contrasena as the file holds it ("" when absent), and its
+// removal: with a server the password belongs in the desktop's password
+// store, never in the file. quitaContrasena throws ErrorBD.
+QString contrasenaEnArchivo();
+void quitaContrasena();
 
 // Writes section TIPOCONEXION, key Servidor, keeping every other line of the
 // file as it is. Throws ErrorBD when the file can't be read or written.

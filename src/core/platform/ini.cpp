@@ -169,6 +169,16 @@ std::optional<QString> ArchivoIni::valor(const QString &seccion, const QString &
     return QString::fromUtf8(texto.trimmed());
 }
 
+bool ArchivoIni::quita(const QString &seccion, const QString &clave)
+{
+    bool hubo = false;
+    for (Entrada e = busca(seccion, clave); e.linea >= 0; e = busca(seccion, clave)) {
+        m_lineas.removeAt(e.linea);
+        hubo = true;
+    }
+    return hubo;
+}
+
 void ArchivoIni::fija(const QString &seccion, const QString &clave, const QString &valor)
 {
     if (valor.contains(QLatin1Char('\n')) || valor.contains(QLatin1Char('\r')))

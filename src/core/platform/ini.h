@@ -31,6 +31,10 @@ public:
     // ErrorBD for a value that would span lines.
     void fija(const QString &seccion, const QString &clave, const QString &valor);
 
+    // Removes every line of the key in the sections of that name; false
+    // when there was none.
+    bool quita(const QString &seccion, const QString &clave);
+
     // Writes a temporary file beside the original and renames it over it, so
     // a failed write leaves the old file whole. The file holds the database
     // password: it is left readable and writable by its owner only. Throws

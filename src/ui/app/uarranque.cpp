@@ -1,6 +1,8 @@
 #include "ui/app/uarranque.h"
 
+#include "ui/app/uacceso.h"
 #include "ui/app/uespera.h"
+#include "ui/app/ullavero.h"
 #include "ui/app/uprincipal.h"
 #include "ui/interchange/uexportadatos.h"
 #include "ui/interchange/uimportadatos.h"
@@ -9,7 +11,10 @@
 #include "ui/kit/uidioma.h"
 #include "ui/kit/umensajes.h"
 #include "ui/respaldos/utrabajointerrumpido.h"
+#include "core/firebird/cuenta.h"
+#include "core/platform/almacenclaves.h"
 #include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
 #include "core/platform/senales.h"
 #include "core/respaldos/trabajoencurso.h"
 #include "core/sesion.h"
@@ -44,6 +49,11 @@ void preparaAplicacion(QApplication &app)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/iconos/logo.svg")));
     instalaEstiloFoco();
     cierraConAltF4(app);
+    // A clerk's server password is kept in the desktop's store, if any
+    // (unless the caller installed another).
+    static AlmacenClavesEscritorio escritorio;
+    if (!hayAlmacenClaves())
+        instalaAlmacenClaves(&escritorio);
 }
 
 namespace
@@ -63,12 +73,27 @@ bool iniciaModulos(const QString &rutaAplicacion)
         fijaRutaAplicacion(rutaAplicacion);
     else
         RutaAplicacion(); // the executable's folder
+    bool remota = false;
     if (Configuracion::validaInstalacion().isEmpty()) {
+        try {
+            remota = Configuracion::destino().remota();
+        } catch (const ErrorBD &) {
+            // The session reports it.
+        }
         // A large write of a process that was killed: looked into before
         // anything attaches the file.
         if (!TrabajoInterrumpido::alIniciar())
             return false;
-        EsperaApertura::espera();
+        if (!remota)
+            EsperaApertura::espera();
+    }
+    // An office server: the clerk signs in with an account of the server.
+    if (remota) {
+        auto conIngreso = abreConIngreso(rutaAplicacion, almacenClaves());
+        if (!conIngreso)
+            return false;
+        sesion() = std::move(conIngreso);
+        return true;
     }
     auto nueva = std::make_unique<Sesion>(rutaAplicacion);
     switch (nueva->falla()) {
@@ -83,19 +108,21 @@ bool iniciaModulos(const QString &rutaAplicacion)
     }
     // Without the connection no window is ever usable.
     QTextStream(stderr) << "VIRKO: " << nueva->error() << "\n";
-    // A cause the user can act on (the file in use by another copy, an
-    // unsafe lock folder) follows after a blank line.
-    QString texto = QStringLiteral("Error en la conexión a la Base de Datos");
-    if (!nueva->causa().isEmpty())
-        texto += QStringLiteral("\n\n") + nueva->causa();
+    const QString texto = mensajeDeConexion(*nueva);
     nueva.reset();
     mensajes().error(texto);
     return false;
 }
 
+const Sesion *sesionAbierta()
+{
+    return sesion().get();
+}
+
 void terminaModulos()
 {
     sesion().reset();
+    Cuenta::olvida();
     TrabajoEnCurso::baseCerrada();
 }
 

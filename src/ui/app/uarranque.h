@@ -23,8 +23,12 @@ void preparaAplicacion(QApplication &app);
 // executable's unless one is given): the installation constants, the
 // database and the catalogue and data-table modules. On failure shows its
 // message, leaves nothing created and returns false.
+// With a server named in virko.ini the clerk signs in first (uacceso.h).
 bool iniciaModulos(const QString &rutaAplicacion = {});
 void terminaModulos();
+class Sesion;
+// The session iniciaModulos opened (null when none): who is signed in.
+const Sesion *sesionAbierta();
 
 // "--datos CARPETA" or "--datos=CARPETA" among the arguments: another
 // application folder (an office's shared disk, another disk); empty when

@@ -1,5 +1,7 @@
 #include "ui/app/uespera.h"
 
+#include "core/firebird/cuenta.h"
+
 #include "core/platform/configuracion.h"
 #include "core/platform/errorbd.h"
 #include "core/firebird/firebird.h"
@@ -72,7 +74,7 @@ QString textoEspera(const Configuracion::Destino &destino, const QString &ruta)
 }
 } // namespace
 
-void EsperaApertura::espera(int avisoMs)
+ErrorBD EsperaApertura::espera(int avisoMs)
 {
     Configuracion::Destino destino;
     Configuracion::Credenciales cred;
@@ -82,9 +84,12 @@ void EsperaApertura::espera(int avisoMs)
         cred = Configuracion::credenciales();
         Firebird::prepara();
     } catch (const ErrorBD &) {
-        return; // the session says what is wrong
+        return ErrorBD(QString()); // the session says what is wrong
     }
     if (destino.remota()) {
+        // The account signed in, not virko.ini's.
+        if (const std::optional<Cuenta::Ingreso> c = Cuenta::actual())
+            cred = {c->usuario, c->contrasena};
         ruta = QStringLiteral("%1/%2:%3")
                    .arg(destino.servidor)
                    .arg(destino.puerto)
@@ -92,21 +97,27 @@ void EsperaApertura::espera(int avisoMs)
     } else {
         ruta = Rutas::baseDatos();
         if (!QFileInfo(ruta).isFile())
-            return;
+            return ErrorBD(QString());
     }
     struct Estado {
         std::mutex m;
         std::condition_variable fin;
         bool terminado = false;
+        ErrorBD resultado{QString()};
     };
     const auto estado = std::make_shared<Estado>();
-    std::thread prueba([estado, ruta, cred] {
+    const int segundos = destino.remota() ? destino.espera : 0;
+    std::thread prueba([estado, ruta, cred, segundos] {
+        ErrorBD r{QString()};
         try {
-            Firebird::diagnosticaApertura(ruta, cred.usuario, cred.contrasena);
+            r = Firebird::diagnosticaApertura(ruta, cred.usuario, cred.contrasena, segundos);
+        } catch (const ErrorBD &e) {
+            r = e;
         } catch (...) {
         }
         {
             const std::lock_guard<std::mutex> candado(estado->m);
+            estado->resultado = r;
             estado->terminado = true;
         }
         estado->fin.notify_all();
@@ -119,7 +130,7 @@ void EsperaApertura::espera(int avisoMs)
                                  [&estado] { return estado->terminado; })) {
             candado.unlock();
             prueba.join();
-            return;
+            return estado->resultado;
         }
     }
     const auto terminado = [&estado] {
@@ -146,4 +157,5 @@ void EsperaApertura::espera(int avisoMs)
         espera.exec();
     revision.stop();
     prueba.join();
+    return estado->resultado;
 }

@@ -6,6 +6,8 @@
 // application is waiting for and offers to quit, instead of a start that
 // looks frozen.
 
+#include "core/platform/errorbd.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -29,6 +31,9 @@ namespace EsperaApertura
 // Returns once a trial attach of the installation's database (the file of
 // this PC or the server's) has ended, well or not; the session then opens
 // as always. After `avisoMs` without an answer TFrmEspera shows; its
-// "Salir" ends the process at once (nothing has been opened yet).
-void espera(int avisoMs = 3000);
+// "Salir" ends the process at once (nothing has been opened yet). The
+// trial's result: SQLCODE 0 and no status numbers when it worked (or was
+// not tried), else the engine's error. A server's trial waits at most
+// TIPOCONEXION/EsperaConexion seconds.
+ErrorBD espera(int avisoMs = 3000);
 } // namespace EsperaApertura

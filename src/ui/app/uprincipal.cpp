@@ -23,7 +23,9 @@
 #include "ui/kit/umensajes.h"
 #include "ui/kit/ureloj.h"
 #include "core/platform/configuracion.h"
+#include "core/platform/errorbd.h"
 #include "core/platform/reloj.h"
+#include "core/respaldos/respaldoservidor.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -243,10 +245,56 @@ void TFrmPrincipal::iniciaRespaldoDiario()
 void TFrmPrincipal::muestraRespaldo()
 {
     QLabel *panel = panelEstado[1];
+    if (DMcx && !DMcx->servidor().isEmpty()) {
+        // The server PC makes the backups; the database says when.
+        try {
+            const auto ultimo = RespaldoServidor::ultimo(DMcx->Zcx());
+            panel->setText(RespaldoServidor::texto(ultimo));
+            panel->setToolTip(QStringLiteral("El último respaldo verificado que hizo la PC "
+                                             "servidora (scripts/servidor respalda)."));
+            panel->setStyleSheet(RespaldoServidor::alDia(ultimo, Reloj::ahora().date().addDays(-1))
+                                     ? QString()
+                                     : QStringLiteral("color: #c00000;"));
+        } catch (const ErrorBD &) {
+            panel->clear();
+        }
+        return;
+    }
     panel->setText(m_respaldoDiario->texto());
     panel->setToolTip(m_respaldoDiario->detalle());
     panel->setStyleSheet(m_respaldoDiario->alerta() ? QStringLiteral("color: #c00000;")
                                                     : QString());
+}
+
+void TFrmPrincipal::muestraUsuario()
+{
+    QLabel *panel = panelEstado[2];
+    const bool remota = DMcx && !DMcx->servidor().isEmpty();
+    if (!remota) {
+        panel->clear();
+        panel->setStyleSheet(QString());
+        panel->setToolTip(QString());
+        return;
+    }
+    const QString usuario = DMcx->usuario();
+    if (Cuenta::esAdministrador(usuario)) {
+        // It keeps working, but the server's master password is on this PC.
+        panel->setText(QStringLiteral("Usuario: %1 · cuenta de administración del servidor en "
+                                      "uso en esta PC")
+                           .arg(usuario));
+        panel->setToolTip(QStringLiteral("Con la cuenta SYSDBA se puede borrar o reemplazar la "
+                                         "base del servidor. Pida una cuenta propia a la persona "
+                                         "encargada (scripts/servidor usuario alta)."));
+        panel->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    } else {
+        panel->setText(QStringLiteral("Usuario: ") + usuario);
+        panel->setToolTip(DMcx->permiso() == Cuenta::Permiso::Encargado
+                              ? QStringLiteral("Cuenta con el rol VIRKO_ENCARGADO: captura e "
+                                               "importa.")
+                              : QStringLiteral("Cuenta con el rol VIRKO_CAPTURA: captura y "
+                                               "reportes."));
+        panel->setStyleSheet(QString());
+    }
 }
 
 QToolButton *TFrmPrincipal::boton(const QString &nombre, const QString &texto, const QString &icono,
@@ -297,6 +345,7 @@ void TFrmPrincipal::FormActivate()
 
     panelEstado[0]->setText(DMcx ? DMcx->tipoConexion()
                                  : QStringLiteral("Tipo de conexión: PC LOCAL"));
+    muestraUsuario();
     // A folder longer than its panel shows its end, where the installation's
     // own name is; the tooltip has it whole.
     const QString carpeta = QDir::toNativeSeparators(RutaAplicacion());
@@ -371,8 +420,20 @@ void TFrmPrincipal::SPK_CSVClick()
     abreModal<TFrmCSV>(modulosSesion());
 }
 
+// An account of the server without VIRKO_ENCARGADO can't import: it hears
+// so before it picks a file.
+static bool puedeImportar()
+{
+    if (!DMcx || Cuenta::puedeImportar(DMcx->Zcx()))
+        return true;
+    mensajes().informa(Cuenta::rechazoImportar());
+    return false;
+}
+
 void TFrmPrincipal::SPK_ImportarClick()
 {
+    if (!puedeImportar())
+        return;
     mensajes().informa(
         QStringLiteral("Si importa datos y la unidad existe estos seran reemplazados"));
     abreModal<TFrmImportar>(modulosSesion());
@@ -386,6 +447,8 @@ void TFrmPrincipal::Spk_ExportarDatosClick()
 
 void TFrmPrincipal::Spk_ImportarDatosClick()
 {
+    if (!puedeImportar())
+        return;
     abreModal<TFrmImportaDatos>(modulosSesion());
 }
 

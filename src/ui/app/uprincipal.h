@@ -73,6 +73,8 @@ private:
     template <typename Ventana, typename... Partes> void abreModal(Partes &&...partes);
     // Panel 1: when the last verified backup was made.
     void muestraRespaldo();
+    // Panel 2: who is signed in to the server (red for its administrator).
+    void muestraUsuario();
 
     RespaldoDiario *m_respaldoDiario = nullptr;
 };

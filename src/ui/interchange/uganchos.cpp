@@ -15,6 +15,11 @@ void GanchosVentana::corre(const std::function<void(const Respaldos::Progreso &)
     RespaldoPrevio::conDialogo(m_ventana, respaldo);
 }
 
+bool GanchosVentana::respaldoViejo(const QString &pregunta)
+{
+    return mensajes().preguntaQueBorra(pregunta);
+}
+
 bool GanchosVentana::sinRespaldo(const ErrorBD &e)
 {
     return mensajes().pregunta(

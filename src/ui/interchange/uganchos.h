@@ -18,6 +18,7 @@ public:
 protected:
     void corre(const std::function<void(const Respaldos::Progreso &)> &respaldo) override;
     bool sinRespaldo(const ErrorBD &e) override;
+    bool respaldoViejo(const QString &pregunta) override;
 
 private:
     QWidget *m_ventana;

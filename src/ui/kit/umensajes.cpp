@@ -1,5 +1,6 @@
 #include "ui/kit/umensajes.h"
 
+#include "ui/kit/uingreso.h"
 #include "ui/kit/utipsdlg.h"
 #include "core/platform/errorbd.h"
 
@@ -189,6 +190,14 @@ QString MensajesQt::archivoParaAbrir(const QString &tituloDlg, const QString &ca
 bool MensajesQt::abreConAplicacion(const QString &ruta)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(ruta));
+}
+
+std::optional<DatosIngreso> MensajesQt::ingreso(const PideIngreso &pide)
+{
+    TFrmIngreso ventana(pide, QApplication::activeWindow());
+    if (ventana.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return ventana.datos();
 }
 
 void MuestraAviso(const QString &mensaje, const QString &tituloAviso, int intervalo)

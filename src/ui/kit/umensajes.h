@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 // What a message box offers: its icon and its buttons. Each kind of message
@@ -33,6 +35,21 @@ inline constexpr Caja pregunta{Icono::Pregunta, Botones::SiNo};
 // answers No.
 inline constexpr Caja preguntaQueBorra{Icono::Pregunta, Botones::SiNo, PorOmision::Negativo};
 } // namespace Cajas
+
+// The sign-in to a server (TFrmIngreso): what it asks, and what the clerk
+// answers. The password is never recorded nor shown.
+struct PideIngreso {
+    QString servidor;            // which server, as the window names it
+    QString usuario;             // proposed (fixed when soloContrasena)
+    QString motivo;              // why it asks again; "" the first time
+    bool soloContrasena = false; // the user is the one already typed elsewhere
+    bool ofreceRecordar = true;  // false without a password store
+};
+struct DatosIngreso {
+    QString usuario;
+    QString contrasena;
+    bool recordar = false; // "Recordar la contraseña en este equipo"
+};
 
 class Mensajes
 {
@@ -63,6 +80,8 @@ public:
     // Opens a file with the application the system associates with it;
     // false when there is none (or it could not be started).
     virtual bool abreConAplicacion(const QString &ruta) = 0;
+    // The sign-in window; nothing when the user cancelled.
+    virtual std::optional<DatosIngreso> ingreso(const PideIngreso &pide) = 0;
 };
 
 // The implementation in use (the Qt one unless a test installed another).
@@ -85,6 +104,7 @@ public:
     QString archivoParaAbrir(const QString &titulo, const QString &carpeta,
                              const QString &filtro) override;
     bool abreConAplicacion(const QString &ruta) override;
+    std::optional<DatosIngreso> ingreso(const PideIngreso &pide) override;
 };
 
 // The timed notice of the toolkit: message, caption (empty: the

@@ -262,6 +262,9 @@ private slots:
             QStringLiteral("VIRKO_ENCARGADO G E_VIRKO_HISTORIAL"),
             QStringLiteral("VIRKO_ENCARGADO G E_VIRKO_ENCARGADO"),
             QStringLiteral("VIRKO_ENCARGADO X P_VIRKO_HISTORIAL"),
+            // When the server's last verified backup was made.
+            QStringLiteral("VIRKO_CAPTURA S TBL_RESPALDO_SERVIDOR"),
+            QStringLiteral("VIRKO_ENCARGADO S TBL_RESPALDO_SERVIDOR"),
         };
         QStringList ordenados = p;
         ordenados.sort();

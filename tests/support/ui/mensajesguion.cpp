@@ -24,6 +24,8 @@ QString nombre(MensajesGuion::Tipo t)
         return QStringLiteral("abrir");
     case T::AbreArchivo:
         return QStringLiteral("abre archivo");
+    case T::Ingreso:
+        return QStringLiteral("ingreso");
     }
     return {};
 }
@@ -250,4 +252,18 @@ bool MensajesGuion::abreConAplicacion(const QString &ruta)
 {
     m_registro.append({Tipo::AbreArchivo, ruta, {}});
     return abreArchivoResultado;
+}
+
+std::optional<DatosIngreso> MensajesGuion::ingreso(const PideIngreso &pide)
+{
+    const QVariant r = siguiente(Tipo::Ingreso, pide.motivo, pide.servidor);
+    m_registro.last().usuario = pide.usuario;
+    m_registro.last().ofreceRecordar = pide.ofreceRecordar;
+    m_registro.last().soloContrasena = pide.soloContrasena;
+    if (r.metaType() == QMetaType::fromType<DatosIngreso>())
+        return r.value<DatosIngreso>();
+    if (r.metaType() != QMetaType::fromType<Boton>() || r.value<Boton>() != Boton::Cancelar)
+        m_fallas << QStringLiteral("respuesta que no es una cuenta ni Cancelar al ingreso: ") +
+                        pide.servidor;
+    return std::nullopt;
 }

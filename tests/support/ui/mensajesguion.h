@@ -18,7 +18,17 @@
 class MensajesGuion : public Mensajes
 {
 public:
-    enum class Tipo { Aviso, Informa, Error, Confirma, Pregunta, Guardar, Abrir, AbreArchivo };
+    enum class Tipo {
+        Aviso,
+        Informa,
+        Error,
+        Confirma,
+        Pregunta,
+        Guardar,
+        Abrir,
+        AbreArchivo,
+        Ingreso // the sign-in window: titulo the server, texto why it asks again
+    };
     struct Registro {
         Tipo tipo;
         QString texto;
@@ -29,6 +39,9 @@ public:
         PorOmision porOmision = PorOmision::Afirmativo; // the button Enter presses
         QString filtro{};                               // the types a save dialog offers
         QString carpeta{};                              // where a file dialog opens
+        QString usuario{};                              // the name the sign-in proposed
+        bool ofreceRecordar = false;                    // the sign-in offered to keep it
+        bool soloContrasena = false;                    // the sign-in asked the password only
     };
     // A button the user presses; a scripted answer given this way must be a
     // button of the question that takes it, or verifica() reports it.
@@ -43,6 +56,11 @@ public:
     void responde(bool respuesta) { m_respuestas.enqueue(respuesta); }
     void respondeArchivo(const QString &ruta) { m_respuestas.enqueue(ruta); }
     void responde(Boton boton) { m_respuestas.enqueue(QVariant::fromValue(boton)); }
+    // What the sign-in window is answered (responde(Boton::Cancelar) cancels it).
+    void respondeIngreso(const QString &usuario, const QString &contrasena, bool recordar = false)
+    {
+        m_respuestas.enqueue(QVariant::fromValue(DatosIngreso{usuario, contrasena, recordar}));
+    }
 
     const QList<Registro> &registro() const { return m_registro; }
     QStringList textos() const; // every message text, in order
@@ -68,6 +86,7 @@ public:
     QString archivoParaAbrir(const QString &titulo, const QString &carpeta,
                              const QString &filtro) override;
     bool abreConAplicacion(const QString &ruta) override;
+    std::optional<DatosIngreso> ingreso(const PideIngreso &pide) override;
 
     // What abreConAplicacion answers: false as on a desktop with no
     // program for the file.

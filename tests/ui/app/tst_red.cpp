@@ -178,6 +178,8 @@ private slots:
             v.grupoConexion->button(1)->click();
             QCOMPARE(v.puerto(), srv->puerto());
             QVERIFY(v.LblDestino->text().contains(QString::number(srv->puerto())));
+            QCOMPARE(v.usuario(), QStringLiteral("SYSDBA"));
+            guion.respondeIngreso(QStringLiteral("SYSDBA"), srv->contrasena());
             v.ChkPruebaCx->click();
             QCOMPARE(guion.ultimo(), QStringLiteral("Conexión exitosa a la BD"));
             QVERIFY(v.conexionAbierta());
@@ -198,6 +200,7 @@ private slots:
         {
             TFrmConexion v;
             v.grupoConexion->button(1)->click();
+            guion.respondeIngreso(QStringLiteral("SYSDBA"), QStringLiteral("equivocada"));
             v.ChkPruebaCx->click();
             QCOMPARE(guion.ultimo(), QStringLiteral("Error al conectar a la BD"));
             QVERIFY(!v.ChkPruebaCx->isChecked());

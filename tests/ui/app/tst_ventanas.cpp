@@ -341,7 +341,8 @@ private slots:
         v.grupoConexion->button(1)->click();
         QCOMPARE(v.Lblhost->text(), QStringLiteral("IP de la Pc Servidor "));
         QCOMPARE(v.servidor(), Configuracion::hostRed());
-        QCOMPARE(v.rutaBD(), QStringLiteral("C:\\Norvela\\VIRKOVac.FDB"));
+        // The alias scripts/servidor serves.
+        QCOMPARE(v.rutaBD(), QStringLiteral("virko"));
         QCOMPARE(v.txthost->text(), v.servidor());
         v.grupoConexion->button(2)->click();
         QCOMPARE(v.Lblhost->text(), QStringLiteral("Host del Servidor WEB"));
