@@ -74,6 +74,19 @@ double importa(AlmacenUnidades &almacen, const QString &ruta)
     return ms(t);
 }
 
+// Pages this connection has written so far (a commit's pages included: the
+// database writes them through to the disk before the commit returns).
+qint64 paginasEscritas(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    Sql::ejecuta(q, QStringLiteral("SELECT I.MON$PAGE_WRITES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I "
+                                   "ON I.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = "
+                                   "CURRENT_CONNECTION"));
+    const qint64 r = Sql::siguiente(q) ? q.value(0).toLongLong() : 0;
+    Sql::cierra(q);
+    return r;
+}
+
 qint64 bytesDeLaBase(QSqlDatabase db)
 {
     QSqlQuery q(db);
@@ -234,10 +247,22 @@ int main(int argc, char *argv[])
                     (activo ? con : sin) << medianaDe(40, guarda);
                 }
             }
+            // Where a save's time goes: the pages it writes through to the disk.
+            double paginas[2] = {0, 0};
+            for (const bool activo : {true, false}) {
+                Historial::activa(db, activo);
+                guarda();
+                const qint64 antes = paginasEscritas(db);
+                for (int i = 0; i < 40; ++i)
+                    guarda();
+                paginas[activo] = (paginasEscritas(db) - antes) / 40.0;
+            }
             Historial::activa(db, true);
             std::printf("guardar una captura (3 de 229 conteos cambian), mediana: con historial "
                         "%.2f ms, sin él %.2f ms, razón %.3f (meta <= 1.2)\n",
                         mediana(con), mediana(sin), mediana(con) / mediana(sin));
+            std::printf("  páginas escritas por guardado: con historial %.1f, sin él %.1f\n",
+                        paginas[1], paginas[0]);
         }
         if (opciones.isSet(QStringLiteral("sin-anio")))
             return 0;
