@@ -6,7 +6,7 @@
 #include "core/reports/exportaxls.h"
 #include "core/platform/configuracion.h"
 #include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/model/esquema.h"
 #include "core/sesion.h"
 #include "core/model/tabla.h"
@@ -36,12 +36,12 @@ inline QString clues(int i)
     return QStringLiteral("GRBEN%1").arg(i, 6, 10, QLatin1Char('0'));
 }
 
-// Writes a file whole; throws ErrorBD.
+// Writes a file whole; throws Fallo.
 inline void escribe(const QString &ruta, const QByteArray &datos)
 {
     QFile f(ruta);
     if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size())
-        throw ErrorBD(QStringLiteral("No se pudo escribir %1").arg(ruta));
+        throw Fallo(QStringLiteral("No se pudo escribir %1").arg(ruta));
 }
 
 // The months catalogue, "01" ENERO to "12" DICIEMBRE.
@@ -123,13 +123,13 @@ public:
     explicit Carpeta(const std::function<void(const QString &carpeta)> &escribeCatalogos)
     {
         if (!m_dir.isValid())
-            throw ErrorBD(QStringLiteral("No se pudo crear la carpeta temporal"));
+            throw Fallo(QStringLiteral("No se pudo crear la carpeta temporal"));
         fijaRutaAplicacion(m_dir.path());
         escribeCatalogos(m_dir.path());
         Esquema::construye(Rutas::baseDatos(), m_dir.path());
         m_sesion = std::make_unique<Sesion>(m_dir.path());
         if (!m_sesion->abierta())
-            throw ErrorBD(m_sesion->error());
+            throw Fallo(m_sesion->error());
     }
     explicit Carpeta(int unidades)
         : Carpeta([unidades](const QString &c) { escribeCatalogoTres(c, unidades); })
@@ -182,12 +182,12 @@ inline void cargaAnio(QSqlDatabase db, int unidades, const Filas &filas = {})
     const QStringList marcas(conteos.size(), QStringLiteral("?"));
     QSqlQuery q(db);
     if (!db.transaction())
-        throw ErrorBD(db.lastError());
+        throw Fallo(db.lastError());
     if (!q.prepare(
             QStringLiteral("INSERT INTO TBL_BIOLOGICOS (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, %1, "
                            "MODIFICADO, FECMOD) VALUES (?, ?, ?, '001', ?, ?, %2, 'A', ?)")
                 .arg(conteos.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     QRandomGenerator azar(2024);
     const QDateTime fecmod(QDate(2024, 12, 20), QTime(9, 15, 0));
     for (int a = filas.primerAnio; a <= filas.ultimoAnio; ++a)
@@ -210,11 +210,11 @@ inline void cargaAnio(QSqlDatabase db, int unidades, const Filas &filas = {})
             }
             q.bindValue(5 + int(conteos.size()), fecmod.addSecs(i));
             if (!q.exec())
-                throw ErrorBD(q.lastError());
+                throw Fallo(q.lastError());
         }
     }
     if (!db.commit())
-        throw ErrorBD(db.lastError());
+        throw Fallo(db.lastError());
 }
 
 // A table `nombre` holding the ID_UNIDAD of the rows of TBL_BIOLOGICOS that
@@ -227,7 +227,7 @@ inline void guardaClaves(QSqlDatabase db, const QString &nombre, const QString &
     if (!q.exec(QStringLiteral("CREATE TABLE %1 (ID_UNIDAD VARCHAR(20) NOT NULL)").arg(nombre)) ||
         !q.exec(QStringLiteral("INSERT INTO %1 SELECT ID_UNIDAD FROM TBL_BIOLOGICOS WHERE %2")
                     .arg(nombre, donde)))
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
 }
 
 // The columns `columnas` of the rows whose keys `claves` holds, joined on

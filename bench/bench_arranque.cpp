@@ -191,7 +191,7 @@ Arranque arranca(const QString &tipo, const QString &carpeta, const QProcessEnvi
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
-        throw ErrorBD(QStringLiteral("el arranque \"%1\" no terminó en un minuto").arg(tipo));
+        throw Fallo(QStringLiteral("el arranque \"%1\" no terminó en un minuto").arg(tipo));
     }
     const qint64 t1 = ahoraNs();
     qint64 main = 0, lista = 0;
@@ -202,7 +202,7 @@ Arranque arranca(const QString &tipo, const QString &carpeta, const QProcessEnvi
             lista = linea.mid(6).toLongLong();
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !main || !lista)
-        throw ErrorBD(QStringLiteral("el arranque \"%1\" falló (código %2): %3")
+        throw Fallo(QStringLiteral("el arranque \"%1\" falló (código %2): %3")
                           .arg(tipo)
                           .arg(p.exitCode())
                           .arg(QString::fromLocal8Bit(p.readAllStandardError())));
@@ -220,11 +220,11 @@ int conServidor(int veces)
         const QString clave = QStringLiteral("Banco-cuenta-2024");
         QString salida;
         if (srv.usuario({QStringLiteral("alta"), kCuenta}, clave, &salida) != 0)
-            throw ErrorBD(QStringLiteral("no se creó la cuenta: ") + salida);
+            throw Fallo(QStringLiteral("no se creó la cuenta: ") + salida);
         const auto escribeIni = [&](bool sysdba) {
             QFile f(Rutas::configuracion());
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw ErrorBD(QStringLiteral("no se escribió virko.ini"));
+                throw Fallo(QStringLiteral("no se escribió virko.ini"));
             QString ini = QStringLiteral("[TIPOCONEXION]\nServidor=%1\nPuerto=%2\nRutaBD=%3\n")
                               .arg(ServidorPrueba::host())
                               .arg(srv.puerto())
@@ -253,7 +253,7 @@ int conServidor(int veces)
             QElapsedTimer t;
             t.start();
             if (!db.open())
-                throw ErrorBD(QStringLiteral("no se unió al servidor"));
+                throw Fallo(QStringLiteral("no se unió al servidor"));
             const double ms = double(t.nsecsElapsed()) / 1e6;
             db.close();
             db = QSqlDatabase();
@@ -289,7 +289,7 @@ int conServidor(int veces)
         std::printf("la cuenta añade %.1f ms sobre SYSDBA (meta: no más que una unión, %.1f ms); "
                     "razón cuenta/base: %.2f\n",
                     c - s, u, c / b);
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }
@@ -379,7 +379,7 @@ int main(int argc, char *argv[])
             "razón aplicación/base: %.2f (mediana de las razones por pareja %.2f; meta <= 1.3)\n",
             a / b, mediana(razones));
         std::printf("razón del proceso completo: %.2f\n", mediana(aProceso) / mediana(bProceso));
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }

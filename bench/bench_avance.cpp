@@ -25,7 +25,7 @@
 #include "core/firebird/cursorfb.h"
 #include "core/platform/configuracion.h"
 #include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/model/esquema.h"
 #include "core/sesion.h"
 #include "core/firebird/sql.h"
@@ -131,7 +131,7 @@ double ventana(TFrmAvanceCaptura &v)
     t.start();
     v.BtnConsultar->click();
     if (!pinturas.espera())
-        throw ErrorBD(QStringLiteral("la lista no se pintó"));
+        throw Fallo(QStringLiteral("la lista no se pintó"));
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -219,7 +219,7 @@ int main(int argc, char *argv[])
         std::printf("referencia: las filas que lee la lista (13 meses), solas por su ID_UNIDAD "
                     "(mediana de %d): %.1f ms; razón proyecto/filas solas %.2f\n",
                     veces, mf, mp / mf);
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }

@@ -70,7 +70,7 @@ double ventana(TFrmCalidadDatos &v)
     t.start();
     v.BtnConsultar->click();
     if (!pinturas.espera())
-        throw ErrorBD(QStringLiteral("la lista no se pintó"));
+        throw Fallo(QStringLiteral("la lista no se pintó"));
     return ms(t);
 }
 
@@ -148,12 +148,12 @@ int main(int argc, char *argv[])
                 t.restart();
                 v.CbBGrafica->setCurrentIndex(i);
                 if (!grafica.espera())
-                    throw ErrorBD(QStringLiteral("la gráfica no se pintó"));
+                    throw Fallo(QStringLiteral("la gráfica no se pintó"));
                 const double a = ms(t);
                 t.restart();
                 vista->update();
                 if (!grafica.espera())
-                    throw ErrorBD(QStringLiteral("la gráfica no se pintó"));
+                    throw Fallo(QStringLiteral("la gráfica no se pintó"));
                 const double c = ms(t);
                 if (pasada > 0) { // the first pass is not timed
                     cambio << a;
@@ -168,7 +168,7 @@ int main(int argc, char *argv[])
                     "mediana %.2f ms; razón de los percentiles 95 %.2f\n",
                     percentil(igual, 0.95), mediana(igual),
                     percentil(cambio, 0.95) / std::max(1e-9, percentil(igual, 0.95)));
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }

@@ -90,7 +90,7 @@ QString idUnidad(int unidad)
 
 void falla(const QString &que)
 {
-    throw ErrorBD(que);
+    throw Fallo(que);
 }
 
 // Jurisdiction, CLUES, month and year, in the order the window checks them.
@@ -165,11 +165,11 @@ int ejecuta(const QString &sentencia, const Sql::Parametros &valores = {})
 {
     QSqlQuery q(DMcx->Zcx());
     if (!q.prepare(sentencia))
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     for (const auto &[nombre, valor] : valores)
         q.bindValue(QLatin1Char(':') + nombre, valor);
     if (!q.exec())
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     return q.numRowsAffected();
 }
 
@@ -179,7 +179,7 @@ QStringList leeTextos(const QString &sentencia, int primera = 0)
     QSqlQuery q(DMcx->Zcx());
     q.setForwardOnly(true);
     if (!q.prepare(sentencia) || !q.exec())
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     const int columnas = q.record().count();
     QStringList r;
     while (q.next()) {
@@ -423,7 +423,7 @@ int main(int argc, char *argv[])
         std::printf(
             "elegir la unidad en las cuatro listas, sin medir arriba (mediana de %d): %.2f ms\n",
             veces, mediana(eleccion));
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }

@@ -63,7 +63,7 @@ Corrida ventana()
     t.start();
     v->BCButtonCargarDatos->click();
     if (!pinturas.espera())
-        throw ErrorBD(QStringLiteral("la rejilla de la ventana no se pintó"));
+        throw Fallo(QStringLiteral("la rejilla de la ventana no se pintó"));
     Corrida r{ms(t), v->DSexcel->rowCount()};
     return r;
 }
@@ -83,7 +83,7 @@ Corrida modeloYVista(qint64 *retenido = nullptr)
     t.start();
     ExportaXls::carga(DMcx->Zcx(), exportaAnio(), modelo);
     if (!pinturas.espera())
-        throw ErrorBD(QStringLiteral("la vista no se pintó"));
+        throw Fallo(QStringLiteral("la vista no se pintó"));
     Corrida r{ms(t), modelo.rowCount()};
     if (retenido)
         *retenido = montonEnUso() - antes;
@@ -99,11 +99,11 @@ Corrida lectura()
     QSqlQuery q(DMcx->Zcx());
     q.setForwardOnly(true);
     if (!q.prepare(ExportaXls::sentencia(*o.tabla)))
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     for (const auto &[nombre, valor] : ExportaXls::parametros(o))
         q.bindValue(QLatin1Char(':') + nombre, valor);
     if (!q.exec())
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     const int columnas = q.record().count();
     qint64 caracteres = 0;
     int filas = 0;
@@ -200,7 +200,7 @@ int main(int argc, char *argv[])
             std::printf(
                 "memoria del proceso: pico %.1f MB durante la carga; %.1f MB antes de ella\n",
                 mb(pico), mb(rssAntes));
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }

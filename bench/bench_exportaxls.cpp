@@ -66,7 +66,7 @@ QByteArray contenido(const QString &ruta)
 
 const auto revisa = [](int) {
     if (Senales::interrumpido())
-        throw ErrorBD(QStringLiteral("interrumpido"));
+        throw Fallo(QStringLiteral("interrumpido"));
 };
 
 // What virko-cli xls does between its checks and its report.
@@ -106,11 +106,11 @@ double ventana(const QString &ruta, MensajesGuion &guion, int esperadas)
     t.start();
     v->BCButtonCargarDatos->click();
     if (!pinturas.espera())
-        throw ErrorBD(QStringLiteral("la rejilla de la ventana no se pintó"));
+        throw Fallo(QStringLiteral("la rejilla de la ventana no se pintó"));
     v->BtnGrabaXLS->click();
     const double tiempo = ms(t);
     if (v->DSexcel->rowCount() != esperadas || !QFileInfo::exists(ruta))
-        throw ErrorBD(QStringLiteral("la ventana no guardó el libro: ") +
+        throw Fallo(QStringLiteral("la ventana no guardó el libro: ") +
                       guion.textos().join(QLatin1Char('|')));
     return tiempo;
 }
@@ -120,11 +120,11 @@ void abre(QSqlQuery &q)
     const ExportaXls::Opciones o = exportaAnio();
     q.setForwardOnly(true);
     if (!q.prepare(ExportaXls::sentencia(*o.tabla)))
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     for (const auto &[nombre, valor] : ExportaXls::parametros(o))
         q.bindValue(QLatin1Char(':') + nombre, valor);
     if (!q.exec())
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
 }
 
 // The raw fetch: every value of every row read as text. Returns the rows.
@@ -188,7 +188,7 @@ void escribe(const QString &ruta, const QStringList &titulos, const QList<QList<
     for (const auto &f : filas)
         libro.agregaFila(f);
     if (!libro.guarda(ruta))
-        throw ErrorBD(libro.error());
+        throw Fallo(libro.error());
 }
 
 // The .xlsx cells as libxlsxwriter takes them, ready: UTF-8 texts, numbers,
@@ -274,7 +274,7 @@ void escribeXlsx(const QString &ruta, const CeldasXlsx &c)
         }
     }
     if (workbook_close(libro) != LXW_NO_ERROR)
-        throw ErrorBD(QStringLiteral("libxlsxwriter no escribió ") + ruta);
+        throw Fallo(QStringLiteral("libxlsxwriter no escribió ") + ruta);
 }
 
 template <typename F> double mide(F f)
@@ -486,7 +486,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s\n", qPrintable(guion.verifica()));
             return 1;
         }
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }

@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
                 t.start();
                 v.sgBiologicos->setCurrentCell(f, TFrmCapturaBiologico::kColumnaConteo);
                 if (!grafica.espera())
-                    throw ErrorBD(QStringLiteral("la gráfica no se pintó"));
+                    throw Fallo(QStringLiteral("la gráfica no se pintó"));
                 const double a = ms(t);
 
                 muestra(v.Historia, false);
@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
                 t.start();
                 v.sgBiologicos->setCurrentCell(f, TFrmCapturaBiologico::kColumnaConteo);
                 if (!rejilla.espera())
-                    throw ErrorBD(QStringLiteral("la rejilla no se pintó"));
+                    throw Fallo(QStringLiteral("la rejilla no se pintó"));
                 const double b = ms(t);
                 if (pasada > 0) {
                     con << a;
@@ -134,7 +134,7 @@ int main(int argc, char *argv[])
         std::printf("Razón de los percentiles 95: %.2f; meta: menos de 16 ms con la gráfica\n",
                     percentil(con, 0.95) / std::max(1e-9, percentil(sin, 0.95)));
         return 0;
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }

@@ -25,7 +25,7 @@
 #include "core/model/diccionario.h"
 #include "core/model/historial.h"
 #include "core/model/historialconsultas.h"
-#include "core/model/tablas.h"
+#include "core/model/modulotablas.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -70,7 +70,7 @@ double importa(AlmacenUnidades &almacen, const QString &ruta)
     t.start();
     const ImportaCsv::Resultado r = ImportaCsv::importa(almacen, a, false);
     if (!r.revision.bien())
-        throw ErrorBD(r.revision.mensaje);
+        throw Fallo(r.revision.mensaje);
     return ms(t);
 }
 
@@ -115,14 +115,14 @@ void llenaAnio(QSqlDatabase db, int unidades)
     const QList<QPair<QString, int>> bio = tramos(Tabla::biologicos().columnasConteo());
     const QList<QPair<QString, int>> inf = tramos(Tabla::influenza().conteos());
     if (!db.transaction())
-        throw ErrorBD(db.lastError());
+        throw Fallo(db.lastError());
     QSqlQuery lote(db), fila(db);
     if (!lote.prepare(QStringLiteral("INSERT INTO TBL_LOTES (LOTE, ORIGEN, USUARIO, EQUIPO) VALUES "
                                      "(?, 'captura', 'CAPTURISTA', 'PC-OFICINA')")) ||
         !fila.prepare(QStringLiteral("INSERT INTO TBL_HISTORIAL (ID, LOTE, ID_UNIDAD, TABLA, QUE, "
                                      "CUANTAS, CAMBIOS) VALUES (GEN_ID(GEN_HISTORIAL, 1), ?, ?, ?, "
                                      "'cambio', ?, ?)")))
-        throw ErrorBD(lote.lastError());
+        throw Fallo(lote.lastError());
     qint64 numero = Historial::nuevoLote(db) + 1000000;
     for (int u = 0; u < unidades; ++u)
         for (int m = 1; m <= 12; ++m) {
@@ -132,7 +132,7 @@ void llenaAnio(QSqlDatabase db, int unidades)
                 ++numero;
                 lote.addBindValue(numero);
                 if (!lote.exec())
-                    throw ErrorBD(lote.lastError());
+                    throw Fallo(lote.lastError());
                 for (const auto &[texto, cuantas] : *partes) {
                     fila.addBindValue(numero);
                     fila.addBindValue(id);
@@ -140,12 +140,12 @@ void llenaAnio(QSqlDatabase db, int unidades)
                     fila.addBindValue(cuantas);
                     fila.addBindValue(texto);
                     if (!fila.exec())
-                        throw ErrorBD(fila.lastError());
+                        throw Fallo(fila.lastError());
                 }
             }
         }
     if (!db.commit())
-        throw ErrorBD(db.lastError());
+        throw Fallo(db.lastError());
 }
 
 template <typename F> double medianaDe(int veces, F &&f)
@@ -185,12 +185,12 @@ int main(int argc, char *argv[])
         Banco::escribe(b, archivo(unidades, true));
         const Sesion sesion(dir.path());
         if (!sesion.abierta())
-            throw ErrorBD(sesion.error());
+            throw Fallo(sesion.error());
         QSqlDatabase db = sesion.db();
         for (const QString &x : opciones.value(QStringLiteral("antes")).split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
             QSqlQuery q(db);
             if (!q.exec(x))
-                throw ErrorBD(q.lastError());
+                throw Fallo(q.lastError());
         }
 
         // 1. The import.
@@ -237,7 +237,7 @@ int main(int argc, char *argv[])
                 for (int k : {3, 50, 200})
                     d.conteos[k] = QString::number(++vuelta);
                 if (captura.modifica(d).resultado != CapturaUnidad::Resultado::Hecho)
-                    throw ErrorBD(QStringLiteral("la captura no se guardó"));
+                    throw Fallo(QStringLiteral("la captura no se guardó"));
             };
             QList<double> con, sin;
             for (int i = 0; i < 5; ++i) {
@@ -304,7 +304,7 @@ int main(int argc, char *argv[])
                     "LPAD(MOD(:N, 475), 6, '0') || '-' || LPAD(MOD(:N, 12) + 1, 2, '0') || '-2024', "
                     "'TBL_BIOLOGICOS', 'cambio', 1, 'VAC' || MOD(:N, 229) || ASCII_CHAR(31) || '7' || "
                     "ASCII_CHAR(31) || '8' || ASCII_CHAR(30)); N = N + 1; END END")))
-                throw ErrorBD(q.lastError());
+                throw Fallo(q.lastError());
             const double porEntrada = double(bytesDeLaBase(db) - antesUno) / 100000;
             std::printf("  si cada conteo cambia en un guardado propio: %.0f bytes por entrada "
                         "(el mismo año: %.0f MB)\n",
@@ -338,7 +338,7 @@ int main(int argc, char *argv[])
         std::printf("  base: los mismos 100 lotes leídos por su llave, sin recuentos: %.1f ms "
                     "(razón de la página %.1f)\n",
                     base, pagina / base);
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }

@@ -20,7 +20,7 @@
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/model/esquema.h"
 #include "core/model/filas.h"
 #include "core/sesion.h"
@@ -107,7 +107,7 @@ void base(const QList<Filas::Fila> &filas)
     QSqlDatabase db = DMcx->Zcx();
     const QStringList &codigos = Diccionario::codigos(Diccionario::Conjunto::Biologicos);
     if (!db.transaction())
-        throw ErrorBD(db.lastError());
+        throw Fallo(db.lastError());
     QSqlQuery borra(db), inserta(db);
     QStringList marcas;
     for (const QString &c : codigos)
@@ -118,11 +118,11 @@ void base(const QList<Filas::Fila> &filas)
                            "MODIFICADO, FECMOD) VALUES (:ID, :CLUES, :JS, :MPO, :MES, :ANNIO, %2, "
                            ":MODIFICADO, :FECMOD)")
                 .arg(codigos.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
-        throw ErrorBD(QStringLiteral("prepare"));
+        throw Fallo(QStringLiteral("prepare"));
     for (const Filas::Fila &f : filas) {
         borra.bindValue(QStringLiteral(":ID"), f.idUnidad);
         if (!borra.exec())
-            throw ErrorBD(borra.lastError());
+            throw Fallo(borra.lastError());
         inserta.bindValue(QStringLiteral(":ID"), f.idUnidad);
         inserta.bindValue(QStringLiteral(":CLUES"), f.clues);
         inserta.bindValue(QStringLiteral(":JS"), f.js);
@@ -134,10 +134,10 @@ void base(const QList<Filas::Fila> &filas)
         inserta.bindValue(QStringLiteral(":MODIFICADO"), f.modificado);
         inserta.bindValue(QStringLiteral(":FECMOD"), f.fecmod);
         if (!inserta.exec())
-            throw ErrorBD(inserta.lastError());
+            throw Fallo(inserta.lastError());
     }
     if (!db.commit())
-        throw ErrorBD(db.lastError());
+        throw Fallo(db.lastError());
 }
 
 // A child's workload: "vacio", "importa" or "base". Prints "RSS HWM" in kB.
@@ -145,12 +145,12 @@ int hijo(const QString &carpeta, const QString &trabajo, const QString &archivo,
 {
     const Sesion sesion(carpeta);
     if (!sesion.abierta())
-        throw ErrorBD(sesion.error());
+        throw Fallo(sesion.error());
     if (trabajo == QStringLiteral("importa")) {
         const ImportaCsv::Resultado r =
             ImportaCsv::importa(sesion.almacen(), ImportaCsv::Archivo::lee(archivo), false);
         if (r.reemplazadas != unidades)
-            throw ErrorBD(
+            throw Fallo(
                 QStringLiteral("reemplazadas: %1 %2").arg(r.reemplazadas).arg(r.revision.mensaje));
     } else if (trabajo == QStringLiteral("base")) {
         base(filas(unidades));
@@ -193,7 +193,7 @@ int main(int argc, char *argv[])
         {
             const Sesion sesion(dir.path());
             if (!sesion.abierta())
-                throw ErrorBD(sesion.error());
+                throw Fallo(sesion.error());
             QElapsedTimer t;
             t.start();
             base(lasFilas); // every unit-month is there before each run
@@ -230,7 +230,7 @@ int main(int argc, char *argv[])
             p.waitForFinished(-1);
             const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
             if (p.exitCode() != 0 || v.size() != 2)
-                throw ErrorBD(QStringLiteral("el proceso hijo (%1) falló: %2")
+                throw Fallo(QStringLiteral("el proceso hijo (%1) falló: %2")
                                   .arg(trabajo, QString::fromUtf8(p.readAllStandardError())));
             return std::pair{v.at(0).toLongLong() * 1024, v.at(1).toLongLong() * 1024};
         };
@@ -264,7 +264,7 @@ int main(int argc, char *argv[])
         std::printf("         base sola (el mismo trabajo en la base, con sus filas ya en memoria, "
                     "sin archivo): pico %.1f MB\n",
                     mb(soloBase.second));
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }

@@ -26,7 +26,7 @@
 #include "core/model/filas.h"
 #include "core/model/tabla.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/reports/sinba.h"
 #include "core/sesion.h"
 
@@ -89,7 +89,7 @@ void cargaFilas(int n)
     AlmacenUnidades g(DMcx->Zcx(), 5);
     for (int i = 0; i < n; ++i)
         if (g.inserta(Tabla::biologicos(), fila(i, QStringLiteral("03"), azar)) != AlmacenUnidades::Resultado::Hecho)
-            throw ErrorBD(QStringLiteral("fila no guardada"));
+            throw Fallo(QStringLiteral("fila no guardada"));
 }
 
 int puertoLibre()
@@ -222,7 +222,7 @@ Medida mide(const QString &carpeta, const QString &mes, int unidades, int guarda
 {
     const Sesion sesion(carpeta);
     if (!sesion.abierta())
-        throw ErrorBD(sesion.error());
+        throw Fallo(sesion.error());
     Medida m;
     QRandomGenerator azar(7);
     AlmacenUnidades g(DMcx->Zcx());
@@ -230,14 +230,14 @@ Medida mide(const QString &carpeta, const QString &mes, int unidades, int guarda
     QElapsedTimer t;
     // One untimed save prepares the statement, as a window's first one.
     if (g.inserta(Tabla::biologicos(), fila(unidades - 1, mes, azar)) != AlmacenUnidades::Resultado::Hecho)
-        throw ErrorBD(QStringLiteral("no se guardó"));
+        throw Fallo(QStringLiteral("no se guardó"));
     if (relevo)
         relevo->cero();
     for (int i = 0; i < guardados; ++i) {
         const Filas::Fila f = fila(i % (unidades - 1), mes, azar);
         t.restart();
         if (g.inserta(Tabla::biologicos(), f) != AlmacenUnidades::Resultado::Hecho)
-            throw ErrorBD(QStringLiteral("no se guardó"));
+            throw Fallo(QStringLiteral("no se guardó"));
         tiempos << t.nsecsElapsed() / 1e6;
     }
     if (relevo) {
@@ -254,7 +254,7 @@ Medida mide(const QString &carpeta, const QString &mes, int unidades, int guarda
         const Sinba::Resultado r = Sinba::genera(DMcx->Zcx(), opciones());
         tiempos << t.nsecsElapsed() / 1e6;
         if (r.unidades != unidades)
-            throw ErrorBD(QStringLiteral("unidades inesperadas en SINBA"));
+            throw Fallo(QStringLiteral("unidades inesperadas en SINBA"));
         if (relevo) {
             m.bytesSinba[0] = relevo->enviados;
             m.bytesSinba[1] = relevo->recibidos;
@@ -287,7 +287,7 @@ std::pair<double, double> alternando(const QString &carpeta, int unidades, int g
 {
     const Sesion sesion(carpeta); // SYSDBA, with virko.ini's password
     if (!sesion.abierta())
-        throw ErrorBD(sesion.error());
+        throw Fallo(sesion.error());
     QString error;
     std::pair<double, double> r;
     {
@@ -295,7 +295,7 @@ std::pair<double, double> alternando(const QString &carpeta, int unidades, int g
                                                &error, QStringLiteral("127.0.0.1"), nullptr,
                                                puerto, &cuenta);
         if (!otra.isOpen())
-            throw ErrorBD(QStringLiteral("la cuenta no entró: ") + error);
+            throw Fallo(QStringLiteral("la cuenta no entró: ") + error);
         AlmacenUnidades deSysdba(DMcx->Zcx());
         AlmacenUnidades deCuenta(otra);
         QRandomGenerator azar(11);
@@ -307,7 +307,7 @@ std::pair<double, double> alternando(const QString &carpeta, int unidades, int g
             t.restart();
             if (const auto r = g.inserta(Tabla::biologicos(), f);
                 r != AlmacenUnidades::Resultado::Hecho)
-                throw ErrorBD(QStringLiteral("no se guardó (%1)").arg(int(r)));
+                throw Fallo(QStringLiteral("no se guardó (%1)").arg(int(r)));
             if (tiempos)
                 *tiempos << t.nsecsElapsed() / 1e6;
         };
@@ -395,7 +395,7 @@ int main(int argc, char *argv[])
         {
             const Sesion sesion(dir.path());
             if (!sesion.abierta())
-                throw ErrorBD(sesion.error());
+                throw Fallo(sesion.error());
             cargaFilas(unidades);
         }
         const Medida local =
@@ -403,7 +403,7 @@ int main(int argc, char *argv[])
 
         puerto = puertoLibre();
         if (servidor(QStringLiteral("inicia"), puerto, Rutas::baseDatos(), srv, contrasena) != 0)
-            throw ErrorBD(QStringLiteral("no arrancó el servidor"));
+            throw Fallo(QStringLiteral("no arrancó el servidor"));
         // Times straight to the server; bytes through the counting relay,
         // whose copies would otherwise add to the times.
         configura(contrasena, puerto, false);
@@ -428,7 +428,7 @@ int main(int argc, char *argv[])
         const QString claveCuenta = QStringLiteral("banco-cuenta-%1").arg(puerto);
         if (altaCuenta(puerto, Rutas::baseDatos(), srv, contrasena, QStringLiteral("ANA"),
                        claveCuenta) != 0)
-            throw ErrorBD(QStringLiteral("no se creó la cuenta del banco"));
+            throw Fallo(QStringLiteral("no se creó la cuenta del banco"));
         configura(contrasena, puerto, false);
         Cuenta::fija({QStringLiteral("ANA"), claveCuenta});
         const Medida cuenta =
@@ -469,7 +469,7 @@ int main(int argc, char *argv[])
         std::printf("  guardado por guardado, alternando dos conexiones abiertas a la vez: "
                     "cuenta %.2f ms, SYSDBA %.2f ms (razón %.2f, meta <= 1.1)\n",
                     alternaCuenta, alternaSysdba, alternaCuenta / alternaSysdba);
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         codigo = 1;
     }

@@ -42,12 +42,12 @@ void cargaInfluenza(QSqlDatabase db, int unidades)
     const QStringList marcas(conteos.size(), QStringLiteral("?"));
     QSqlQuery q(db);
     if (!db.transaction())
-        throw ErrorBD(db.lastError());
+        throw Fallo(db.lastError());
     if (!q.prepare(
             QStringLiteral("INSERT INTO TBL_INFLUENZA (ID_UNIDAD, CLUES, JS, MPO, MES, ANNIO, %1, "
                            "MODIFICADO, FECMOD) VALUES (?, ?, ?, '001', ?, '2024', %2, 'N', ?)")
                 .arg(conteos.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     QRandomGenerator azar(7);
     const QDateTime fecmod(QDate(2024, 12, 20), QTime(9, 15, 0));
     for (int m = 1; m <= 12; ++m) {
@@ -64,11 +64,11 @@ void cargaInfluenza(QSqlDatabase db, int unidades)
             }
             q.bindValue(4 + int(conteos.size()), fecmod.addSecs(i));
             if (!q.exec())
-                throw ErrorBD(q.lastError());
+                throw Fallo(q.lastError());
         }
     }
     if (!db.commit())
-        throw ErrorBD(db.lastError());
+        throw Fallo(db.lastError());
 }
 
 // gbak in a process of its own; its time in ms, or -1 when it failed.

@@ -21,7 +21,7 @@
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/model/esquema.h"
 #include "core/model/indices.h"
 #include "core/model/tabla.h"
@@ -53,12 +53,12 @@ void escribe(const QString &ruta, const QByteArray &datos)
     if (g_durable) {
         QSaveFile f(ruta);
         if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size() || !f.commit())
-            throw ErrorBD(QStringLiteral("No se pudo escribir %1").arg(ruta));
+            throw Fallo(QStringLiteral("No se pudo escribir %1").arg(ruta));
         return;
     }
     QFile f(ruta);
     if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size())
-        throw ErrorBD(QStringLiteral("No se pudo escribir %1").arg(ruta));
+        throw Fallo(QStringLiteral("No se pudo escribir %1").arg(ruta));
 }
 
 // The least work that writes the same bytes from the statement given (the
@@ -73,12 +73,12 @@ QByteArray base(QSqlDatabase db, const Sinba::Opciones &o, const QString &ruta,
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sentencia.isEmpty() ? Sinba::sentencia(o) : sentencia))
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     if (sentencia.isEmpty())
         for (const auto &[nombre, valor] : Sinba::parametros(o))
             q.bindValue(QLatin1Char(':') + nombre, valor);
     if (!q.exec())
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     QByteArray datos;
     while (q.next()) {
         const QByteArray inicio = q.value(0).toString().toUtf8() + ',';
@@ -103,7 +103,7 @@ void actualiza(QSqlDatabase db, const char *cual)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("DROP INDEX IX_BIO_PERIODO")))
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     QElapsedTimer t;
     t.start();
     const Esquema::Actualizacion r = Esquema::aseguraIndices(db);
@@ -231,7 +231,7 @@ int main(int argc, char *argv[])
         std::printf("\nbase de datos: otros 23 meses cargados en %.2f s\n", t.elapsed() / 1000.0);
         if (mide(db, o, carpeta, unidades, veces, "24 meses guardados (2023 y 2024)") != 0)
             return 1;
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }

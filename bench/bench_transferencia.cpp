@@ -19,7 +19,7 @@
 #include "core/interchange/transferencia.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/model/esquema.h"
 #include "core/firebird/firebird.h"
 #include "core/sesion.h"
@@ -70,13 +70,13 @@ void cargaFilas(int n)
 {
     QSqlDatabase db = DMcx->Zcx();
     if (!db.transaction())
-        throw ErrorBD(db.lastError());
+        throw Fallo(db.lastError());
     QRandomGenerator azar(2024);
     for (const Tabla *t : {&Tabla::biologicos(), &Tabla::influenza()}) {
         const QStringList &cols = t->columnas();
         QSqlQuery q(db);
         if (!q.prepare(Transferencia::sentenciaInserta(t->nombre(), cols)))
-            throw ErrorBD(q.lastError());
+            throw Fallo(q.lastError());
         for (int i = 0; i < n; ++i) {
             for (int c = 0; c < cols.size(); ++c) {
                 const QString &col = cols.at(c);
@@ -104,11 +104,11 @@ void cargaFilas(int n)
                 q.bindValue(c, v);
             }
             if (!q.exec())
-                throw ErrorBD(q.lastError());
+                throw Fallo(q.lastError());
         }
     }
     if (!db.commit())
-        throw ErrorBD(db.lastError());
+        throw Fallo(db.lastError());
 }
 
 const Transferencia::Envio kEnvio{QStringLiteral("01"), QStringLiteral("03"),
@@ -125,15 +125,15 @@ void envioBase(const QString &ruta)
         QString error;
         QSqlDatabase destino = TDMcx::abreArchivo(nombre, ruta, &error);
         if (!destino.isOpen())
-            throw ErrorBD(error);
+            throw Fallo(error);
         {
             QSqlQuery ddl(destino);
             for (const Tabla *t : {&Tabla::biologicosTmp(), &Tabla::influenzaTmp()})
                 if (!ddl.exec(Esquema::creaTabla(*t)))
-                    throw ErrorBD(ddl.lastError());
+                    throw Fallo(ddl.lastError());
         }
         if (!destino.transaction())
-            throw ErrorBD(destino.lastError());
+            throw Fallo(destino.lastError());
         for (const Tabla *t : {&Tabla::biologicos(), &Tabla::influenza()}) {
             const Tabla &tmp = Transferencia::tablaEnvio(*t);
             QSqlQuery lee(DMcx->Zcx());
@@ -142,17 +142,17 @@ void envioBase(const QString &ruta)
                          Transferencia::parametros(kEnvio));
             QSqlQuery inserta(destino);
             if (!inserta.prepare(Transferencia::sentenciaInserta(tmp.nombre(), tmp.columnas())))
-                throw ErrorBD(inserta.lastError());
+                throw Fallo(inserta.lastError());
             const int n = int(tmp.columnas().size());
             while (lee.next()) {
                 for (int i = 0; i < n; ++i)
                     inserta.bindValue(i, lee.value(i));
                 if (!inserta.exec())
-                    throw ErrorBD(inserta.lastError());
+                    throw Fallo(inserta.lastError());
             }
         }
         if (!destino.commit())
-            throw ErrorBD(destino.lastError());
+            throw Fallo(destino.lastError());
         destino.close();
     }
     QSqlDatabase::removeDatabase(nombre);
@@ -164,7 +164,7 @@ void incorporaBase(QSqlDatabase archivo)
 {
     QSqlDatabase db = DMcx->Zcx();
     if (!db.transaction())
-        throw ErrorBD(db.lastError());
+        throw Fallo(db.lastError());
     for (const Tabla *tmp : {&Tabla::biologicosTmp(), &Tabla::influenzaTmp()}) {
         const Tabla &datos = Transferencia::tablaDatos(*tmp);
         const QStringList &cols = tmp->columnas();
@@ -175,23 +175,23 @@ void incorporaBase(QSqlDatabase archivo)
         QSqlQuery borra(db);
         if (!borra.prepare(QStringLiteral("DELETE FROM ") + datos.nombre() +
                            QStringLiteral(" WHERE ID_UNIDAD = :ID_UNIDAD")))
-            throw ErrorBD(borra.lastError());
+            throw Fallo(borra.lastError());
         QSqlQuery inserta(db);
         if (!inserta.prepare(Transferencia::sentenciaInserta(datos.nombre(), cols)))
-            throw ErrorBD(inserta.lastError());
+            throw Fallo(inserta.lastError());
         const int n = int(cols.size());
         while (lee.next()) {
             borra.bindValue(0, lee.value(0));
             if (!borra.exec())
-                throw ErrorBD(borra.lastError());
+                throw Fallo(borra.lastError());
             for (int i = 0; i < n; ++i)
                 inserta.bindValue(i, lee.value(i));
             if (!inserta.exec())
-                throw ErrorBD(inserta.lastError());
+                throw Fallo(inserta.lastError());
         }
     }
     if (!db.commit())
-        throw ErrorBD(db.lastError());
+        throw Fallo(db.lastError());
 }
 
 double mediana(QList<double> v)
@@ -235,7 +235,7 @@ int main(int argc, char *argv[])
             const Transferencia::Resultado r = Transferencia::envia(carpeta.db(), kEnvio);
             envio << segundos(t);
             if (r.biologicos != unidades || r.influenza != unidades)
-                throw ErrorBD(QStringLiteral("el envío no copió todas las filas"));
+                throw Fallo(QStringLiteral("el envío no copió todas las filas"));
             t.restart();
             envioBase(rutaBase);
             envioRef << segundos(t);
@@ -253,7 +253,7 @@ int main(int argc, char *argv[])
             const Incorpora::Resultado r = Incorpora::incorpora(carpeta.almacen(), archivo.db());
             incorpora << segundos(t);
             if (r.biologicos.reemplazadas != unidades || r.influenza.reemplazadas != unidades)
-                throw ErrorBD(QStringLiteral("la incorporación no reemplazó todas las filas"));
+                throw Fallo(QStringLiteral("la incorporación no reemplazó todas las filas"));
             t.restart();
             incorporaBase(archivo.db());
             incorporaRef << segundos(t);
@@ -261,7 +261,7 @@ int main(int argc, char *argv[])
         const double c = mediana(incorpora), cr = mediana(incorporaRef);
         std::printf("incorporación: proyecto %.3f s, base %.3f s, razón %.2f (medianas de %d)\n",
                     c, cr, c / cr, veces);
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
         return 1;
     }

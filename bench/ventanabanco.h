@@ -3,7 +3,7 @@
 // ready for the user when its contents are on the screen, not when the
 // handler returns), and choosing in a list as the user does.
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -67,7 +67,7 @@ inline void elige(QComboBox *c, const QString &texto)
 {
     const int i = c->findText(texto, Qt::MatchExactly);
     if (i < 0)
-        throw ErrorBD(QStringLiteral("no está en la lista: ") + texto);
+        throw Fallo(QStringLiteral("no está en la lista: ") + texto);
     c->setCurrentIndex(i);
     emit c->activated(i);
 }

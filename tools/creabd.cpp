@@ -2,7 +2,7 @@
 // and the catalogues loaded from CSV files). It never overwrites a file.
 
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/model/esquema.h"
 #include "core/firebird/firebird.h"
 
@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
                        : QDir::toNativeSeparators(Firebird::bibliotecaLocal()))
                << "\n";
         return 0;
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         errores << e.mensaje() << "\n";
         return 1;
     }

@@ -4,7 +4,7 @@
 #include "core/model/catalogos.h"
 #include "core/platform/archivos.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/platform/reloj.h"
 #include "core/reports/calidad.h"
 #include "core/reports/exportaxls.h"
@@ -104,10 +104,10 @@ int metas(const Sesion &sesion, const Argumentos &a)
     Metas::Resultado r;
     try {
         r = Metas::importa(sesion.db(), ruta);
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         // A fault of the file is the file's; one of the database is ours.
         return rechaza(QStringLiteral("No se importaron las metas: ") + e.mensaje(),
-                       e.clase() == ErrorBD::Clase::Formato ? Rechazo : Falla);
+                       e.clase() == Fallo::Clase::Formato ? Rechazo : Falla);
     }
     salida() << "Archivo: " << QDir::toNativeSeparators(ruta) << Qt::endl;
     salida() << "Metas nuevas: " << r.insertadas << Qt::endl;

@@ -6,7 +6,7 @@
 #include "core/model/historial.h"
 #include "core/model/historialconsultas.h"
 #include "core/model/historialdeshace.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/reports/reportes.h"
 #include "core/platform/configuracion.h"
 #include "core/respaldos/respaldos.h"
@@ -133,7 +133,7 @@ int TrabajosHistorial::deshace(const Sesion &sesion, const Argumentos &a)
             bool remota = false;
             try {
                 remota = Configuracion::destino().remota();
-            } catch (const ErrorBD &) {
+            } catch (const Fallo &) {
             }
             if (!remota && !a.tiene(QStringLiteral("sin-respaldo"))) {
                 respaldo = Respaldos::respalda(Respaldos::origenLocal(), Respaldos::ajustes())
@@ -145,7 +145,7 @@ int TrabajosHistorial::deshace(const Sesion &sesion, const Argumentos &a)
             if (marca)
                 marca->confirma();
         }
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return rechaza(e.mensaje(), e.sqlcode() == 0 ? Rechazo : Falla);
     }
     salida() << Historial::resumen(lote, d, simulacro) << Qt::endl;

@@ -4,7 +4,7 @@
 
 #include "core/firebird/cuenta.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +95,7 @@ QString prepara(const Argumentos &a, int *codigo, bool usuarioDelTrabajo)
     bool remota = false;
     try {
         remota = Configuracion::destino().remota();
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         *codigo = Consola::Bien;
         return {}; // the session reports it
     }
@@ -109,7 +109,7 @@ QString prepara(const Argumentos &a, int *codigo, bool usuarioDelTrabajo)
     QString enArchivo;
     try {
         enArchivo = Configuracion::contrasenaEnArchivo();
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
     }
     // The old way, unchanged: virko.ini's user and password, where the PC
     // was not set up for an account (or still holds a password).

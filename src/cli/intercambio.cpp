@@ -14,7 +14,7 @@
 #include "core/interchange/trabajoincorpora.h"
 #include "core/interchange/transferencia.h"
 #include "core/model/tabla.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/sesion.h"
 
 #include <QDir>
@@ -76,15 +76,15 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
                                           "incorporó nada.")
                                .arg(mostrada),
                            SinRegistros);
-    } catch (const ErrorBD &e) {
-        if (e.clase() == ErrorBD::Clase::Archivo)
+    } catch (const Fallo &e) {
+        if (e.clase() == Fallo::Clase::Archivo)
             return rechaza(e.mensaje(), Falla);
-        if (e.tipo() == ErrorBD::Tipo::NoEsBase)
+        if (e.tipo() == Fallo::Tipo::NoEsBase)
             return rechaza(QStringLiteral("El archivo \"%1\" no es una base de datos de envío o "
                                           "está dañado: %2")
                                .arg(mostrada, e.mensaje()),
                            Falla);
-        if (e.tipo() == ErrorBD::Tipo::TablaInexistente)
+        if (e.tipo() == Fallo::Tipo::TablaInexistente)
             return rechaza(QStringLiteral("El archivo \"%1\" no tiene las tablas de envío: %2")
                                .arg(mostrada, e.mensaje()),
                            Falla);
@@ -130,7 +130,7 @@ int incorpora(const Sesion &sesion, const Argumentos &a)
         return rechaza(falloCopia(e) + QStringLiteral(": ") + Incorpora::explicaFalla(e) +
                            QLatin1Char('\n') + nadaIncorporado(),
                        Falla);
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return rechaza(Incorpora::explicaFalla(e), Falla);
     }
     const auto linea = [simulacro](const char *tabla, const Incorpora::ResultadoTabla &t) {

@@ -18,7 +18,7 @@
 #include "core/platform/archivos.h"
 #include "core/model/catalogos.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/platform/senales.h"
 #include "core/firebird/sql.h"
 #include "core/sesion.h"
@@ -536,7 +536,7 @@ std::unique_ptr<Sesion> abreSesion(const QString &carpeta)
     bool remota = false;
     try {
         remota = Configuracion::destino().remota();
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         // The session reports it.
     }
     std::optional<Senales::GuardiaEspera> guardia;
@@ -633,7 +633,7 @@ int main(int argc, char *argv[])
     } catch (const Interrupcion &) {
         return rechaza(QStringLiteral("Trabajo interrumpido; no se escribió ningún archivo."),
                        Interrumpido);
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return rechaza(e.mensaje(), Falla);
     } catch (const std::exception &e) {
         return rechaza(QString::fromLocal8Bit(e.what()), Falla);

@@ -6,7 +6,7 @@
 #include "core/platform/archivos.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/firebird/firebird.h"
 #include "core/respaldos/respaldos.h"
 #include "core/respaldos/restauracion.h"
@@ -39,7 +39,7 @@ using Consola::salida;
 
 // The error's cause in the user's words when it is one they can act on (the
 // database in use by another program).
-QString explica(const ErrorBD &e, const QString &base)
+QString explica(const Fallo &e, const QString &base)
 {
     const QString causa = e.causa(base);
     return causa.isEmpty() ? e.mensaje() : causa;
@@ -186,7 +186,7 @@ int respalda(const Argumentos &a)
         if (!o)
             return rechaza(error, Rechazo);
         ajustes = Respaldos::ajustes();
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return rechaza(e.mensaje(), Falla);
     }
     if (a.tiene(QStringLiteral("destino"))) {
@@ -216,7 +216,7 @@ int respalda(const Argumentos &a)
         for (const QString &viejo : r.retirados)
             salida() << "Retirado: " << mostrada(viejo) << Qt::endl;
         return Bien;
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return rechaza(explica(e, o->base), Falla);
     }
 }
@@ -242,7 +242,7 @@ bool Ganchos::respaldoViejo(const QString &pregunta)
     return false;
 }
 
-bool Ganchos::sinRespaldo(const ErrorBD &e)
+bool Ganchos::sinRespaldo(const Fallo &e)
 {
     rechaza(QStringLiteral("No se pudo respaldar la base de datos antes de importar; no se "
                            "importó nada.\n%1\nCon --sin-respaldo se importa sin respaldo previo.")
@@ -258,7 +258,7 @@ int alIniciar(const QString &trabajo)
         Firebird::prepara();
         const SinConsolaDelMotor silencio;
         arranque = TrabajoEnCurso::revisa();
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         // The job's own open reports an unsafe lock folder.
         return Bien;
     }
@@ -332,9 +332,9 @@ int restaura(const Argumentos &a)
         salida() << "Restaurada: " << mostrada(o.base) << Qt::endl;
         salida() << "La base de datos anterior quedó en: " << mostrada(antes) << Qt::endl;
         return Bien;
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return rechaza(explica(e, Rutas::baseDatos()),
-                       e.clase() == ErrorBD::Clase::Formato ? Rechazo : Falla);
+                       e.clase() == Fallo::Clase::Formato ? Rechazo : Falla);
     }
 }
 
@@ -357,7 +357,7 @@ int revisa(const Argumentos &)
         }
         // Before the child starts: the lock folder must be checked once.
         Firebird::prepara();
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return rechaza(e.mensaje(), Falla);
     }
     const QString callado = servidorCallado(o);
@@ -399,7 +399,7 @@ int revisa(const Argumentos &)
     std::optional<Respaldos::Respaldo> ultimo;
     try {
         ultimo = Respaldos::ultimoVerificado(Respaldos::ajustes().carpeta);
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
     }
     if (o.acceso.remoto())
         t += QStringLiteral("Restaure en la PC servidora el último respaldo verificado "

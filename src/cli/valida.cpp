@@ -9,7 +9,7 @@
 
 #include "core/firebird/firebird.h"
 #include "core/firebird/servicios.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -30,14 +30,14 @@ int main(int argc, char *argv[])
                 salida << 'L' << l << '\n';
         });
         salida << "B\n";
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         QString t = e.mensaje();
         t.replace(QLatin1Char('\n'), QLatin1Char(' '));
         salida << 'E' << t << '\n';
         // The codes the caller tells apart.
         salida << 'C' << (ServiciosFb::tiene(e, ServiciosFb::kConsistencia) ? 1 : 0)
                << (ServiciosFb::tiene(e, ServiciosFb::kErrorES) ? 1 : 0)
-               << (e.tipo() == ErrorBD::Tipo::NoEsBase ? 1 : 0) << '\n';
+               << (e.tipo() == Fallo::Tipo::NoEsBase ? 1 : 0) << '\n';
     }
     salida.flush();
     try {

@@ -2,7 +2,7 @@
 
 #include "core/model/esquema.h"
 #include "core/model/historial.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/respaldos/respaldos.h"
 
 #include <QDir>
@@ -24,7 +24,7 @@ ActualizaEsquema::Resultado ActualizaEsquema::aplica(QSqlDatabase db, bool remot
         }
         r.respaldo = Respaldos::respalda(Respaldos::origenLocal(), Respaldos::ajustes())
                          .respaldo.ruta;
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         r.error = QStringLiteral("La base de datos es de una versión anterior y le falta el "
                                  "historial de cambios, que se agrega después de un respaldo "
                                  "verificado; el respaldo no se pudo hacer: %1 La base no se "
@@ -40,7 +40,7 @@ ActualizaEsquema::Resultado ActualizaEsquema::aplica(QSqlDatabase db, bool remot
             q.exec(s); // a database without the roles' rights keeps its own
         }
         r.agregado = true;
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         r.error = QStringLiteral("No se pudo agregar el historial de cambios a la base de datos "
                                  "(se hizo antes el respaldo %1): %2")
                       .arg(QDir::toNativeSeparators(r.respaldo), e.mensaje());

@@ -3,7 +3,7 @@
 #include "core/model/esquema.h"
 #include "core/platform/archivos.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@ namespace
 void creaCarpeta(const QString &carpeta)
 {
     if (!QDir().mkpath(carpeta))
-        throw ErrorBD::archivo(QStringLiteral("No se pudo crear la carpeta de datos \"%1\".")
+        throw Fallo::archivo(QStringLiteral("No se pudo crear la carpeta de datos \"%1\".")
                                    .arg(QDir::toNativeSeparators(carpeta)));
 }
 } // namespace
@@ -40,7 +40,7 @@ bool CarpetaDatos::prepara()
         try {
             Esquema::construye(Rutas::baseDatos(), compartida + QStringLiteral("catalogos"));
             creada = true;
-        } catch (const ErrorBD &) {
+        } catch (const Fallo &) {
             // virko and virko-cli started at once: the other one built it.
             if (!QFileInfo::exists(Rutas::baseDatos()))
                 throw;
@@ -50,7 +50,7 @@ bool CarpetaDatos::prepara()
     // alone.
     QFile plantilla(compartida + QStringLiteral("virko.ini"));
     if (!plantilla.open(QIODevice::ReadOnly))
-        throw ErrorBD::archivo(
+        throw Fallo::archivo(
             QStringLiteral("No se pudo leer \"%1\": %2")
                 .arg(QDir::toNativeSeparators(plantilla.fileName()), plantilla.errorString()));
     Archivos::Escritura copia(ini);
@@ -59,7 +59,7 @@ bool CarpetaDatos::prepara()
         QFile::setPermissions(copia.rutaTemporal(), QFile::ReadOwner | QFile::WriteOwner) &&
         copia.escribe(plantilla.readAll()) && copia.confirma();
     if (!hecha)
-        throw ErrorBD::archivo(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
+        throw Fallo::archivo(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
                                    .arg(QDir::toNativeSeparators(ini), copia.error()));
     return creada;
 }

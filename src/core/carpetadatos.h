@@ -15,7 +15,7 @@ namespace CarpetaDatos
 // folder chosen with --datos, or a build tree, is used as it is: an
 // office's shared disk that is not mounted must not get a fresh sample
 // database of its own. Never replaces a database. Returns true when it
-// built the database. Throws ErrorBD.
+// built the database. Throws Fallo.
 bool prepara();
 
 } // namespace CarpetaDatos

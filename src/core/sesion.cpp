@@ -5,11 +5,11 @@
 #include "core/model/catalogos.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/firebird/firebird.h"
 #include "core/model/indices.h"
 #include "core/model/revisaesquema.h"
-#include "core/model/tablas.h"
+#include "core/model/modulotablas.h"
 
 namespace
 {
@@ -17,7 +17,7 @@ bool remota()
 {
     try {
         return Configuracion::destino().remota();
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return false; // the connection opened with what it read
     }
 }
@@ -31,7 +31,7 @@ Sesion::Sesion(const QString &rutaAplicacion)
         RutaAplicacion(); // the executable's folder, or the user's data folder
     try {
         CarpetaDatos::prepara(); // an installed program's first start
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         m_falla = Falla::Instalacion;
         m_error = e.mensaje();
         return;
@@ -46,7 +46,7 @@ Sesion::Sesion(const QString &rutaAplicacion)
     try {
         // An unsafe lock folder stops every open: the driver is not even loaded.
         Firebird::prepara();
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         m_falla = Falla::Conexion;
         m_error = m_causa = e.mensaje();
         return;
@@ -65,7 +65,7 @@ Sesion::Sesion(const QString &rutaAplicacion)
     // under the wrong codes, or fail half-way through a write.
     try {
         m_error = Esquema::revisaTablas(m_conexion->Zcx());
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         m_error = e.mensaje();
     }
     // A database of an earlier version gets the change history, after a
@@ -103,14 +103,14 @@ void Sesion::cierra()
 AlmacenUnidades &Sesion::almacen() const
 {
     if (!m_tablas)
-        throw ErrorBD(QStringLiteral("La conexión a la base de datos no está abierta."), -902);
+        throw Fallo(QStringLiteral("La conexión a la base de datos no está abierta."), -902);
     return m_tablas->almacen();
 }
 
 TMDcat &Sesion::catalogos() const
 {
     if (!m_catalogos)
-        throw ErrorBD(QStringLiteral("La conexión a la base de datos no está abierta."), -902);
+        throw Fallo(QStringLiteral("La conexión a la base de datos no está abierta."), -902);
     return *m_catalogos;
 }
 

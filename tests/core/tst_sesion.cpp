@@ -8,7 +8,7 @@
 #include "escribefilas.h"
 #include "core/model/esquema.h"
 #include "core/sesion.h"
-#include "core/model/tablas.h"
+#include "core/model/modulotablas.h"
 
 #include <QDir>
 #include <QFile>

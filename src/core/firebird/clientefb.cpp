@@ -16,7 +16,7 @@ template <typename F> void resuelve(QLibrary &biblioteca, F &funcion, const char
 {
     funcion = reinterpret_cast<F>(biblioteca.resolve(nombre));
     if (!funcion)
-        throw ErrorBD(
+        throw Fallo(
             QStringLiteral("La biblioteca cliente de Firebird está incompleta (falta %1).")
                 .arg(QLatin1StringView(nombre)));
 }
@@ -86,7 +86,7 @@ QByteArray describe(isc_stmt_handle *sentencia, bool columnas)
     return m;
 }
 
-ErrorBD error(const ISC_STATUS *estado, const QString &contexto)
+Fallo error(const ISC_STATUS *estado, const QString &contexto)
 {
     const Api &a = api();
     const EstadoFb::Lectura l = EstadoFb::lee(estado, a.interpreta);
@@ -94,7 +94,7 @@ ErrorBD error(const ISC_STATUS *estado, const QString &contexto)
     const int codigo = static_cast<int>(a.sqlcode(estado));
     if (codigo != 0 && !texto.contains(QString::number(codigo)))
         texto += QStringLiteral(" (SQLCODE %1)").arg(codigo);
-    return ErrorBD(contexto + texto, codigo, l.gds);
+    return Fallo(contexto + texto, codigo, l.gds);
 }
 
 } // namespace ClienteFb

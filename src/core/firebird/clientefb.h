@@ -4,7 +4,7 @@
 // driver offers none) and statements prepared once and run in them. Only
 // .cpp files of the store include this header (it brings ibase.h).
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -36,18 +36,18 @@ struct Api {
     decltype(&isc_sqlcode) sqlcode = nullptr;
 };
 
-// Throws ErrorBD when the library can't be loaded or lacks a call.
+// Throws Fallo when the library can't be loaded or lacks a call.
 const Api &api();
 
 // The attachment of an open Qt connection (0 when it has none).
 isc_db_handle manejador(const QSqlDatabase &db);
 
 // The parameters (or, with `columnas`, the columns) of a prepared
-// statement, in a fresh XSQLDA held by the array. Throws ErrorBD.
+// statement, in a fresh XSQLDA held by the array. Throws Fallo.
 QByteArray describe(isc_stmt_handle *sentencia, bool columnas);
 
 // The error of a failed call: Firebird's text, SQLCODE and status numbers.
-ErrorBD error(const ISC_STATUS *estado, const QString &contexto = {});
+Fallo error(const ISC_STATUS *estado, const QString &contexto = {});
 
 inline bool fallo(const ISC_STATUS *estado)
 {

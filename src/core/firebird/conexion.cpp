@@ -1,7 +1,7 @@
 #include "core/firebird/conexion.h"
 
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/firebird/clientefb.h"
 #include "core/firebird/cuenta.h"
 #include "core/firebird/estadofb.h"
@@ -50,7 +50,7 @@ constexpr qint64 kRechazada = 335544421; // isc_connect_reject
 // comes both from a server that did not answer in time and from something
 // at that port that doesn't speak Firebird's protocol; the time it took
 // tells them apart.
-QString motivoRemoto(const ErrorBD &e, const QString &host, int puerto, const QString &ruta,
+QString motivoRemoto(const Fallo &e, const QString &host, int puerto, const QString &ruta,
                      qint64 milisegundos, int espera)
 {
     if (e.gds().contains(kRechazada)) {
@@ -80,13 +80,13 @@ QString motivoApertura(const QString &texto, const QString &ruta, const UnionFb:
 {
     try {
         const int espera = p.espera > 0 ? p.espera : 180;
-        const ErrorBD e = p.remota() && milisegundos + 500 >= qint64(espera) * 1000
-                              ? ErrorBD(texto, -902, {kRechazada})
+        const Fallo e = p.remota() && milisegundos + 500 >= qint64(espera) * 1000
+                              ? Fallo(texto, -902, {kRechazada})
                               : Firebird::diagnosticaApertura(UnionFb::nombre(ruta, p), p.usuario,
                                                               p.contrasena, p.espera);
         return p.remota() ? motivoRemoto(e, p.host, p.puerto, ruta, milisegundos, espera)
                           : e.causa(ruta);
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return {}; // no client library to ask: the driver's text stands
     }
 }
@@ -122,11 +122,11 @@ QString pruebaRemota(const QString &ruta, UnionFb::Parametros &p, TDMcx::Apertur
         if (p.conCuenta)
             Cuenta::recuerdaPermiso(permiso);
         return {};
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         UnionFb::separa(h);
         if (apertura)
             apertura->tipo = e.tipo();
-        if (p.conCuenta && e.tipo() == ErrorBD::Tipo::Contrasena)
+        if (p.conCuenta && e.tipo() == Fallo::Tipo::Contrasena)
             return QStringLiteral("El servidor %1 rechazó el usuario o la contraseña.").arg(p.host);
         const QString motivo =
             motivoRemoto(e, p.host, p.puerto, ruta, reloj.elapsed(), p.espera > 0 ? p.espera : 180);
@@ -135,7 +135,7 @@ QString pruebaRemota(const QString &ruta, UnionFb::Parametros &p, TDMcx::Apertur
 }
 } // namespace
 
-QString TDMcx::motivoServidor(const ErrorBD &e, const QString &host, int puerto,
+QString TDMcx::motivoServidor(const Fallo &e, const QString &host, int puerto,
                               const QString &ruta, qint64 milisegundos, int espera)
 {
     return motivoRemoto(e, host, puerto, ruta, milisegundos, espera > 0 ? espera : 180);
@@ -145,11 +145,11 @@ QString TDMcx::servidorSinRespuesta(const QString &host, int puerto, const QStri
                                    const QString &usuario, const QString &contrasena, int espera)
 {
     if (!alcanzable(host, puerto, espera * 1000))
-        return motivoRemoto(ErrorBD(QString(), -902, {kRechazada}), host, puerto, ruta,
+        return motivoRemoto(Fallo(QString(), -902, {kRechazada}), host, puerto, ruta,
                             qint64(espera) * 1000, espera);
     QElapsedTimer reloj;
     reloj.start();
-    const ErrorBD e = Firebird::diagnosticaApertura(
+    const Fallo e = Firebird::diagnosticaApertura(
         QStringLiteral("%1/%2:%3").arg(host).arg(puerto).arg(ruta), usuario, contrasena, espera);
     if (!e.gds().contains(kRechazada))
         return {};
@@ -211,7 +211,7 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
         Firebird::prepara();
         p = como && !host.isEmpty() ? UnionFb::conCuenta(*como, host, puerto)
                                     : UnionFb::deConfiguracion(host, puerto);
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         falla(e.mensaje(), e.mensaje());
         return {};
     }
@@ -224,7 +224,7 @@ QSqlDatabase TDMcx::abreArchivo(const QString &nombreConexion, const QString &ru
     }
     if (!host.isEmpty() && !alcanzable(host, puerto, qMin(3000, p.espera * 1000))) {
         const QString motivo =
-            ErrorBD(QString(), -902, {335544721}).causaRemota(host, puerto, ruta);
+            Fallo(QString(), -902, {335544721}).causaRemota(host, puerto, ruta);
         falla(motivo, motivo);
         return db;
     }
@@ -272,7 +272,7 @@ void TDMcx::abre()
     Configuracion::Destino destino;
     try {
         destino = Configuracion::destino();
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         m_error = m_causa = e.mensaje();
         m_abierta = false;
         return;
@@ -285,7 +285,7 @@ void TDMcx::abre()
                          : abreArchivo(kConexion, Rutas::baseDatos(), &m_error, {}, &m_causa);
     m_usuario = a.usuario;
     m_permiso = a.permiso;
-    m_claveRechazada = a.tipo == ErrorBD::Tipo::Contrasena;
+    m_claveRechazada = a.tipo == Fallo::Tipo::Contrasena;
     m_abierta = db.isOpen();
     if (m_abierta) {
         m_error.clear();
@@ -312,14 +312,14 @@ bool TDMcx::reconecta()
     UnionFb::Parametros p;
     try {
         p = UnionFb::deConfiguracion(m_servidor, db.port());
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         m_error = m_causa = e.mensaje();
         m_abierta = false;
         return false;
     }
     if (!m_servidor.isEmpty() &&
         !alcanzable(db.hostName(), db.port(), qMin(3000, p.espera * 1000))) {
-        m_causa = m_error = ErrorBD(QString(), -902, {335544721})
+        m_causa = m_error = Fallo(QString(), -902, {335544721})
                                 .causaRemota(db.hostName(), db.port(), db.databaseName());
         m_abierta = false;
         return false;
@@ -353,20 +353,20 @@ void TDMcx::asegura()
         return;
     if (!reconecta()) {
         m_perdida = true;
-        const ErrorBD aviso = avisoPerdida(m_causa.isEmpty() ? m_error : m_causa);
-        throw ErrorBD(aviso.mensaje(), -902, {335544721});
+        const Fallo aviso = avisoPerdida(m_causa.isEmpty() ? m_error : m_causa);
+        throw Fallo(aviso.mensaje(), -902, {335544721});
     }
     m_perdida = false;
 }
 
-ErrorBD TDMcx::avisoPerdida(const QString &causa) const
+Fallo TDMcx::avisoPerdida(const QString &causa) const
 {
     QString texto =
         QStringLiteral("Se perdió la conexión con el servidor %1; se intentará de nuevo")
             .arg(m_servidor);
     if (!causa.isEmpty())
         texto += QStringLiteral("\n\n") + causa;
-    return ErrorBD(texto, -902, {kPerdida});
+    return Fallo(texto, -902, {kPerdida});
 }
 
 TDMcx *TDMcx::sana()
@@ -405,7 +405,7 @@ bool TDMcx::perdidaEn(const QSqlDriver *driver)
         a.infoBase(st, &h, short(sizeof pregunta), pregunta, short(sizeof respuesta), respuesta);
         if (!ClienteFb::fallo(st))
             return false;
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return false;
     }
     s_sana->m_perdida = true;

@@ -5,7 +5,7 @@
 // Firebird server of the office network serves to several clerks.
 
 #include "core/firebird/cuenta.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -51,7 +51,7 @@ public:
     // (a statement prepared before must be prepared again). False, with
     // error()/causa() set, while the server can't be reached.
     bool reconecta();
-    // Opens the connection again when it was lost; throws ErrorBD (whose
+    // Opens the connection again when it was lost; throws Fallo (whose
     // tipo() is SinServidor or the open's own) while it can't.
     void asegura();
 
@@ -67,7 +67,7 @@ public:
     // The notice of a lost server, in Spanish ("Se perdió la conexión con
     // el servidor …; se intentará de nuevo"), with why it can't be reached
     // when that is known.
-    ErrorBD avisoPerdida(const QString &causa = {}) const;
+    Fallo avisoPerdida(const QString &causa = {}) const;
     // The connection that heals (the application's), or null.
     static TDMcx *sana();
 
@@ -81,7 +81,7 @@ public:
     struct Apertura {
         QString usuario;
         Cuenta::Permiso permiso = Cuenta::Permiso::Administrador;
-        ErrorBD::Tipo tipo = ErrorBD::Tipo::General;
+        Fallo::Tipo tipo = Fallo::Tipo::General;
     };
     // `como`: for a host, that account instead of the one signed in (or
     // virko.ini's); the open finds its role.
@@ -109,7 +109,7 @@ public:
     // A failed attach to a server in the user's words (the same as an open
     // gives): silent, not Firebird, refused account, no such database…;
     // "" when it has none. `milisegundos`: how long the attach took.
-    static QString motivoServidor(const ErrorBD &e, const QString &host, int puerto,
+    static QString motivoServidor(const Fallo &e, const QString &host, int puerto,
                                   const QString &ruta, qint64 milisegundos, int espera);
 
     static QString servidorSinRespuesta(const QString &host, int puerto, const QString &ruta,

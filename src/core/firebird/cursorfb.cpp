@@ -36,7 +36,7 @@ CursorFb::CursorFb(const QSqlDatabase &db, const QString &sql, const QList<QByte
 {
     isc_db_handle base = ClienteFb::manejador(db);
     if (!base)
-        throw ErrorBD(QStringLiteral("La conexión a la base de datos no está abierta."), -902);
+        throw Fallo(QStringLiteral("La conexión a la base de datos no está abierta."), -902);
     const ClienteFb::Api &a = api();
     try {
         const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
@@ -58,7 +58,7 @@ CursorFb::CursorFb(const QSqlDatabase &db, const QString &sql, const QList<QByte
         d->entrada = ClienteFb::describe(&d->stmt, false);
         XSQLDA *in = d->da(d->entrada);
         if (in->sqld != valores.size())
-            throw ErrorBD(QStringLiteral("La sentencia espera %1 valores y recibió %2.")
+            throw Fallo(QStringLiteral("La sentencia espera %1 valores y recibió %2.")
                               .arg(in->sqld)
                               .arg(valores.size()));
         d->valores = valores;
@@ -93,7 +93,7 @@ CursorFb::CursorFb(const QSqlDatabase &db, const QString &sql, const QList<QByte
                 largo = int(sizeof(ISC_TIMESTAMP));
                 break;
             default:
-                throw ErrorBD(QStringLiteral("La columna %1 de la consulta no es de texto ni "
+                throw Fallo(QStringLiteral("La columna %1 de la consulta no es de texto ni "
                                              "de fecha y hora.")
                                   .arg(i + 1));
             }
@@ -127,7 +127,7 @@ bool CursorFb::siguiente()
         return false;
     }
     if (fallo(st)) {
-        const ErrorBD e = ClienteFb::error(st);
+        const Fallo e = ClienteFb::error(st);
         d->cierra();
         throw e;
     }

@@ -18,13 +18,13 @@ class CursorFb
 {
 public:
     // Runs `sql` (parameters as "?") with the values given as text; the
-    // server converts them to the parameter types. Throws ErrorBD.
+    // server converts them to the parameter types. Throws Fallo.
     CursorFb(const QSqlDatabase &db, const QString &sql, const QList<QByteArray> &valores);
     ~CursorFb();
     CursorFb(const CursorFb &) = delete;
     CursorFb &operator=(const CursorFb &) = delete;
 
-    // Moves to the next row; false after the last. Throws ErrorBD.
+    // Moves to the next row; false after the last. Throws Fallo.
     bool siguiente();
 
     int columnas() const;

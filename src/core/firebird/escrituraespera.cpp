@@ -14,7 +14,7 @@ TransaccionEspera::TransaccionEspera(const QSqlDatabase &db, int segundos)
     : m_db(ClienteFb::manejador(db))
 {
     if (!m_db)
-        throw ErrorBD(QStringLiteral("La conexión a la base de datos no está abierta."), -902);
+        throw Fallo(QStringLiteral("La conexión a la base de datos no está abierta."), -902);
     const int espera = qBound(1, segundos, 3600);
     QByteArray tpb;
     tpb += char(isc_tpb_version3);
@@ -45,7 +45,7 @@ void TransaccionEspera::confirma()
     ISC_STATUS_ARRAY st{};
     api().confirmaTx(st, &m_tr);
     if (fallo(st)) {
-        const ErrorBD e = ClienteFb::error(st);
+        const Fallo e = ClienteFb::error(st);
         deshace();
         throw e;
     }
@@ -103,14 +103,14 @@ void SentenciaEspera::prepara(TransaccionEspera &t)
     const QByteArray sql = m_texto.toUtf8();
     a.preparaSentencia(st, t.transaccion(), &h, 0, sql.constData(), SQL_DIALECT_V6, nullptr);
     if (fallo(st)) {
-        const ErrorBD e = ClienteFb::error(st);
+        const Fallo e = ClienteFb::error(st);
         ISC_STATUS_ARRAY st2{};
         a.liberaSentencia(st2, &h, DSQL_drop);
         throw e;
     }
     try {
         m_xsqlda = ClienteFb::describe(&h, false);
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         ISC_STATUS_ARRAY st2{};
         a.liberaSentencia(st2, &h, DSQL_drop);
         throw;
@@ -131,7 +131,7 @@ int SentenciaEspera::ejecuta(TransaccionEspera &t, const QStringList &valores)
         prepara(t);
     XSQLDA *d = descripcion(m_xsqlda);
     if (valores.size() != d->sqld)
-        throw ErrorBD(QStringLiteral("La sentencia espera %1 valores y recibió %2.")
+        throw Fallo(QStringLiteral("La sentencia espera %1 valores y recibió %2.")
                           .arg(d->sqld)
                           .arg(valores.size()));
     for (int i = 0; i < d->sqld; ++i) {

@@ -15,7 +15,7 @@
 #include <memory>
 
 // Read committed (sees the latest committed row), write, wait at most
-// `segundos` for a lock. Rolled back unless confirmed. Failures throw ErrorBD
+// `segundos` for a lock. Rolled back unless confirmed. Failures throw Fallo
 // with Firebird's SQLCODE and status numbers.
 class TransaccionEspera
 {

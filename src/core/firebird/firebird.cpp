@@ -193,14 +193,14 @@ struct Cliente {
             reinterpret_cast<EjecutaConFila>(biblioteca.resolve("isc_dsql_exec_immed2"));
         if (!ejecuta || !separa || !interpreta || !sqlcode || !inicia || !deshace ||
             !ejecutaConFila)
-            throw ErrorBD(QStringLiteral("La biblioteca cliente de Firebird está incompleta."));
+            throw Fallo(QStringLiteral("La biblioteca cliente de Firebird está incompleta."));
     }
 
     // The error of a status vector: its text, SQLCODE and GDS codes.
-    ErrorBD error(const ISC_STATUS *estado, const QString &contexto)
+    Fallo error(const ISC_STATUS *estado, const QString &contexto)
     {
         const EstadoFb::Lectura l = EstadoFb::lee(estado, interpreta);
-        return ErrorBD(contexto + l.texto, static_cast<int>(sqlcode(estado)), l.gds);
+        return Fallo(contexto + l.texto, static_cast<int>(sqlcode(estado)), l.gds);
     }
 };
 
@@ -285,7 +285,7 @@ void Firebird::prepara()
         }
     }
     if (!problema.isEmpty())
-        throw ErrorBD(problema);
+        throw Fallo(problema);
 }
 
 QLibrary &Firebird::bibliotecaCliente()
@@ -294,7 +294,7 @@ QLibrary &Firebird::bibliotecaCliente()
     if (!biblioteca.isLoaded()) {
         biblioteca.setFileName(local().isEmpty() ? nombreBiblioteca() : local());
         if (!biblioteca.load())
-            throw ErrorBD(QStringLiteral("No se encontró la biblioteca cliente de Firebird: %1")
+            throw Fallo(QStringLiteral("No se encontró la biblioteca cliente de Firebird: %1")
                               .arg(biblioteca.errorString()));
     }
     return biblioteca;
@@ -319,16 +319,16 @@ void Firebird::creaArchivo(const QString &ruta, const QString &usuario, const QS
     isc_db_handle bd = 0;
     isc_tr_handle tr = 0;
     if (cliente.ejecuta(estado, &bd, &tr, 0, sentencia.constData(), SQL_DIALECT_V6, nullptr)) {
-        const ErrorBD e =
+        const Fallo e =
             cliente.error(estado, QStringLiteral("No se pudo crear la base de datos \"%1\": ")
                                       .arg(QDir::toNativeSeparators(ruta)));
         const QString causa = e.causa(ruta);
-        throw ErrorBD(causa.isEmpty() ? e.mensaje() : causa, e.sqlcode(), e.gds());
+        throw Fallo(causa.isEmpty() ? e.mensaje() : causa, e.sqlcode(), e.gds());
     }
     cliente.separa(estado, &bd);
 }
 
-ErrorBD Firebird::diagnosticaApertura(const QString &ruta, const QString &usuario,
+Fallo Firebird::diagnosticaApertura(const QString &ruta, const QString &usuario,
                                       const QString &contrasena, int espera)
 {
     prepara();
@@ -346,8 +346,8 @@ ErrorBD Firebird::diagnosticaApertura(const QString &ruta, const QString &usuari
     try {
         isc_db_handle bd = UnionFb::une(ruta, p, extra);
         UnionFb::separa(bd);
-        return ErrorBD(QString());
-    } catch (const ErrorBD &e) {
+        return Fallo(QString());
+    } catch (const Fallo &e) {
         return e;
     }
 }
@@ -407,7 +407,7 @@ Firebird::CodigoAjeno Firebird::revisaCodigoAjeno(const QString &ruta, const QSt
     const bool bien = cliente.inicia(estado, &tr, 1, &bd, 0, nullptr) == 0 &&
                       cliente.ejecutaConFila(estado, &bd, &tr, 0, sentencia.constData(),
                                              SQL_DIALECT_V6, nullptr, salida) == 0;
-    ErrorBD error(QString{});
+    Fallo error(QString{});
     if (!bien)
         error = cliente.error(estado, QStringLiteral("No se pudo revisar la base de datos: "));
     if (tr)
@@ -450,7 +450,7 @@ Cuenta::Permiso UnionFb::permisoDe(isc_db_handle &bd)
     const bool bien = cliente.inicia(estado, &tr, 1, &bd, 0, nullptr) == 0 &&
                       cliente.ejecutaConFila(estado, &bd, &tr, 0, sentencia.constData(),
                                              SQL_DIALECT_V6, nullptr, salida) == 0;
-    ErrorBD error(QString{});
+    Fallo error(QString{});
     if (!bien)
         error = cliente.error(estado,
                               QStringLiteral("No se pudieron leer los permisos de la cuenta: "));

@@ -2,7 +2,7 @@
 // Firebird client set-up shared by every process of the project (the
 // application, the console tool, the database builder, tests and benchmarks).
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QLibrary>
 #include <QString>
@@ -15,7 +15,7 @@ namespace Firebird
 // (Firebird's default one is root-only) unless FIREBIRD_LOCK is set, a UTF-8
 // character type so that paths don't depend on the locale, and the client
 // library from "Fbdb" when the application folder carries one. Must run
-// before the QIBASE driver is loaded. Throws ErrorBD when the lock folder
+// before the QIBASE driver is loaded. Throws Fallo when the lock folder
 // can't be used safely; every later call throws the same.
 void prepara();
 
@@ -33,12 +33,12 @@ QString revisaCarpetaBloqueos(const QString &carpeta);
 // Path of the client library in use ("" when the system's is used).
 QString bibliotecaLocal();
 // The client library, loaded on first use (the application's own copy when
-// prepara() found one) and kept for the life of the process. Throws ErrorBD
+// prepara() found one) and kept for the life of the process. Throws Fallo
 // when it can't be loaded.
 QLibrary &bibliotecaCliente();
 
 // Creates an empty database file (UTF8, dialect 3) through the client
-// library. Throws ErrorBD; an existing file gives SQLCODE -902.
+// library. Throws Fallo; an existing file gives SQLCODE -902.
 void creaArchivo(const QString &ruta, const QString &usuario, const QString &contrasena);
 
 // The driver gives only the SQLCODE of a failed open. This attaches to the
@@ -47,7 +47,7 @@ void creaArchivo(const QString &ruta, const QString &usuario, const QString &con
 // result carries SQLCODE 0 and no GDS codes when it worked. A server that
 // does not answer is waited for `espera` seconds (Firebird's own default
 // when 0).
-ErrorBD diagnosticaApertura(const QString &ruta, const QString &usuario, const QString &contrasena,
+Fallo diagnosticaApertura(const QString &ruta, const QString &usuario, const QString &contrasena,
                             int espera = 0);
 
 // What a database file from elsewhere carries that would run its own code
@@ -62,7 +62,7 @@ struct CodigoAjeno {
 // Attaches to the file through the client library with its database
 // triggers switched off, counts what would run code when the file is opened
 // (its triggers) or the named tables are read (views, computed columns),
-// and detaches. Throws ErrorBD with the engine's status numbers when the
+// and detaches. Throws Fallo with the engine's status numbers when the
 // file can't be attached.
 CodigoAjeno revisaCodigoAjeno(const QString &ruta, const QString &usuario,
                               const QString &contrasena, const QStringList &tablas);

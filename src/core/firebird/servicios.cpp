@@ -46,7 +46,7 @@ const Api &api()
             reinterpret_cast<decltype(r.consulta)>(biblioteca.resolve("isc_service_query"));
         r.apaga = reinterpret_cast<decltype(r.apaga)>(biblioteca.resolve("fb_shutdown"));
         if (!r.une || !r.separa || !r.inicia || !r.consulta || !r.apaga)
-            throw ErrorBD(QStringLiteral("La biblioteca cliente de Firebird no tiene el "
+            throw Fallo(QStringLiteral("La biblioteca cliente de Firebird no tiene el "
                                          "administrador de servicios."));
         return r;
     }();
@@ -207,7 +207,7 @@ void apagaMotor()
     api().apaga(5000, fb_shutrsn_app_stopped);
 }
 
-bool tiene(const ErrorBD &error, qint64 codigo)
+bool tiene(const Fallo &error, qint64 codigo)
 {
     return error.gds().contains(codigo);
 }

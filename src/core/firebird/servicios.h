@@ -10,7 +10,7 @@
 // a partial database and a good status). What a restore wrote is therefore
 // good only after its content has been compared (see Huellas).
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QString>
 
@@ -36,10 +36,10 @@ struct Acceso {
 
 // The error of a service: the engine's text and codes, and the system's
 // error number when the engine passed one on (ENOSPC for a full disk).
-class Error : public ErrorBD
+class Error : public Fallo
 {
 public:
-    Error(const ErrorBD &error, int sistema) : ErrorBD(error), m_sistema(sistema) {}
+    Error(const Fallo &error, int sistema) : Fallo(error), m_sistema(sistema) {}
     int sistema() const { return m_sistema; }
 
 private:
@@ -81,6 +81,6 @@ inline constexpr qint64 kErrorES = 335544344;        // I/O error on the databas
 inline constexpr qint64 kConsistencia = 335544333;   // internal consistency check
 
 // Whether the error carries this status code.
-bool tiene(const ErrorBD &error, qint64 codigo);
+bool tiene(const Fallo &error, qint64 codigo);
 
 } // namespace ServiciosFb

@@ -1,7 +1,7 @@
 #include "core/firebird/sql.h"
 
 #include "core/firebird/conexion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QSqlError>
 
@@ -69,11 +69,11 @@ void ejecutaUnaVez(QSqlQuery &q, const QString &sentencia, const Sql::Parametros
     reinicia(q);
     preparada = q.prepare(sentencia);
     if (!preparada)
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     for (const auto &[nombre, valor] : parametros)
         q.bindValue(QLatin1Char(':') + nombre, valor);
     if (!q.exec())
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
 }
 
 bool esLectura(const QString &sentencia)
@@ -92,7 +92,7 @@ void Sql::ejecuta(QSqlQuery &q, const QString &sentencia, const Parametros &para
     try {
         ejecutaUnaVez(q, sentencia, parametros, preparada);
         return;
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         if (!TDMcx::perdidaEn(q.driver()))
             throw;
         // A server stopped and started again while the clerk was idle: a
@@ -112,7 +112,7 @@ bool Sql::siguiente(QSqlQuery &q)
     if (q.lastError().isValid()) {
         if (TDMcx::perdidaEn(q.driver()))
             throw TDMcx::sana()->avisoPerdida();
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     }
     return false;
 }

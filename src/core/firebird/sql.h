@@ -1,6 +1,6 @@
 #pragma once
 // Small disciplined wrappers over QSqlQuery: every prepare and exec checked,
-// every failure thrown as ErrorBD with Firebird's SQLCODE.
+// every failure thrown as Fallo with Firebird's SQLCODE.
 
 #include <QList>
 #include <QPair>
@@ -39,11 +39,11 @@ int valorPeriodo(int anio, int mes);
 // year. Bounds no row lies between when none can.
 QPair<int, int> rangoPeriodo(int anio, int desde, int hasta);
 
-// Replaces the query's statement, binds and runs it; throws ErrorBD.
+// Replaces the query's statement, binds and runs it; throws Fallo.
 void ejecuta(QSqlQuery &q, const QString &sentencia, const Parametros &parametros = {});
 
 // Moves to the next row. False at the end of the rows; a fetch that fails
-// (an I/O error, the engine shutting down) throws ErrorBD instead of passing
+// (an I/O error, the engine shutting down) throws Fallo instead of passing
 // for the end, so a half-read result is never taken for a whole one.
 bool siguiente(QSqlQuery &q);
 

@@ -1,6 +1,6 @@
 #include "core/firebird/transaccion.h"
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -22,9 +22,9 @@ Transaccion::Transaccion(QSqlDatabase db) : m_db(std::move(db))
 {
     Estado &e = estados()[m_db.connectionName()];
     if (e.activa)
-        throw ErrorBD(QStringLiteral("Ya hay una transacción abierta en la conexión."));
+        throw Fallo(QStringLiteral("Ya hay una transacción abierta en la conexión."));
     if (!m_db.transaction())
-        throw ErrorBD(m_db.lastError(), QStringLiteral("No se pudo iniciar la transacción"));
+        throw Fallo(m_db.lastError(), QStringLiteral("No se pudo iniciar la transacción"));
     e.activa = true;
     ++e.generacion;
     m_abierta = true;
@@ -51,12 +51,12 @@ void Transaccion::termina()
 void Transaccion::confirma()
 {
     if (!m_abierta)
-        throw ErrorBD(QStringLiteral("La transacción ya terminó."));
+        throw Fallo(QStringLiteral("La transacción ya terminó."));
     if (!m_db.commit()) {
         const QSqlError error = m_db.lastError();
         m_db.rollback();
         termina();
-        throw ErrorBD(error, QStringLiteral("No se pudo confirmar la transacción"));
+        throw Fallo(error, QStringLiteral("No se pudo confirmar la transacción"));
     }
     termina();
 }
@@ -68,7 +68,7 @@ void Transaccion::deshace()
     const bool ok = m_db.rollback();
     termina();
     if (!ok)
-        throw ErrorBD(m_db.lastError(), QStringLiteral("No se pudo deshacer la transacción"));
+        throw Fallo(m_db.lastError(), QStringLiteral("No se pudo deshacer la transacción"));
 }
 
 bool Transaccion::activa(const QString &nombreConexion)

@@ -2,7 +2,7 @@
 // A transaction on one connection, undone unless it is confirmed: what runs
 // between the guard's creation and confirma() takes effect together or not
 // at all, also when an error leaves the scope. Begin, commit and rollback
-// are checked; a failure throws ErrorBD.
+// are checked; a failure throws Fallo.
 
 #include <QSqlDatabase>
 

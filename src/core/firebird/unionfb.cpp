@@ -70,7 +70,7 @@ Parametros conCuenta(const Cuenta::Ingreso &ingreso, const QString &host, int pu
         const Configuracion::Destino d = Configuracion::destino();
         p.compresion = d.compresion;
         p.espera = Configuracion::esperaConexion();
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         p.espera = Configuracion::Destino{}.espera;
     }
     return p;

@@ -9,7 +9,7 @@
 // ibase.h).
 
 #include "core/firebird/cuenta.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -37,7 +37,7 @@ struct Parametros {
 
 // The credentials of virko.ini and, for a host, its wait and compression;
 // for a host, the account signed in (Cuenta::actual) when there is one,
-// with its role. Throws ErrorBD when the settings file can't be read.
+// with its role. Throws Fallo when the settings file can't be read.
 Parametros deConfiguracion(const QString &host = {}, int puerto = 3050);
 // The same with the given account instead (the connection window's test).
 Parametros conCuenta(const Cuenta::Ingreso &ingreso, const QString &host, int puerto);
@@ -52,13 +52,13 @@ QByteArray dpb(const Parametros &p, const QByteArray &extra = {});
 // The items of a services manager's attach that say how to reach a server.
 QByteArray itemsServicio(const Parametros &p);
 
-// Attaches through the client library; throws ErrorBD with the engine's
+// Attaches through the client library; throws Fallo with the engine's
 // status numbers.
 isc_db_handle une(const QString &ruta, const Parametros &p, const QByteArray &extra = {});
 void separa(isc_db_handle &base);
 
 // What the account of an open attach may do in that database (its roles
-// read from the system tables). Throws ErrorBD.
+// read from the system tables). Throws Fallo.
 Cuenta::Permiso permisoDe(isc_db_handle &base);
 
 // Sets up a Qt connection for `ruta` with these parameters, the client's

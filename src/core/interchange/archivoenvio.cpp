@@ -96,17 +96,17 @@ void ArchivoEnvio::copia()
 {
     const QString mostrada = QDir::toNativeSeparators(m_ruta);
     const auto falla = [&](const QString &motivo) {
-        return ErrorBD::archivo(
+        return Fallo::archivo(
             QStringLiteral("No se pudo leer el archivo de envío \"%1\": %2.").arg(mostrada, motivo));
     };
     QFile origen(m_ruta);
     const QFileInfo info(m_ruta);
     if (!info.exists())
-        throw ErrorBD::archivo(QStringLiteral("No existe el archivo \"%1\".").arg(mostrada));
+        throw Fallo::archivo(QStringLiteral("No existe el archivo \"%1\".").arg(mostrada));
     // A folder, a named pipe or a device is never read (a pipe would hang,
     // /dev/zero never ends).
     if (!info.isFile())
-        throw ErrorBD::archivo(
+        throw Fallo::archivo(
             QStringLiteral("No es un archivo común: \"%1\" no puede ser un archivo de envío.")
                 .arg(mostrada));
 #ifdef Q_OS_UNIX
@@ -119,7 +119,7 @@ void ArchivoEnvio::copia()
     };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw ErrorBD::archivo(
+        throw Fallo::archivo(
             QStringLiteral("No es un archivo común: \"%1\" no puede ser un archivo de envío.")
                 .arg(mostrada));
     }
@@ -143,8 +143,8 @@ void ArchivoEnvio::copia()
     // keeps a writer out while the copy is made.
     if (flock(origen.handle(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         constexpr qint64 kErrorES = 335544344, kYaAbierta = 335545107;
-        const ErrorBD enUso(QString(), -902, {kErrorES, kYaAbierta});
-        throw ErrorBD(enUso.causa(m_ruta), -902, enUso.gds());
+        const Fallo enUso(QString(), -902, {kErrorES, kYaAbierta});
+        throw Fallo(enUso.causa(m_ruta), -902, enUso.gds());
     }
 #endif
     retiraCopiasHuerfanas();
@@ -192,7 +192,7 @@ void ArchivoEnvio::abre()
         // the attach itself, at a path of the file's author: the pages are
         // read for them before the engine sees the file.
         if (PaginasFb::declaraArchivos(m_copia))
-            throw ErrorBD::formato(
+            throw Fallo::formato(
                 QStringLiteral("El archivo de envío declara archivos adicionales (una sombra, "
                                "archivos secundarios o de diferencias) que Firebird abriría o "
                                "crearía en otras carpetas; por seguridad no se abre: \"%1\".")
@@ -209,12 +209,12 @@ void ArchivoEnvio::abre()
             codigo = Firebird::revisaCodigoAjeno(
                 m_copia, cred.usuario, cred.contrasena,
                 {Tabla::biologicosTmp().nombre(), Tabla::influenzaTmp().nombre()});
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             const QString causa = e.causa(m_ruta);
-            throw ErrorBD(causa.isEmpty() ? explicaFalla(e) : causa, e.sqlcode(), e.gds());
+            throw Fallo(causa.isEmpty() ? explicaFalla(e) : causa, e.sqlcode(), e.gds());
         }
         if (codigo.hay())
-            throw ErrorBD::formato(
+            throw Fallo::formato(
                 QStringLiteral("El archivo \"%1\" trae código propio (disparadores de la base de "
                                "datos, vistas o columnas calculadas en sus tablas de envío); por "
                                "seguridad no se abre.")
@@ -227,7 +227,7 @@ void ArchivoEnvio::abre()
             return;
     }
     cierra();
-    throw ErrorBD(explicaFalla(ErrorBD(error)));
+    throw Fallo(explicaFalla(Fallo(error)));
 }
 
 void ArchivoEnvio::cierra()
@@ -252,11 +252,11 @@ int ArchivoEnvio::cuenta(const Tabla &tablaEnvio)
 {
     try {
         return Sql::cuentaFilas(db(), QStringLiteral("FROM ") + tablaEnvio.nombre());
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         const QString dicho = queDiceElMotor(e);
         if (dicho.isEmpty())
             throw;
-        throw ErrorBD(dicho, e.sqlcode(), e.gds());
+        throw Fallo(dicho, e.sqlcode(), e.gds());
     }
 }
 

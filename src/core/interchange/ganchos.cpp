@@ -18,7 +18,7 @@ bool Ganchos::fueraDeTemporada(const QStringList &, const QStringList &)
 void Ganchos::revisaCuenta(const QSqlDatabase &db)
 {
     if (!Cuenta::puedeImportar(db))
-        throw ErrorBD(Cuenta::rechazoImportar());
+        throw Fallo(Cuenta::rechazoImportar());
 }
 
 std::optional<QString> Ganchos::respalda(const QSqlDatabase &db)
@@ -39,7 +39,7 @@ std::optional<QString> Ganchos::respalda(const QSqlDatabase &db)
             ruta = Respaldos::respalda(Respaldos::origenLocal(), ajustes, p).respaldo.ruta;
         });
         return ruta;
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         if (sinRespaldo(e))
             return QString();
         return std::nullopt;
@@ -51,7 +51,7 @@ void Ganchos::corre(const std::function<void(const Respaldos::Progreso &)> &resp
     respaldo({});
 }
 
-bool Ganchos::sinRespaldo(const ErrorBD &)
+bool Ganchos::sinRespaldo(const Fallo &)
 {
     return false;
 }

@@ -7,7 +7,7 @@
 // progress is left, then the job writes. A driver overrides what it shows
 // its own way; what is not overridden answers as below.
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/respaldos/respaldos.h"
 
 #include <QSqlDatabase>
@@ -42,7 +42,7 @@ public:
     virtual bool fueraDeTemporada(const QStringList &claves, const QStringList &meses);
 
     // Before anything else: an account of a server without VIRKO_ENCARGADO
-    // may not import. Throws ErrorBD ("Su cuenta no puede importar; pida a la
+    // may not import. Throws Fallo ("Su cuenta no puede importar; pida a la
     // persona encargada…").
     static void revisaCuenta(const QSqlDatabase &db);
 
@@ -61,7 +61,7 @@ protected:
     virtual void corre(const std::function<void(const Respaldos::Progreso &)> &respaldo);
     // A backup that failed (`e` says why): whether the job goes on without
     // one. No unless the driver says otherwise.
-    virtual bool sinRespaldo(const ErrorBD &e);
+    virtual bool sinRespaldo(const Fallo &e);
     // The server's last verified backup is older than today (`pregunta`
     // names its date): whether the job writes all the same. No unless the
     // driver says otherwise.

@@ -5,7 +5,7 @@
 
 #include "core/model/catalogos.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/model/almacenunidades.h"
 #include "core/model/meses.h"
 #include "core/platform/reloj.h"
@@ -253,7 +253,7 @@ Catalogo catalogo(QSqlDatabase db)
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("select idmes, descripcionmes from catmeses")))
-            throw ErrorBD(q.lastError());
+            throw Fallo(q.lastError());
         while (q.next()) {
             const QByteArray clave = q.value(0).toString().toUtf8();
             c.meses.insert(clave);
@@ -264,12 +264,12 @@ Catalogo catalogo(QSqlDatabase db)
     auto q = std::make_shared<QSqlQuery>(db);
     q->setForwardOnly(true);
     if (!q->prepare(Consultas::ClavesEntidadUnidad()))
-        throw ErrorBD(q->lastError());
+        throw Fallo(q->lastError());
     c.busca = [q, entidad = Configuracion::claveEntidad()](
                   const QString &clues) -> std::optional<Claves> {
         q->bindValue(QStringLiteral(":clues"), clues);
         if (!q->exec())
-            throw ErrorBD(q->lastError());
+            throw Fallo(q->lastError());
         if (!q->next())
             return std::nullopt;
         const QVariant suya = q->value(QStringLiteral("entidad"));
@@ -597,7 +597,7 @@ Resultado escribe(AlmacenUnidades &almacen, const Archivo &archivo, Revision rev
         q.setForwardOnly(true);
         if (!q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE ID_UNIDAD = :ID_UNIDAD")
                            .arg(r.tabla->nombre())))
-            throw ErrorBD(q.lastError());
+            throw Fallo(q.lastError());
         QSet<QString> vistas;
         for (qsizetype b = 0; b < r.unidades; ++b) {
             if (ajena(b))
@@ -606,7 +606,7 @@ Resultado escribe(AlmacenUnidades &almacen, const Archivo &archivo, Revision rev
             if (!vistas.contains(fila.idUnidad)) {
                 q.bindValue(QStringLiteral(":ID_UNIDAD"), fila.idUnidad);
                 if (!q.exec())
-                    throw ErrorBD(q.lastError());
+                    throw Fallo(q.lastError());
                 if (q.next())
                     ++res.reemplazadas;
                 q.finish();
@@ -633,8 +633,8 @@ Resultado escribe(AlmacenUnidades &almacen, const Archivo &archivo, Revision rev
         }
         lote.confirma();
         res.lote = lote.numero();
-    } catch (const ErrorBD &e) {
-        throw ErrorBD(QStringLiteral("No se importó nada; la base de datos quedó como estaba.\n") +
+    } catch (const Fallo &e) {
+        throw Fallo(QStringLiteral("No se importó nada; la base de datos quedó como estaba.\n") +
                           e.mensaje(),
                       e.sqlcode(), e.gds());
     }

@@ -161,7 +161,7 @@ struct Resultado {
 // Writes the file that revisa() found sound: one row per block, all in one
 // transaction of the store given, the session's (AlmacenUnidades::Lote::reemplaza; MODIFICADO "I",
 // FECMOD the clock's now). A simulation counts what would be written and replaced, and writes
-// nothing. A database error throws ErrorBD and leaves the tables as they were.
+// nothing. A database error throws Fallo and leaves the tables as they were.
 // `nombre` is the file's name, which the change history keeps with the batch.
 Resultado escribe(AlmacenUnidades &almacen, const Archivo &archivo, Revision revision,
                   bool simulacro, const Progreso &progreso = {}, const QString &nombre = {});

@@ -110,7 +110,7 @@ void buscaValorLargo(QSqlDatabase archivo, const QString &tabla, const QString &
         valor.chop(1);
     const int largo = int(valor.size());
     if (columna == Tabla::llave())
-        throw ErrorBD::formato(
+        throw Fallo::formato(
             QStringLiteral("La tabla %1 del archivo de envío tiene la clave %2 \"%3\", de %4 "
                            "caracteres; la columna %2 de %5 admite %6.")
                 .arg(tabla, columna, visible(valor))
@@ -118,7 +118,7 @@ void buscaValorLargo(QSqlDatabase archivo, const QString &tabla, const QString &
                 .arg(tablaDatos)
                 .arg(ancho) +
             kNadaIncorporado);
-    throw ErrorBD::formato(QStringLiteral("La tabla %1 del archivo de envío tiene en la columna "
+    throw Fallo::formato(QStringLiteral("La tabla %1 del archivo de envío tiene en la columna "
                                           "%2 de la unidad \"%3\" el valor \"%4\", de %5 "
                                           "caracteres; la columna %2 de %6 admite %7.")
                                .arg(tabla, columna, visible(clave), visible(valor))
@@ -194,7 +194,7 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
                 .arg(fila);
         const QString unidad = QStringLiteral(" (ID_UNIDAD %1)").arg(muestra(id));
         if (id.toString().isEmpty())
-            throw ErrorBD::formato(
+            throw Fallo::formato(
                 deLaFila +
                 QStringLiteral(" (CLUES %1, MES %2, ANNIO %3) un ID_UNIDAD vacío: no nombra "
                                "ninguna unidad-mes.")
@@ -202,26 +202,26 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
                 kNadaIncorporado);
         const QString propia = Filas::idUnidad(clues, mes, anio);
         if (id.toString() != propia)
-            throw ErrorBD::formato(deLaFila +
+            throw Fallo::formato(deLaFila +
                                    QStringLiteral(" el ID_UNIDAD %1, que no es CLUES-MES-ANNIO "
                                                   "de sus columnas (%2).")
                                        .arg(muestra(id), muestra(propia)) +
                                    kNadaIncorporado);
         if (!ImportaCsv::cluesValida(bytesDe(q.value(1))) ||
             clues.contains(QChar::ReplacementCharacter))
-            throw ErrorBD::formato(deLaFila + unidad +
+            throw Fallo::formato(deLaFila + unidad +
                                    QStringLiteral(" la CLUES %1; se esperaba una CLUES de 11 "
                                                   "letras y dígitos.")
                                        .arg(muestra(q.value(1))) +
                                    kNadaIncorporado);
         if (!catalogo.meses.contains(mes.toUtf8()))
-            throw ErrorBD::formato(deLaFila + unidad +
+            throw Fallo::formato(deLaFila + unidad +
                                    QStringLiteral(" el mes %1; se esperaba una clave de mes del "
                                                   "catálogo.")
                                        .arg(muestra(q.value(2))) +
                                    kNadaIncorporado);
         if (!catalogo.anios.contains(anio))
-            throw ErrorBD::formato(
+            throw Fallo::formato(
                 deLaFila + unidad +
                 QStringLiteral(" el año %1, que no es de la instalación (INSTALACION/Anios: %2); "
                                "para incorporar datos de ese año, agregue primero el año a Anios "
@@ -229,7 +229,7 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
                     .arg(muestra(q.value(3)), catalogo.anios.join(QStringLiteral(", "))) +
                 kNadaIncorporado);
         if (const auto antes = filaDe.constFind(propia); antes != filaDe.cend())
-            throw ErrorBD::formato(deLaFila + unidad +
+            throw Fallo::formato(deLaFila + unidad +
                                    QStringLiteral(" una unidad-mes que ya viene en la fila %1; "
                                                   "cada unidad-mes debe venir una sola vez.")
                                        .arg(*antes) +
@@ -239,7 +239,7 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
         if (delCatalogo == claves.cend())
             delCatalogo = claves.insert(clues, catalogo.busca(clues));
         if (!*delCatalogo)
-            throw ErrorBD::formato(deLaFila + unidad +
+            throw Fallo::formato(deLaFila + unidad +
                                    QStringLiteral(" la CLUES %1, que no está en el catálogo de "
                                                   "unidades de esta instalación.")
                                        .arg(muestra(q.value(1))) +
@@ -257,7 +257,7 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
             continue;
         }
         if (js != cat.js || mpo != cat.mpo)
-            throw ErrorBD::formato(deLaFila + unidad +
+            throw Fallo::formato(deLaFila + unidad +
                                    QStringLiteral(" JS %1 y MPO %2, y el catálogo da a la CLUES %3 "
                                                   "JS \"%4\" y MPO \"%5\".")
                                        .arg(muestra(q.value(4)), muestra(q.value(5)),
@@ -266,7 +266,7 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
         if (propiaDelArchivo.isEmpty())
             propiaDelArchivo = js;
         if (js != propiaDelArchivo)
-            throw ErrorBD::formato(deLaFila + unidad +
+            throw Fallo::formato(deLaFila + unidad +
                                    QStringLiteral(" una unidad de la jurisdicción %1, y el archivo "
                                                   "es de la jurisdicción \"%2\": un archivo de "
                                                   "envío lleva una sola jurisdicción.")
@@ -276,7 +276,7 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
             const QVariant v = q.value(6 + i);
             const QByteArray bytes = bytesDe(v);
             if (!ImportaCsv::conteoValido(bytes, influenza))
-                throw ErrorBD::formato(
+                throw Fallo::formato(
                     QStringLiteral("La tabla %1 del archivo de envío tiene en la columna %2 de la "
                                    "unidad %3 el valor %4, que no es un conteo; se esperaba %5.")
                         .arg(tabla, conteos.at(i), muestra(id), muestra(v), textoConteo) +
@@ -299,7 +299,7 @@ void revisaFilas(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
 
 } // namespace
 
-QString explicaFalla(const ErrorBD &e)
+QString explicaFalla(const Fallo &e)
 {
     const QString r = queDiceElMotor(e);
     return r.isEmpty() ? e.mensaje() : r;
@@ -310,10 +310,10 @@ namespace
 
 } // namespace
 
-QString queDiceElMotor(const ErrorBD &e)
+QString queDiceElMotor(const Fallo &e)
 {
     // The checks' own messages quote the file's values.
-    if (e.clase() != ErrorBD::Clase::BaseDeDatos)
+    if (e.clase() != Fallo::Clase::BaseDeDatos)
         return {};
     constexpr qint64 kNoEsBase = 335544323;     // isc_bad_db_format
     constexpr qint64 kOtraVersion = 335544379;  // isc_wrong_ods
@@ -413,7 +413,7 @@ ResultadoTabla incorporaTabla(QSqlDatabase destino, AlmacenUnidades::Lote &lote,
             a.paso = Paso::Incorporada;
             avisa(progreso, a);
         }
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         throw Transferencia::ErrorCopia(e, datos.nombre());
     }
     Sql::cierra(lee);
@@ -450,7 +450,7 @@ QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
 {
     const QHash<QString, Columna> delArchivo = columnasDe(archivo, tmp.nombre());
     if (delArchivo.isEmpty())
-        throw ErrorBD(QStringLiteral("El archivo de envío no tiene la tabla %1 (SQLCODE -204).")
+        throw Fallo(QStringLiteral("El archivo de envío no tiene la tabla %1 (SQLCODE -204).")
                               .arg(tmp.nombre()) +
                           kNadaIncorporado,
                       -204);
@@ -463,7 +463,7 @@ QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
         if (!delArchivo.contains(c))
             faltan << c;
     if (!faltan.isEmpty())
-        throw ErrorBD::formato(QStringLiteral("A la tabla %1 del archivo de envío le faltan "
+        throw Fallo::formato(QStringLiteral("A la tabla %1 del archivo de envío le faltan "
                                               "columnas: %2.")
                                    .arg(tmp.nombre(), listaCorta(faltan)) +
                                kNadaIncorporado);
@@ -478,7 +478,7 @@ QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
         const Columna de = delArchivo.value(c);
         if (c == kFecmod) {
             if (de.tipo != kTimestamp)
-                throw ErrorBD::formato(QStringLiteral("La columna FECMOD de la tabla %1 del "
+                throw Fallo::formato(QStringLiteral("La columna FECMOD de la tabla %1 del "
                                                       "archivo de envío no es de fecha y hora.")
                                            .arg(tmp.nombre()) +
                                        kNadaIncorporado);
@@ -488,7 +488,7 @@ QStringList revisa(QSqlDatabase archivo, QSqlDatabase destino, const Tabla &tmp,
         const bool texto = de.tipo == kChar || de.tipo == kVarchar;
         const bool numero = de.tipo == kSmallint || de.tipo == kInteger || de.tipo == kBigint;
         if (!texto && !numero)
-            throw ErrorBD::formato(QStringLiteral("La columna %1 de la tabla %2 del archivo de "
+            throw Fallo::formato(QStringLiteral("La columna %1 de la tabla %2 del archivo de "
                                                   "envío no es de texto.")
                                        .arg(c, tmp.nombre()) +
                                    kNadaIncorporado);
@@ -564,7 +564,7 @@ void Incorporacion::termina()
             if (m_numeroLote > 0 && Historial::lote(m_destino, m_numeroLote).numero == 0)
                 m_numeroLote = 0;
         }
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         m_lote.reset();
         throw Transferencia::ErrorCopia(e, QString());
     }

@@ -48,7 +48,7 @@ public:
     const QString &ruta() const { return m_ruta; }
     // Attaches the file; it is never created nor written: the engine gets a
     // private copy (made once, removed with the object), so a read-only file
-    // incorporates and the sender's file stays as it came. Throws ErrorBD,
+    // incorporates and the sender's file stays as it came. Throws Fallo,
     // whose tipo() is NoEsBase for a file that is not a database or is
     // damaged and EnUso for one that another program holds (with a Spanish
     // message then); clase() Archivo for a path that is no regular file.
@@ -57,8 +57,8 @@ public:
     bool abierto() const;
     // The connection, attached again when it was closed. Throws as abre().
     QSqlDatabase db();
-    // Rows of a transfer table; a file without it throws ErrorBD with
-    // SQLCODE -204 (ErrorBD::Tipo::TablaInexistente).
+    // Rows of a transfer table; a file without it throws Fallo with
+    // SQLCODE -204 (Fallo::Tipo::TablaInexistente).
     int cuenta(const Tabla &tablaEnvio);
 
 private:
@@ -131,8 +131,8 @@ struct Resultado {
 // or read (another on-disk version, a damaged or cut file, no database), in
 // the user's words; "" when they say nothing known. explicaFalla() gives
 // the engine's own text then.
-QString queDiceElMotor(const ErrorBD &e);
-QString explicaFalla(const ErrorBD &e);
+QString queDiceElMotor(const Fallo &e);
+QString explicaFalla(const Fallo &e);
 
 // The jurisdiction key a transfer file's name carries ("01" of
 // "Biologico-DS01-ENE2024.FDB"); "" when the name has not that form.
@@ -142,8 +142,8 @@ QString avisoOtraEntidad(const DeOtraEntidad &ajenas);
 
 // The columns of a transfer table that an incorporation copies, in table
 // order, after checking them against the receiving table and every row's
-// key and counts. Throws ErrorBD::formato (naming the table, the column or
-// row and the first value that does not fit) or ErrorBD with SQLCODE -204
+// key and counts. Throws Fallo::formato (naming the table, the column or
+// row and the first value that does not fit) or Fallo with SQLCODE -204
 // when the table is missing. Every row's JS and MPO must be the catalogue's
 // for its CLUES, and its JS the file's jurisdiction (`jurisdiccion`; when
 // empty, it becomes the JS of the first row); a unit-month may come only
@@ -200,8 +200,8 @@ private:
 };
 
 // The whole incorporation of the tables the options name. Throws
-// ErrorBD::formato from the checks (nothing written), ErrorCopia when a row
-// or the commit fails (everything undone) and ErrorBD otherwise.
+// Fallo::formato from the checks (nothing written), ErrorCopia when a row
+// or the commit fails (everything undone) and Fallo otherwise.
 Resultado incorpora(AlmacenUnidades &destino, QSqlDatabase archivo, const Opciones &opciones = {},
                     const Progreso &progreso = {});
 

@@ -16,8 +16,8 @@ Trabajo incorpora(AlmacenUnidades &almacen, QSqlDatabase archivo, const Opciones
     // written costs no backup.
     try {
         incorporacion.revisa(opciones.biologicos, opciones.influenza);
-    } catch (const ErrorBD &e) {
-        if (e.clase() != ErrorBD::Clase::Formato && e.tipo() != ErrorBD::Tipo::TablaInexistente)
+    } catch (const Fallo &e) {
+        if (e.clase() != Fallo::Clase::Formato && e.tipo() != Fallo::Tipo::TablaInexistente)
             throw;
         t.rechazo = e;
         t.fin = Fin::Rechazado;

@@ -33,15 +33,15 @@ using Intercambio::Fin;
 
 struct Trabajo {
     Fin fin = Fin::Rechazado;
-    // Rechazado: what the check found (ErrorBD::formato, or the missing
+    // Rechazado: what the check found (Fallo::formato, or the missing
     // table with SQLCODE -204).
-    std::optional<ErrorBD> rechazo;
+    std::optional<Fallo> rechazo;
     Resultado resultado;
     QString respaldo; // the backup made before the write ("" when none)
 };
 
 // The whole job. Throws ErrorCopia when a row or the commit fails
-// (everything undone) and ErrorBD for any other failure of the database.
+// (everything undone) and Fallo for any other failure of the database.
 Trabajo incorpora(AlmacenUnidades &destino, QSqlDatabase archivo, const OpcionesTrabajo &opciones,
                   Intercambio::Ganchos &ganchos, const Progreso &progreso = {});
 

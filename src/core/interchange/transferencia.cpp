@@ -29,8 +29,8 @@ const QString kTextoFecha = QStringLiteral("VARCHAR(24)");
 
 } // namespace
 
-ErrorCopia::ErrorCopia(const ErrorBD &causa, const QString &tabla)
-    : ErrorBD(causa.mensaje(), causa.sqlcode(), causa.gds()), m_tabla(tabla)
+ErrorCopia::ErrorCopia(const Fallo &causa, const QString &tabla)
+    : Fallo(causa.mensaje(), causa.sqlcode(), causa.gds()), m_tabla(tabla)
 {
 }
 
@@ -40,9 +40,9 @@ QString etiquetaMes(const QString &nombreMes, const QString &anio)
     return m.valido() ? m.abreviatura() + anio : QString();
 }
 
-QString Textos::falloCopia(const ErrorBD &e)
+QString Textos::falloCopia(const Fallo &e)
 {
-    return e.tipo() == ErrorBD::Tipo::Duplicado
+    return e.tipo() == Fallo::Tipo::Duplicado
                ? QStringLiteral("Hay registro duplicados, Verifique!")
                : QStringLiteral("Error al enviar el registro");
 }
@@ -198,7 +198,7 @@ void EscrituraEnvio::crea()
     m_ruta = Rutas::aseguraEnvios() + nombreArchivo(m_envio.claveJurisdiccion, m_envio.etiqueta);
     const Archivos::Revision revision = Archivos::revisaDestino(m_ruta);
     if (revision.destino == Archivos::Destino::Rechazado)
-        throw ErrorBD::archivo(revision.motivo);
+        throw Fallo::archivo(revision.motivo);
     const Configuracion::Credenciales cred = Configuracion::credenciales();
     // What a killed send left behind goes first; a live one holds its file
     // locked and is left alone.
@@ -212,7 +212,7 @@ void EscrituraEnvio::crea()
     QString error;
     QSqlDatabase destino = TDMcx::abreArchivo(m_nombre, m_temporal, &error);
     if (!destino.isOpen())
-        throw ErrorBD(error);
+        throw Fallo(error);
     m_conectada = true;
     avisa({Paso::Conectada});
     avisa({Paso::CreandoTablas});
@@ -220,7 +220,7 @@ void EscrituraEnvio::crea()
         QSqlQuery q(destino);
         for (const Tabla *t : {&Tabla::biologicosTmp(), &Tabla::influenzaTmp()})
             if (!q.exec(Esquema::creaTabla(*t)))
-                throw ErrorBD(q.lastError(), t->nombre());
+                throw Fallo(q.lastError(), t->nombre());
     }
     // Every row in one transaction: the file is only named once whole, so
     // a commit per row would buy nothing.
@@ -231,7 +231,7 @@ void EscrituraEnvio::crea()
 int EscrituraEnvio::copia(const Tabla &datos)
 {
     if (!m_transaccion)
-        throw ErrorBD(QStringLiteral("El archivo de envío no está abierto."));
+        throw Fallo(QStringLiteral("El archivo de envío no está abierto."));
     const QSqlDatabase destino = QSqlDatabase::database(m_nombre, false);
     const Tabla &tmp = tablaEnvio(datos);
     const QStringList &columnas = tmp.columnas();
@@ -244,17 +244,17 @@ int EscrituraEnvio::copia(const Tabla &datos)
     try {
         QSqlQuery inserta(destino);
         if (!inserta.prepare(sentenciaInserta(tmp.nombre(), columnas)))
-            throw ErrorBD(inserta.lastError(), tmp.nombre());
+            throw Fallo(inserta.lastError(), tmp.nombre());
         const int fecmod = int(columnas.indexOf(kFecmod));
         while (Sql::siguiente(lee)) {
             for (int i = 0; i < columnas.size(); ++i)
                 inserta.bindValue(i, valorCopiado(lee.value(i), i == fecmod));
             if (!inserta.exec())
-                throw ErrorBD(inserta.lastError(), tmp.nombre());
+                throw Fallo(inserta.lastError(), tmp.nombre());
             ++hechas;
             avisa({Paso::Fila, &datos, hechas, qMax(total, hechas)});
         }
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         throw ErrorCopia(e, tmp.nombre());
     }
     Sql::cierra(lee);
@@ -265,7 +265,7 @@ int EscrituraEnvio::copia(const Tabla &datos)
 void EscrituraEnvio::termina()
 {
     if (!m_transaccion)
-        throw ErrorBD(QStringLiteral("El archivo de envío no está abierto."));
+        throw Fallo(QStringLiteral("El archivo de envío no está abierto."));
     m_transaccion->confirma();
     m_transaccion.reset();
     // Detached before the rename: the engine holds the file while it is
@@ -279,7 +279,7 @@ void EscrituraEnvio::termina()
     avisa({Paso::Desconectada});
     QString error;
     if (!Archivos::reemplaza(m_temporal, m_ruta, &error))
-        throw ErrorBD::archivo(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
+        throw Fallo::archivo(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
                                    .arg(QDir::toNativeSeparators(m_ruta), error));
     m_terminada = true;
 }

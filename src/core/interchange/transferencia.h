@@ -8,7 +8,7 @@
 // FECMOD travels as text (CAST to VARCHAR(24) and back): Qt's QDateTime
 // keeps milliseconds only, and Firebird keeps tenths of a millisecond.
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/firebird/sql.h"
 #include "core/model/tabla.h"
 
@@ -92,10 +92,10 @@ using Progreso = std::function<void(const Marcha &)>;
 
 // A failure while the rows of a table were being copied (the window's
 // notice), as opposed to one while the file was being made.
-class ErrorCopia : public ErrorBD
+class ErrorCopia : public Fallo
 {
 public:
-    ErrorCopia(const ErrorBD &causa, const QString &tabla);
+    ErrorCopia(const Fallo &causa, const QString &tabla);
     const QString &tabla() const { return m_tabla; }
 
 private:
@@ -118,12 +118,12 @@ public:
 
     // The file it writes: "Envios" + nombreArchivo().
     const QString &ruta() const { return m_ruta; }
-    // Creates the temporary file with its two empty tables. Throws ErrorBD.
+    // Creates the temporary file with its two empty tables. Throws Fallo.
     void crea();
     // Copies the selected rows of a data table into its transfer table and
-    // returns how many. Throws ErrorCopia (ErrorBD for the row selection).
+    // returns how many. Throws ErrorCopia (Fallo for the row selection).
     int copia(const Tabla &datos);
-    // Commits, closes the file and gives it its name. Throws ErrorBD.
+    // Commits, closes the file and gives it its name. Throws Fallo.
     void termina();
 
 private:
@@ -156,7 +156,7 @@ namespace Textos
 {
 // "Hay registro duplicados, Verifique!" for a key already there, otherwise
 // "Error al enviar el registro".
-QString falloCopia(const ErrorBD &e);
+QString falloCopia(const Fallo &e);
 // After a failed incorporation.
 QString nadaIncorporado();
 // After a failed send.

@@ -4,7 +4,7 @@
 #include "core/model/catalogos.h"
 #include "core/model/habitual.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QMap>
 #include <QSqlRecord>
@@ -197,7 +197,7 @@ static std::optional<Filas::Guardada> leeFila(QSqlQuery &q, const Tabla &tabla)
                           : registro.indexOf(c);
         siguiente = i + 1;
         if (i < 0)
-            throw ErrorBD::formato(QStringLiteral("La tabla %1 no tiene la columna %2.")
+            throw Fallo::formato(QStringLiteral("La tabla %1 no tiene la columna %2.")
                                        .arg(tabla.nombre(), c));
         g.conteos << q.value(i).toString();
     }

@@ -1,7 +1,7 @@
 #include "core/model/almacenunidades.h"
 
 #include "core/model/almacensentencias.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <stdexcept>
 
@@ -18,7 +18,7 @@ AlmacenUnidades::Lote::Lote(AlmacenUnidades &almacen, const Historial::Origen &o
         m_transaccion = std::make_unique<TransaccionEspera>(m_almacen.m_db, m_almacen.m_espera);
         Historial::abreLote(m_almacen.sentencia(Historial::sentenciaContexto()), *m_transaccion,
                             origen, m_numero);
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         m_almacen.falla(e);
         throw;
     }
@@ -29,10 +29,10 @@ AlmacenUnidades::Lote::~Lote() = default; // undone unless confirmed
 template <typename F> auto AlmacenUnidades::Lote::escribe(F &&trabajo)
 {
     if (!m_transaccion)
-        throw ErrorBD(QStringLiteral("La transacción ya terminó."));
+        throw Fallo(QStringLiteral("La transacción ya terminó."));
     try {
         return trabajo(*m_transaccion);
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         m_almacen.falla(e);
         throw;
     }
@@ -135,7 +135,7 @@ bool AlmacenUnidades::Lote::devuelve(const Tabla &tabla, const QString &idUnidad
     QStringList asignaciones, condiciones;
     for (const QString &c : columnas) {
         if (!conteos.contains(c))
-            throw ErrorBD(QStringLiteral("La tabla %1 no tiene el conteo %2.").arg(tabla.nombre(), c));
+            throw Fallo(QStringLiteral("La tabla %1 no tiene el conteo %2.").arg(tabla.nombre(), c));
         asignaciones << c + QStringLiteral(" = ?");
         condiciones << c + QStringLiteral(" IS NOT DISTINCT FROM ?");
     }

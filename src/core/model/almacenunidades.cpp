@@ -5,7 +5,7 @@
 #include "core/firebird/escrituraespera.h"
 #include "core/firebird/sql.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <stdexcept>
 
@@ -105,9 +105,9 @@ void AlmacenUnidades::asegura()
     TDMcx::antesDeSentencia(m_db.driver());
 }
 
-void AlmacenUnidades::falla(const ErrorBD &e)
+void AlmacenUnidades::falla(const Fallo &e)
 {
-    if (e.tipo() != ErrorBD::Tipo::ConexionPerdida)
+    if (e.tipo() != Fallo::Tipo::ConexionPerdida)
         return;
     // The handles died with the attachment: the statements are prepared
     // again after the connection opens again.
@@ -149,7 +149,7 @@ template <typename F> AlmacenUnidades::Resultado AlmacenUnidades::escribe(F &&tr
         if (r == Resultado::Hecho)
             t.confirma();
         return r;
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         falla(e);
         throw;
     }
@@ -164,8 +164,8 @@ AlmacenUnidades::Resultado AlmacenUnidades::inserta(const Tabla &tabla, const Fi
             s.inserta.ejecuta(t, v);
             return Resultado::Hecho;
         });
-    } catch (const ErrorBD &e) {
-        if (e.tipo() != ErrorBD::Tipo::Duplicado)
+    } catch (const Fallo &e) {
+        if (e.tipo() != Fallo::Tipo::Duplicado)
             throw;
     }
     // A key held by another clerk's open transaction gives the same error

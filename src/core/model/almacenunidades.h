@@ -27,7 +27,7 @@
 #include <memory>
 #include <optional>
 
-class ErrorBD;
+class Fallo;
 class SentenciaEspera;
 class TransaccionEspera;
 
@@ -60,7 +60,7 @@ public:
                     const QString &annio);
     bool existe(const Tabla &tabla, const QString &idUnidad);
 
-    // The writes of a window. Every other failure throws ErrorBD: tipo()
+    // The writes of a window. Every other failure throws Fallo: tipo()
     // Conflicto when another clerk changed the row while this write waited,
     // ConexionPerdida when the server went away (nothing was written, or,
     // when it went during the commit, nobody can tell), SinServidor while it
@@ -70,8 +70,8 @@ public:
     Resultado borra(const Tabla &tabla, const QString &idUnidad, qint64 versionCargada);
 
     // The writes of one file in one transaction, undone unless confirma()
-    // succeeds. Failures throw ErrorBD (a second row with the same key is
-    // ErrorBD::Tipo::Duplicado). Every count they change is one entry of the
+    // succeeds. Failures throw Fallo (a second row with the same key is
+    // Fallo::Tipo::Duplicado). Every count they change is one entry of the
     // history's batch numero(), with the origin given.
     class Lote
     {
@@ -198,7 +198,7 @@ private:
     template <typename F> Resultado escribe(F &&trabajo);
     // A failure of a command: after a lost server the statements are
     // forgotten and the connection's notice is thrown instead.
-    void falla(const ErrorBD &e);
+    void falla(const Fallo &e);
 
     QSqlDatabase m_db;
     int m_espera;

@@ -129,7 +129,7 @@ CapturaUnidad::Respuesta CapturaUnidad::guarda(const Datos &datos)
     const Filas::Fila f = fila(datos, *conteos, marcaNueva(m_tabla));
     try {
         return deGuarda(m_almacen.inserta(m_tabla, f));
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return {Resultado::Error, -1, e};
     }
 }
@@ -143,7 +143,7 @@ CapturaUnidad::Respuesta CapturaUnidad::modifica(const Datos &datos)
     const Filas::Fila f = fila(datos, *conteos, marcaCorreccion());
     try {
         return deGuarda(m_almacen.actualiza(m_tabla, f, datos.version));
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return {Resultado::Error, -1, e};
     }
 }

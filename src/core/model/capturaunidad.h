@@ -8,7 +8,7 @@
 #include "core/model/filas.h"
 #include "core/model/almacenunidades.h"
 #include "core/model/tabla.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,7 +45,7 @@ public:
     struct Respuesta {
         Resultado resultado = Resultado::Hecho;
         int conteo = -1; // position in count order (from 0) of the count refused
-        std::optional<ErrorBD> error = {};
+        std::optional<Fallo> error = {};
         // A save done: the doses that no longer agree (FlujoCaptura), "" when
         // they do.
         QString aviso = {};

@@ -1,6 +1,6 @@
 #include "core/model/catalogocsv.h"
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/platform/lectorcsv.h"
 
 #include <QDir>
@@ -171,7 +171,7 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
         QStringLiteral("un catálogo"));
     QList<LectorCsv::Registro> registros = LectorCsv::registros(archivo, nombre);
     if (registros.isEmpty())
-        throw ErrorBD::formato(QStringLiteral("El catálogo \"%1\" está vacío.").arg(nombre));
+        throw Fallo::formato(QStringLiteral("El catálogo \"%1\" está vacío.").arg(nombre));
 
     const QList<Columna> &esperadas = columnasDe(tabla);
     const LectorCsv::Registro encabezado = registros.takeFirst();
@@ -186,14 +186,14 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
             if (n.compare(QLatin1String(e.nombre), Qt::CaseInsensitive) == 0)
                 c = &e;
         if (!c)
-            throw ErrorBD::formato(
+            throw Fallo::formato(
                 QStringLiteral("Catálogo \"%1\", línea %2: la columna \"%3\" no es de la "
                                "tabla %4.")
                     .arg(nombre)
                     .arg(encabezado.linea)
                     .arg(recortaParaMensaje(n), tabla));
         if (reglas.contains(c))
-            throw ErrorBD::formato(
+            throw Fallo::formato(
                 QStringLiteral("Catálogo \"%1\", línea %2: la columna \"%3\" está "
                                "repetida.")
                     .arg(nombre)
@@ -205,13 +205,13 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
     }
     for (const Columna &e : esperadas)
         if (e.requerida && !r.columnas.contains(QLatin1String(e.nombre)))
-            throw ErrorBD::formato(QStringLiteral("Catálogo \"%1\": falta la columna \"%2\" en el "
+            throw Fallo::formato(QStringLiteral("Catálogo \"%1\": falta la columna \"%2\" en el "
                                                   "encabezado.")
                                        .arg(nombre, QString::fromLatin1(e.nombre).toLower()));
 
     // A catalogue with no rows would leave every list of the windows empty.
     if (registros.isEmpty())
-        throw ErrorBD::formato(
+        throw Fallo::formato(
             QStringLiteral("El catálogo \"%1\" no tiene filas, solo el encabezado.").arg(nombre));
 
     struct Vista {
@@ -229,7 +229,7 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     for (const LectorCsv::Registro &reg : std::as_const(registros)) {
         if (reg.campos.size() != reglas.size())
-            throw ErrorBD::formato(
+            throw Fallo::formato(
                 QStringLiteral("Catálogo \"%1\", línea %2: se esperaban %3 campos y hay "
                                "%4.")
                     .arg(nombre)
@@ -242,10 +242,10 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
             utf8.resetState();
             const QString v = utf8.decode(reg.campos.at(i));
             if (utf8.hasError())
-                throw ErrorBD::formato(enLinea(nombre, reg.linea, comoEnArchivo.at(i), v,
+                throw Fallo::formato(enLinea(nombre, reg.linea, comoEnArchivo.at(i), v,
                                                QStringLiteral("no es texto UTF-8 válido")));
             if (const QString motivo = revisa(*reglas.at(i), v); !motivo.isEmpty())
-                throw ErrorBD::formato(enLinea(nombre, reg.linea, comoEnArchivo.at(i), v, motivo));
+                throw Fallo::formato(enLinea(nombre, reg.linea, comoEnArchivo.at(i), v, motivo));
             fila << v;
         }
         for (Vista &u : unicas) {
@@ -256,7 +256,7 @@ CatalogoCsv::Catalogo CatalogoCsv::lee(const QString &tabla, const QString &arch
                                : clave(fila.at(u.dentroDe)) + QChar(0) + clave(fila.at(u.columna));
             const auto previa = u.vistos.constFind(llave);
             if (previa != u.vistos.cend())
-                throw ErrorBD::formato(enLinea(
+                throw Fallo::formato(enLinea(
                     nombre, reg.linea, comoEnArchivo.at(u.columna), fila.at(u.columna),
                     u.dentroDe < 0
                         ? QStringLiteral("está repetido (ya está en la línea %1)").arg(*previa)

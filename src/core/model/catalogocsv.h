@@ -20,7 +20,7 @@ struct Catalogo {
 // known columns, once each, and every column the application needs; every
 // value is valid UTF-8 and fits its column (whole numbers, key widths, month
 // keys "01" to "12"); names and keys that identify a row are unique. Throws
-// ErrorBD at the first fault, naming the file, line, column and value.
+// Fallo at the first fault, naming the file, line, column and value.
 Catalogo lee(const QString &tabla, const QString &archivoCsv);
 
 } // namespace CatalogoCsv

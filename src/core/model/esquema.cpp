@@ -5,7 +5,7 @@
 #include "core/model/indices.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/firebird/firebird.h"
 #include "core/model/tabla.h"
 #include "core/firebird/transaccion.h"
@@ -106,7 +106,7 @@ QStringList Esquema::roles()
 {
     QFile f(QStringLiteral(":/esquema/roles.sql"));
     if (!f.open(QIODevice::ReadOnly))
-        throw ErrorBD(QStringLiteral("Falta el archivo de los roles de la base."));
+        throw Fallo(QStringLiteral("Falta el archivo de los roles de la base."));
     // isql's format: "--" comment lines, ";" ends a statement except
     // between SET TERM ^ ; and SET TERM ; ^, where "^" does.
     QStringList r;
@@ -143,13 +143,13 @@ int Esquema::cargaCatalogo(QSqlDatabase db, const CatalogoCsv::Catalogo &catalog
     if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(catalogo.tabla, catalogo.columnas.join(QStringLiteral(", ")),
                             marcas.join(QStringLiteral(", ")))))
-        throw ErrorBD(q.lastError(), catalogo.tabla);
+        throw Fallo(q.lastError(), catalogo.tabla);
     int n = 0;
     for (const QStringList &fila : catalogo.filas) {
         for (qsizetype i = 0; i < fila.size(); ++i)
             q.bindValue(int(i), fila.at(i));
         if (!q.exec())
-            throw ErrorBD(q.lastError(), catalogo.tabla);
+            throw Fallo(q.lastError(), catalogo.tabla);
         ++n;
     }
     return n;
@@ -192,7 +192,7 @@ void borraTemporalesViejos(const QString &ruta)
 void renombraSinReemplazar(const QString &desde, const QString &hacia)
 {
     const auto falla = [&](const QString &motivo) {
-        throw ErrorBD(QStringLiteral("No se pudo dar su nombre a la base de datos \"%1\": %2")
+        throw Fallo(QStringLiteral("No se pudo dar su nombre a la base de datos \"%1\": %2")
                           .arg(QDir::toNativeSeparators(hacia), motivo),
                       -902);
     };
@@ -230,7 +230,7 @@ void renombraSinReemplazar(const QString &desde, const QString &hacia)
 Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaCatalogos)
 {
     const auto yaExiste = [&] {
-        return ErrorBD(QStringLiteral("El archivo \"%1\" ya existe; no se sobrescribe.")
+        return Fallo(QStringLiteral("El archivo \"%1\" ya existe; no se sobrescribe.")
                            .arg(QDir::toNativeSeparators(ruta)),
                        -902);
     };
@@ -250,7 +250,7 @@ Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaC
 
     const auto cred = Configuracion::credenciales();
     if (!QDir().mkpath(destino.absolutePath()))
-        throw ErrorBD(QStringLiteral("No se pudo crear la carpeta \"%1\".")
+        throw Fallo(QStringLiteral("No se pudo crear la carpeta \"%1\".")
                           .arg(QDir::toNativeSeparators(destino.absolutePath())));
     borraTemporalesViejos(ruta);
     const QString temporal = destino.absoluteDir().filePath(
@@ -264,11 +264,11 @@ Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaC
         {
             QSqlDatabase db = TDMcx::abreArchivo(nombre, temporal, &error);
             if (!db.isOpen())
-                throw ErrorBD(error);
+                throw Fallo(error);
             QSqlQuery q(db);
             for (const QString &s : sentencias())
                 if (!q.exec(s))
-                    throw ErrorBD(q.lastError());
+                    throw Fallo(q.lastError());
             {
                 // The catalogue rows go in together, or not at all.
                 Transaccion t(db);
@@ -281,7 +281,7 @@ Esquema::Resumen Esquema::construye(const QString &ruta, const QString &carpetaC
             for (const QString &s : roles()) {
                 QSqlQuery rq(db);
                 if (!rq.exec(s))
-                    throw ErrorBD(rq.lastError());
+                    throw Fallo(rq.lastError());
             }
             db.close();
         }

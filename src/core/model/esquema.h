@@ -32,7 +32,7 @@ QStringList sentencias();
 QStringList roles();
 
 // Inserts the rows of a checked catalogue file. Returns the number of rows
-// loaded. Throws ErrorBD.
+// loaded. Throws Fallo.
 int cargaCatalogo(QSqlDatabase db, const CatalogoCsv::Catalogo &catalogo);
 
 struct Resumen {
@@ -46,7 +46,7 @@ struct Resumen {
 // target and renamed into place only when it is complete and committed, so
 // a failed or killed build never leaves a file under the target's name (the
 // next build removes what a killed one left). A file that already exists is
-// never touched (ErrorBD).
+// never touched (Fallo).
 Resumen construye(const QString &ruta, const QString &carpetaCatalogos);
 
 } // namespace Esquema

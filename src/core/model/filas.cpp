@@ -1,7 +1,7 @@
 #include "core/model/filas.h"
 
 #include "core/firebird/sql.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QSqlRecord>
 

@@ -1,7 +1,7 @@
 #include "core/model/flujocaptura.h"
 
 #include "core/model/almacenunidades.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 namespace
 {
@@ -94,7 +94,7 @@ Habitual::Historia FlujoCaptura::lee(const QString &clues, const QString &claveM
     // A warning, never a failure: a history that can't be read flags nothing.
     try {
         return Habitual::historiaUnidad(m_almacen.db(), m_tabla, clues, claveMes, anio);
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return {};
     }
 }

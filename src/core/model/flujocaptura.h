@@ -39,7 +39,7 @@ public:
     UnidadCatalogo unidad(const QString &clues);
 
     // The stored row of a unit-month, read fresh, with its version; nothing
-    // when there is none. Throws ErrorBD: tipo() ConexionPerdida or
+    // when there is none. Throws Fallo: tipo() ConexionPerdida or
     // SinServidor when the server went away (the connection opens again
     // before the next command).
     std::optional<Filas::Guardada> carga(const QString &idUnidad);
@@ -66,7 +66,7 @@ public:
 
     // The rows of one jurisdiction, month and year with their versions
     // (VERSION_FILA), left open for a model to show; and the deletion of
-    // one of them while it is still the version listed. Throw ErrorBD.
+    // one of them while it is still the version listed. Throw Fallo.
     QSqlQuery lista(const QString &js, const QString &mes, const QString &annio);
     AlmacenUnidades::Resultado borra(const QString &idUnidad, qint64 versionListada);
 

@@ -106,7 +106,7 @@ inline int indiceMes(int anio, int mes)
 
 // The history of one unit before the month (month key and year as the
 // selectors give them), read with one statement on the primary key. An
-// unreadable month or year gives an empty history. Throws ErrorBD.
+// unreadable month or year gives an empty history. Throws Fallo.
 Historia historiaUnidad(QSqlDatabase db, const Tabla &tabla, const QString &clues,
                         const QString &claveMes, const QString &anio);
 

@@ -53,7 +53,7 @@ QStringList sentenciasEsquema();
 // Whether the database has the history's tables.
 bool tieneHistorial(QSqlDatabase db);
 // Adds the history to a database that lacks it, in one go (each DDL
-// statement committed; a half-made history is dropped again). Throws ErrorBD.
+// statement committed; a half-made history is dropped again). Throws Fallo.
 void agrega(QSqlDatabase db);
 // The day the history of the database starts; invalid when it has none.
 QDate desde(QSqlDatabase db);
@@ -97,7 +97,7 @@ struct Restaurada {
 // Writes, in the database just restored (given the history first when the
 // backup is older than it), one batch "restauración" naming the backup with
 // an entry per unit-month of `cambios`; the batch alone when there are none
-// or they are not known. Throws ErrorBD.
+// or they are not known. Throws Fallo.
 void anotaRestauracion(QSqlDatabase db, const QString &respaldo, const QList<Restaurada> &cambios);
 
 } // namespace Historial

@@ -4,7 +4,7 @@
 #include "core/model/almacenunidades.h"
 #include "core/model/historial.h"
 #include "core/model/historialconsultas.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/platform/reloj.h"
 
 #include <QMap>
@@ -57,7 +57,7 @@ void revisaPermiso(QSqlDatabase db)
     Sql::cierra(q);
     if (servidor && usuario.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) != 0 &&
         rol != QStringLiteral("VIRKO_ENCARGADO"))
-        throw ErrorBD(QStringLiteral("Deshacer un lote necesita la cuenta de un encargado (rol "
+        throw Fallo(QStringLiteral("Deshacer un lote necesita la cuenta de un encargado (rol "
                                      "VIRKO_ENCARGADO); la cuenta %1 no lo tiene.")
                           .arg(usuario));
 }
@@ -69,13 +69,13 @@ Historial::Deshecho Historial::deshace(AlmacenUnidades &almacen, qint64 numero, 
     QSqlDatabase db = almacen.db();
     const LoteHistorial l = lote(db, numero);
     if (l.numero == 0)
-        throw ErrorBD(QStringLiteral("No hay un lote %1 en el historial de cambios.").arg(numero));
+        throw Fallo(QStringLiteral("No hay un lote %1 en el historial de cambios.").arg(numero));
     if (l.deshechoPor > 0)
-        throw ErrorBD(QStringLiteral("El lote %1 ya se deshizo (lote %2).")
+        throw Fallo(QStringLiteral("El lote %1 ya se deshizo (lote %2).")
                           .arg(numero)
                           .arg(l.deshechoPor));
     if (!l.deshacible())
-        throw ErrorBD(QStringLiteral("Solo se deshace un lote de una importación CSV o de una "
+        throw Fallo(QStringLiteral("Solo se deshace un lote de una importación CSV o de una "
                                      "incorporación; el lote %1 es de %2.")
                           .arg(numero)
                           .arg(textoOrigen(l.origen, l.detalle)));
@@ -204,7 +204,7 @@ Historial::Deshecho Historial::deshace(AlmacenUnidades &almacen, qint64 numero, 
                     : escritura.devuelve(*p.tabla, p.id, p.columnas, p.esperados, p.anteriores,
                                          ahora);
         if (!hecho)
-            throw ErrorBD(QStringLiteral("La unidad-mes %1 cambió mientras se deshacía el lote %2; "
+            throw Fallo(QStringLiteral("La unidad-mes %1 cambió mientras se deshacía el lote %2; "
                                          "no se deshizo nada. Intente de nuevo.")
                               .arg(p.id)
                               .arg(numero),

@@ -28,7 +28,7 @@ struct Deshecho {
     QList<Conflicto> conflictos;
 };
 
-// Throws ErrorBD with the Spanish reason when the batch can't be undone: it
+// Throws Fallo with the Spanish reason when the batch can't be undone: it
 // is not there, is not an import or incorporation, was undone already, or
 // the account lacks the office manager's role (VIRKO_ENCARGADO) on a server
 // with accounts. A simulation works out the same and writes nothing.

@@ -3,7 +3,7 @@
 #include "core/firebird/escrituraespera.h"
 #include "core/firebird/sql.h"
 #include "core/model/tabla.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QSysInfo>
 
@@ -138,7 +138,7 @@ void ejecuta(QSqlDatabase db, const QString &sentencia)
 {
     QSqlQuery q(db);
     if (!q.exec(sentencia))
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
 }
 
 } // namespace
@@ -222,7 +222,7 @@ void Historial::agrega(QSqlDatabase db)
     try {
         for (const QString &s : sentenciasEsquema())
             ejecuta(db, s);
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         quita(db);
         throw;
     }

@@ -1,7 +1,7 @@
 #include "core/model/historial.h"
 
 #include "core/firebird/escrituraespera.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 #include "core/firebird/escrituraespera.h"
 #include "core/firebird/sql.h"
 #include "core/model/tabla.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -33,7 +33,7 @@ Esquema::Actualizacion Esquema::aseguraIndices(QSqlDatabase db, int segundos)
         while (Sql::siguiente(q))
             hay.insert(q.value(0).toString());
         Sql::cierra(q); // its transaction ends before the schema changes
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         for (const Indice &i : indices)
             r.pendientes << i.nombre;
         r.motivo = e.mensaje();
@@ -48,7 +48,7 @@ Esquema::Actualizacion Esquema::aseguraIndices(QSqlDatabase db, int segundos)
             s.ejecuta(t, {});
             t.confirma();
             r.creados << i.nombre;
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             r.pendientes << i.nombre;
             if (r.motivo.isEmpty())
                 r.motivo = e.mensaje();

@@ -11,7 +11,7 @@ namespace Esquema
 
 // "" when both data tables have exactly the dictionary's columns; otherwise
 // a Spanish message naming the first table that differs and the columns it
-// lacks or has besides. Throws ErrorBD when the catalogue of the database
+// lacks or has besides. Throws Fallo when the catalogue of the database
 // can't be read.
 QString revisaTablas(QSqlDatabase db);
 

@@ -1,7 +1,7 @@
 #include "core/platform/archivos.h"
 
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -680,11 +680,11 @@ void Archivos::escribe(const QString &ruta, const QByteArray &datos,
 {
     Escritura e(ruta);
     if (!e.abre())
-        throw ErrorBD::archivo(QStringLiteral("No se pudo crear el archivo \"%1\": %2")
+        throw Fallo::archivo(QStringLiteral("No se pudo crear el archivo \"%1\": %2")
                                    .arg(mostrada(ruta), e.error()));
     if (permisos)
         QFile::setPermissions(e.rutaTemporal(), *permisos);
     if (!e.escribe(datos) || !e.confirma())
-        throw ErrorBD::archivo(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
+        throw Fallo::archivo(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
                                    .arg(mostrada(ruta), e.error()));
 }

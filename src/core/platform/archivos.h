@@ -92,7 +92,7 @@ private:
     std::unique_ptr<Datos> d;
 };
 
-// Writes bytes to a file atomically; throws ErrorBD "No se pudo escribir el
+// Writes bytes to a file atomically; throws Fallo "No se pudo escribir el
 // archivo "<ruta>": <reason>". With `permisos` the temporary takes them
 // before the first byte is written, so the file is never more open than that.
 void escribe(const QString &ruta, const QByteArray &datos,

@@ -1,6 +1,6 @@
 #include "core/platform/configuracion.h"
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/platform/ini.h"
 
 #include <QCoreApplication>
@@ -74,7 +74,7 @@ QString Rutas::aseguraEnvios()
 {
     const QString carpeta = envios();
     if (!QDir().mkpath(carpeta))
-        throw ErrorBD::archivo(QStringLiteral("No se pudo crear la carpeta \"%1\".")
+        throw Fallo::archivo(QStringLiteral("No se pudo crear la carpeta \"%1\".")
                                    .arg(QDir::toNativeSeparators(carpeta)));
     return carpeta;
 }
@@ -149,7 +149,7 @@ QStringList Configuracion::anios()
 {
     auto r = leeAnios();
     if (auto *mensaje = std::get_if<QString>(&r))
-        throw ErrorBD::formato(*mensaje);
+        throw Fallo::formato(*mensaje);
     return std::get<QStringList>(std::move(r));
 }
 
@@ -166,7 +166,7 @@ QString Configuracion::validaInstalacion()
         clave = claveEntidad();
         prefijo = prefijoClues();
         anios = leeAnios();
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return e.mensaje();
     }
     if (!dosDigitos.match(clave).hasMatch())
@@ -189,7 +189,7 @@ static QString host(const QString &clave, const QString &porDefecto)
 {
     try {
         return valor(kTipoConexion, clave, porDefecto);
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return porDefecto;
     }
 }
@@ -212,7 +212,7 @@ static int entero(const QString &clave, int porDefecto, int minimo, int maximo)
     bool ok = false;
     const int n = texto.toInt(&ok);
     if (!ok || n < minimo || n > maximo)
-        throw ErrorBD(
+        throw Fallo(
             QStringLiteral("El valor de TIPOCONEXION/%1 (\"%2\") no es válido: debe ser un "
                            "número de %3 a %4. Corrija el archivo %5.")
                 .arg(clave, recortaParaMensaje(texto))
@@ -285,7 +285,7 @@ QString Configuracion::usuarioServidor()
         if (const auto u = ini.valor(kTipoConexion, QStringLiteral("Usuario")); u && !u->isEmpty())
             return *u;
         return ini.valor(kBaseDatos, QStringLiteral("Usuario")).value_or(QString());
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return {};
     }
 }
@@ -294,7 +294,7 @@ QString Configuracion::usuarioRecordado()
 {
     try {
         return valor(kTipoConexion, QStringLiteral("Usuario")).trimmed();
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return {};
     }
 }
@@ -322,7 +322,7 @@ bool Configuracion::muestraHistoria()
 {
     try {
         return valor(kVentanas, kGraficaHistoria, QStringLiteral("1")) != QStringLiteral("0");
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return true;
     }
 }
@@ -338,7 +338,7 @@ QString Configuracion::recuerdoVentana(const QString &clave)
 {
     try {
         return valor(kVentanas, clave);
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return {};
     }
 }
@@ -349,7 +349,7 @@ void Configuracion::guardaRecuerdoVentana(const QString &clave, const QString &v
         ArchivoIni ini = ArchivoIni::lee(Rutas::configuracion(), ArchivoIni::Para::Escribir);
         ini.fija(kVentanas, clave, valor);
         ini.guarda();
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
     }
 }
 

@@ -20,7 +20,7 @@ QString envios();        // RutaAplicacion + "Envios/"
 QString fbdb();          // RutaAplicacion + "Fbdb/"
 QString baseDatos();     // RutaAplicacion + "Datos/VIRKO24.FDB"
 QString configuracion(); // RutaAplicacion + "virko.ini"
-// Creates "Envios" when it is missing; throws ErrorBD when it can't.
+// Creates "Envios" when it is missing; throws Fallo when it can't.
 QString aseguraEnvios();
 
 // The package's read-only folder (the virko.ini template and the sample
@@ -42,7 +42,7 @@ struct Credenciales {
 };
 
 // Every value comes from virko.ini; a missing file or key gives the default.
-// A file that exists but can't be read throws ErrorBD from every getter:
+// A file that exists but can't be read throws Fallo from every getter:
 // another state's defaults must never stand in for the installation's own.
 
 // Database user and password. The password is never logged nor shown.
@@ -54,7 +54,7 @@ QString prefijoClues(); // two letters, upper case
 
 // The years every year selector offers, in the order they show them: the
 // comma-separated four-digit years of INSTALACION/Anios, "2024" alone when
-// the key is absent. Throws ErrorBD for a value that is not such a list.
+// the key is absent. Throws Fallo for a value that is not such a list.
 QStringList anios();
 
 // Empty when the settings file can be read and the constants (entity key,
@@ -78,7 +78,7 @@ struct Destino {
     int espera = 10;
     bool remota() const { return !servidor.isEmpty(); }
 };
-// Throws ErrorBD when the file can't be read, the port is not a number from
+// Throws Fallo when the file can't be read, the port is not a number from
 // 1 to 65535 or the wait is not one from 1 to 300 seconds.
 Destino destino();
 // TIPOCONEXION/EsperaConexion alone, read whatever TIPOCONEXION/Servidor
@@ -97,7 +97,7 @@ int puerto();
 
 // Writes section TIPOCONEXION, keys Servidor, Puerto and RutaBD (and
 // Usuario, the server account's name, when one is given), keeping every
-// other line of the file as it is. Never a password. Throws ErrorBD.
+// other line of the file as it is. Never a password. Throws Fallo.
 void guardaDestino(const QString &servidor, int puerto, const QString &rutaBD,
                    const QString &usuario = {});
 
@@ -107,22 +107,22 @@ void guardaDestino(const QString &servidor, int puerto, const QString &rutaBD,
 QString usuarioServidor();
 // TIPOCONEXION/Usuario alone: set on a PC set up for an account.
 QString usuarioRecordado();
-void guardaUsuarioServidor(const QString &usuario); // throws ErrorBD
+void guardaUsuarioServidor(const QString &usuario); // throws Fallo
 // BASEDATOS/Contrasena as the file holds it ("" when absent), and its
 // removal: with a server the password belongs in the desktop's password
-// store, never in the file. quitaContrasena throws ErrorBD.
+// store, never in the file. quitaContrasena throws Fallo.
 QString contrasenaEnArchivo();
 void quitaContrasena();
 
 // Writes section TIPOCONEXION, key Servidor, keeping every other line of the
-// file as it is. Throws ErrorBD when the file can't be read or written.
+// file as it is. Throws Fallo when the file can't be read or written.
 void guardaServidor(const QString &servidor);
 
 // VENTANAS/GraficaHistoria: whether the capture windows show the history of
 // the count under the cursor ("1", the default) or not ("0"). An unreadable
 // file reads as the default here: a picture is no reason to stop a capture.
 bool muestraHistoria();
-// Remembers the choice; throws ErrorBD when the file can't be written.
+// Remembers the choice; throws Fallo when the file can't be written.
 void guardaMuestraHistoria(bool si);
 
 // What a window remembers between runs in section VENTANAS: a key of its

@@ -1,6 +1,6 @@
 #include "core/platform/ini.h"
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,7 @@ QString nombre(const QString &ruta)
 
 [[noreturn]] void noSe(ArchivoIni::Para para, const QString &ruta, const QString &motivo)
 {
-    throw ErrorBD::archivo(QStringLiteral("No se pudo %1 el archivo de configuración \"%2\": %3.")
+    throw Fallo::archivo(QStringLiteral("No se pudo %1 el archivo de configuración \"%2\": %3.")
                                .arg(para == ArchivoIni::Para::Leer ? QStringLiteral("leer")
                                                                    : QStringLiteral("escribir"),
                                     nombre(ruta), motivo));
@@ -182,7 +182,7 @@ bool ArchivoIni::quita(const QString &seccion, const QString &clave)
 void ArchivoIni::fija(const QString &seccion, const QString &clave, const QString &valor)
 {
     if (valor.contains(QLatin1Char('\n')) || valor.contains(QLatin1Char('\r')))
-        throw ErrorBD::formato(
+        throw Fallo::formato(
             QStringLiteral("El valor de %1/%2 no puede ocupar varias líneas.").arg(seccion, clave));
     const QByteArray bytes = valor.toUtf8();
     if (const Entrada e = busca(seccion, clave); e.linea >= 0) {
@@ -228,7 +228,7 @@ void ArchivoIni::guarda() const
 {
     QSaveFile f(m_ruta);
     const auto falla = [&](const QString &motivo) {
-        throw ErrorBD::archivo(
+        throw Fallo::archivo(
             QStringLiteral("No se pudo escribir el archivo de configuración \"%1\": %2.")
                 .arg(nombre(m_ruta), motivo));
     };

@@ -18,7 +18,7 @@ class ArchivoIni
 public:
     // Reads the file. A missing file reads as an empty one; a file that
     // exists but can't be read (a folder in its place, no permission) throws
-    // ErrorBD, whose message says it could not be read or, when the reading
+    // Fallo, whose message says it could not be read or, when the reading
     // is the first step of a change, written.
     enum class Para { Leer, Escribir };
     static ArchivoIni lee(const QString &ruta, Para para = Para::Leer);
@@ -28,7 +28,7 @@ public:
 
     // Replaces the value of an existing key in its line, or adds the key at
     // the end of its section, or the section at the end of the file. Throws
-    // ErrorBD for a value that would span lines.
+    // Fallo for a value that would span lines.
     void fija(const QString &seccion, const QString &clave, const QString &valor);
 
     // Removes every line of the key in the sections of that name; false
@@ -38,7 +38,7 @@ public:
     // Writes a temporary file beside the original and renames it over it, so
     // a failed write leaves the old file whole. The file holds the database
     // password: it is left readable and writable by its owner only. Throws
-    // ErrorBD.
+    // Fallo.
     void guarda() const;
 
     QByteArray contenido() const { return m_lineas.join(); }

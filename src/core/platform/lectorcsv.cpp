@@ -1,7 +1,7 @@
 #include "core/platform/lectorcsv.h"
 
 #include "core/platform/archivos.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +65,7 @@ Archivo Archivo::lee(const QString &ruta, qint64 maximo, const QString &queEs,
 {
     const QString nombre = QDir::toNativeSeparators(ruta);
     const auto falla = [&](const QString &causa) {
-        return ErrorBD::archivo(
+        return Fallo::archivo(
             QStringLiteral("No se pudo leer %1 \"%2\": %3.").arg(queEs, nombre, causa));
     };
     // O_NONBLOCK: a named pipe must not hang the window while it opens.
@@ -264,7 +264,7 @@ qsizetype Archivo::lineaComillasAbiertas() const
 QList<Registro> registros(const Archivo &archivo, const QString &origen)
 {
     if (const qsizetype linea = archivo.lineaComillasAbiertas())
-        throw ErrorBD::formato(
+        throw Fallo::formato(
             QStringLiteral("\"%1\", línea %2: unas comillas abiertas no se cierran antes "
                            "del final del archivo.")
                 .arg(origen)

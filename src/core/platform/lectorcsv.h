@@ -26,7 +26,7 @@ public:
     // Files larger than this are refused by lee().
     static constexpr qint64 kMaximo = qint64(1) << 30;
     // Reads a regular file whole, without hanging on a named pipe. Throws
-    // ErrorBD (Clase::Archivo) with the reason in Spanish when it can't be
+    // Fallo (Clase::Archivo) with the reason in Spanish when it can't be
     // read or is larger than `maximo`; `queEs` names the file in the
     // message ("el archivo", "el catálogo") and `demasiado` says what it is
     // too large to be.
@@ -77,7 +77,7 @@ struct Registro {
 };
 
 // Every record of a file with its line. A quoted field left open throws
-// ErrorBD naming "origen" and the line where the quote starts.
+// Fallo naming "origen" and the line where the quote starts.
 QList<Registro> registros(const Archivo &archivo, const QString &origen);
 
 } // namespace LectorCsv

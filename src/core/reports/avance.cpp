@@ -7,7 +7,7 @@
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/firebird/cursorfb.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/model/filas.h"
 #include "core/model/meses.h"
 #include "core/firebird/sql.h"
@@ -583,7 +583,7 @@ void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, const QList<R
     for (const QString &l : resumenes(r, tipo))
         libro->agregaFila(QList<QVariant>{l});
     if (!libro->termina())
-        throw ErrorBD::archivo(libro->error());
+        throw Fallo::archivo(libro->error());
 }
 
 } // namespace AvanceCaptura

@@ -65,7 +65,7 @@ struct Resultado {
 double porcentaje(int capturadas, int total);
 
 // Reads the catalogue and, per vaccine type, one statement with the month and
-// the history of every unit of the jurisdiction. Throws ErrorBD.
+// the history of every unit of the jurisdiction. Throws Fallo.
 Resultado calcula(QSqlDatabase db, const Opciones &o);
 
 // What a table shows.
@@ -111,7 +111,7 @@ QString encabezadoXls(const QString &jurisdiccion, const QString &mes, const QSt
 // Writes the workbook: the heading above the titles, the units of the list
 // in the order given (the window's, as sorted on screen), then (after a
 // blank row, under their heading) the closed units, then the summaries. An
-// .xlsx name gives an .xlsx workbook, any other an .xls. Throws ErrorBD.
+// .xlsx name gives an .xlsx workbook, any other an .xls. Throws Fallo.
 void guardaXls(const QString &ruta, const Resultado &r, Tipo tipo, const QList<Renglon> &lista,
                const QString &encabezado);
 

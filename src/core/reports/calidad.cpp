@@ -7,7 +7,7 @@
 #include "core/model/habitual.h"
 #include "core/model/tabla.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/reports/metas.h"
 #include "core/reports/reportes.h"
 
@@ -409,7 +409,7 @@ QString avisoCaptura(QSqlDatabase db, const QString &clues, const QString &clave
     QHash<QString, Suma> filas;
     try {
         filas = leeFilas(db, QString(), clues.trimmed(), a, m);
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return {};
     }
     return avisoAnio(filas.isEmpty() ? nullptr : &filas.cbegin().value());
@@ -442,7 +442,7 @@ QString avisoCapturaInfluenza(QSqlDatabase db, const QString &clues, const QStri
                 const float v = Habitual::valor(q.bytes(c));
                 suma[c] += std::isnan(v) ? 0.0 : v;
             }
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return {};
     }
     return avisoTemporada(suma);

@@ -74,7 +74,7 @@ struct Resultado {
 };
 
 // Reads the catalogue, the rows of the year up to the month and the
-// targets. Throws ErrorBD.
+// targets. Throws Fallo.
 Resultado calcula(QSqlDatabase db, const Opciones &o);
 
 // The cumulative doses month by month of one series, for the chart: first
@@ -120,7 +120,7 @@ QString tablaTexto(const Resultado &r, bool csv);
 
 // The workbook: heading row, titles, one row per unit of `lista` (as the
 // window shows them) with every series' indicators, then the total. The
-// name decides the format. Throws ErrorBD.
+// name decides the format. Throws Fallo.
 QString encabezadoXls(const QString &jurisdiccion, const QString &anio, const QString &mes,
                       const QDateTime &hecho);
 void guardaXls(const QString &ruta, const Resultado &r, const QList<Unidad> &lista,

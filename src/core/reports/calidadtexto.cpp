@@ -3,7 +3,7 @@
 
 #include "core/reports/calidad.h"
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/reports/reportes.h"
 #include "core/xls/libro.h"
 
@@ -158,7 +158,7 @@ void guardaXls(const QString &ruta, const Resultado &r, const QList<Unidad> &lis
     for (const QString &l : resumen(r))
         libro->agregaFila(QList<QVariant>{l});
     if (!libro->termina())
-        throw ErrorBD::archivo(libro->error());
+        throw Fallo::archivo(libro->error());
 }
 
 } // namespace Calidad

@@ -3,7 +3,7 @@
 #include "core/reports/modelofilas.h"
 #include "core/model/almacenunidades.h"
 #include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/xls/libro.h"
 
 #include <QDateTime>
@@ -132,7 +132,7 @@ void ExportaXls::guarda(const QString &ruta, const ModeloFilas &modelo, const QL
             avance(r + 1);
     }
     if (!libro->termina())
-        throw ErrorBD::archivo(libro->error());
+        throw Fallo::archivo(libro->error());
 }
 
 int ExportaXls::exporta(QSqlDatabase db, const Opciones &o, const QString &ruta,
@@ -189,7 +189,7 @@ int ExportaXls::exporta(QSqlDatabase db, const Opciones &o, const QString &ruta,
             avance(filas);
     }
     if (filas > 0 && !libro->termina())
-        throw ErrorBD::archivo(libro->error());
+        throw Fallo::archivo(libro->error());
     return filas;
 }
 

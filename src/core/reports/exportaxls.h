@@ -34,7 +34,7 @@ QString sentencia(const Tabla &tabla);
 Sql::Parametros parametros(const Opciones &o);
 
 // Runs the statement on the connection and loads its rows into the model
-// (replacing what it held). Returns the number of rows. Throws ErrorBD.
+// (replacing what it held). Returns the number of rows. Throws Fallo.
 int carga(QSqlDatabase db, const Opciones &o, ModeloFilas &modelo, const Progreso &avance = {});
 
 // Columns kept as text in the workbook (keys keep their leading zeros);
@@ -45,7 +45,7 @@ bool esTexto(const QString &columna);
 
 // Writes the model's rows, in their shown order, with the given model
 // columns in the given order, to a workbook (through a temporary file, so
-// a failure leaves no partial file). Throws ErrorBD with a Spanish message.
+// a failure leaves no partial file). Throws Fallo with a Spanish message.
 void guarda(const QString &ruta, const ModeloFilas &modelo, const QList<int> &columnas,
             const Progreso &avance = {});
 
@@ -54,7 +54,7 @@ void guarda(const QString &ruta, const ModeloFilas &modelo, const QList<int> &co
 // with no grid between; the cells are those guarda writes from a model of
 // the same load with every column (an .xls is the same byte for byte; times
 // are taken to the second, as the grid shows them). No rows: writes nothing.
-// Returns the number of rows. Throws ErrorBD.
+// Returns the number of rows. Throws Fallo.
 int exporta(QSqlDatabase db, const Opciones &o, const QString &ruta, const Progreso &avance = {});
 
 // The name the user gave, with ".xls" added when it has no extension (the

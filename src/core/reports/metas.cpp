@@ -4,7 +4,7 @@
 #include "core/firebird/transaccion.h"
 #include "core/model/esquema.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/platform/reloj.h"
 #include "core/reports/reportes.h"
 
@@ -83,15 +83,15 @@ QSet<QString> cluesDelCatalogo(QSqlDatabase db)
 QList<Meta> revisa(QSqlDatabase db, const LectorCsv::Archivo &archivo)
 {
     const auto falla = [](qsizetype linea, const QString &que) {
-        return ErrorBD::formato(QStringLiteral("Línea %1: %2").arg(linea).arg(que));
+        return Fallo::formato(QStringLiteral("Línea %1: %2").arg(linea).arg(que));
     };
     if (archivo.pareceUtf16())
-        throw ErrorBD::formato(QStringLiteral("El archivo de metas está en UTF-16; guárdelo como "
+        throw Fallo::formato(QStringLiteral("El archivo de metas está en UTF-16; guárdelo como "
                                               "CSV en UTF-8."));
     const QList<LectorCsv::Registro> regs =
         LectorCsv::registros(archivo, QStringLiteral("El archivo de metas"));
     if (regs.isEmpty())
-        throw ErrorBD::formato(QStringLiteral("El archivo de metas está vacío."));
+        throw Fallo::formato(QStringLiteral("El archivo de metas está vacío."));
     QStringList titulos;
     for (const QByteArray &c : regs.first().campos)
         titulos << QString::fromUtf8(c).trimmed().toUpper();
@@ -99,7 +99,7 @@ QList<Meta> revisa(QSqlDatabase db, const LectorCsv::Archivo &archivo)
         throw falla(regs.first().linea,
                     QStringLiteral("se esperaba el encabezado \"%1\".").arg(encabezado()));
     if (regs.size() == 1)
-        throw ErrorBD::formato(QStringLiteral("El archivo de metas no tiene ninguna meta."));
+        throw Fallo::formato(QStringLiteral("El archivo de metas no tiene ninguna meta."));
     const QSet<QString> catalogo = cluesDelCatalogo(db);
     QHash<QString, qsizetype> vistas; // CLUES|año -> line
     QList<Meta> r;
@@ -153,7 +153,7 @@ Resultado importa(QSqlDatabase db, const QString &ruta)
         // DDL commits on its own; the targets then go in together.
         QSqlQuery q(db);
         if (!q.exec(Esquema::creaMetas()) && !hayTabla(db))
-            throw ErrorBD(q.lastError(), QStringLiteral("TBL_METAS"));
+            throw Fallo(q.lastError(), QStringLiteral("TBL_METAS"));
     }
     QSet<QString> existentes;
     {
@@ -170,7 +170,7 @@ Resultado importa(QSqlDatabase db, const QString &ruta)
     if (!q.prepare(
             QStringLiteral("UPDATE OR INSERT INTO TBL_METAS (CLUES, ANNIO, MENORES1, "
                            "UNANIO, FECMOD) VALUES (?, ?, ?, ?, ?) MATCHING (CLUES, ANNIO)")))
-        throw ErrorBD(q.lastError(), QStringLiteral("TBL_METAS"));
+        throw Fallo(q.lastError(), QStringLiteral("TBL_METAS"));
     const QDateTime ahora = Reloj::ahora();
     for (const Meta &m : metas) {
         q.bindValue(0, m.clues);
@@ -179,7 +179,7 @@ Resultado importa(QSqlDatabase db, const QString &ruta)
         q.bindValue(3, m.deUnAnio);
         q.bindValue(4, ahora);
         if (!q.exec())
-            throw ErrorBD(q.lastError(), QStringLiteral("TBL_METAS"));
+            throw Fallo(q.lastError(), QStringLiteral("TBL_METAS"));
         if (existentes.contains(m.clues + u'|' + m.anio))
             ++r.reemplazadas;
         else

@@ -24,7 +24,7 @@ struct Meta {
 
 // Whether the database has the targets' table.
 bool hayTabla(QSqlDatabase db);
-// The targets of a year; none when the table is missing. Throws ErrorBD.
+// The targets of a year; none when the table is missing. Throws Fallo.
 QList<Meta> delAnio(QSqlDatabase db, const QString &anio);
 
 // The heading a targets file starts with.
@@ -32,7 +32,7 @@ QString encabezado();
 
 // Every line of a file checked: the heading, four fields, a CLUES of the
 // installation's catalogue, a year of four digits, whole non-negative
-// targets, no CLUES and year twice. The first fault throws ErrorBD
+// targets, no CLUES and year twice. The first fault throws Fallo
 // (Clase::Formato) naming its line.
 QList<Meta> revisa(QSqlDatabase db, const LectorCsv::Archivo &archivo);
 
@@ -43,7 +43,7 @@ struct Resultado {
 
 // Reads and checks the whole file, creates the table when the database
 // lacks it, and writes every target in one transaction: a failure leaves
-// the targets as they were. Throws ErrorBD.
+// the targets as they were. Throws Fallo.
 Resultado importa(QSqlDatabase db, const QString &ruta);
 
 } // namespace Metas

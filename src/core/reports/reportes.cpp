@@ -1,6 +1,6 @@
 #include "core/reports/reportes.h"
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QSqlError>
 
@@ -9,7 +9,7 @@ int Reportes::numero(const QString &texto, const QString &queEs)
     bool ok = false;
     const int n = texto.trimmed().toInt(&ok);
     if (!ok)
-        throw ErrorBD::formato(QStringLiteral("%1 \"%2\" no es un número.").arg(queEs, texto));
+        throw Fallo::formato(QStringLiteral("%1 \"%2\" no es un número.").arg(queEs, texto));
     return n;
 }
 

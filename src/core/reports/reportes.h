@@ -21,7 +21,7 @@ namespace Reportes
 bool pareceFormula(const QString &texto);
 
 
-// The number a key or year stands for; throws ErrorBD naming what it is when
+// The number a key or year stands for; throws Fallo naming what it is when
 // the text is not a number.
 int numero(const QString &texto, const QString &queEs);
 

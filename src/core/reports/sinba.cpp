@@ -5,7 +5,7 @@
 #include "core/platform/archivos.h"
 #include "core/model/almacenunidades.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/firebird/sql.h"
 
 #include <QDir>
@@ -50,7 +50,7 @@ bool rompeRenglon(const QString &valor)
     QString mostrado = valor;
     mostrado.replace(QLatin1Char('\r'), QStringLiteral("\\r"))
         .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    throw ErrorBD::formato(
+    throw Fallo::formato(
         QStringLiteral("No se generó el archivo: la unidad %1 tiene en %2 el valor \"%3\", "
                        "con una coma o un salto de línea que el archivo SINBA no admite. "
                        "Corrija el dato y vuelva a generar el archivo.")
@@ -127,7 +127,7 @@ QString Sinba::rutaArchivo(const Opciones &o)
     const QString ruta = carpeta + nombreArchivo(o);
     // nombreArchivo() leaves no separator; this only guards against a change there.
     if (QFileInfo(ruta).absoluteDir() != QDir(carpeta))
-        throw ErrorBD::archivo(
+        throw Fallo::archivo(
             QStringLiteral("El nombre de archivo \"%1\" no es válido.").arg(nombreArchivo(o)));
     return ruta;
 }
@@ -194,7 +194,7 @@ Sinba::Resultado Sinba::genera(QSqlDatabase db, const Opciones &o, const Progres
         // A row stored before the imports checked the CLUES form: a
         // spreadsheet opening the file would run it.
         if (Reportes::pareceFormula(clues))
-            throw ErrorBD::formato(
+            throw Fallo::formato(
                 QStringLiteral("No se generó el archivo: la unidad-mes de la CLUES \"%1\" no tiene "
                                "la forma de una CLUES (11 letras y dígitos). Corrija o borre esa "
                                "unidad-mes y vuelva a generar el archivo.")

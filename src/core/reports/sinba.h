@@ -52,14 +52,14 @@ int cuenta(QSqlDatabase db, const Opciones &o);
 // Reads the rows on the connection and writes the file through a
 // temporary one renamed over the target, so an error (database, a value that
 // would break the layout, the disk) leaves an earlier file as it was and no
-// partial file. With no rows nothing is written nor deleted. Throws ErrorBD
+// partial file. With no rows nothing is written nor deleted. Throws Fallo
 // with a Spanish message.
 Resultado genera(QSqlDatabase db, const Opciones &o, const Progreso &progreso = {});
 
 // Removes leading and trailing characters at or below the space.
 QString recorta(const QString &texto);
 
-// Writes bytes to a file through a temporary one; throws ErrorBD.
+// Writes bytes to a file through a temporary one; throws Fallo.
 void escribeArchivo(const QString &ruta, const QByteArray &datos);
 
 } // namespace Sinba

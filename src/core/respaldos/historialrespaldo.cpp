@@ -2,7 +2,7 @@
 
 #include "core/firebird/conexion.h"
 #include "core/model/historial.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QSqlQuery>
 #include <QUuid>
@@ -43,7 +43,7 @@ Respaldos::HistorialRespaldo::Antes Respaldos::HistorialRespaldo::lee(const QStr
     try {
         const auto [ultima, entradas] = cuenta(base, -1);
         return {ultima, entradas};
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return {};
     }
 }

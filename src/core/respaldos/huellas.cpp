@@ -63,7 +63,7 @@ public:
                 largo = v.sqllen;
                 break;
             default:
-                throw ErrorBD(QStringLiteral("La columna %1 no es de un tipo que se pueda "
+                throw Fallo(QStringLiteral("La columna %1 no es de un tipo que se pueda "
                                              "comparar.")
                                   .arg(QString::fromUtf8(v.sqlname, v.sqlname_length)));
             }
@@ -291,7 +291,7 @@ void leeFilas(Consulta &q, const QString &tabla, Tabla &r,
 {
     const int llave = q.columna(::Tabla::llave().toLatin1().constData());
     if (llave < 0)
-        throw ErrorBD(
+        throw Fallo(
             QStringLiteral("La tabla %1 no tiene la columna %2.").arg(tabla, ::Tabla::llave()));
     QCryptographicHash h(QCryptographicHash::Blake2b_256);
     QByteArray fila;

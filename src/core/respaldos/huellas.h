@@ -34,14 +34,14 @@ class Conexion
 {
 public:
     // Attaches `base` (a path; with acceso.host, a path or alias on that
-    // server). Throws ErrorBD.
+    // server). Throws Fallo.
     Conexion(const QString &base, const ServiciosFb::Acceso &acceso);
     ~Conexion();
     Conexion(const Conexion &) = delete;
     Conexion &operator=(const Conexion &) = delete;
 
     // How many other user attachments the database has now (this process's
-    // and, through a server, everybody's). Throws ErrorBD.
+    // and, through a server, everybody's). Throws Fallo.
     int otrasConexiones();
     // MON$SHUTDOWN_MODE: 0 when the database is online. A restore that
     // stopped before its end leaves it in single-user maintenance (2).
@@ -75,7 +75,7 @@ public:
     // The key and record version of every row (a narrow, quick read).
     Tabla versiones(const QString &tabla);
     // Versions and digests of every row. `tic` is called every few hundred
-    // rows (it may throw to stop). Throws ErrorBD.
+    // rows (it may throw to stop). Throws Fallo.
     Tabla lee(const QString &tabla, const std::function<void(qsizetype filas)> &tic = {});
     // Versions and digests of the rows with these keys (those not there
     // are left out).
@@ -98,7 +98,7 @@ struct Memoria {
 };
 // Nothing when the file is missing or is not one.
 std::optional<Memoria> leeMemoria(const QString &ruta);
-// Written atomically; throws ErrorBD.
+// Written atomically; throws Fallo.
 void guardaMemoria(const QString &ruta, const Memoria &memoria,
                   std::optional<QFileDevice::Permissions> permisos = std::nullopt);
 // The table as it stands in `versiones` (a read of keys and versions): the

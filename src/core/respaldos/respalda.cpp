@@ -185,7 +185,7 @@ namespace
 void preparaCarpeta(const QString &carpeta)
 {
     if (const QString problema = revisaCarpeta(carpeta); !problema.isEmpty())
-        throw ErrorBD::archivo(problema);
+        throw Fallo::archivo(problema);
     limpia(carpeta);
 }
 
@@ -264,7 +264,7 @@ Lectura respaldaConServicio(Huellas::Conexion &fuente, const Origen &origen, con
         ServiciosFb::respalda(origen.acceso, origen.base, temporal, kCadaFilas, lineaRespaldo);
     } catch (const ServiciosFb::Error &e) {
         QFile::remove(temporal);
-        throw ErrorBD::archivo(tipoError(e, carpeta, origen.base));
+        throw Fallo::archivo(tipoError(e, carpeta, origen.base));
     } catch (...) {
         QFile::remove(temporal);
         throw;
@@ -324,7 +324,7 @@ Verificado verifica(Huellas::Conexion &fuente, const Origen &origen, const QStri
 
     const auto descarta = [&temporal](const QString &motivo) {
         QFile::remove(temporal);
-        return ErrorBD::archivo(
+        return Fallo::archivo(
             QStringLiteral("El respaldo no pasó la verificación y se borró: %1\nLos respaldos "
                            "anteriores se conservan.")
                 .arg(motivo));
@@ -337,13 +337,13 @@ Verificado verifica(Huellas::Conexion &fuente, const Origen &origen, const QStri
     local.contrasena = c.contrasena;
     try {
         copia = std::make_unique<Copia>(temporal, local, progreso, total, true);
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         // A copy that could not be restored whole condemns the backup;
         // a full disk in "Datos" says nothing about it.
-        if (e.clase() == ErrorBD::Clase::Formato)
+        if (e.clase() == Fallo::Clase::Formato)
             throw descarta(e.mensaje());
         QFile::remove(temporal);
-        throw ErrorBD::archivo(
+        throw Fallo::archivo(
             QStringLiteral("No se pudo verificar el respaldo, que se borró: %1\nLos respaldos "
                            "anteriores se conservan.")
                 .arg(e.mensaje()));
@@ -401,7 +401,7 @@ void nombra(const QString &temporal, const QString &final, const Verificacion &v
     if (!Archivos::reemplaza(temporal, final, &error)) {
         QFile::remove(temporal);
         QFile::remove(rutaVerificacion(final));
-        throw ErrorBD::archivo(
+        throw Fallo::archivo(
             QStringLiteral("No se pudo guardar el respaldo \"%1\": %2. Los respaldos anteriores "
                            "se conservan.")
                 .arg(mostrada(final), error));
@@ -417,7 +417,7 @@ void recuerda(const QString &carpeta, const Origen &origen, const Huellas::Memor
                                origen.acceso.remoto()
                                    ? std::nullopt
                                    : std::optional(QFile::permissions(origen.base)));
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         // The next backup reads the whole database again.
     }
 }

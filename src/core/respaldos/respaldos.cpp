@@ -44,7 +44,7 @@ int entero(const ArchivoIni &ini, const QString &clave, int porDefecto, int mini
     bool ok = false;
     const int n = texto.toInt(&ok);
     if (!ok || n < minimo || n > maximo)
-        throw ErrorBD::formato(
+        throw Fallo::formato(
             QStringLiteral("El valor de RESPALDOS/%1 (\"%2\") no es válido: debe ser un número de "
                            "%3 a %4. Corrija el archivo %5.")
                 .arg(clave, recortaParaMensaje(texto))

@@ -11,7 +11,7 @@
 // unit-month table of the restored copy. A restore compares against it, so a
 // file damaged later is never put in place of the database.
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/firebird/servicios.h"
 
 #include <QDateTime>
@@ -31,7 +31,7 @@ struct Ajustes {
     int diarios = 14;   // Diarios: days whose backups are all kept
     int mensuales = 12; // Mensuales: months that keep their newest verified backup
 };
-// Throws ErrorBD when the file can't be read or a number is not valid.
+// Throws Fallo when the file can't be read or a number is not valid.
 Ajustes ajustes();
 
 // The database a backup is made of: the file of this PC, or a database that
@@ -93,7 +93,7 @@ struct Resultado {
 };
 
 // Makes, verifies and rotates one backup of `origen` into the folder of
-// `ajustes` (created when missing), in the steps of respalda.cpp. Throws ErrorBD with the Spanish reason:
+// `ajustes` (created when missing), in the steps of respalda.cpp. Throws Fallo with the Spanish reason:
 // a folder that is a file or can't be written, a disk without space, a copy
 // that fails its verification (the new file is then removed). Whatever
 // happens, older backups stay. One backup or restore at a time per process:

@@ -1,7 +1,7 @@
 #include "core/respaldos/respaldoservidor.h"
 
 #include "core/firebird/sql.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -25,9 +25,9 @@ std::optional<QDateTime> ultimo(const QSqlDatabase &db)
             r = q.value(0).toDateTime();
         Sql::cierra(q);
         return r;
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         // A database served before the record existed has no table yet.
-        if (e.tipo() == ErrorBD::Tipo::TablaInexistente)
+        if (e.tipo() == Fallo::Tipo::TablaInexistente)
             return std::nullopt;
         throw;
     }

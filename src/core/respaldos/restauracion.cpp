@@ -110,7 +110,7 @@ std::optional<Verificacion> leeVerificacion(const QString &respaldo)
             v.biologicos.huella.size() != 32 || v.influenza.huella.size() != 32)
             return std::nullopt;
         return v;
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return std::nullopt;
     }
 }
@@ -147,7 +147,7 @@ void marcaDanado(const QString &respaldo, const QString &motivo)
     v->danado = motivo;
     try {
         escribeVerificacion(respaldo, *v);
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         // Refused all the same; the list shows it as it was.
     }
 }
@@ -157,7 +157,7 @@ QByteArray sha256(const QString &ruta)
     QFile f(ruta);
     QCryptographicHash h(QCryptographicHash::Sha256);
     if (!f.open(QIODevice::ReadOnly) || !h.addData(&f))
-        throw ErrorBD::archivo(QStringLiteral("No se pudo leer el respaldo \"%1\": %2")
+        throw Fallo::archivo(QStringLiteral("No se pudo leer el respaldo \"%1\": %2")
                                    .arg(mostrada(ruta), f.errorString()));
     return h.result();
 }
@@ -199,11 +199,11 @@ Copia::Copia(const QString &respaldo, const ServiciosFb::Acceso &acceso, const P
         QFile::remove(m_ruta);
         m_ruta.clear();
         if (e.sistema() == ENOSPC)
-            throw ErrorBD::archivo(
+            throw Fallo::archivo(
                 QStringLiteral("No hay espacio en el disco de la carpeta \"%1\" para restaurar el "
                                "respaldo (hace falta más o menos lo que ocupa la base de datos).")
                     .arg(mostrada(Rutas::datos())));
-        throw ErrorBD::formato(danado(respaldo, e.mensaje()));
+        throw Fallo::formato(danado(respaldo, e.mensaje()));
     } catch (...) {
         QFile::remove(m_ruta);
         m_ruta.clear();
@@ -214,7 +214,7 @@ Copia::Copia(const QString &respaldo, const ServiciosFb::Acceso &acceso, const P
         // A backup that ends too soon restores without an error and leaves
         // the database in single-user maintenance.
         if (copia.modoCierre() != 0)
-            throw ErrorBD::formato(
+            throw Fallo::formato(
                 danado(respaldo, QStringLiteral("está incompleto (termina antes de tiempo)")));
         Huellas::Instantanea lectura(copia);
         const auto tic = [&progreso, filasEsperadas](qint64 base) {
@@ -229,15 +229,15 @@ Copia::Copia(const QString &respaldo, const ServiciosFb::Acceso &acceso, const P
         // the key would have refused the backup.
         for (const Huellas::Tabla *t : {&m_biologicos, &m_influenza})
             if (!t->repetidas.isEmpty())
-                throw ErrorBD::formato(
+                throw Fallo::formato(
                     danado(respaldo, QStringLiteral("tiene unidades-mes repetidas (%1)")
                                          .arg(QString::fromUtf8(t->repetidas.first()))));
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         QFile::remove(m_ruta);
         m_ruta.clear();
-        if (e.clase() == ErrorBD::Clase::Formato)
+        if (e.clase() == Fallo::Clase::Formato)
             throw;
-        throw ErrorBD::formato(danado(respaldo, e.mensaje()));
+        throw Fallo::formato(danado(respaldo, e.mensaje()));
     }
 }
 
@@ -252,23 +252,23 @@ Restauracion::Restauracion(const QString &respaldo, const Progreso &progreso, bo
 {
     const Turno esperado(progreso);
     if (!QFileInfo(respaldo).isFile())
-        throw ErrorBD::archivo(noExiste(respaldo));
+        throw Fallo::archivo(noExiste(respaldo));
     const std::optional<Verificacion> v = leeVerificacion(respaldo);
     m_verificado = v.has_value();
     if (!v && !sinVerificar)
-        throw ErrorBD::formato(danado(
+        throw Fallo::formato(danado(
             respaldo, QStringLiteral("no tiene su registro de verificación (%1) o no se puede "
                                      "leer; solo virko-cli restaura --sin-verificar restaura un "
                                      "respaldo sin verificar")
                           .arg(QFileInfo(rutaVerificacion(respaldo)).fileName())));
     if (v && !v->danado.isEmpty())
-        throw ErrorBD::formato(danado(respaldo, v->danado));
+        throw Fallo::formato(danado(respaldo, v->danado));
     if (v && !v->base.isEmpty() &&
         QFileInfo(v->base).absoluteFilePath() != QFileInfo(Rutas::baseDatos()).absoluteFilePath())
         m_otraBase = v->base;
     const auto condena = [&respaldo](const QString &motivo) {
         marcaDanado(respaldo, motivo);
-        return ErrorBD::formato(danado(respaldo, motivo));
+        return Fallo::formato(danado(respaldo, motivo));
     };
     if (v && (QFileInfo(respaldo).size() != v->bytes || sha256(respaldo) != v->sha256))
         throw condena(QStringLiteral("su contenido cambió desde que se verificó el %1")
@@ -321,19 +321,19 @@ void anotaEnHistorial(const QString &base, const QString &respaldo,
         {
             QSqlDatabase db = TDMcx::abreArchivo(nombre, base, &error);
             if (!db.isOpen())
-                throw ErrorBD(error);
+                throw Fallo(error);
             Historial::anotaRestauracion(db, respaldo, r);
             db.close();
         }
         QSqlDatabase::removeDatabase(nombre);
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         {
             QSqlDatabase db = QSqlDatabase::database(nombre, false);
             if (db.isOpen())
                 db.close();
         }
         QSqlDatabase::removeDatabase(nombre);
-        throw ErrorBD(QStringLiteral("El respaldo se restauró, pero no se pudo anotar la "
+        throw Fallo(QStringLiteral("El respaldo se restauró, pero no se pudo anotar la "
                                      "restauración en el historial de cambios: ") +
                       e.mensaje());
     }
@@ -353,7 +353,7 @@ QString Restauracion::aplica(const QString &base)
     const QByteArray nombreBase = QFile::encodeName(base);
     const int fd = ::open(nombreBase.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        throw ErrorBD::archivo(QStringLiteral("No se pudo abrir la base de datos \"%1\": %2.")
+        throw Fallo::archivo(QStringLiteral("No se pudo abrir la base de datos \"%1\": %2.")
                                    .arg(mostrada(base), Archivos::causa(errno)));
     // The engine holds an exclusive lock on every database file it has
     // open, whatever its lock folder; ours lets go of a file a little after
@@ -366,7 +366,7 @@ QString Restauracion::aplica(const QString &base)
     }
     if (!libre) {
         ::close(fd);
-        throw ErrorBD(enUso, -902, {335544344, 335545107});
+        throw Fallo(enUso, -902, {335544344, 335545107});
     }
     // While we hold the lock no engine opens the file; the restored copy
     // takes its name in one rename, so the path always names a whole
@@ -381,7 +381,7 @@ QString Restauracion::aplica(const QString &base)
     const auto falla = [&](const QString &paso, int numero) {
         ::flock(fd, LOCK_UN);
         ::close(fd);
-        return ErrorBD::archivo(QStringLiteral("No se pudo %1: %2. La base de datos no se "
+        return Fallo::archivo(QStringLiteral("No se pudo %1: %2. La base de datos no se "
                                                "modificó.")
                                     .arg(paso, Archivos::causa(numero)));
     };
@@ -418,7 +418,7 @@ QString Restauracion::aplica(const QString &base)
     return antes;
 #else
     Q_UNUSED(enUso);
-    throw ErrorBD(QStringLiteral("Restaurar no está disponible en este sistema."));
+    throw Fallo(QStringLiteral("Restaurar no está disponible en este sistema."));
 #endif
 }
 

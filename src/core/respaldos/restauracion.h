@@ -40,9 +40,9 @@ std::optional<Verificacion> leeVerificacion(const QString &respaldo);
 // Marks the record of a backup that a restore found damaged: it is listed so
 // and no longer counts as a verified backup.
 void marcaDanado(const QString &respaldo, const QString &motivo);
-// Written atomically. Throws ErrorBD.
+// Written atomically. Throws Fallo.
 void escribeVerificacion(const QString &respaldo, const Verificacion &verificacion);
-// SHA-256 of a whole file; throws ErrorBD when it can't be read.
+// SHA-256 of a whole file; throws Fallo when it can't be read.
 QByteArray sha256(const QString &ruta);
 
 // A backup restored to a temporary database in "Datos", by the engine of
@@ -53,7 +53,7 @@ public:
     // Restores and reads the unit-month tables. A copy that is only read,
     // `paraLeer`, is restored without building its indexes (a quarter of the
     // restore's time); a key met twice then condemns the backup as the
-    // primary key would. Throws ErrorBD with the Spanish reason: a backup the
+    // primary key would. Throws Fallo with the Spanish reason: a backup the
     // service could not restore or restored only in part (a truncated file),
     // a full disk.
     Copia(const QString &respaldo, const ServiciosFb::Acceso &acceso, const Progreso &progreso,
@@ -91,7 +91,7 @@ public:
     // A backup without a record that can be read is damage and refused,
     // unless `sinVerificar` (virko-cli restaura --sin-verificar): it is then
     // accepted when the restore is complete. A backup found damaged is
-    // marked so in its record. Throws ErrorBD with the Spanish reason;
+    // marked so in its record. Throws Fallo with the Spanish reason;
     // nothing of the database is touched.
     Restauracion(const QString &respaldo, const Progreso &progreso = {}, bool sinVerificar = false);
     ~Restauracion();
@@ -104,12 +104,12 @@ public:
     const Copia &copia() const { return *m_copia; }
 
     // What putting the copy in place changes, against the database as it is
-    // now (read through an attachment of its own). Throws ErrorBD.
+    // now (read through an attachment of its own). Throws Fallo.
     Cambios cambios(const Origen &origen, const Progreso &progreso = {}) const;
 
     // Puts the copy in place of the database `base` (the installation's
     // file), after any backup of this process has ended: refused with an
-    // ErrorBD of tipo() EnUso while any program has it open, after waiting a
+    // Fallo of tipo() EnUso while any program has it open, after waiting a
     // few seconds for this process's own engine to let it go. Returns the
     // path the replaced file is kept under.
     QString aplica(const QString &base);

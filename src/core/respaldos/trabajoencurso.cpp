@@ -4,7 +4,7 @@
 #include "core/firebird/transaccion.h"
 #include "core/platform/archivos.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/platform/reloj.h"
 
 #include <QCoreApplication>
@@ -77,7 +77,7 @@ QString respaldoQueRepara(const Registro &r)
     try {
         if (const auto ultimo = Respaldos::ultimoVerificado(Respaldos::ajustes().carpeta))
             return ultimo->ruta;
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
     }
     return r.respaldo;
 }
@@ -208,7 +208,7 @@ Marca::~Marca()
     }
     try {
         escribe(*m_anterior);
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
     }
 }
 
@@ -226,7 +226,7 @@ void Marca::confirma()
     r->confirmado = true;
     try {
         escribe(*r);
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         // Still marked as running: a start validates all the same.
     }
     m_anterior = r;
@@ -244,7 +244,7 @@ void Marca::confirmaYAsienta(QSqlDatabase db, const QStringList &tablas)
                 return;
         }
         lectura.confirma();
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         return;
     }
     termina();
@@ -256,7 +256,7 @@ Arranque revisa()
     try {
         if (Configuracion::destino().remota())
             return a;
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         // The session reports a settings file it can't read.
     }
     const std::optional<Registro> r = lee();
@@ -265,7 +265,7 @@ Arranque revisa()
     try {
         // The validation attaches through the engine of this process.
         Firebird::prepara();
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
         // The session's open reports an unsafe lock folder.
         return a;
     }
@@ -325,7 +325,7 @@ Arranque revisa()
         marcado.danada = true;
         try {
             escribe(marcado);
-        } catch (const ErrorBD &) {
+        } catch (const Fallo &) {
         }
     }
     return a;

@@ -48,7 +48,7 @@ void quita();
 // of its own committed job goes.
 void baseCerrada();
 
-// The record of this process's job, written when made. Throws ErrorBD when
+// The record of this process's job, written when made. Throws Fallo when
 // it can't be written (the job must not run). termina() removes it once the
 // job is over (a restore's rename); confirma() marks the commit and leaves
 // it until baseCerrada(): the engine goes on writing after a large commit

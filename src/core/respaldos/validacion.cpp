@@ -2,7 +2,7 @@
 
 #include "core/firebird/servicios.h"
 #include "core/platform/archivos.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,7 +47,7 @@ void cuenta(const QStringList &lineas, qint64 *errores, qint64 *avisos)
 namespace
 {
 
-QString motivo(const ErrorBD &e, const QString &base)
+QString motivo(const Fallo &e, const QString &base)
 {
     QString causa = e.causa(base);
     if (!causa.isEmpty())
@@ -57,7 +57,7 @@ QString motivo(const ErrorBD &e, const QString &base)
     else if (ServiciosFb::tiene(e, ServiciosFb::kErrorES))
         causa = QStringLiteral("No se pudo leer la base de datos completa (el archivo está "
                                "incompleto o dañado): ");
-    else if (e.tipo() == ErrorBD::Tipo::NoEsBase)
+    else if (e.tipo() == Fallo::Tipo::NoEsBase)
         causa = QStringLiteral("El archivo no es una base de datos de Firebird o está dañado: ");
     else
         causa = QStringLiteral("La validación de Firebird encontró errores: ");
@@ -86,7 +86,7 @@ QString enHijo(const ServiciosFb::Acceso &acceso, const QString &base, const QSt
                     informe += "L" + l.toUtf8() + '\n';
             });
             informe += "B\n";
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             // What the check found comes as the service's error status: its
             // summary is the report, not a failure of the validation.
             QString texto = e.mensaje();
@@ -160,7 +160,7 @@ QString enHijo(const ServiciosFb::Acceso &acceso, const QString &base, const QSt
         });
         *termino = true;
         return {};
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         *termino = true;
         return motivo(e, mostrada);
     }

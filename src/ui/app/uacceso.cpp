@@ -4,7 +4,7 @@
 #include "core/firebird/cuenta.h"
 #include "core/platform/almacenclaves.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/sesion.h"
 #include "ui/app/uespera.h"
 #include "ui/kit/umensajes.h"
@@ -43,7 +43,7 @@ std::unique_ptr<Sesion> abreConIngreso(const QString &rutaAplicacion, AlmacenCla
     QString enArchivo;
     try {
         enArchivo = Configuracion::contrasenaEnArchivo();
-    } catch (const ErrorBD &) {
+    } catch (const Fallo &) {
     }
     const bool antigua = !enArchivo.isEmpty() && Configuracion::usuarioRecordado().isEmpty();
     if (antigua && usuario.isEmpty())
@@ -70,10 +70,10 @@ std::unique_ptr<Sesion> abreConIngreso(const QString &rutaAplicacion, AlmacenCla
         Cuenta::fija({usuario, *contrasena});
     QElapsedTimer reloj;
     reloj.start();
-    const ErrorBD prueba = EsperaApertura::espera();
+    const Fallo prueba = EsperaApertura::espera();
     Cuenta::olvida();
     if ((prueba.sqlcode() != 0 || !prueba.gds().isEmpty()) &&
-        prueba.tipo() != ErrorBD::Tipo::Contrasena) {
+        prueba.tipo() != Fallo::Tipo::Contrasena) {
         QString causa = TDMcx::motivoServidor(prueba, destino.servidor, destino.puerto,
                                               destino.rutaBD, reloj.elapsed(), destino.espera);
         QTextStream(stderr) << "VIRKO: " << (causa.isEmpty() ? prueba.mensaje() : causa) << "\n";
@@ -113,7 +113,7 @@ std::unique_ptr<Sesion> abreConIngreso(const QString &rutaAplicacion, AlmacenCla
                     Configuracion::quitaContrasena();
                 if (Configuracion::usuarioServidor() != usuario)
                     Configuracion::guardaUsuarioServidor(usuario);
-            } catch (const ErrorBD &e) {
+            } catch (const Fallo &e) {
                 mensajes().error(e.mensaje());
             }
             return sesion;

@@ -14,7 +14,7 @@
 #include "core/firebird/cuenta.h"
 #include "core/platform/almacenclaves.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/platform/senales.h"
 #include "core/respaldos/trabajoencurso.h"
 #include "core/sesion.h"
@@ -77,7 +77,7 @@ bool iniciaModulos(const QString &rutaAplicacion)
     if (Configuracion::validaInstalacion().isEmpty()) {
         try {
             remota = Configuracion::destino().remota();
-        } catch (const ErrorBD &) {
+        } catch (const Fallo &) {
             // The session reports it.
         }
         // A large write of a process that was killed: looked into before

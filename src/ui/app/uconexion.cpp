@@ -6,7 +6,7 @@
 #include "ui/kit/uradiogrupo.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -238,7 +238,7 @@ void TFrmConexion::RadioGroupConexionClick()
                 m_servidor = d.servidor;
                 m_rutaBD = d.rutaBD;
             }
-        } catch (const ErrorBD &) {
+        } catch (const Fallo &) {
             // A malformed port is reported by the start-up that reads it.
         }
         txthost->setText(m_servidor);
@@ -260,7 +260,7 @@ void TFrmConexion::RadioGroupConexionClick()
     if (!m_servidor.isEmpty()) {
         try {
             m_puerto = Configuracion::puerto();
-        } catch (const ErrorBD &) {
+        } catch (const Fallo &) {
             // A malformed port is reported by the start-up that reads it.
         }
         LblDestino->setText(

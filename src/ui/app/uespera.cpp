@@ -3,7 +3,7 @@
 #include "core/firebird/cuenta.h"
 
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/firebird/firebird.h"
 
 #include <QDir>
@@ -74,7 +74,7 @@ QString textoEspera(const Configuracion::Destino &destino, const QString &ruta)
 }
 } // namespace
 
-ErrorBD EsperaApertura::espera(int avisoMs)
+Fallo EsperaApertura::espera(int avisoMs)
 {
     Configuracion::Destino destino;
     Configuracion::Credenciales cred;
@@ -83,8 +83,8 @@ ErrorBD EsperaApertura::espera(int avisoMs)
         destino = Configuracion::destino();
         cred = Configuracion::credenciales();
         Firebird::prepara();
-    } catch (const ErrorBD &) {
-        return ErrorBD(QString()); // the session says what is wrong
+    } catch (const Fallo &) {
+        return Fallo(QString()); // the session says what is wrong
     }
     if (destino.remota()) {
         // The account signed in, not virko.ini's.
@@ -97,21 +97,21 @@ ErrorBD EsperaApertura::espera(int avisoMs)
     } else {
         ruta = Rutas::baseDatos();
         if (!QFileInfo(ruta).isFile())
-            return ErrorBD(QString());
+            return Fallo(QString());
     }
     struct Estado {
         std::mutex m;
         std::condition_variable fin;
         bool terminado = false;
-        ErrorBD resultado{QString()};
+        Fallo resultado{QString()};
     };
     const auto estado = std::make_shared<Estado>();
     const int segundos = destino.remota() ? destino.espera : 0;
     std::thread prueba([estado, ruta, cred, segundos] {
-        ErrorBD r{QString()};
+        Fallo r{QString()};
         try {
             r = Firebird::diagnosticaApertura(ruta, cred.usuario, cred.contrasena, segundos);
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             r = e;
         } catch (...) {
         }

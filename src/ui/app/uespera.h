@@ -6,7 +6,7 @@
 // application is waiting for and offers to quit, instead of a start that
 // looks frozen.
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QWidget>
 
@@ -35,5 +35,5 @@ namespace EsperaApertura
 // trial's result: SQLCODE 0 and no status numbers when it worked (or was
 // not tried), else the engine's error. A server's trial waits at most
 // TIPOCONEXION/EsperaConexion seconds.
-ErrorBD espera(int avisoMs = 3000);
+Fallo espera(int avisoMs = 3000);
 } // namespace EsperaApertura

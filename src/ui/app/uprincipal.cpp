@@ -19,11 +19,11 @@
 #include "ui/reports/ucsv.h"
 #include "ui/reports/uexportaxls.h"
 #include "core/model/operaciones.h"
-#include "core/model/tablas.h"
+#include "core/model/modulotablas.h"
 #include "ui/kit/umensajes.h"
 #include "ui/kit/ureloj.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/platform/reloj.h"
 #include "core/respaldos/respaldoservidor.h"
 
@@ -255,7 +255,7 @@ void TFrmPrincipal::muestraRespaldo()
             panel->setStyleSheet(RespaldoServidor::alDia(ultimo, Reloj::ahora().date().addDays(-1))
                                      ? QString()
                                      : QStringLiteral("color: #c00000;"));
-        } catch (const ErrorBD &) {
+        } catch (const Fallo &) {
             panel->clear();
         }
         return;

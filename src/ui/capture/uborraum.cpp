@@ -3,7 +3,7 @@
 #include "core/model/almacenunidades.h"
 #include "core/model/catalogos.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "ui/capture/ucontrolescaptura.h"
 #include "ui/capture/uestilo.h"
 #include "ui/kit/umensajes.h"
@@ -252,7 +252,7 @@ void TFrmBorraUM::BCButtonFiltrarClick()
     // must not pass for the whole one.
     if (const QSqlError e = DS->query().lastError(); e.isValid()) {
         DS->clear();
-        throw ErrorBD(e);
+        throw Fallo(e);
     }
     // The version only guards the deletion: kept aside, not shown.
     m_versiones.clear();
@@ -298,7 +298,7 @@ void TFrmBorraUM::BorraUnidaMedica()
             AlmacenUnidades::Resultado r;
             try {
                 r = f.borra(id, version);
-            } catch (const ErrorBD &e) {
+            } catch (const Fallo &e) {
                 const QString texto = ControlesCaptura::explica(e);
                 if (texto.isEmpty())
                     throw;

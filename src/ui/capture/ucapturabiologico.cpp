@@ -5,7 +5,7 @@
 #include "core/model/catalogos.h"
 #include "core/model/diccionario.h"
 #include "core/model/filas.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "ui/capture/ucambios.h"
 #include "ui/capture/ucontrolescaptura.h"
 #include "ui/capture/uhistoria.h"

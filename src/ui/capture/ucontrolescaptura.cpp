@@ -2,7 +2,7 @@
 
 #include "core/model/flujocaptura.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "ui/kit/ucontroles.h"
 #include "ui/kit/uoperaciones.h"
 
@@ -194,19 +194,19 @@ QString ocupada()
                           "unos segundos y vuelva a intentarlo; no se guardó nada.");
 }
 
-QString explica(const ErrorBD &e)
+QString explica(const Fallo &e)
 {
     switch (e.tipo()) {
-    case ErrorBD::Tipo::Conflicto:
+    case Fallo::Tipo::Conflicto:
         return QStringLiteral("Otro usuario guardó esta unidad al mismo tiempo que usted. No se "
                               "guardó nada; cargue los datos de nuevo.");
-    case ErrorBD::Tipo::ConexionPerdida:
+    case Fallo::Tipo::ConexionPerdida:
         return QStringLiteral("Se perdió la conexión con el servidor de la base de datos. Lo "
                               "capturado sigue en pantalla; revise la red y vuelva a intentarlo "
                               "(si se perdió al guardar, cargue los datos después para revisar "
                               "si quedaron guardados).");
-    case ErrorBD::Tipo::SinServidor:
-    case ErrorBD::Tipo::Contrasena:
+    case Fallo::Tipo::SinServidor:
+    case Fallo::Tipo::Contrasena:
         return e.mensaje();
     default:
         return {};
@@ -245,7 +245,7 @@ bool leeOExplica(FlujoCaptura &flujo, const QString &idUnidad,
     try {
         guardada = flujo.carga(idUnidad);
         return true;
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         const QString texto = explica(e);
         if (texto.isEmpty())
             throw;

@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-class ErrorBD;
+class Fallo;
 class FlujoCaptura;
 
 class QComboBox;
@@ -137,7 +137,7 @@ QString ocupada();
 // What the clerk is told about a failed write or load: another clerk's
 // conflicting change, a lost server, a server that can't be reached. ""
 // for other errors (the window has its own message for them).
-QString explica(const ErrorBD &e);
+QString explica(const Fallo &e);
 
 // The workflow's load for a window: the row (or nothing) in `guardada`, or
 // false after `avisa` got explica()'s words for the error; an error it has

@@ -3,7 +3,7 @@
 #include "ui/kit/ugrafica.h"
 #include "core/model/meses.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -114,7 +114,7 @@ HistoriaConteo::HistoriaConteo(QWidget *padre) : QWidget(padre)
         // Remembered when the file can be written; the choice holds anyway.
         try {
             Configuracion::guardaMuestraHistoria(si);
-        } catch (const ErrorBD &) {
+        } catch (const Fallo &) {
         }
     });
 }

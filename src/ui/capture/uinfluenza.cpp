@@ -2,12 +2,12 @@
 #include "ui/capture/uhistorialunidad.h"
 
 #include "core/model/capturaunidad.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include "core/model/catalogos.h"
 #include "core/model/diccionario.h"
 #include "core/model/filas.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "ui/capture/ucambios.h"
 #include "ui/capture/ucontrolescaptura.h"
 #include "ui/capture/uestilo.h"

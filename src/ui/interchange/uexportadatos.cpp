@@ -300,7 +300,7 @@ bool TFrmExportaDatos::copia(Transferencia::EscrituraEnvio &envio, const Tabla &
     } catch (const Transferencia::ErrorCopia &e) {
         using namespace Transferencia::Textos;
         MuestraAviso(falloCopia(e) +
-                     (e.tipo() == ErrorBD::Tipo::Duplicado ? QStringLiteral(": ") : QString()) +
+                     (e.tipo() == Fallo::Tipo::Duplicado ? QStringLiteral(": ") : QString()) +
                      QLatin1Char('\r') + e.mensaje() + QStringLiteral("\r\r") +
                      envioNoGenerado());
         return false;

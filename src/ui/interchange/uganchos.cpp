@@ -20,7 +20,7 @@ bool GanchosVentana::respaldoViejo(const QString &pregunta)
     return mensajes().preguntaQueBorra(pregunta);
 }
 
-bool GanchosVentana::sinRespaldo(const ErrorBD &e)
+bool GanchosVentana::sinRespaldo(const Fallo &e)
 {
     return mensajes().pregunta(
         QStringLiteral("No se pudo respaldar la base de datos antes de importar:\n\n%1\n\n"

@@ -17,7 +17,7 @@ public:
 
 protected:
     void corre(const std::function<void(const Respaldos::Progreso &)> &respaldo) override;
-    bool sinRespaldo(const ErrorBD &e) override;
+    bool sinRespaldo(const Fallo &e) override;
     bool respaldoViejo(const QString &pregunta) override;
 
 private:

@@ -220,9 +220,9 @@ void TFrmImportaDatos::ConexionTmp()
 {
     try {
         m_archivo->abre();
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         // Not a database, or a damaged one, by the engine's own code.
-        if (e.tipo() == ErrorBD::Tipo::NoEsBase)
+        if (e.tipo() == Fallo::Tipo::NoEsBase)
             MuestraAviso(QStringLiteral("Error BD dañada en uimportar-conexiontmp!!!: ") +
                          QLatin1Char('\r') + e.mensaje());
         else
@@ -241,8 +241,8 @@ void TFrmImportaDatos::CuantosRegistros()
         LblNomArch->setText(QDir::toNativeSeparators(m_archivo->ruta()));
         LblNomArch->setToolTip(LblNomArch->text());
         Panel[4]->setText(kConectada);
-    } catch (const ErrorBD &e) {
-        if (e.tipo() == ErrorBD::Tipo::TablaInexistente)
+    } catch (const Fallo &e) {
+        if (e.tipo() == Fallo::Tipo::TablaInexistente)
             MuestraAviso(QStringLiteral("Error BD vacia en uimportar-cuantosregistros ") +
                          QLatin1Char('\r') + e.mensaje());
         else
@@ -303,11 +303,11 @@ void TFrmImportaDatos::BtnImportarClick()
     }
 }
 
-void TFrmImportaDatos::avisoDeFalla(const ErrorBD &e)
+void TFrmImportaDatos::avisoDeFalla(const Fallo &e)
 {
     using namespace Transferencia::Textos;
     MuestraAviso(falloCopia(e) +
-                 (e.tipo() == ErrorBD::Tipo::Duplicado ? QStringLiteral(": ") : QString()) +
+                 (e.tipo() == Fallo::Tipo::Duplicado ? QStringLiteral(": ") : QString()) +
                  QLatin1Char('\r') + e.mensaje() + QStringLiteral("\r\r") + nadaIncorporado());
 }
 

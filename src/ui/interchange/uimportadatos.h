@@ -57,7 +57,7 @@ private:
     void CuantosRegistros();
     void avance(const Incorpora::Marcha &a);
     void cierraArchivo();
-    void avisoDeFalla(const ErrorBD &e);
+    void avisoDeFalla(const Fallo &e);
 
     std::unique_ptr<Incorpora::ArchivoEnvio> m_archivo;
     ModeloOrigen *m_modelo;

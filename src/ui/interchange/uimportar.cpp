@@ -4,7 +4,7 @@
 #include "core/interchange/trabajoimporta.h"
 #include "core/model/almacenunidades.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "ui/interchange/uganchos.h"
 #include "ui/kit/ubanda.h"
 #include "ui/kit/ucierre.h"

@@ -2,7 +2,7 @@
 
 #include "ui/kit/uingreso.h"
 #include "ui/kit/utipsdlg.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -208,7 +208,7 @@ void MuestraAviso(const QString &mensaje, const QString &tituloAviso, int interv
 void muestraError(const std::exception &e)
 {
     ++erroresMostrados();
-    if (const auto *bd = dynamic_cast<const ErrorBD *>(&e))
+    if (const auto *bd = dynamic_cast<const Fallo *>(&e))
         mensajes().error(bd->mensaje());
     else
         mensajes().error(QString::fromLocal8Bit(e.what()));

@@ -3,7 +3,7 @@
 #include "core/firebird/conexion.h"
 #include "core/model/almacenunidades.h"
 #include "core/model/catalogos.h"
-#include "core/model/tablas.h"
+#include "core/model/modulotablas.h"
 #include "core/platform/configuracion.h"
 #include "core/platform/reloj.h"
 #include "core/reports/metas.h"
@@ -358,7 +358,7 @@ void TFrmCalidadDatos::BtnImportarMetasClick()
                                .arg(QDir::toNativeSeparators(ruta))
                                .arg(r.insertadas)
                                .arg(r.reemplazadas));
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return mensajes().informa(
             QStringLiteral("No se importaron las metas (el archivo se revisa completo antes de "
                            "escribir; no se escribió ninguna):\n") +

@@ -3,7 +3,7 @@
 #include "ui/kit/uenhilo.h"
 #include "ui/respaldos/urespaldoprevio.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/platform/reloj.h"
 #include "core/respaldos/respaldos.h"
 
@@ -15,7 +15,7 @@ RespaldoDiario::RespaldoDiario(QObject *parent) : QObject(parent)
     try {
         m_local = !Configuracion::destino().remota();
         m_carpeta = Respaldos::ajustes().carpeta;
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         m_falla = e.mensaje();
     }
 }
@@ -43,7 +43,7 @@ bool RespaldoDiario::inicia()
     try {
         origen = Respaldos::origenLocal();
         ajustes = Respaldos::ajustes();
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         m_falla = e.mensaje();
         emit cambio();
         return false;
@@ -62,7 +62,7 @@ bool RespaldoDiario::inicia()
                 });
             });
         } catch (const std::exception &e) {
-            const auto *bd = dynamic_cast<const ErrorBD *>(&e);
+            const auto *bd = dynamic_cast<const Fallo *>(&e);
             falla = bd ? bd->mensaje() : QString::fromLocal8Bit(e.what());
         }
         alHiloDeVentanas(this, [this, falla] {

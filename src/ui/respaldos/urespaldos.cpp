@@ -6,7 +6,7 @@
 #include "ui/respaldos/urespaldoprevio.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/respaldos/restauracion.h"
 #include "core/respaldos/trabajoencurso.h"
 
@@ -219,7 +219,7 @@ void TFrmRespaldos::BtnRespaldarClick()
                 r = Respaldos::respalda(Respaldos::origenLocal(), ajustes, p);
             },
             [this](const Respaldos::Marcha &a) { avance(a); });
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         terminaAvance(QString());
         llenaLista();
         mensajes().informa(e.mensaje());
@@ -276,7 +276,7 @@ void TFrmRespaldos::BtnRestaurarClick()
                 cambios = restauracion->cambios(Respaldos::origenLocal(), p);
             },
             [this](const Respaldos::Marcha &a) { avance(a); });
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         restauracion.reset();
         terminaAvance(QStringLiteral("No se restauró nada."));
         mensajes().informa(e.mensaje());
@@ -305,7 +305,7 @@ void TFrmRespaldos::BtnRestaurarClick()
         TrabajoEnCurso::Marca marca(QStringLiteral("restaura"), elegido.ruta, elegido.ruta);
         antes = restauracion->aplica(Rutas::baseDatos());
         marca.termina();
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         falla = e.mensaje();
     }
     restauracion.reset();

@@ -2,7 +2,7 @@
 
 #include "ui/kit/umensajes.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/respaldos/restauracion.h"
 #include "core/respaldos/trabajoencurso.h"
 
@@ -54,7 +54,7 @@ bool alIniciar()
                                .arg(QDir::toNativeSeparators(a.respaldo),
                                     QDir::toNativeSeparators(antes)));
         return true;
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         mensajes().error(QStringLiteral("No se pudo restaurar el respaldo; la base de datos sigue "
                                         "dañada y no se abrió.\n\n") +
                          e.mensaje());

@@ -12,7 +12,7 @@
 #include "core/model/almacenunidades.h"
 #include "core/firebird/sql.h"
 #include "core/model/indices.h"
-#include "core/model/tablas.h"
+#include "core/model/modulotablas.h"
 #include "core/platform/configuracion.h"
 #include "core/reports/avance.h"
 #include "core/reports/exportaxls.h"

@@ -186,10 +186,10 @@ private slots:
         otro.write("select count(*) from catmeses;\n");
         QVERIFY(otro.waitForReadyRead(15000));
 
-        const ErrorBD e = Firebird::diagnosticaApertura(ruta, "SYSDBA", QString());
+        const Fallo e = Firebird::diagnosticaApertura(ruta, "SYSDBA", QString());
         QCOMPARE(e.sqlcode(), -902);
         QVERIFY(e.gds().contains(335545107));
-        QCOMPARE(e.tipo(), ErrorBD::Tipo::EnUso);
+        QCOMPARE(e.tipo(), Fallo::Tipo::EnUso);
         QString error;
         QString causa;
         {
@@ -203,7 +203,7 @@ private slots:
 
         otro.closeWriteChannel();
         QVERIFY(otro.waitForFinished(15000));
-        const ErrorBD libre = Firebird::diagnosticaApertura(ruta, "SYSDBA", QString());
+        const Fallo libre = Firebird::diagnosticaApertura(ruta, "SYSDBA", QString());
         QCOMPARE(libre.sqlcode(), 0);
         QVERIFY(libre.gds().isEmpty());
     }

@@ -14,11 +14,11 @@
 #include "core/firebird/servicios.h"
 #include "core/platform/configuracion.h"
 #include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/model/filas.h"
 #include "core/model/almacenunidades.h"
 #include "core/firebird/sql.h"
-#include "core/model/tablas.h"
+#include "core/model/modulotablas.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -225,9 +225,9 @@ private slots:
                 borrando ? gb.borra(Tabla::biologicos(), f.idUnidad, cargada->version)
                          : gb.actualiza(Tabla::biologicos(), f, cargada->version);
                 QFAIL("sin conflicto");
-            } catch (const ErrorBD &e) {
+            } catch (const Fallo &e) {
                 QCOMPARE(e.sqlcode(), -913);
-                QCOMPARE(e.tipo(), ErrorBD::Tipo::Conflicto);
+                QCOMPARE(e.tipo(), Fallo::Tipo::Conflicto);
             }
         }
         QVERIFY(c.db().commit());
@@ -328,14 +328,14 @@ private slots:
         try {
             g.inserta(Tabla::biologicos(), f);
             QFAIL("guardó sin servidor");
-        } catch (const ErrorBD &e) {
-            QCOMPARE(e.tipo(), ErrorBD::Tipo::ConexionPerdida);
+        } catch (const Fallo &e) {
+            QCOMPARE(e.tipo(), Fallo::Tipo::ConexionPerdida);
         }
         try {
             g.inserta(Tabla::biologicos(), f);
             QFAIL("guardó sin servidor");
-        } catch (const ErrorBD &e) {
-            QCOMPARE(e.tipo(), ErrorBD::Tipo::SinServidor);
+        } catch (const Fallo &e) {
+            QCOMPARE(e.tipo(), Fallo::Tipo::SinServidor);
         }
         const int puerto = srv->puerto();
         srv->inicia();
@@ -361,7 +361,7 @@ private slots:
             try {
                 Sql::cuentaFilas(base->db(), desde);
                 QFAIL("leyó sin servidor");
-            } catch (const ErrorBD &e) {
+            } catch (const Fallo &e) {
                 QVERIFY2(e.mensaje().startsWith(QStringLiteral(
                              "Se perdió la conexión con el servidor 127.0.0.1; se intentará de "
                              "nuevo")),

@@ -3,7 +3,7 @@
 
 #include "basedeprueba.h"
 #include "core/firebird/sql.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/platform/senales.h"
 
 #include <QtTest>
@@ -30,7 +30,7 @@ private slots:
             QStringLiteral("select cast(vbc01 as integer) from tbl_biologicos order by id_unidad"));
         QVERIFY(Sql::siguiente(q));
         QVERIFY(Sql::siguiente(q));
-        QVERIFY_THROWS_EXCEPTION(ErrorBD, Sql::siguiente(q));
+        QVERIFY_THROWS_EXCEPTION(Fallo, Sql::siguiente(q));
         QVERIFY(q.isForwardOnly());
         Sql::ejecuta(q, QStringLiteral("select count(*) from tbl_biologicos"));
         QVERIFY(Sql::siguiente(q));
@@ -103,19 +103,19 @@ private slots:
         try {
             base.ejecuta(QStringLiteral("select * from tabla_que_no_existe"));
             QFAIL("la sentencia no falló");
-        } catch (const ErrorBD &e) {
-            QCOMPARE(e.clase(), ErrorBD::Clase::BaseDeDatos);
-            QCOMPARE(e.tipo(), ErrorBD::Tipo::TablaInexistente);
+        } catch (const Fallo &e) {
+            QCOMPARE(e.clase(), Fallo::Clase::BaseDeDatos);
+            QCOMPARE(e.tipo(), Fallo::Tipo::TablaInexistente);
         }
-        QCOMPARE(ErrorBD::archivo(QStringLiteral("a")).clase(), ErrorBD::Clase::Archivo);
-        QCOMPARE(ErrorBD::formato(QStringLiteral("f")).clase(), ErrorBD::Clase::Formato);
-        QCOMPARE(ErrorBD::formato(QStringLiteral("f")).mensaje(), QStringLiteral("f"));
+        QCOMPARE(Fallo::archivo(QStringLiteral("a")).clase(), Fallo::Clase::Archivo);
+        QCOMPARE(Fallo::formato(QStringLiteral("f")).clase(), Fallo::Clase::Formato);
+        QCOMPARE(Fallo::formato(QStringLiteral("f")).mensaje(), QStringLiteral("f"));
         try {
             Sql::cita(QString()); // no error: a quoted empty key
-            throw ErrorBD::formato(QStringLiteral("línea 3"));
-        } catch (const ErrorBD &e) {
-            QCOMPARE(e.clase(), ErrorBD::Clase::Formato);
-            QCOMPARE(e.tipo(), ErrorBD::Tipo::General);
+            throw Fallo::formato(QStringLiteral("línea 3"));
+        } catch (const Fallo &e) {
+            QCOMPARE(e.clase(), Fallo::Clase::Formato);
+            QCOMPARE(e.tipo(), Fallo::Tipo::General);
         }
     }
 

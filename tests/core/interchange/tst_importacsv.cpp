@@ -6,7 +6,7 @@
 #include "basedeprueba.h"
 #include "core/interchange/importacsv.h"
 #include "core/reports/sinba.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "escribefilas.h"
 #include "core/platform/reloj.h"
 
@@ -517,7 +517,7 @@ private slots:
                 if (a.etapa == Etapa::Escritura && ++filas == 3 && !enLaBase)
                     throw Alto{};
             });
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             error = e.mensaje();
         } catch (const Alto &) {
             error = "alto";
@@ -653,7 +653,7 @@ private slots:
         const auto mensaje = [](const QString &ruta) {
             try {
                 Archivo::lee(ruta);
-            } catch (const ErrorBD &e) {
+            } catch (const Fallo &e) {
                 return e.mensaje();
             }
             return QString();

@@ -9,7 +9,7 @@
 #include "core/interchange/incorpora.h"
 #include "core/interchange/trabajoimporta.h"
 #include "core/interchange/trabajoincorpora.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/respaldos/trabajoencurso.h"
 
 #include <QFileInfo>
@@ -48,11 +48,11 @@ protected:
         pasos << (TrabajoEnCurso::lee() ? QStringLiteral("respalda con registro")
                                         : QStringLiteral("respalda"));
         if (fallaRespaldo)
-            throw ErrorBD::archivo(QStringLiteral("disco lleno"));
+            throw Fallo::archivo(QStringLiteral("disco lleno"));
         if (respaldoReal)
             respaldo({});
     }
-    bool sinRespaldo(const ErrorBD &) override
+    bool sinRespaldo(const Fallo &) override
     {
         pasos << QStringLiteral("sin respaldo");
         return sigue;

@@ -360,8 +360,8 @@ private slots:
         try {
             Incorpora::incorpora(base.almacen(), archivo.db());
             QFAIL("el archivo se incorporó");
-        } catch (const ErrorBD &e) {
-            QCOMPARE(e.clase(), ErrorBD::Clase::Formato);
+        } catch (const Fallo &e) {
+            QCOMPARE(e.clase(), Fallo::Clase::Formato);
             QVERIFY2(e.mensaje().contains("una unidad-mes que ya viene en la fila"),
                      qPrintable(e.mensaje()));
             QVERIFY2(e.mensaje().contains("GRSSA000110-03-2024"), qPrintable(e.mensaje()));
@@ -483,8 +483,8 @@ private slots:
         QString error;
         try {
             Incorpora::incorpora(base.almacen(), archivo.db());
-        } catch (const ErrorBD &e) {
-            QCOMPARE(e.clase(), ErrorBD::Clase::Formato);
+        } catch (const Fallo &e) {
+            QCOMPARE(e.clase(), Fallo::Clase::Formato);
             error = e.mensaje();
         }
         QCOMPARE(error, mensaje);
@@ -611,7 +611,7 @@ private slots:
         try {
             Sinba::genera(base.db(), o);
             QFAIL("se generó el archivo");
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             QCOMPARE(e.mensaje(),
                      QStringLiteral("No se generó el archivo: la unidad-mes de la CLUES \"%1\" no "
                                     "tiene la forma de una CLUES (11 letras y dígitos). Corrija o "
@@ -651,7 +651,7 @@ private slots:
         QString error;
         try {
             archivo.abre();
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             error = e.mensaje();
         }
         QCOMPARE(error, "El archivo de envío declara archivos adicionales (una sombra, archivos "

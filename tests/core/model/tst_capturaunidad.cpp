@@ -332,7 +332,7 @@ private slots:
         const auto r = modifica ? c.captura.modifica(c.datos) : c.captura.guarda(c.datos);
         QCOMPARE(r.resultado, R::Error);
         QVERIFY(r.error);
-        QCOMPARE(r.error->tipo(), ErrorBD::Tipo::General);
+        QCOMPARE(r.error->tipo(), Fallo::Tipo::General);
         QVERIFY2(r.error->mensaje().contains(QStringLiteral("CK_PRUEBA")),
                  qPrintable(r.error->mensaje()));
         QCOMPARE(c.guardada(), antes);

@@ -4,7 +4,7 @@
 #include "basedeprueba.h"
 #include "core/model/catalogos.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/model/esquema.h"
 #include "core/firebird/sql.h"
 #include "core/sesion.h"
@@ -219,15 +219,15 @@ private slots:
             base.ejecuta(QStringLiteral(
                 "insert into tbl_biologicos (id_unidad) values ('GRSSA000110-03-2024')"));
             QFAIL("se aceptó un ID_UNIDAD repetido");
-        } catch (const ErrorBD &e) {
-            QCOMPARE(e.tipo(), ErrorBD::Tipo::Duplicado);
+        } catch (const Fallo &e) {
+            QCOMPARE(e.tipo(), Fallo::Tipo::Duplicado);
             QVERIFY(e.mensaje().contains(QStringLiteral("-803")));
         }
         try {
             base.ejecuta(QStringLiteral("select * from tbl_que_no_existe"));
             QFAIL("se aceptó una tabla inexistente");
-        } catch (const ErrorBD &e) {
-            QCOMPARE(e.tipo(), ErrorBD::Tipo::TablaInexistente);
+        } catch (const Fallo &e) {
+            QCOMPARE(e.tipo(), Fallo::Tipo::TablaInexistente);
         }
     }
 
@@ -242,7 +242,7 @@ private slots:
         QVERIFY(r.unidades >= 300);
         // A file that exists is never rebuilt.
         QVERIFY_THROWS_EXCEPTION(
-            ErrorBD, Esquema::construye(dir.filePath(QStringLiteral("Datos/VIRKO24.FDB")),
+            Fallo, Esquema::construye(dir.filePath(QStringLiteral("Datos/VIRKO24.FDB")),
                                         QStringLiteral(VIRKO_DIR_PRUEBAS "/../db")));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Datos/VIRKO24.FDB"))).size() > 0);
     }
@@ -259,7 +259,7 @@ private slots:
         roto.write("clues,nombredelaunidad\nGRSSA000001,\"SIN CERRAR\nGRSSA000002,X,Y\n");
         roto.close();
         const QString destino = dir.filePath(QStringLiteral("Datos/VIRKO24.FDB"));
-        QVERIFY_THROWS_EXCEPTION(ErrorBD,
+        QVERIFY_THROWS_EXCEPTION(Fallo,
                                  Esquema::construye(destino, dir.filePath(QStringLiteral("cat"))));
         QVERIFY(!QFileInfo::exists(destino));
     }
@@ -401,7 +401,7 @@ private slots:
         try {
             Esquema::construye(destino, dir.filePath(QStringLiteral("cat")));
             QFAIL("se aceptó el catálogo");
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             QVERIFY2(e.mensaje().contains(fragmento), qPrintable(e.mensaje()));
             QVERIFY2(e.mensaje().contains(QDir::toNativeSeparators(malo.fileName())),
                      qPrintable(e.mensaje()));

@@ -3,7 +3,7 @@
 #include "basedeprueba.h"
 #include "tablasprueba.h"
 #include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "escribefilas.h"
 #include "core/model/filas.h"
 #include "core/model/almacenunidades.h"
@@ -119,8 +119,8 @@ private slots:
         try {
             q.inserta(filaDePrueba(tabla, id, QStringLiteral("N")));
             QFAIL("se aceptó una segunda fila con la misma clave");
-        } catch (const ErrorBD &e) {
-            QCOMPARE(e.tipo(), ErrorBD::Tipo::Duplicado);
+        } catch (const Fallo &e) {
+            QCOMPARE(e.tipo(), Fallo::Tipo::Duplicado);
         }
         QCOMPARE(leida(base, tabla, id), esperada(original));
 
@@ -375,7 +375,7 @@ private slots:
 
         Fila mala = nueva;
         mala.conteos[0] = QStringLiteral("12345678901"); // wider than the column
-        QVERIFY_THROWS_EXCEPTION(ErrorBD, escritor.reemplaza(mala));
+        QVERIFY_THROWS_EXCEPTION(Fallo, escritor.reemplaza(mala));
         QCOMPARE(leida(base, Tabla::influenza(), id), esperada(nueva));
     }
 
@@ -399,7 +399,7 @@ private slots:
             lote.inserta(t, filaDePrueba(t, QStringLiteral("B"), QStringLiteral("A")));
             lote.confirma();
             QVERIFY_THROWS_EXCEPTION(
-                ErrorBD, lote.inserta(t, filaDePrueba(t, QStringLiteral("C"), QStringLiteral("A"))));
+                Fallo, lote.inserta(t, filaDePrueba(t, QStringLiteral("C"), QStringLiteral("A"))));
         }
         QCOMPARE(base.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_BIOLOGICOS")).toInt(), 2);
         // The statements prepared under the ended batch still work.

@@ -17,7 +17,7 @@
 #include "core/model/historial.h"
 #include "core/model/historialconsultas.h"
 #include "core/model/historialdeshace.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/respaldos/respaldos.h"
 #include "core/respaldos/restauracion.h"
 
@@ -178,7 +178,7 @@ void TstHistorial::actualizaSinRespaldoNoAbre()
     try {
         b.abre();
         QFAIL("abrió sin respaldo");
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         QVERIFY2(e.mensaje().contains(QStringLiteral("respaldo no se pudo hacer")),
                  qPrintable(e.mensaje()));
     }
@@ -306,7 +306,7 @@ void TstHistorial::soloSeAgrega()
                              QStringLiteral("DELETE FROM TBL_HISTORIAL"),
                              QStringLiteral("UPDATE TBL_LOTES SET USUARIO = 'OTRO'"),
                              QStringLiteral("DELETE FROM TBL_LOTES")}) {
-        QVERIFY_THROWS_EXCEPTION(ErrorBD, b.ejecuta(s));
+        QVERIFY_THROWS_EXCEPTION(Fallo, b.ejecuta(s));
     }
     QCOMPARE(b.valor(QStringLiteral("SELECT COUNT(*) FROM TBL_HISTORIAL")).toInt(), 1);
     // A write made outside VIRKO is recorded all the same.
@@ -392,7 +392,7 @@ void TstHistorial::deshace()
     QCOMPARE(u.deshace, lote);
     QCOMPARE(u.entradas, l.entradas);
     QCOMPARE(Historial::lote(b.db(), lote).deshechoPor, d.lote);
-    QVERIFY_THROWS_EXCEPTION(ErrorBD, Historial::deshace(b.almacen(), lote));
+    QVERIFY_THROWS_EXCEPTION(Fallo, Historial::deshace(b.almacen(), lote));
 }
 
 void TstHistorial::deshaceConConflictos()
@@ -434,7 +434,7 @@ void TstHistorial::deshaceRechazos()
         try {
             Historial::deshace(b.almacen(), n);
             QFAIL("se deshizo");
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             QVERIFY2(e.mensaje().contains(n == lote ? QStringLiteral("Solo se deshace")
                                                     : QStringLiteral("No hay un lote")),
                      qPrintable(e.mensaje()));

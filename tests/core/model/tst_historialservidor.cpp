@@ -11,7 +11,7 @@
 #include "core/model/historialconsultas.h"
 #include "core/model/historialdeshace.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -149,10 +149,10 @@ private slots:
                         fila(QStringLiteral("GRSSA000120"), QStringLiteral("8")));
             l.confirma();
             numero = l.numero();
-            QVERIFY_THROWS_EXCEPTION(ErrorBD, Historial::deshace(*ana.almacen, numero));
+            QVERIFY_THROWS_EXCEPTION(Fallo, Historial::deshace(*ana.almacen, numero));
             // Nor around the check: the database refuses the undo's batch.
             AlmacenUnidades::Lote otro(*ana.almacen, {Historial::kDeshacer, {}, numero});
-            QVERIFY_THROWS_EXCEPTION(ErrorBD, otro.borra(Tabla::biologicos(),
+            QVERIFY_THROWS_EXCEPTION(Fallo, otro.borra(Tabla::biologicos(),
                                                          QStringLiteral("GRSSA000120-06-2024")));
         }
         Cuenta luis(*srv, QStringLiteral("LUIS"), kClaveLuis, QStringLiteral("VIRKO_ENCARGADO"));

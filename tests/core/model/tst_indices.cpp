@@ -6,7 +6,7 @@
 #include "core/firebird/conexion.h"
 #include "core/model/indices.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/reports/sinba.h"
 #include "muestra.h"
 

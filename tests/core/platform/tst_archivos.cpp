@@ -5,7 +5,7 @@
 #include "archivosprueba.h"
 #include "core/reports/sinba.h"
 #include "core/platform/archivos.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/xls/libroxls.h"
 
 #include <QDir>
@@ -51,12 +51,12 @@ void envejece(const QString &ruta, int segundos)
     QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(ruta).constData(), t, AT_SYMLINK_NOFOLLOW), 0);
 }
 
-// The message of the ErrorBD a call throws, or "" when it throws nothing.
+// The message of the Fallo a call throws, or "" when it throws nothing.
 template <typename F> QString errorDe(F &&f)
 {
     try {
         f();
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return e.mensaje();
     }
     return {};

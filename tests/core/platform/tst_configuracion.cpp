@@ -4,7 +4,7 @@
 
 #include "basedeprueba.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/model/esquema.h"
 #include "core/platform/ini.h"
 
@@ -174,7 +174,7 @@ private slots:
                                     QDir::toNativeSeparators(Rutas::configuracion()) + "\": " +
                                     motivo),
                  qPrintable(mensaje));
-        QVERIFY_THROWS_EXCEPTION(ErrorBD, Configuracion::claveEntidad());
+        QVERIFY_THROWS_EXCEPTION(Fallo, Configuracion::claveEntidad());
     }
 
     void credencialesDelArchivo()
@@ -223,7 +223,7 @@ private slots:
         }
         QVERIFY2(problema.startsWith("La lista de años de la instalación (Anios = \""),
                  qPrintable(problema));
-        QVERIFY_THROWS_EXCEPTION(ErrorBD, Configuracion::anios());
+        QVERIFY_THROWS_EXCEPTION(Fallo, Configuracion::anios());
     }
 
     // Saving the server touches that one value and nothing else.
@@ -306,7 +306,7 @@ private slots:
         QTemporaryDir dir;
         fijaRutaAplicacion(dir.path());
         escribe(Rutas::configuracion(), "[TIPOCONEXION]\nServidor=a\n");
-        QVERIFY_THROWS_EXCEPTION(ErrorBD,
+        QVERIFY_THROWS_EXCEPTION(Fallo,
                                  Configuracion::guardaServidor(QStringLiteral("a\n[BASEDATOS]")));
         QCOMPARE(contenido(Rutas::configuracion()), QByteArray("[TIPOCONEXION]\nServidor=a\n"));
     }

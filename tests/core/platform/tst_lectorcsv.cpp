@@ -1,6 +1,6 @@
 // The one CSV reader, as the catalogue builder and the import read a file.
 
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/platform/lectorcsv.h"
 
 #include <QTemporaryDir>
@@ -70,7 +70,7 @@ private slots:
         try {
             LectorCsv::registros(a, QStringLiteral("catclues.csv"));
             QFAIL("se aceptaron comillas sin cerrar");
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             QCOMPARE(e.mensaje(), QStringLiteral("\"catclues.csv\", línea 2: unas comillas "
                                                  "abiertas no se cierran antes del final del "
                                                  "archivo."));
@@ -101,7 +101,7 @@ private slots:
             Archivo::lee(ruta, Archivo::kMaximo, QStringLiteral("el catálogo"),
                          QStringLiteral("un catálogo"));
             QFAIL("se leyó");
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             QVERIFY2(e.mensaje().startsWith(QStringLiteral("No se pudo leer el catálogo \"%1\": ")
                                                 .arg(QDir::toNativeSeparators(ruta))),
                      qPrintable(e.mensaje()));
@@ -119,7 +119,7 @@ private slots:
             Archivo::lee(f.fileName(), 1024 * 1024, QStringLiteral("el catálogo"),
                          QStringLiteral("un catálogo"));
             QFAIL("se leyó");
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             QVERIFY2(e.mensaje().endsWith(QStringLiteral(": Mide 3 MB, demasiado para un "
                                                          "catálogo.")),
                      qPrintable(e.mensaje()));

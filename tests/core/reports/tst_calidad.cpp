@@ -9,7 +9,7 @@
 #include "core/model/habitual.h"
 #include "core/model/series.h"
 #include "core/model/tabla.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/reports/calidad.h"
 #include "core/reports/metas.h"
 #include "muestra.h"
@@ -277,7 +277,7 @@ private slots:
         try {
             Metas::importa(b.db(), escribeCsv(d, archivo));
             QFAIL("se importó");
-        } catch (const ErrorBD &x) {
+        } catch (const Fallo &x) {
             QVERIFY2(x.mensaje().contains(error), qPrintable(x.mensaje()));
         }
         // Nothing of the file was written, not even its good lines.

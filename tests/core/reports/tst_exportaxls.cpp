@@ -10,7 +10,7 @@
 #include "core/model/catalogos.h"
 #include "core/firebird/conexion.h"
 #include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/platform/lectorcsv.h"
 
 #include <QAbstractItemModelTester>
@@ -383,7 +383,7 @@ private slots:
         QString mensaje;
         try {
             ExportaXls::guarda(ruta, m, {0, 1});
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             mensaje = e.mensaje();
         }
         QVERIFY2(mensaje.startsWith(QStringLiteral("No se pudo escribir el archivo")),

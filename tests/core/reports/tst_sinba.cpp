@@ -8,7 +8,7 @@
 #include "core/reports/sinba.h"
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,12 +45,12 @@ Sinba::Opciones opciones(Tipo tipo = Tipo::Biologicos, const QString &clues = {}
     return o;
 }
 
-// Message of the ErrorBD a call throws ("" when it throws none).
+// Message of the Fallo a call throws ("" when it throws none).
 template <typename F> QString errorDe(F &&f)
 {
     try {
         f();
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return e.mensaje();
     }
     return {};

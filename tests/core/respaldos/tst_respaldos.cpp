@@ -43,7 +43,7 @@ QString mensajeDe(const std::function<void()> &f)
 {
     try {
         f();
-    } catch (const ErrorBD &e) {
+    } catch (const Fallo &e) {
         return e.mensaje();
     }
     return {};
@@ -523,17 +523,17 @@ private slots:
             QVERIFY(QFile::remove(Respaldos::rutaVerificacion(ruta)));
         base.cierra();
         const QByteArray antes = huellaArchivo(Rutas::baseDatos());
-        ErrorBD::Clase clase = ErrorBD::Clase::BaseDeDatos;
+        Fallo::Clase clase = Fallo::Clase::BaseDeDatos;
         QString mensaje;
         try {
             // Without its record only --sin-verificar gets as far as the restore.
             Respaldos::Restauracion r(ruta, {}, !conRegistro);
             r.aplica(Rutas::baseDatos());
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             mensaje = e.mensaje();
             clase = e.clase();
         }
-        QCOMPARE(clase, ErrorBD::Clase::Formato);
+        QCOMPARE(clase, Fallo::Clase::Formato);
         QVERIFY2(mensaje.startsWith(
                      QStringLiteral("El respaldo \"%1\" está dañado: %2").arg(ruta, motivo)),
                  qPrintable(mensaje));
@@ -565,17 +565,17 @@ private slots:
             return st.st_ino;
         };
         const auto antes = inodo();
-        ErrorBD::Tipo tipo = ErrorBD::Tipo::General;
+        Fallo::Tipo tipo = Fallo::Tipo::General;
         QString mensaje;
         try {
             r.aplica(Rutas::baseDatos());
-        } catch (const ErrorBD &e) {
+        } catch (const Fallo &e) {
             tipo = e.tipo();
             mensaje = e.mensaje();
         }
         otro.closeWriteChannel();
         QVERIFY(otro.waitForFinished(15000));
-        QCOMPARE(tipo, ErrorBD::Tipo::EnUso);
+        QCOMPARE(tipo, Fallo::Tipo::EnUso);
         QCOMPARE(mensaje, QStringLiteral("La base de datos \"%1\" está abierta por otro programa o "
                                          "por otra copia de VIRKO: ciérrelos para restaurar. No se "
                                          "modificó nada.")

@@ -125,7 +125,7 @@ private slots:
                 try {
                     Respaldos::Restauracion restauracion(r.ruta);
                     ++enteros;
-                } catch (const ErrorBD &e) {
+                } catch (const Fallo &e) {
                     QFAIL(
                         qPrintable(QStringLiteral("matado al %1: %2").arg(parte).arg(e.mensaje())));
                 }

@@ -7,7 +7,7 @@
 #include "core/interchange/transferencia.h"
 #include "core/firebird/conexion.h"
 #include "core/model/diccionario.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/firebird/sql.h"
 #include "core/model/tabla.h"
 
@@ -39,7 +39,7 @@ inline void insertaCompleta(QSqlDatabase db, const Tabla &t, const QString &clue
     if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(t.nombre(), cols.join(QStringLiteral(", ")),
                             marcas.join(QStringLiteral(", ")))))
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
     int i = 0;
     for (const QString &c : cols) {
         QVariant v;
@@ -64,7 +64,7 @@ inline void insertaCompleta(QSqlDatabase db, const Tabla &t, const QString &clue
         q.bindValue(i++, v);
     }
     if (!q.exec())
-        throw ErrorBD(q.lastError());
+        throw Fallo(q.lastError());
 }
 
 // Every row of the table in key order, all columns of the description as
@@ -93,12 +93,12 @@ inline void alteraArchivo(const QString &ruta, const QStringList &sentencias)
         QString error;
         QSqlDatabase db = TDMcx::abreArchivo(nombre, ruta, &error);
         if (!db.isOpen())
-            throw ErrorBD(error);
+            throw Fallo(error);
         {
             QSqlQuery q(db);
             for (const QString &s : sentencias)
                 if (!q.exec(s))
-                    throw ErrorBD(q.lastError(), s.left(60));
+                    throw Fallo(q.lastError(), s.left(60));
         }
         db.close();
     }

@@ -1,7 +1,7 @@
 #include "basedeprueba.h"
 
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 #include "core/model/esquema.h"
 #include "core/sesion.h"
 #include "core/firebird/sql.h"
@@ -19,7 +19,7 @@ QString BaseDePrueba::catalogos()
 BaseDePrueba::BaseDePrueba(const QString &ini)
 {
     if (!m_dir.isValid())
-        throw ErrorBD(QStringLiteral("No se pudo crear la carpeta temporal"));
+        throw Fallo(QStringLiteral("No se pudo crear la carpeta temporal"));
     fijaRutaAplicacion(m_dir.path());
     if (!ini.isEmpty()) {
         QFile f(Rutas::configuracion());
@@ -38,7 +38,7 @@ void BaseDePrueba::abre()
     if (!m_sesion->abierta()) {
         const QString error = m_sesion->error();
         m_sesion.reset();
-        throw ErrorBD(error);
+        throw Fallo(error);
     }
 }
 
@@ -60,14 +60,14 @@ QSqlDatabase BaseDePrueba::db() const
 AlmacenUnidades &BaseDePrueba::almacen() const
 {
     if (!m_sesion)
-        throw ErrorBD(QStringLiteral("La sesión de la prueba está cerrada."));
+        throw Fallo(QStringLiteral("La sesión de la prueba está cerrada."));
     return m_sesion->almacen();
 }
 
 TMDcat &BaseDePrueba::catalogosSesion() const
 {
     if (!m_sesion)
-        throw ErrorBD(QStringLiteral("La sesión de la prueba está cerrada."));
+        throw Fallo(QStringLiteral("La sesión de la prueba está cerrada."));
     return m_sesion->catalogos();
 }
 

@@ -33,7 +33,7 @@ public:
     void cierra();
     void abre();
 
-    // Runs a statement on the test's connection; throws ErrorBD.
+    // Runs a statement on the test's connection; throws Fallo.
     void ejecuta(const QString &sentencia) const;
     // First column of the first row of a query ("" when none).
     QVariant valor(const QString &sentencia) const;

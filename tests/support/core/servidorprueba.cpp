@@ -1,7 +1,7 @@
 #include "servidorprueba.h"
 
 #include "core/platform/configuracion.h"
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QFile>
 #include <QProcess>
@@ -80,7 +80,7 @@ void ServidorPrueba::inicia()
             return;
         }
     }
-    throw ErrorBD(QStringLiteral("No arrancó el servidor de prueba: ") + salida);
+    throw Fallo(QStringLiteral("No arrancó el servidor de prueba: ") + salida);
 }
 
 int ServidorPrueba::respalda(const QString &aplicacion, QString *salida) const
@@ -96,7 +96,7 @@ int ServidorPrueba::usuario(const QStringList &argumentos, const QString &contra
     if (!contrasenaCuenta.isNull()) {
         QFile f(archivo);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw ErrorBD(QStringLiteral("No se pudo escribir la contraseña de la cuenta"));
+            throw Fallo(QStringLiteral("No se pudo escribir la contraseña de la cuenta"));
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         f.write(contrasenaCuenta.toUtf8() + '\n');
         f.close();
@@ -126,6 +126,6 @@ void ServidorPrueba::configura(int esperaBloqueo, bool compresion) const
 {
     QFile f(Rutas::configuracion());
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ErrorBD(QStringLiteral("No se pudo escribir virko.ini de la prueba"));
+        throw Fallo(QStringLiteral("No se pudo escribir virko.ini de la prueba"));
     f.write((ini(compresion) + QStringLiteral("EsperaBloqueo=%1\n").arg(esperaBloqueo)).toUtf8());
 }

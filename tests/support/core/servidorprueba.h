@@ -12,7 +12,7 @@
 class ServidorPrueba
 {
 public:
-    // Serves `base` (a database file). Throws ErrorBD with the script's
+    // Serves `base` (a database file). Throws Fallo with the script's
     // output when it can't start.
     explicit ServidorPrueba(const QString &base);
     ~ServidorPrueba();

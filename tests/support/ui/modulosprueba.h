@@ -5,7 +5,7 @@
 #include "core/firebird/conexion.h"
 #include "core/model/catalogos.h"
 #include "core/model/modulos.h"
-#include "core/model/tablas.h"
+#include "core/model/modulotablas.h"
 
 inline ModulosSesion modulosDePrueba()
 {

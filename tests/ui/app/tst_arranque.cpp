@@ -12,7 +12,7 @@
 #include "core/firebird/conexion.h"
 #include "core/platform/configuracion.h"
 #include "core/model/esquema.h"
-#include "core/model/tablas.h"
+#include "core/model/modulotablas.h"
 #include "core/respaldos/respaldos.h"
 #include "core/respaldos/trabajoencurso.h"
 

@@ -10,7 +10,7 @@
 #include "ui/kit/upopup.h"
 #include "ui/kit/utipsdlg.h"
 #include "core/model/catalogos.h"
-#include "core/model/tablas.h"
+#include "core/model/modulotablas.h"
 
 #include <QClipboard>
 #include <QLabel>

@@ -10,7 +10,7 @@
 #include <QString>
 #include <stdexcept>
 
-class ErrorBD : public std::runtime_error
+class Fallo : public std::runtime_error
 {
 public:
     enum class Tipo {
@@ -30,12 +30,12 @@ public:
     // What kind of failure it is; Tipo below tells database errors apart.
     enum class Clase { BaseDeDatos, Archivo, Formato };
 
-    explicit ErrorBD(const QString &mensaje, int sqlcode = 0, const QList<qint64> &gds = {});
-    explicit ErrorBD(const QSqlError &error, const QString &contexto = {});
+    explicit Fallo(const QString &mensaje, int sqlcode = 0, const QList<qint64> &gds = {});
+    explicit Fallo(const QSqlError &error, const QString &contexto = {});
 
     // A file that can't be read or written; content in a wrong format.
-    static ErrorBD archivo(const QString &mensaje);
-    static ErrorBD formato(const QString &mensaje);
+    static Fallo archivo(const QString &mensaje);
+    static Fallo formato(const QString &mensaje);
 
     const QString &mensaje() const { return m_mensaje; }
     Clase clase() const { return m_clase; }

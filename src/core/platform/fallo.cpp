@@ -1,4 +1,4 @@
-#include "core/platform/errorbd.h"
+#include "core/platform/fallo.h"
 
 #include <QDir>
 
@@ -30,21 +30,21 @@ constexpr qint64 kCerrada = 335544856;         // isc_att_shutdown
 constexpr qint64 kConflicto = 335544451;       // isc_update_conflict
 } // namespace
 
-ErrorBD::ErrorBD(const QString &mensaje, int sqlcode, const QList<qint64> &gds)
+Fallo::Fallo(const QString &mensaje, int sqlcode, const QList<qint64> &gds)
     : std::runtime_error(mensaje.toStdString()), m_mensaje(mensaje), m_sqlcode(sqlcode), m_gds(gds)
 {
 }
 
-ErrorBD ErrorBD::archivo(const QString &mensaje)
+Fallo Fallo::archivo(const QString &mensaje)
 {
-    ErrorBD e(mensaje);
+    Fallo e(mensaje);
     e.m_clase = Clase::Archivo;
     return e;
 }
 
-ErrorBD ErrorBD::formato(const QString &mensaje)
+Fallo Fallo::formato(const QString &mensaje)
 {
-    ErrorBD e(mensaje);
+    Fallo e(mensaje);
     e.m_clase = Clase::Formato;
     return e;
 }
@@ -56,7 +56,7 @@ static QString textoDe(const QSqlError &error, const QString &contexto)
     QString texto = error.databaseText().trimmed();
     if (texto.isEmpty())
         texto = error.driverText().trimmed();
-    const int codigo = ErrorBD::sqlcodeDe(error);
+    const int codigo = Fallo::sqlcodeDe(error);
     if (codigo != 0 && !texto.contains(QString::number(codigo)))
         texto += QStringLiteral(" (SQLCODE %1)").arg(codigo);
     if (!contexto.isEmpty())
@@ -64,19 +64,19 @@ static QString textoDe(const QSqlError &error, const QString &contexto)
     return texto;
 }
 
-ErrorBD::ErrorBD(const QSqlError &error, const QString &contexto)
-    : ErrorBD(textoDe(error, contexto), sqlcodeDe(error))
+Fallo::Fallo(const QSqlError &error, const QString &contexto)
+    : Fallo(textoDe(error, contexto), sqlcodeDe(error))
 {
 }
 
-int ErrorBD::sqlcodeDe(const QSqlError &error)
+int Fallo::sqlcodeDe(const QSqlError &error)
 {
     bool ok = false;
     const int codigo = error.nativeErrorCode().toInt(&ok);
     return ok ? codigo : 0;
 }
 
-ErrorBD::Tipo ErrorBD::clasifica(int sqlcode, const QList<qint64> &gds)
+Fallo::Tipo Fallo::clasifica(int sqlcode, const QList<qint64> &gds)
 {
     // "I/O error during lock" (335544344) alone is also the error of a file
     // that can't be opened at all; the engine adds 335545107 when the cause
@@ -114,7 +114,7 @@ ErrorBD::Tipo ErrorBD::clasifica(int sqlcode, const QList<qint64> &gds)
     }
 }
 
-QString ErrorBD::causa(const QString &ruta) const
+QString Fallo::causa(const QString &ruta) const
 {
     const QString archivo = QDir::toNativeSeparators(ruta);
     switch (tipo()) {
@@ -132,7 +132,7 @@ QString ErrorBD::causa(const QString &ruta) const
     }
 }
 
-QString ErrorBD::causaRemota(const QString &host, int puerto, const QString &ruta) const
+QString Fallo::causaRemota(const QString &host, int puerto, const QString &ruta) const
 {
     switch (tipo()) {
     case Tipo::Contrasena:

@@ -1,4 +1,4 @@
-#include "core/model/tablas.h"
+#include "core/model/modulotablas.h"
 
 TMDtbl *MDtbl = nullptr;
 
