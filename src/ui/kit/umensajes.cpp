@@ -194,7 +194,15 @@ bool MensajesQt::abreConAplicacion(const QString &ruta)
 
 std::optional<DatosIngreso> MensajesQt::ingreso(const PideIngreso &pide)
 {
-    TFrmIngreso ventana(pide, QApplication::activeWindow());
+    QWidget *padre = ventanaActiva();
+    TFrmIngreso ventana(pide, padre);
+    if (padre) {
+        // Over the window that asks, also when that window has no frame of
+        // its own (a window manager may not tell Qt where it put it).
+        ventana.adjustSize();
+        const QRect sobre = padre->window()->geometry();
+        ventana.move(sobre.center() - QPoint(ventana.width() / 2, ventana.height() / 2));
+    }
     if (ventana.exec() != QDialog::Accepted)
         return std::nullopt;
     return ventana.datos();
