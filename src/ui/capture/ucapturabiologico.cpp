@@ -1,5 +1,6 @@
 #include "ui/capture/ucapturabiologico.h"
 #include "ui/capture/uhistorialunidad.h"
+#include "ui/capture/upiezasbiologico.h"
 
 #include "core/model/capturaunidad.h"
 #include "core/model/catalogos.h"
@@ -36,104 +37,6 @@ namespace
 const QString kNuevo = QStringLiteral("Nuevo");
 const QString kModificar = QStringLiteral("Modificar");
 
-// The in-cell editor of the counts: digits only (same filter as the grid),
-// and Enter commits and moves down the column instead of staying put.
-class DelegadoConteo : public QStyledItemDelegate
-{
-public:
-    DelegadoConteo(FiltroNumeros *filtro, std::function<void()> alEnter, QObject *parent)
-        : QStyledItemDelegate(parent), m_filtro(filtro), m_alEnter(std::move(alEnter))
-    {
-    }
-
-    // A tinted count keeps its tint on the selected row, a shade darker.
-    void paint(QPainter *pintor, const QStyleOptionViewItem &opcion,
-               const QModelIndex &indice) const override
-    {
-        QStyleOptionViewItem o(opcion);
-        const QBrush fondo = indice.data(Qt::BackgroundRole).value<QBrush>();
-        if ((o.state & QStyle::State_Selected) && fondo.style() != Qt::NoBrush) {
-            o.palette.setColor(QPalette::Highlight, fondo.color().darker(115));
-            o.palette.setColor(QPalette::HighlightedText, Qt::black);
-        }
-        QStyledItemDelegate::paint(pintor, o, indice);
-    }
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &) const override
-    {
-        auto *editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        m_filtro->instala(editor);
-        return editor;
-    }
-
-protected:
-    bool eventFilter(QObject *objeto, QEvent *evento) override
-    {
-        if (evento->type() == QEvent::KeyPress) {
-            const int k = static_cast<QKeyEvent *>(evento)->key();
-            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-                auto *editor = static_cast<QWidget *>(objeto);
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                m_alEnter();
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(objeto, evento);
-    }
-
-private:
-    FiltroNumeros *m_filtro;
-    std::function<void()> m_alEnter;
-};
-
-// A label that wraps its text within a panel of fixed height, where the
-// layout gives it the room the buttons leave: its height for a width and
-// the sizes a wrapped text would want change nothing there, and working
-// them out laid the whole (often long) text out again on every new text.
-// Its least width stays that of its longest word.
-class EtiquetaEnPanelFijo : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    bool hasHeightForWidth() const override { return false; }
-    QSize minimumSizeHint() const override
-    {
-        if (text() != m_texto) {
-            m_texto = text();
-            const QFontMetrics fm = fontMetrics();
-            // The longest word measured, not each of them.
-            QStringView larga;
-            for (const QStringView palabra : QStringView(m_texto).split(QLatin1Char(' ')))
-                if (palabra.size() > larga.size())
-                    larga = palabra;
-            const int ancho = fm.horizontalAdvance(larga.toString());
-            const QMargins m = contentsMargins();
-            m_minimo = QSize(ancho + m.left() + m.right(), fm.height() + m.top() + m.bottom());
-        }
-        return m_minimo;
-    }
-    QSize sizeHint() const override { return minimumSizeHint(); }
-
-private:
-    mutable QString m_texto{QStringLiteral("\n")}; // of m_minimo; never a text shown
-    mutable QSize m_minimo;
-};
-
-QFrame *panelGris(QWidget *padre, const QString &nombre, int alto)
-{
-    auto *p = new QFrame(padre);
-    p->setObjectName(nombre);
-    p->setFixedHeight(alto);
-    p->setAutoFillBackground(true);
-    QPalette pal = p->palette();
-    pal.setColor(QPalette::Window, QColor(195, 195, 195));
-    p->setPalette(pal);
-    return p;
-}
-
 } // namespace
 
 TFrmCapturaBiologico::TFrmCapturaBiologico(AlmacenUnidades &almacen, TMDcat &catalogos,
@@ -150,7 +53,7 @@ TFrmCapturaBiologico::TFrmCapturaBiologico(AlmacenUnidades &almacen, TMDcat &cat
 
 void TFrmCapturaBiologico::instalaMarcas()
 {
-    LblFueraDeLoHabitual = new EtiquetaEnPanelFijo(PnlBotones);
+    LblFueraDeLoHabitual = PiezasBiologico::etiquetaEnPanelFijo(PnlBotones);
     static_cast<QBoxLayout *>(PnlBotones->layout())->insertWidget(0, LblFueraDeLoHabitual, 1);
     m_marcas = new MarcasHabituales(m_flujo, LblFueraDeLoHabitual, this);
     const auto revisa = [this] { protege([this] { pideRevision(); }); };
@@ -260,7 +163,7 @@ void TFrmCapturaBiologico::construye()
     m_filtro = new FiltroNumeros(
         false, [this] { protege([this] { SoloNumeros(); }); }, this);
 
-    PnlDatosUnidad = panelGris(this, QStringLiteral("PnlDatosUnidad"), 68);
+    PnlDatosUnidad = PiezasBiologico::panelGris(this, QStringLiteral("PnlDatosUnidad"), 68);
     ControlesCaptura::creaPanel(PnlDatosUnidad,
                                 {.etiquetaClues = QStringLiteral("LblCLUES"),
                                  .etiquetaMes = QStringLiteral("LblMes"),
@@ -276,7 +179,7 @@ void TFrmCapturaBiologico::construye()
     sgBiologicos = new QTableWidget(this);
     sgBiologicos->setObjectName(QStringLiteral("sgBiologicos"));
 
-    PnlBotones = panelGris(this, QStringLiteral("PnlBotones"), 41);
+    PnlBotones = PiezasBiologico::panelGris(this, QStringLiteral("PnlBotones"), 41);
     BtnGuardar = new QPushButton(QStringLiteral("Guardar"), PnlBotones);
     BtnGuardar->setObjectName(QStringLiteral("BtnGuardar"));
     BtnModificar = new QPushButton(QStringLiteral("Modificar"), PnlBotones);
@@ -373,8 +276,7 @@ void TFrmCapturaBiologico::FormCreate()
                        QAbstractItemView::EditKeyPressed);
     g->setTabKeyNavigation(false);
     g->setWordWrap(true);
-    g->setItemDelegateForColumn(kColumnaConteo, new DelegadoConteo(
-                                                    m_filtro, [this] { bajaFila(); }, g));
+    g->setItemDelegateForColumn(kColumnaConteo, PiezasBiologico::delegadoConteo(m_filtro, [this] { bajaFila(); }, g));
     const QColor fijo = palette().color(QPalette::Button);
     for (const auto &v : variables) {
         auto *etiquetaFila = new QTableWidgetItem(v.etiqueta);
