@@ -3,6 +3,7 @@
 // listed, and the refusals of the line.
 
 #include "basedeprueba.h"
+#include "escribefilas.h"
 
 #include "core/model/almacenunidades.h"
 #include "core/model/capturaunidad.h"
@@ -22,18 +23,8 @@ const QString kId = QStringLiteral("GRSSA000110-03-2024");
 
 Filas::Fila fila(const QString &clues, const QString &primero)
 {
-    Filas::Fila f;
-    f.clues = clues;
-    f.js = QStringLiteral("01");
-    f.mpo = QStringLiteral("050");
-    f.mes = QStringLiteral("03");
-    f.annio = QStringLiteral("2024");
-    f.idUnidad = Filas::idUnidad(f.clues, f.mes, f.annio);
-    f.conteos = QStringList(Tabla::biologicos().conteos().size(), QStringLiteral("1"));
-    f.conteos[0] = primero;
-    f.modificado = QStringLiteral("I");
-    f.fecmod = QDateTime(QDate(2024, 4, 2), QTime(9, 0));
-    return f;
+    return filaDePrueba(clues, QStringLiteral("03"), primero, QStringLiteral("1"), QStringLiteral("I"),
+                        QDateTime(QDate(2024, 4, 2), QTime(9, 0)));
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // port: what an account may not do, and every read and write of capture,
 // SINBA, workbooks, the progress list and imports that it must be able to do.
 #include "basedeprueba.h"
+#include "escribefilas.h"
 #include "muestra.h"
 #include "servidorprueba.h"
 
@@ -116,18 +117,8 @@ private:
 
 Filas::Fila fila(const QString &clues, const QString &valor)
 {
-    Filas::Fila f;
-    f.clues = clues;
-    f.js = QStringLiteral("01");
-    f.mpo = QStringLiteral("050");
-    f.mes = QStringLiteral("06");
-    f.annio = QStringLiteral("2024");
-    f.idUnidad = Filas::idUnidad(f.clues, f.mes, f.annio);
-    f.conteos = QStringList(Tabla::biologicos().conteos().size(), QStringLiteral("0"));
-    f.conteos[0] = valor;
-    f.modificado = QStringLiteral("A");
-    f.fecmod = QDateTime(QDate(2024, 6, 3), QTime(9, 0));
-    return f;
+    return filaDePrueba(clues, QStringLiteral("06"), valor, QStringLiteral("0"), QStringLiteral("A"),
+                        QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
 }
 
 // Every /proc/*/cmdline (and environ, when `entorno`) that holds one of the

@@ -4,6 +4,7 @@
 // to the history but never change or remove it, and only a manager undoes.
 
 #include "basedeprueba.h"
+#include "escribefilas.h"
 #include "servidorprueba.h"
 
 #include "core/model/almacenunidades.h"
@@ -63,18 +64,8 @@ struct Cuenta {
 
 Filas::Fila fila(const QString &clues, const QString &valor)
 {
-    Filas::Fila f;
-    f.clues = clues;
-    f.js = QStringLiteral("01");
-    f.mpo = QStringLiteral("050");
-    f.mes = QStringLiteral("06");
-    f.annio = QStringLiteral("2024");
-    f.idUnidad = Filas::idUnidad(f.clues, f.mes, f.annio);
-    f.conteos = QStringList(Tabla::biologicos().conteos().size(), QStringLiteral("0"));
-    f.conteos[0] = valor;
-    f.modificado = QStringLiteral("I");
-    f.fecmod = QDateTime(QDate(2024, 7, 1), QTime(9, 0));
-    return f;
+    return filaDePrueba(clues, QStringLiteral("06"), valor, QStringLiteral("0"), QStringLiteral("I"),
+                        QDateTime(QDate(2024, 7, 1), QTime(9, 0)));
 }
 
 } // namespace

@@ -3,6 +3,29 @@
 // the store of unit-months: each write in a batch of its own, committed.
 
 #include "core/model/almacenunidades.h"
+#include "core/model/tabla.h"
+
+#include <QDateTime>
+
+// A row of unit `clues` of jurisdiction 01, municipality 050, for a month
+// of 2024: the first count `primero`, every other one `resto`.
+inline Filas::Fila filaDePrueba(const QString &clues, const QString &mes, const QString &primero,
+                                const QString &resto, const QString &modificado,
+                                const QDateTime &fecmod, const Tabla &tabla = Tabla::biologicos())
+{
+    Filas::Fila f;
+    f.clues = clues;
+    f.js = QStringLiteral("01");
+    f.mpo = QStringLiteral("050");
+    f.mes = mes;
+    f.annio = QStringLiteral("2024");
+    f.idUnidad = Filas::idUnidad(f.clues, f.mes, f.annio);
+    f.conteos = QStringList(tabla.conteos().size(), resto);
+    f.conteos[0] = primero;
+    f.modificado = modificado;
+    f.fecmod = fecmod;
+    return f;
+}
 
 class EscribeFilas
 {

@@ -3,6 +3,7 @@
 // import's batch after its question, and the export to a workbook.
 
 #include "basedeprueba.h"
+#include "escribefilas.h"
 #include "leelibro.h"
 #include "mensajesguion.h"
 #include "vistas.h"
@@ -25,18 +26,8 @@ namespace
 
 Filas::Fila fila(const QString &clues, const QString &primero)
 {
-    Filas::Fila f;
-    f.clues = clues;
-    f.js = QStringLiteral("01");
-    f.mpo = QStringLiteral("050");
-    f.mes = QStringLiteral("03");
-    f.annio = QStringLiteral("2024");
-    f.idUnidad = Filas::idUnidad(f.clues, f.mes, f.annio);
-    f.conteos = QStringList(Tabla::biologicos().conteos().size(), QStringLiteral("1"));
-    f.conteos[0] = primero;
-    f.modificado = QStringLiteral("I");
-    f.fecmod = QDateTime(QDate(2024, 4, 2), QTime(9, 0));
-    return f;
+    return filaDePrueba(clues, QStringLiteral("03"), primero, QStringLiteral("1"), QStringLiteral("I"),
+                        QDateTime(QDate(2024, 4, 2), QTime(9, 0)));
 }
 
 qint64 escribe(BaseDePrueba &b, const Historial::Origen &o, const QList<Filas::Fila> &filas)
